@@ -199,6 +199,19 @@ TEST(ZipWriter, LayoutPointsAtEveryRecord) {
     }
 }
 
+TEST(ZipWriter, TooManyEntriesForTheEndRecordSwitchToZip64) {
+    ZipWriter zip;
+    for (int i = 0; i < 0xFFFF; ++i)
+        zip.Add("e" + std::to_string(i), std::string_view(), ZipMethod::Stored);
+    const ZipArchive archive = zip.Build();
+    EXPECT_TRUE(archive.layout.zip64);
+    TempArchive file(archive);
+    EXPECT_EQ(file.Test().status, 0);
+    const std::vector<std::string> names = file.Names();
+    ASSERT_EQ(names.size(), 0xFFFFu);
+    EXPECT_EQ(names.back(), "e65534");
+}
+
 TEST(ZipWriter, CommentFollowsTheEndRecord) {
     ZipWriter zip;
     zip.Add("a", kText);

@@ -48,7 +48,7 @@ private:
 
 std::vector<uint8_t> RawDeflate(std::span<const uint8_t> data) {
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
     z.next_in = const_cast<Bytef *>(data.data());
