@@ -36,10 +36,12 @@ public:
         if (!m_Bytes.empty()) {
             std::memcpy(out, m_Bytes.data() + m_Offset, static_cast<size_t>(std::max<int64_t>(k, 0)));
         } else {
-            uint8_t next = PatternByte(m_Offset);
-            for (int64_t i = 0; i < k; ++i) {
-                out[i] = next;
-                next = next == 250 ? 0 : next + 1;
+            // Copy the pattern in runs from a table that holds every phase of it.
+            static const std::vector<uint8_t> table = PatternBytes(251 + 65536);
+            for (int64_t done = 0; done < k;) {
+                int64_t run = std::min<int64_t>(k - done, 65536);
+                std::memcpy(out + done, table.data() + (m_Offset + done) % 251, static_cast<size_t>(run));
+                done += run;
             }
         }
         m_Offset += k;
