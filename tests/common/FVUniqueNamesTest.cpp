@@ -1,0 +1,162 @@
+#include "FVUtil.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileNameCase {
+    const char *base;
+    const char *extension;
+    std::vector<const char *> takenFiles;
+    std::vector<const char *> takenFolders;
+    const char *expected;
+};
+
+} // namespace
+
+TEST(UniqueFileName, SkipsTakenNamesAndClaimsTheFirstFreeOne) {
+    const FileNameCase cases[] = {
+        {"Report", "pdf", {}, {}, "Report.pdf"},
+        {"Report", "pdf", {"Report.pdf", "Report 1.pdf"}, {}, "Report 2.pdf"},
+        {"Report", "pdf", {"Report.pdf", "Report 2.pdf"}, {}, "Report 1.pdf"},
+        {"Report", "", {"Report"}, {}, "Report 1"},
+        {"Report", "pdf", {"Report"}, {}, "Report.pdf"},
+        {"Report", "pdf", {}, {"Report.pdf"}, "Report 1.pdf"},
+        {"a.b", "txt", {"a.b.txt"}, {}, "a.b 1.txt"},
+    };
+    for (const FileNameCase &c : cases) {
+        ScratchFolder folder;
+        for (const char *name : c.takenFiles)
+            WriteText(folder.path() / name, "old");
+        for (const char *name : c.takenFolders)
+            fs::create_directory(folder.path() / name);
+        fs::path url = GetUniqueFileURL(folder.path(), c.base, c.extension, false);
+        EXPECT_EQ(url, folder.path() / c.expected) << c.expected;
+        EXPECT_TRUE(fs::is_regular_file(url)) << c.expected;
+        EXPECT_EQ(fs::file_size(url), 0u) << c.expected;
+        for (const char *name : c.takenFiles)
+            EXPECT_EQ(ReadText(folder.path() / name), "old") << name;
+    }
+}
+
+TEST(UniqueFileName, OverwriteRemovesTheExistingFileAndKeepsTheName) {
+    ScratchFolder folder;
+    WriteText(folder.path() / "Report.pdf", "old");
+    fs::path url = GetUniqueFileURL(folder.path(), "Report", "pdf", true);
+    EXPECT_EQ(url, folder.path() / "Report.pdf");
+    EXPECT_EQ(ReadText(url), "");
+    EXPECT_FALSE(fs::exists(folder.path() / "Report 1.pdf"));
+}
+
+TEST(UniqueFileName, DanglingLinkTakesTheNameSoNothingIsWrittenThroughIt) {
+    ScratchFolder folder;
+    fs::create_symlink(folder.path() / "elsewhere.pdf", folder.path() / "Report.pdf");
+    EXPECT_EQ(GetUniqueFileURL(folder.path(), "Report", "pdf", false), folder.path() / "Report 1.pdf");
+    EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.pdf"));
+}
+
+TEST(UniqueFileName, NamesFromOutsideStayInsideTheFolder) {
+    const struct {
+        const char *base;
+        const char *extension;
+        const char *expected;
+    } cases[] = {
+        {"../../etc/passwd", "", ".._.._etc_passwd"},
+        {"..", "", "__"},
+        {".", "", "_"},
+        {"", "", "_"},
+        {"", ".", "__"},
+        {"a/b", "x/y", "a_b.x_y"},
+        {"..", "pdf", "...pdf"},
+        {"", "pdf", ".pdf"},
+    };
+    for (const auto &c : cases) {
+        ScratchFolder folder;
+        fs::path url = GetUniqueFileURL(folder.path(), c.base, c.extension, false);
+        EXPECT_EQ(url, folder.path() / c.expected) << c.base << " . " << c.extension;
+        EXPECT_EQ(url.parent_path(), folder.path());
+    }
+}
+
+TEST(UniqueFileName, OverwriteOfAnEmptyNameNeverRemovesTheFolder) {
+    ScratchFolder folder;
+    WriteText(folder.path() / "keep.txt", "kept");
+    fs::path url = GetUniqueFileURL(folder.path(), "", "", true);
+    EXPECT_EQ(url, folder.path() / "_");
+    EXPECT_EQ(ReadText(folder.path() / "keep.txt"), "kept");
+}
+
+TEST(UniqueFileName, UnwritableFolderGivesTheNameUnclaimed) {
+    ScratchFolder folder;
+    fs::path missing = folder.path() / "missing";
+    EXPECT_EQ(GetUniqueFileURL(missing, "Report", "pdf", false), missing / "Report.pdf");
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(UniqueFileName, ConcurrentCallersNeverShareAName) {
+    ScratchFolder folder;
+    std::mutex mutex;
+    std::set<fs::path> names;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                fs::path url = GetUniqueFileURL(folder.path(), "Page", "png", false);
+                std::lock_guard lock(mutex);
+                EXPECT_TRUE(names.insert(url).second) << url;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(names.size(), 200u);
+}
+
+TEST(UniqueFileName, ForFileUsesTheSourceNameWithoutExtension) {
+    ScratchFolder folder;
+    WriteText(folder.path() / "Scan.final.pdf", "");
+    EXPECT_EQ(GetUniqueFileURLForFile(folder.path(), "/somewhere/Scan.final.xps", "pdf", false),
+              folder.path() / "Scan.final 1.pdf");
+}
+
+TEST(UniqueFolderName, SkipsOnlyDirectories) {
+    ScratchFolder parent;
+    fs::create_directory(parent.path() / "Out");
+    fs::create_directory(parent.path() / "Out 1");
+    WriteText(parent.path() / "Out 2", "file");
+    EXPECT_EQ(GetUniqueFolderURL(parent.path(), "Out", false), parent.path() / "Out 2");
+    EXPECT_FALSE(GetUniqueFolderURL(parent.path(), "Out", true).has_value());
+    EXPECT_TRUE(fs::is_regular_file(parent.path() / "Out 2"));
+}
+
+TEST(UniqueFolderName, CreatesTheFolderWithItsParents) {
+    ScratchFolder parent;
+    fs::path deep = parent.path() / "a" / "b";
+    std::optional<fs::path> url = GetUniqueFolderURL(deep, "Out", true);
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(*url, deep / "Out");
+    EXPECT_TRUE(fs::is_directory(*url));
+    EXPECT_EQ(GetUniqueFolderURL(deep, "Out", true), deep / "Out 1");
+    EXPECT_TRUE(fs::is_directory(deep / "Out 1"));
+}
+
+TEST(UniqueFolderName, WithoutCreateNothingIsMade) {
+    ScratchFolder parent;
+    EXPECT_EQ(GetUniqueFolderURL(parent.path() / "x", "Out", false), parent.path() / "x" / "Out");
+    EXPECT_FALSE(fs::exists(parent.path() / "x"));
+}
+
+TEST(UniqueFolderName, ForFileUsesTheNameWithoutExtensionAndStaysInside) {
+    ScratchFolder parent;
+    EXPECT_EQ(GetUniqueFolderURLForFile(parent.path(), "/docs/Manual.xps", true), parent.path() / "Manual");
+    EXPECT_EQ(GetUniqueFolderURL(parent.path(), "../up", true), parent.path() / ".._up");
+    EXPECT_TRUE(fs::is_directory(parent.path() / ".._up"));
+}
