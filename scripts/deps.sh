@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev
     zlib1g-dev libfreetype-dev liblcms2-dev uuid-dev
     fonts-dejavu-core
-    unzip qpdf poppler-utils imagemagick
+    unzip libxml2-utils qpdf poppler-utils imagemagick
 )
 
 missing=()

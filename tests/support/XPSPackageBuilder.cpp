@@ -1,0 +1,260 @@
+#include "XPSPackageBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string_view WithoutLeadingSlash(std::string_view name) {
+    return !name.empty() && name.front() == '/' ? name.substr(1) : name;
+}
+
+std::string LowerExtension(std::string_view partName) {
+    const std::string_view file = partName.substr(partName.find_last_of('/') + 1);
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return {};
+    std::string ext(file.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+std::string_view ContentTypeOf(std::string_view ext) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
+        {"fdseq", "application/vnd.ms-package.xps-fixeddocumentsequence+xml"},
+        {"fdoc", "application/vnd.ms-package.xps-fixeddocument+xml"},
+        {"fpage", "application/vnd.ms-package.xps-fixedpage+xml"},
+        {"dict", "application/vnd.ms-package.xps-resourcedictionary+xml"},
+        {"struct", "application/vnd.ms-package.xps-documentstructure+xml"},
+        {"frag", "application/vnd.ms-package.xps-storyfragments+xml"},
+        {"odttf", "application/vnd.ms-package.obfuscated-opentype"},
+        {"ttf", "application/vnd.ms-opentype"},
+        {"otf", "application/vnd.ms-opentype"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"wdp", "image/vnd.ms-photo"},
+        {"jxr", "image/vnd.ms-photo"},
+        {"icc", "application/vnd.ms-color.iccprofile"},
+        {"icm", "application/vnd.ms-color.iccprofile"},
+        {"xml", "application/xml"},
+    };
+    for (const auto &[e, type] : kTypes) {
+        if (e == ext)
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+std::string Relationships(std::initializer_list<std::pair<std::string_view, std::string_view>> typeTargets) {
+    std::string xml(kXmlDeclaration);
+    xml += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n";
+    int id = 0;
+    for (const auto &[type, target] : typeTargets) {
+        if (target.empty())
+            continue;
+        xml += "  <Relationship Id=\"R" + std::to_string(id++) + "\" Type=\"" + std::string(type) +
+               "\" Target=\"" + Escaped(target) + "\"/>\n";
+    }
+    xml += "</Relationships>\n";
+    return xml;
+}
+
+} // namespace
+
+std::string_view XPSPackageBuilder::Namespace(XPSFlavor flavor) {
+    return flavor == XPSFlavor::XPS ? "http://schemas.microsoft.com/xps/2005/06"
+                                    : "http://schemas.openxps.org/oxps/v1.0";
+}
+
+std::string_view XPSPackageBuilder::FixedRepresentationType(XPSFlavor flavor) {
+    return flavor == XPSFlavor::XPS ? "http://schemas.microsoft.com/xps/2005/06/fixedrepresentation"
+                                    : "http://schemas.openxps.org/oxps/v1.0/fixedrepresentation";
+}
+
+std::string_view XPSPackageBuilder::DocumentStructureType(XPSFlavor flavor) {
+    return flavor == XPSFlavor::XPS ? "http://schemas.microsoft.com/xps/2005/06/documentstructure"
+                                    : "http://schemas.openxps.org/oxps/v1.0/documentstructure";
+}
+
+std::string XPSPackageBuilder::PagePartName(size_t index) {
+    return "/Documents/1/Pages/" + std::to_string(index + 1) + ".fpage";
+}
+
+std::string XPSPackageBuilder::FixedPage(XPSFlavor flavor, std::string_view content, std::string_view width,
+                                         std::string_view height) {
+    return std::string(kXmlDeclaration) + "<FixedPage xmlns=\"" + std::string(Namespace(flavor)) +
+           "\" xml:lang=\"en-US\" Width=\"" + std::string(width) + "\" Height=\"" + std::string(height) +
+           "\">" + std::string(content) + "</FixedPage>\n";
+}
+
+void XPSPackageBuilder::AddPart(std::string_view partName, std::span<const uint8_t> data,
+                                XPSPartOptions options) {
+    if (options.pieces < 0)
+        throw std::invalid_argument("negative piece count");
+    parts_.push_back({std::string(partName), {data.begin(), data.end()}, std::move(options)});
+}
+
+void XPSPackageBuilder::AddPart(std::string_view partName, std::string_view text, XPSPartOptions options) {
+    AddPart(partName, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()),
+            std::move(options));
+}
+
+void XPSPackageBuilder::AddDocument(const XPSDocumentParts &document, const XPSPartOptions &options) {
+    const std::string ns(Namespace(document.flavor));
+    contentTypes_ = true;
+
+    AddPart(kRootRelationshipsPart,
+            Relationships({{FixedRepresentationType(document.flavor), kSequencePart},
+                           {kCorePropertiesType,
+                            document.coreProperties.empty() ? std::string_view() : kCorePropertiesPart}}),
+            options);
+
+    AddPart(kSequencePart,
+            std::string(kXmlDeclaration) + "<FixedDocumentSequence xmlns=\"" + ns +
+                "\">\n  <DocumentReference Source=\"" + std::string(kDocumentPart) +
+                "\"/>\n</FixedDocumentSequence>\n",
+            options);
+
+    std::string fdoc = std::string(kXmlDeclaration) + "<FixedDocument xmlns=\"" + ns + "\">\n";
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        fdoc += "  <PageContent Source=\"Pages/" + std::to_string(i + 1) + ".fpage\"";
+        if (!document.pageWidth.empty())
+            fdoc += " Width=\"" + Escaped(document.pageWidth) + "\"";
+        if (!document.pageHeight.empty())
+            fdoc += " Height=\"" + Escaped(document.pageHeight) + "\"";
+        fdoc += "/>\n";
+    }
+    fdoc += "</FixedDocument>\n";
+    AddPart(kDocumentPart, fdoc, options);
+
+    if (!document.documentStructure.empty()) {
+        AddPart(kDocumentRelationshipsPart,
+                Relationships({{DocumentStructureType(document.flavor), kDocumentStructurePart}}), options);
+        AddPart(kDocumentStructurePart, document.documentStructure, options);
+    }
+    for (size_t i = 0; i < document.pages.size(); ++i)
+        AddPart(PagePartName(i), document.pages[i], options);
+    if (!document.coreProperties.empty())
+        AddPart(kCorePropertiesPart, document.coreProperties, options);
+}
+
+std::string XPSPackageBuilder::ContentTypes() const {
+    std::set<std::string> extensions;
+    std::vector<std::string_view> overrides;
+    for (const Part &part : parts_) {
+        const std::string ext = LowerExtension(part.name);
+        if (part.name == kCorePropertiesPart || ext.empty())
+            overrides.push_back(part.name);
+        else
+            extensions.insert(ext);
+    }
+    std::string xml(kXmlDeclaration);
+    xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n";
+    for (const std::string &ext : extensions)
+        xml += "  <Default Extension=\"" + Escaped(ext) + "\" ContentType=\"" +
+               std::string(ContentTypeOf(ext)) + "\"/>\n";
+    for (std::string_view name : overrides) {
+        const std::string_view type = name == kCorePropertiesPart
+                                          ? "application/vnd.openxmlformats-package.core-properties+xml"
+                                          : "application/octet-stream";
+        xml += "  <Override PartName=\"" + Escaped(name) + "\" ContentType=\"" + std::string(type) + "\"/>\n";
+    }
+    xml += "</Types>\n";
+    return xml;
+}
+
+ZipArchive XPSPackageBuilder::Build() const {
+    struct Piece {
+        size_t part;
+        int index; // -1: the whole part as one entry
+    };
+    std::vector<std::vector<Piece>> byPart(parts_.size());
+    for (size_t p = 0; p < parts_.size(); ++p) {
+        const XPSPartOptions &o = parts_[p].options;
+        if (o.pieces == 0) {
+            byPart[p].push_back({p, -1});
+            continue;
+        }
+        for (int i = 0; i < o.pieces; ++i) {
+            if (std::find(o.missingPieces.begin(), o.missingPieces.end(), i) == o.missingPieces.end())
+                byPart[p].push_back({p, i});
+        }
+    }
+
+    std::vector<Piece> order;
+    if (order_ == XPSEntryOrder::Interleaved) {
+        for (size_t round = 0;; ++round) {
+            const size_t before = order.size();
+            for (const std::vector<Piece> &pieces : byPart) {
+                if (round < pieces.size())
+                    order.push_back(pieces[round]);
+            }
+            if (order.size() == before)
+                break;
+        }
+    } else {
+        for (const std::vector<Piece> &pieces : byPart)
+            order.insert(order.end(), pieces.begin(), pieces.end());
+        if (order_ == XPSEntryOrder::Shuffled) {
+            // Fisher-Yates over the engine's raw output, so the order depends on the seed alone.
+            std::mt19937 random(seed_);
+            for (size_t i = order.size(); i > 1; --i)
+                std::swap(order[i - 1], order[random() % i]);
+        }
+    }
+
+    ZipWriter zip;
+    zip.SetZip64(zip64_);
+    zip.SetDataDescriptors(dataDescriptors_);
+    zip.SetComment(comment_);
+    if (contentTypes_)
+        zip.Add(kContentTypesEntry, ContentTypes());
+    for (const Piece &piece : order) {
+        const Part &part = parts_[piece.part];
+        const std::string_view entryName = WithoutLeadingSlash(part.name);
+        if (piece.index < 0) {
+            zip.Add(entryName, part.data, part.options.method);
+            continue;
+        }
+        const size_t count = static_cast<size_t>(part.options.pieces);
+        const size_t index = static_cast<size_t>(piece.index);
+        const size_t begin = part.data.size() * index / count;
+        const size_t end = part.data.size() * (index + 1) / count;
+        const std::string name = std::string(entryName) + "/[" + std::to_string(index) + "]." +
+                                 (index + 1 == count ? "last.piece" : "piece");
+        zip.Add(name, std::span(part.data).subspan(begin, end - begin), part.options.method);
+    }
+    return zip.Build();
+}
