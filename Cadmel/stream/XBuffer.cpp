@@ -2,6 +2,7 @@
 
 #include "XAssert.h"
 #include "XException.h"
+#include "text/UTF8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,33 +28,6 @@ uint8_t *AllocateBlock(uint64_t capacity) {
     if (!block)
         XThrow(-202);
     return block;
-}
-
-// UTF-8 form of a code point; values outside the Unicode range become U+FFFD.
-int EncodeUTF8(int rune, uint8_t *out) {
-    auto c = static_cast<uint32_t>(rune);
-    if (c < 0x80) {
-        out[0] = static_cast<uint8_t>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-        out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c >= 0x110000)
-        c = 0xFFFD;
-    if (c < 0x10000) {
-        out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-        out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-    out[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 // Bytes a PDF literal string needs for one text byte.
@@ -178,8 +152,8 @@ void XBuffer::AppendByte(uint8_t b) {
 }
 
 void XBuffer::AppendRune(int rune) {
-    uint8_t bytes[4];
-    AppendBytes(bytes, static_cast<uint64_t>(EncodeUTF8(rune, bytes)));
+    char bytes[4];
+    AppendBytes(bytes, static_cast<uint64_t>(RuneToUTF8(bytes, rune)));
 }
 
 int64_t XBuffer::AppendBuffer(XBuffer *other) {
