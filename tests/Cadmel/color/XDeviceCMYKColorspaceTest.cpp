@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using namespace colortest;
@@ -56,7 +57,7 @@ TEST(DeviceCMYK, ConvertColorMatchesLittleCMSWithTheBundledProfiles) {
     }
 }
 
-TEST(DeviceCMYK, ComponentsOutsideZeroToOneReachLittleCMSAsZeroOrHundred) {
+TEST(DeviceCMYK, ComponentsOutsideZeroToOneConvertAsTheirLimits) {
     const double outside[4] = {1.2, -0.1, 0.5, 0};
     const double inside[4] = {1, 0, 0.5, 0};
     double a[3], b[3];
@@ -72,15 +73,12 @@ TEST(DeviceCMYK, ComponentsOutsideZeroToOneReachLittleCMSAsZeroOrHundred) {
         EXPECT_DOUBLE_EQ(a[i], expected[i]);
 }
 
+// CMYK+alpha pixels of no period, so that every stretch of a run differs from every other.
 std::vector<uint8_t> SamplePixels(int count) {
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < count; ++i) {
-        pixels.push_back(static_cast<uint8_t>(i * 7));
-        pixels.push_back(static_cast<uint8_t>(255 - i * 3));
-        pixels.push_back(static_cast<uint8_t>(i * 13 + 40));
-        pixels.push_back(static_cast<uint8_t>(i % 4 == 0 ? 0 : i * 5));
-        pixels.push_back(static_cast<uint8_t>(i * 11));
-    }
+    std::minstd_rand random(12345);
+    std::vector<uint8_t> pixels(static_cast<size_t>(count) * 5);
+    for (uint8_t &b : pixels)
+        b = static_cast<uint8_t>(random() % 256);
     return pixels;
 }
 

@@ -52,6 +52,7 @@ TEST_F(ResourcesTest, MissingFilesAndFoldersGiveNoPath) {
 
 TEST_F(ResourcesTest, NamesThatLeaveTheFolderAreRefused) {
     Touch("Inside.icc");
+    Touch(".hidden.icc");
     fs::create_directory(m_Folder + "/sub");
     std::ofstream(m_Folder + "/sub/Nested.icc") << "x";
     for (const char *name : {"sub/Nested", "../Inside", ".hidden", ""})
