@@ -1,0 +1,27 @@
+// Input stream over a file descriptor, read through a 4096-byte window.
+#pragma once
+
+#include "stream/XStream.h"
+
+class XFileStream : public XStream {
+public:
+    XFileStream() = default;
+    ~XFileStream() override;
+
+    // Opens `path` for reading; throws -101 when it cannot be opened.
+    bool Open(const char *path);
+
+    int64_t ReadRaw(void *bytes, int64_t n) override;
+    int64_t Seek(int64_t offset, int whence) override;
+    // Drops one reference and closes the descriptor when none is left; the object itself stays.
+    void Release() override;
+    XFileStream *Clone() override;
+
+    // Positions the descriptor and empties the window without touching the flags.
+    int64_t SeekRaw(int64_t offset, int whence);
+    void Close();
+
+private:
+    uint64_t m_RefCount = 1;
+    int m_FD = -1;
+};

@@ -1,0 +1,197 @@
+#include "stream/XFileStream.h"
+#include "StreamFixtures.h"
+#include "XException.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A file stream that counts its raw reads, so window refills become visible.
+class CountingFileStream : public XFileStream {
+public:
+    int64_t ReadRaw(void *bytes, int64_t n) override {
+        ++rawCalls;
+        return XFileStream::ReadRaw(bytes, n);
+    }
+    int rawCalls = 0;
+};
+
+size_t OpenDescriptorCount() {
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(XFileStream, OpeningAMissingFileThrows101) {
+    XFileStream stream;
+    try {
+        stream.Open("/nonexistent/folder/file.bin");
+        FAIL();
+    } catch (const XException &e) {
+        EXPECT_EQ(e.code, -101);
+    }
+    EXPECT_EQ(stream.ReadByte(), -1);
+}
+
+TEST(XFileStream, SeekInsideTheWindowMovesOnlyTheReadPointer) {
+    TempFile file(PatternBytes(10000));
+    CountingFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path()));
+    for (int i = 0; i < 4106; ++i)
+        stream.ReadByte();
+    ASSERT_EQ(stream.rawCalls, 2);
+
+    struct Case {
+        int64_t offset;
+        int whence;
+        int64_t target;
+    };
+    const Case cases[] = {{4096, 0, 4096}, {-1, 1, 4096}, {8000, 0, 8000}, {8191, 0, 8191}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(stream.Seek(c.offset, c.whence), c.target);
+        EXPECT_EQ(stream.Tell(), c.target);
+        EXPECT_EQ(stream.ReadByte(), PatternByte(c.target));
+        EXPECT_EQ(stream.rawCalls, 2);
+    }
+}
+
+TEST(XFileStream, SeekOneByteBeyondTheWindowEmptiesIt) {
+    TempFile file(PatternBytes(10000));
+    CountingFileStream stream;
+    stream.Open(file.Path());
+    for (int i = 0; i < 4106; ++i)
+        stream.ReadByte();
+    EXPECT_EQ(stream.Seek(4095, 0), 4095);
+    EXPECT_EQ(stream.Tell(), 4095);
+    EXPECT_EQ(stream.ReadByte(), PatternByte(4095));
+    EXPECT_EQ(stream.rawCalls, 3);
+    EXPECT_EQ(stream.ReadByte(), PatternByte(4096));
+}
+
+TEST(XFileStream, SeekFromTheEndCountsForward) {
+    TempFile file(PatternBytes(5000));
+    XFileStream stream;
+    stream.Open(file.Path());
+    EXPECT_EQ(stream.Seek(0, 2), 5000);
+    EXPECT_TRUE(stream.IsEOF());
+    EXPECT_EQ(stream.Seek(-10, 2), 4990);
+    EXPECT_EQ(stream.ReadByte(), PatternByte(4990));
+}
+
+TEST(XFileStream, SeekClearsEndOfData) {
+    TempFile file(PatternBytes(300));
+    CountingFileStream stream;
+    stream.Open(file.Path());
+    std::vector<uint8_t> bytes(400);
+    EXPECT_EQ(stream.ReadBuffer(bytes.data(), 400), 300);
+    EXPECT_EQ(stream.ReadBuffer(bytes.data(), 400), 0);
+    int calls = stream.rawCalls;
+    EXPECT_EQ(stream.ReadBuffer(bytes.data(), 400), 0);
+    EXPECT_EQ(stream.rawCalls, calls);
+    EXPECT_TRUE(stream.IsEOF());
+
+    stream.Seek(298, 0);
+    EXPECT_FALSE(stream.IsEOF());
+    EXPECT_EQ(stream.ReadBuffer(bytes.data(), 400), 2);
+    EXPECT_EQ(bytes[0], PatternByte(298));
+}
+
+TEST(XFileStream, SeekRawRepositionsTheDescriptorAndKeepsTheFlags) {
+    TempFile file(PatternBytes(300));
+    XFileStream stream;
+    stream.Open(file.Path());
+    for (int i = 0; i < 20; ++i)
+        stream.ReadByte();
+    EXPECT_EQ(stream.SeekRaw(10, 0), 10);
+    EXPECT_EQ(stream.Tell(), 10);
+    EXPECT_EQ(stream.ReadByte(), PatternByte(10));
+
+    while (stream.ReadByte() >= 0) {
+    }
+    stream.SeekRaw(0, 0);
+    EXPECT_TRUE(stream.IsEOF());
+}
+
+TEST(XFileStream, CloneReadsIndependentlyOfItsSource) {
+    TempFile file(PatternBytes(20000));
+    XFileStream source;
+    source.Open(file.Path());
+    EXPECT_EQ(source.ReadByte(), PatternByte(0));
+
+    std::unique_ptr<XFileStream> clone(source.Clone());
+    EXPECT_EQ(clone->Tell(), 1);
+    std::vector<uint8_t> bytes(12000);
+    EXPECT_EQ(clone->ReadBuffer(bytes.data(), 12000), 12000);
+    EXPECT_EQ(bytes[11999], PatternByte(12000));
+
+    for (int64_t i = 1; i < 9000; ++i)
+        ASSERT_EQ(source.ReadByte(), PatternByte(i));
+    std::unique_ptr<XFileStream> atStart;
+    source.Seek(0, 0);
+    atStart.reset(source.Clone());
+    EXPECT_EQ(atStart->ReadByte(), PatternByte(0));
+    EXPECT_EQ(source.ReadByte(), PatternByte(0));
+}
+
+TEST(XFileStream, CloneOfAStreamWithoutAFileThrows101) {
+    XFileStream stream;
+    try {
+        delete stream.Clone();
+        FAIL();
+    } catch (const XException &e) {
+        EXPECT_EQ(e.code, -101);
+    }
+}
+
+TEST(XFileStream, ReleaseClosesTheDescriptorButKeepsTheObject) {
+    TempFile file(PatternBytes(10));
+    XFileStream stream;
+    stream.Open(file.Path());
+    uint8_t byte;
+    EXPECT_EQ(stream.ReadRaw(&byte, 1), 1);
+    stream.Release();
+    EXPECT_LT(stream.ReadRaw(&byte, 1), 0);
+    EXPECT_EQ(stream.ReadByte(), -1);
+}
+
+TEST(XFileStream, DeletingStreamsClosesTheirDescriptors) {
+    TempFile file(PatternBytes(10));
+    size_t before = OpenDescriptorCount();
+    {
+        auto stream = std::make_unique<XFileStream>();
+        stream->Open(file.Path());
+        std::unique_ptr<XFileStream> clone(stream->Clone());
+        EXPECT_EQ(OpenDescriptorCount(), before + 2);
+        stream->Release();
+        EXPECT_EQ(OpenDescriptorCount(), before + 1);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST(XFileStream, ADescriptorNumberedZeroIsClosedToo) {
+    TempFile file(PatternBytes(10));
+    int savedInput = dup(0);
+    ASSERT_GE(savedInput, 0);
+    close(0);
+    {
+        XFileStream stream;
+        stream.Open(file.Path());
+        EXPECT_EQ(fcntl(0, F_GETFD), FD_CLOEXEC);
+        EXPECT_EQ(stream.ReadByte(), PatternByte(0));
+    }
+    EXPECT_EQ(fcntl(0, F_GETFD), -1);
+    dup2(savedInput, 0);
+    close(savedInput);
+}
