@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -283,21 +284,49 @@ TEST(XPSPathGeometry, LongPointListsAreRead) {
     std::string points;
     for (int i = 1; i <= 60000; ++i)
         points += std::to_string(i) + ',' + std::to_string(i % 5) + ' ';
-    for (const char *segment : {"PolyLineSegment", "PolyBezierSegment", "PolyQuadraticBezierSegment"}) {
+    const std::pair<std::string, size_t> segments[] = {
+        {"PolyLineSegment", 1}, {"PolyBezierSegment", 3}, {"PolyQuadraticBezierSegment", 2}};
+    for (const auto &[segment, perStep] : segments) {
         SCOPED_TRACE(segment);
         XXMLDocument document;
-        const std::string markup = std::string("<PathGeometry><PathFigure><") + segment + " Points='" +
-                                   points + "'/></PathFigure></PathGeometry>";
+        const std::string markup = "<PathGeometry><PathFigure><" + segment + " Points='" + points +
+                                   "'/></PathFigure></PathGeometry>";
         document.Parse(markup.c_str(), markup.size());
         int fillRule = kXPSFillEvenOdd;
         const auto path = ParsePathGeometry(nullptr, *document.firstChild, XPSGeometryMode::Fill, fillRule);
         ASSERT_NE(path, nullptr);
         const auto steps = PathSteps(*path);
-        const size_t perStep = std::string(segment) == "PolyLineSegment"     ? 1
-                               : std::string(segment) == "PolyBezierSegment" ? 3
-                                                                             : 2;
         ASSERT_EQ(steps.size(), 1 + 60000 / perStep);
         EXPECT_EQ(steps.back().end, XPoint(60000, 0));
+    }
+}
+
+TEST(XPSPathGeometry, RandomAttributeTextsParseToFinitePaths) {
+    static const char alphabet[] = "0123456789+-.,eExM  \t";
+    std::mt19937 random(7);
+    const auto text = [&] {
+        std::string t(random() % 40, ' ');
+        for (char &c : t)
+            c = alphabet[random() % (sizeof alphabet - 1)];
+        return t;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        const std::string markup =
+            "<PathGeometry Transform='" + text() + "'><PathFigure StartPoint='" + text() +
+            "' IsClosed='true'><PolyLineSegment Points='" + text() + "'/><PolyBezierSegment Points='" +
+            text() + "' IsStroked='false'/><PolyQuadraticBezierSegment Points='" + text() +
+            "'/><ArcSegment Point='" + text() + "' Size='" + text() + "' RotationAngle='" + text() +
+            "' IsLargeArc='true' SweepDirection='Clockwise'/></PathFigure>"
+            "</PathGeometry>";
+        SCOPED_TRACE(markup);
+        XXMLDocument document;
+        document.Parse(markup.c_str(), markup.size());
+        for (const XPSGeometryMode mode : {XPSGeometryMode::Fill, XPSGeometryMode::Stroke}) {
+            int fillRule = kXPSFillEvenOdd;
+            const auto path = ParsePathGeometry(nullptr, *document.firstChild, mode, fillRule);
+            ASSERT_NE(path, nullptr);
+            EXPECT_TRUE(PathIsFinite(*path));
+        }
     }
 }
 
