@@ -1,0 +1,31 @@
+// Affine matrix {a, b, c, d, e, f}: a point (x, y) maps to (a x + c y + e, b x + d y + f).
+#pragma once
+
+struct XIntRect;
+
+struct XMatrix {
+    double a, b, c, d, e, f;
+
+    // The identity.
+    constexpr XMatrix() : a(1), b(0), c(0), d(1), e(0), f(0) {}
+    constexpr XMatrix(double a, double b, double c, double d, double e, double f)
+        : a(a), b(b), c(c), d(d), e(e), f(f) {}
+    // The product that applies `one` first and then `two`.
+    XMatrix(const XMatrix &one, const XMatrix &two);
+
+    bool operator==(const XMatrix &) const = default;
+
+    // Rotation by `degrees`, exact at the quarter turns.
+    static XMatrix Rotate(double degrees);
+    // The inverse; a singular or non-finite matrix is returned unchanged.
+    static XMatrix Invert(const XMatrix &m);
+    static XMatrix Concat(const XMatrix &one, const XMatrix &two);
+    // Largest of |a|, |b|, |c|, |d|.
+    static double MaxExpansion(const XMatrix &m);
+    // Snaps an axis-aligned image matrix so that the unit square covers whole device pixels.
+    static void GridFit(XMatrix &m, double tolerance);
+    static XIntRect TransformIntRect(const XMatrix &m, const XIntRect &r);
+};
+
+// Tolerance of the matrix operations: the single-precision epsilon, 2^-23.
+inline constexpr double kXMatrixEpsilon = 1.1920928955078125e-7;
