@@ -1,0 +1,10 @@
+#include "ThrowError.h"
+
+#include "XException.h"
+
+#include <cstdio>
+
+void ThrowError(int code, const char *message) {
+    std::printf("%s", message);
+    XThrow(code);
+}

@@ -1,0 +1,13 @@
+// UTF-8 decoding and encoding of single code points.
+#pragma once
+
+#include <string_view>
+
+// Decodes the code point at the start of `text` (not empty) into `rune` and returns the bytes used (1 to 4).
+// A stray continuation byte, a lead byte of 0xF8 or above, a missing continuation byte or an overlong form
+// gives U+FFFD and consumes one byte. Surrogate values and values up to 0x1FFFFF are accepted.
+int UTF8ToRune(int *rune, std::string_view text);
+
+// Writes `rune` as UTF-8 into `out`, which has room for four bytes, and returns the byte count. Values of
+// 0x110000 and above (negative values included) are written as U+FFFD; surrogate values are encoded as is.
+int RuneToUTF8(char *out, int rune);
