@@ -281,9 +281,7 @@ struct PieceOrderCase {
     ZipMethod method;
 };
 
-void PrintTo(const PieceOrderCase &c, std::ostream *os) {
-    *os << c.label;
-}
+void PrintTo(const PieceOrderCase &c, std::ostream *os) { *os << c.label; }
 
 class ZipReaderPieces : public testing::TestWithParam<PieceOrderCase> {};
 
@@ -579,9 +577,7 @@ const BrokenCase kBrokenCases[] = {
      "/a.xml", -106, "wrong zip local file signature (0x2014b50)"},
 };
 
-void PrintTo(const BrokenCase &c, std::ostream *os) {
-    *os << c.label;
-}
+void PrintTo(const BrokenCase &c, std::ostream *os) { *os << c.label; }
 
 class ZipReaderBroken : public testing::TestWithParam<BrokenCase> {};
 
