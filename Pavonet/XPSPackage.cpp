@@ -1,5 +1,6 @@
 #include "XPSPackage.h"
 
+#include "XAssert.h"
 #include "XException.h"
 #include "stream/XFileStream.h"
 #include "stream/XStream.h"
@@ -83,6 +84,7 @@ int64_t ReadFully(XStream &stream, uint8_t *bytes, int64_t count) {
 }
 
 int64_t ArchiveSize(XPSPackage &package) {
+    XASSERT(package.stream);
     if (package.archiveSize < 0) {
         XStream &stream = *package.stream;
         const int64_t here = stream.Tell();
@@ -295,9 +297,9 @@ uint16_t ReadZipUInt16(XStream &stream) {
 }
 
 void FindZipEndOfCentralDirectory(XPSPackage &package) {
-    XStream &stream = *package.stream;
     package.archiveSize = -1;
     const int64_t size = ArchiveSize(package);
+    XStream &stream = *package.stream;
     if (size < kEndRecordSize)
         return;
 
@@ -319,6 +321,7 @@ void FindZipEndOfCentralDirectory(XPSPackage &package) {
 }
 
 void ReadZipCentralDirectory(XPSPackage &package, int64_t endRecordOffset) {
+    XASSERT(package.stream);
     XStream &stream = *package.stream;
     package.entries.clear();
     package.entryCount = 0;
@@ -420,8 +423,8 @@ std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partN
 }
 
 void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination) {
-    XStream &stream = *package.stream;
     const int64_t size = ArchiveSize(package);
+    XStream &stream = *package.stream;
     stream.Seek(entry.localHeaderOffset, 0);
     const uint32_t signature = ReadZipUInt32(stream);
     if (signature != kLocalHeaderSignature) {

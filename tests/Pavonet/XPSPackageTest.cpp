@@ -233,13 +233,15 @@ std::vector<uint8_t> RawArchive(const RawEntry &e) {
 } // namespace
 
 TEST(ZipReader, ShortZip64FieldHoldsOnlyTheValuesMarkedWide) {
-    // Only the uncompressed size is 0xFFFFFFFF in the header, so the field holds that one value; a
-    // second field claiming more bytes than the block holds is cut at the block's end.
+    // The compressed size and the offset are 0xFFFFFFFF in the header, so the field holds those two
+    // values in that order; a second field claiming more bytes than the block holds is cut at its end.
     RawEntry entry;
-    entry.uncompressed32 = 0xFFFFFFFF;
+    entry.compressed32 = 0xFFFFFFFF;
+    entry.offset32 = 0xFFFFFFFF;
     Put16(entry.centralExtra, 1);
-    Put16(entry.centralExtra, 8);
+    Put16(entry.centralExtra, 16);
     Put64(entry.centralExtra, 5);
+    Put64(entry.centralExtra, 0);
     Put16(entry.centralExtra, 0x5455);
     Put16(entry.centralExtra, 0xFFFF);
     Put32(entry.centralExtra, 0);
@@ -249,6 +251,23 @@ TEST(ZipReader, ShortZip64FieldHoldsOnlyTheValuesMarkedWide) {
     ASSERT_EQ(memory.package.entryCount, 1);
     EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
     EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
+    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+}
+
+TEST(ZipReader, Zip64FieldClaimingMoreThanTheBlockIsCutAtItsEnd) {
+    RawEntry entry;
+    entry.uncompressed32 = 0xFFFFFFFF;
+    Put16(entry.centralExtra, 1);
+    Put16(entry.centralExtra, 0xFFFF);
+    Put64(entry.centralExtra, 5);
+
+    MemoryPackage memory(RawArchive(entry));
+    ASSERT_EQ(Open(memory), 0);
+    ASSERT_EQ(memory.package.entryCount, 1);
+    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
     EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
 }
 
@@ -281,7 +300,9 @@ struct PieceOrderCase {
     ZipMethod method;
 };
 
-void PrintTo(const PieceOrderCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const PieceOrderCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 class ZipReaderPieces : public testing::TestWithParam<PieceOrderCase> {};
 
@@ -392,9 +413,13 @@ TEST(ZipReader, LongPartNamesFormPieceNamesWithoutLimit) {
 
 TEST(ZipReader, EndRecordIsFoundBehindAnyComment) {
     const std::string signature("PK\x05\x06", 4);
-    const std::vector<std::string> comments = {"", "x", Repeated("c", 600),
+    const std::vector<std::string> comments = {"",
+                                               "x",
+                                               Repeated("c", 600),
                                                Repeated("comment ", 8191) + "1234567",
-                                               "mentions " + signature + " inside"};
+                                               "mentions " + signature + " inside",
+                                               signature +
+                                                   " and then a long text that follows the signature"};
     for (const std::string &comment : comments) {
         XPSPackageBuilder builder;
         builder.AddPart("/a.xml", "a");
@@ -577,7 +602,9 @@ const BrokenCase kBrokenCases[] = {
      "/a.xml", -106, "wrong zip local file signature (0x2014b50)"},
 };
 
-void PrintTo(const BrokenCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const BrokenCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 class ZipReaderBroken : public testing::TestWithParam<BrokenCase> {};
 
@@ -616,14 +643,16 @@ TEST(ZipReader, OtherPartsStayReadableBesideABrokenOne) {
 }
 
 TEST(ZipReader, PieceSizesAreSummedBeyond32Bits) {
-    // Two pieces that each claim 1.2 GB, a size their compressed bytes could inflate to; together
-    // they pass 2^31 - 1 and must be refused before anything is allocated.
+    // Three pieces that each claim 1,431,655,766 bytes, a size their compressed bytes could inflate
+    // to; the sum is 2^32 + 2, which must be refused before anything is allocated.
+    constexpr int kPieces = 3;
     XPSPackageBuilder builder;
-    builder.AddPart("/big.bin", PseudoRandomBytes(2 * 1200 * 1024, 5), XPSPartOptions(ZipMethod::Stored, 2));
+    builder.AddPart("/big.bin", PseudoRandomBytes(kPieces * 1400000, 5),
+                    XPSPartOptions(ZipMethod::Stored, kPieces));
     ZipArchive archive = builder.Build();
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < kPieces; ++i) {
         SetMethod(archive, i, 8);
-        SetCentralSizes(archive, i, Entry(archive, i).compressedSize, 1200000000);
+        SetCentralSizes(archive, i, Entry(archive, i).compressedSize, 1431655766);
     }
     MemoryPackage memory(archive.bytes);
     ASSERT_EQ(Open(memory), 0);
