@@ -71,8 +71,8 @@ public:
     void SetFakeBold(bool fakeBold) { m_FakeBold = fakeBold; }
     bool FakeItalic() const { return m_FakeItalic; }
     void SetFakeItalic(bool fakeItalic) { m_FakeItalic = fakeItalic; }
+    // Hinted loading for anti-aliased glyph rendering; nothing turns it on.
     bool Hinting() const { return m_Hinting; }
-    void SetHinting(bool hinting) { m_Hinting = hinting; }
     // Forced advance widths by glyph index, in thousandths of an em.
     void SetWidths(std::vector<std::int32_t> widths) { m_Widths = std::move(widths); }
 
