@@ -5,9 +5,9 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev
-    zlib1g-dev libfreetype-dev liblcms2-dev uuid-dev
+    zlib1g-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
     fonts-dejavu-core
-    unzip libxml2-utils qpdf poppler-utils imagemagick
+    unzip libxml2-utils qpdf poppler-utils imagemagick nlohmann-json3-dev
 )
 
 missing=()
