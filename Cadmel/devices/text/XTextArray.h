@@ -1,0 +1,37 @@
+// Growth of the arrays of the page-text records: empty at first, `first` entries at the first append, then
+// twice the capacity whenever full. Counts stay within the signed 32-bit range.
+#pragma once
+
+#include "XException.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// Makes room for one more entry; throws -202 when the array cannot grow.
+template <typename T> void XTextArrayMakeRoom(std::vector<T> &array, std::size_t first) {
+    if (array.size() < array.capacity())
+        return;
+    constexpr std::size_t kLimit = std::numeric_limits<int32_t>::max();
+    if (array.size() >= kLimit)
+        XThrow(-202);
+    const std::size_t capacity = array.empty() ? first : std::min(array.capacity() * 2, kLimit);
+    try {
+        array.reserve(capacity);
+    } catch (const std::bad_alloc &) {
+        XThrow(-202);
+    } catch (const std::length_error &) {
+        XThrow(-202);
+    }
+}
+
+// Appends `item`; throws -202 when the array cannot grow.
+template <typename T> void XTextArrayAppend(std::vector<T> &array, T &&item, std::size_t first) {
+    XTextArrayMakeRoom(array, first);
+    array.push_back(std::move(item));
+}
