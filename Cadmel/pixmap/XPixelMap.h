@@ -1,0 +1,110 @@
+// The raster of the graphics library: a reference-counted block of 8-bit samples, colour components
+// premultiplied by alpha and alpha last, with its colour space, device position and resolution.
+#pragma once
+
+#include "geometry/XIntRect.h"
+
+#include <cstdint>
+
+class XColorSpace;
+struct FT_Bitmap_;
+
+class XPixelMap {
+public:
+    // A map of width x height pixels over `samples`, which stay the caller's; with null samples the map
+    // allocates zeroed ones. Throws -121 for a negative size, -114 after printing "\noverly wide image"
+    // for rows too wide for 32-bit sample counts, -122 beyond the pixel budget.
+    XPixelMap(XColorSpace *colorSpace, int32_t width, int32_t height, uint8_t *samples);
+    // As above with the size and position of `bbox`.
+    XPixelMap(XColorSpace *colorSpace, const XIntRect &bbox, uint8_t *samples);
+    // Same bounds, colour space, channels, interpolation and resolution; a linked map is copied likewise.
+    // Owned samples are duplicated; a copy of a map over a caller's samples has no samples.
+    XPixelMap(const XPixelMap &other);
+    XPixelMap &operator=(const XPixelMap &) = delete;
+    ~XPixelMap();
+
+    // The devices' working buffers: a new map, or null after printing "Error Code : %d" when it cannot
+    // be made.
+    static XPixelMap *CreateWithBBox(XColorSpace *colorSpace, const XIntRect &bbox, uint8_t *samples);
+    // A one-channel map of a rendered glyph, stored bottom row first; monochrome bitmaps expand to 0/255.
+    static XPixelMap *CreateFromGlyphBitmap(int32_t left, int32_t top, const FT_Bitmap_ &bitmap);
+    // Converts `source` into `destination` (same size, both with a colour space) for the device pairs;
+    // other pairs leave the destination's samples alone.
+    static void ConvertPixelMap(const XPixelMap &source, XPixelMap &destination);
+
+    void Retain() { ++m_RefCount; }
+    // Drops one reference; the last one destroys the map.
+    void Release();
+
+    // Replaces the colour space by `colorSpace`, which has the same component count.
+    void SetColorSpace(XColorSpace *colorSpace);
+    // Frees owned samples and uses the caller's `samples` instead.
+    void SetSamples(uint8_t *samples);
+
+    XIntRect GetBounds() const;
+    int64_t GetMemorySize() const;
+
+    void Clear();
+    // 255 fills every byte; any other value fills the colour samples and makes alpha 255.
+    void ClearWithValue(int value);
+    // ClearWithValue inside `rect`, which is replaced by its intersection with the bounds.
+    void ClearRectWithValue(int value, XIntRect &rect);
+    // Copies the pixels inside `rect` (replaced by its intersection with both bounds) into `destination`,
+    // converting between channel counts by averaging the colour samples.
+    void CopyRect(XPixelMap &destination, XIntRect &rect) const;
+
+    void Premultiply();
+    // Scales alpha by `alpha` (0 to 255) and premultiplies the colour samples by the result.
+    void PremultiplyWithAlpha(int alpha);
+    void Unpremultiply();
+    void InvertColors();
+    void InvertAlpha();
+    // InvertColors inside `rect`, given in device coordinates.
+    void InvertColorsInRect(const XIntRect &rect);
+    void ApplyGamma(float gamma);
+    // A one-channel map of the gray samples (`luminosity` non-zero) or the alpha samples of a gray+alpha
+    // map.
+    XPixelMap *AlphaFromGray(int luminosity) const;
+    // With `run` non-zero, shrinks the map by 2^n in each direction, averaging blocks.
+    void Subsample(int run, int n);
+    // Maps every colour sample linearly from [0, 255] onto [dmin, dmax] x 255 of its component; `decode`
+    // holds one (dmin, dmax) pair per colour component.
+    void DecodeRange(const float *decode);
+    // The same for samples in [0, maximum], in 8.8 fixed point.
+    void DecodeRangeScaled(const float *decode, int maximum);
+
+    // Fills the map from `packed` rows of `bytesPerRow` bytes, each pixel `components` samples of
+    // `bitsPerComponent` (1, 2, 4, 8 or 16) bits, most significant bits first. Samples below 8 bits are
+    // multiplied by `scale` (0: scaled to 0..255). With one component fewer than the map's channels an
+    // alpha of 255 is added to every pixel.
+    void UnpackSamples(const uint8_t *packed, int components, int bitsPerComponent, int64_t bytesPerRow,
+                       int scale);
+
+    // Writers for inspecting maps. Throw -115 for channel counts they cannot write and -117 when the
+    // file cannot be opened or written; `saveAlpha` bit 0 keeps the alpha samples.
+    void WritePNM(const char *path) const;
+    void WritePAM(const char *path, int saveAlpha) const;
+    void WritePNG(const char *path, int saveAlpha) const;
+
+    XPixelMap *m_LinkedMap = nullptr;
+    XColorSpace *m_ColorSpace = nullptr;
+    uint8_t *m_Samples = nullptr;
+    int32_t m_X = 0;
+    int32_t m_Y = 0;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Channels = 1;
+    int32_t m_Interpolate = 1;
+    double m_XResolution = 96;
+    double m_YResolution = 96;
+    int32_t m_OwnsSamples = 0;
+    int32_t m_RefCount = 1;
+
+private:
+    void Init(XColorSpace *colorSpace, int32_t width, int32_t height, uint8_t *samples);
+    void InitWithBBox(XColorSpace *colorSpace, const XIntRect &bbox, uint8_t *samples);
+
+    // Pixels in the map and bytes of samples, in 64-bit arithmetic.
+    int64_t PixelCount() const { return int64_t{m_Width} * m_Height; }
+    int64_t SampleCount() const { return PixelCount() * m_Channels; }
+};

@@ -1,0 +1,86 @@
+// Fixtures for the pixel-map tests: an owning handle that releases a map, maps filled from byte lists,
+// and a temporary folder for the writers.
+#pragma once
+
+#include "XException.h"
+#include "pixmap/XPixelMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace pixmaptest {
+
+struct MapReleaser {
+    void operator()(XPixelMap *map) const { map->Release(); }
+};
+using MapPtr = std::unique_ptr<XPixelMap, MapReleaser>;
+
+// A map of `width` x `height` in `space` that owns a copy of `samples` (as many bytes as the map holds).
+inline MapPtr MakeMap(XColorSpace *space, int32_t width, int32_t height,
+                      const std::vector<uint8_t> &samples) {
+    MapPtr map(new XPixelMap(space, width, height, nullptr));
+    const size_t size =
+        static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(map->m_Channels);
+    if (samples.size() != size)
+        std::abort();
+    if (size > 0)
+        std::memcpy(map->m_Samples, samples.data(), size);
+    return map;
+}
+
+inline std::vector<uint8_t> Samples(const XPixelMap &map) {
+    const size_t size = static_cast<size_t>(map.m_Width) * static_cast<size_t>(map.m_Height) *
+                        static_cast<size_t>(map.m_Channels);
+    return {map.m_Samples, map.m_Samples + size};
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An empty temporary folder, removed with its content.
+class TempDirectory {
+public:
+    TempDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pixmaptest-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_Path = pattern;
+    }
+    ~TempDirectory() {
+        std::error_code error;
+        std::filesystem::remove_all(m_Path, error);
+    }
+    TempDirectory(const TempDirectory &) = delete;
+    TempDirectory &operator=(const TempDirectory &) = delete;
+
+    std::string File(const std::string &name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+// Runs `body`, expecting it to throw `code`; returns what it printed.
+template <typename Body> std::string ExpectThrowsCode(int code, Body body) {
+    testing::internal::CaptureStdout();
+    try {
+        body();
+        ADD_FAILURE() << "no code thrown, expected " << code;
+    } catch (const XException &error) {
+        EXPECT_EQ(error.code, code);
+    }
+    return testing::internal::GetCapturedStdout();
+}
+
+} // namespace pixmaptest
