@@ -4,7 +4,7 @@
 #include "color/XDeviceColorSpaces.h"
 #include "image/JPEGXRContainer.h"
 #include "image/XPixelMapPtr.h"
-#include "pixmap/XPixelBudget.h"
+#include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/XPixelMapPtr.h"
-#include "pixmap/XPixelBudget.h"
+#include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
 #include <zlib.h>
