@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -38,14 +39,19 @@ Bytes ReadPNGWithLibpng(const Bytes &file, int &width, int &height);
 
 enum class JPEGKind { Gray, RGB, CMYK, CMYKWithoutAdobe, TwoComponents };
 struct JPEGSpec {
+    JPEGSpec(JPEGKind kind, int width, int height, int densityUnit = 0, int xDensity = 1, int yDensity = 1,
+             Bytes exif = {}, bool progressive = false)
+        : kind(kind), width(width), height(height), densityUnit(densityUnit), xDensity(xDensity),
+          yDensity(yDensity), exif(std::move(exif)), progressive(progressive) {}
+
     JPEGKind kind;
     int width;
     int height;
-    int densityUnit = 0; // JFIF density; unit 0 with density 1 x 1 by default
-    int xDensity = 1;
-    int yDensity = 1;
-    Bytes exif;          // APP1 payload written after the JFIF marker when not empty
-    bool progressive = false;
+    int densityUnit; // JFIF density
+    int xDensity;
+    int yDensity;
+    Bytes exif; // APP1 payload written after the JFIF marker when not empty
+    bool progressive;
 };
 // A JPEG written by libjpeg from pattern samples.
 Bytes WriteJPEGWithLibjpeg(const JPEGSpec &spec);
