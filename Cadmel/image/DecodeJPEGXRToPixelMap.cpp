@@ -165,6 +165,29 @@ void FillMap(const uint8_t *pixels, int64_t stride, const Layout &layout, XPixel
     }
 }
 
+// Asks the codec for the whole image, unrotated, in the file's own pixel format with its alpha plane.
+void SetOutputToStoredFormat(PKImageDecode &decoder, const PKPixelInfo &info, const Layout &layout) {
+    CWMIStrCodecParam &parameters = decoder.WMP.wmiSCP;
+    parameters.bfBitstreamFormat = SPATIAL;
+    parameters.uAlphaMode = layout.alpha ? 2 : 0;
+    parameters.sbSubband = SB_ALL;
+    parameters.bVerbose = FALSE;
+    decoder.WMP.bIgnoreOverlap = FALSE;
+    CWMImageInfo &image = decoder.WMP.wmiI;
+    image.cfColorFormat = info.cfColorFormat;
+    image.bdBitDepth = info.bdBitDepth;
+    image.cBitsPerUnit = info.cbitUnit;
+    image.cThumbnailWidth = image.cWidth;
+    image.cThumbnailHeight = image.cHeight;
+    image.bSkipFlexbits = FALSE;
+    image.cROILeftX = 0;
+    image.cROITopY = 0;
+    image.cROIWidth = image.cWidth;
+    image.cROIHeight = image.cHeight;
+    image.oOrientation = O_NONE;
+    image.cPostProcStrength = 0;
+}
+
 struct StreamCloser {
     void operator()(WMPStream *stream) const { stream->Close(&stream); }
 };
@@ -194,18 +217,20 @@ XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
         return nullptr;
 
     PKPixelFormatGUID format;
-    I32 width = 0;
-    I32 height = 0;
-    Float xResolution = 0;
-    Float yResolution = 0;
-    if (Failed(decoder->GetPixelFormat(decoder.get(), &format)) ||
-        Failed(decoder->GetSize(decoder.get(), &width, &height)) ||
-        Failed(decoder->GetResolution(decoder.get(), &xResolution, &yResolution)))
+    if (Failed(decoder->GetPixelFormat(decoder.get(), &format)))
         return nullptr;
     PKPixelInfo info{};
     info.pGUIDPixFmt = &format;
     Layout layout{};
-    if (Failed(PixelFormatLookup(&info, LOOKUP_FORWARD)) || !DescribeLayout(info, layout) || width <= 0 ||
+    if (Failed(PixelFormatLookup(&info, LOOKUP_FORWARD)) || !DescribeLayout(info, layout))
+        return nullptr;
+    SetOutputToStoredFormat(*decoder, info, layout);
+    I32 width = 0;
+    I32 height = 0;
+    Float xResolution = 0;
+    Float yResolution = 0;
+    if (Failed(decoder->GetSize(decoder.get(), &width, &height)) ||
+        Failed(decoder->GetResolution(decoder.get(), &xResolution, &yResolution)) || width <= 0 ||
         height <= 0)
         return nullptr;
 
