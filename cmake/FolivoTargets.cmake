@@ -26,7 +26,9 @@ function(folivo_test_suite name dir)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
+    # The environment is a list; escape its separators so every entry reaches the tests.
+    string(REPLACE ";" "\\;" environment "${FOLIVO_TEST_ENVIRONMENT}")
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${FOLIVO_TEST_ENVIRONMENT}")
+        PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
