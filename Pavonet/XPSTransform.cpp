@@ -1,6 +1,8 @@
 #include "XPSTransform.h"
 #include "XPSNumbers.h"
 
+#include "xml/XXMLElement.h"
+
 #include <cmath>
 
 bool IsXPSMatrixInvertible(const XMatrix &m) {
@@ -39,4 +41,10 @@ bool ParseXPSMatrix(std::string_view text, XMatrix &m) {
         p = comma == std::string_view::npos ? text.size() : comma + 1;
     }
     return IsXPSMatrixInvertible(m);
+}
+
+bool ParseMatrixTransform(const XXMLElement &element, XMatrix &m) {
+    m = XMatrix();
+    const char *matrix = element.name == "MatrixTransform" ? element.GetAttribute("Matrix") : nullptr;
+    return matrix ? ParseXPSMatrix(matrix, m) : true;
 }
