@@ -251,7 +251,8 @@ TEST(XPSDocument, LinkTargetBeforeAnyPageIsDroppedAndOneUnderARepeatedPageKeepsT
     const std::string body = "<LinkTarget Name=\"Orphan\"/>" + PageContentMarkup("p1.fpage", {"One"}) +
                              PageContentMarkup("p2.fpage", {"Two"}) +
                              PageContentMarkup("p1.fpage", {"OneAgain"}) +
-                             PageContentMarkup(std::string(1100, 'x'), {"TooLong"});
+                             PageContentMarkup(std::string(1100, 'x'), {"TooLong"}) +
+                             "<PageContent><LinkTarget Name=\"NoSource\"/></PageContent>";
     const auto opened = OpenBuilt(SequenceOf(XPSFlavor::XPS, {{"/a.fdoc", body}}));
     ASSERT_TRUE(opened->opened) << opened->output;
     EXPECT_EQ(opened->document.pageCount, 2);
