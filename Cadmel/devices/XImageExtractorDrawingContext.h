@@ -1,0 +1,100 @@
+// The device of Extract Images: rendering a page through it writes each image the page paints into a
+// folder as a file of the chosen format, once per run, and ignores everything else.
+#pragma once
+
+#include "draw/XDrawingContext.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+class XPixelMap;
+struct ImageRaster;
+
+class XImageExtractorDrawingContext : public XDrawingContext {
+public:
+    // Output kinds.
+    static constexpr int32_t kKindJPEG = 0;
+    static constexpr int32_t kKindJPEG2000 = 1;
+    static constexpr int32_t kKindPNG = 2;
+    static constexpr int32_t kKindBMP = 3;
+    static constexpr int32_t kKindTIFF = 4;
+
+    XImageExtractorDrawingContext(std::filesystem::path folder, std::string baseName, double quality,
+                                  int32_t kind, int32_t option);
+    ~XImageExtractorDrawingContext() override;
+
+    void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm) override;
+    void FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
+                  std::span<const double> color, double alpha) override;
+    void StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
+                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
+    void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
+                        const XMatrix &ctm) override;
+    void FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
+                  std::span<const double> color, double alpha) override;
+    void StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
+                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
+    void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) override;
+    void ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) override;
+    void IgnoreText(const XText &run, const XMatrix &ctm) override;
+    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) override;
+    // Writes the image at the size the ctm draws its unit square, converted to RGB with alpha, unless an
+    // image of the same name was written before in this run. Images that cannot be converted to RGB are
+    // skipped.
+    void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override;
+    void ClipImageMask(XImage &image, const XRect &scissor, const XMatrix &ctm) override;
+    void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
+                   std::span<const double> backdrop, int32_t kind) override;
+    void PopClip() override;
+    void FillImageMask(XImage &image, const XMatrix &ctm, const XColorSpace &colorSpace,
+                       std::span<const double> color, double alpha) override;
+    void EndMask() override;
+    void BeginGroup(const XRect &bounds, int32_t reserved1, int32_t reserved2, int32_t blendMode,
+                    double alpha) override;
+    void EndGroup() override;
+    void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
+                   int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke) override;
+    void EndTile() override;
+    void SaveState() override;
+    void RestoreState() override;
+    void PopMask() override;
+    // Keeps no destinations: null.
+    void *AddNamedDestination(const char *name, size_t length, int32_t pageIndex,
+                              const XPoint &point) override;
+    void ConcatMatrix(const XMatrix &m) override;
+    void SetMatrix(const XMatrix &m) override;
+
+    // Writes a DeviceRGB map with alpha (premultiplied) under the next file name of the page, unless
+    // `name` is not empty and was written before; the name is remembered even when writing fails.
+    void WriteImage(const std::string &name, const XPixelMap &map);
+    // The extension of the output kind from the "ImageExtension" resource; none for other kinds or when
+    // the resource lacks it.
+    std::optional<std::string> GetFileExtension() const;
+    // Encodes the raster into `url` in the output kind, with the resolution when both values are
+    // positive; false when the file could not be written, `url` then being left as it was.
+    bool SaveImage(const ImageRaster &raster, const std::filesystem::path &url, double xResolution,
+                   double yResolution) const;
+    // "<baseName>_Page<pageNumber>_<imageCounter>", then advances the counter.
+    std::string MakeFileName();
+
+    // Lossy quality (0 to 1) of JPEG and JPEG 2000 files.
+    double m_Quality;
+    // Names of the images written in this run.
+    std::unordered_set<std::string> m_WrittenNames;
+    // Carried from the settings; not used.
+    int32_t m_Option;
+    // One of the kKind values.
+    int32_t m_Kind;
+    std::filesystem::path m_Folder;
+    // The source file's name without extension.
+    std::string m_BaseName;
+    // 1-based number of the page being rendered; set by the driver.
+    int32_t m_PageNumber = 0;
+    // Number of the next image of the page; set to 1 by the driver at each page.
+    int32_t m_ImageCounter = 1;
+    // Set once an output file could not be created or written.
+    bool m_WriteFailed = false;
+};

@@ -1,0 +1,26 @@
+// Settings an image encoder writes into its file.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+struct ImageProperties {
+    // Lossy quality 0 (smallest) to 1 (best) of JPEG and JPEG 2000; 1 makes JPEG 2000 lossless.
+    std::optional<double> lossyQuality;
+    // Dots per inch; written when both are positive.
+    double dpiWidth = 0;
+    double dpiHeight = 0;
+    // The TIFF Compression tag value (5 LZW); none means uncompressed.
+    std::optional<uint16_t> tiffCompression;
+
+    bool HasResolution() const {
+        return std::isfinite(dpiWidth) && std::isfinite(dpiHeight) && dpiWidth > 0 && dpiHeight > 0;
+    }
+    // The quality clamped to 0..1; `fallback` when none was given or it is not a number.
+    double Quality(double fallback) const {
+        if (!lossyQuality || std::isnan(*lossyQuality))
+            return fallback;
+        return std::fmin(1.0, std::fmax(0.0, *lossyQuality));
+    }
+};

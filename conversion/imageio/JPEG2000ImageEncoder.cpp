@@ -1,0 +1,221 @@
+#include "imageio/ImageEncoders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <openjpeg.h>
+
+namespace {
+
+constexpr double kDefaultQuality = 0.8;
+constexpr int kMaximumResolutions = 6;
+
+// The encoded file in memory: OpenJPEG seeks back to fill in box lengths.
+struct MemoryStream {
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+
+    // False when the position is out of reach or memory runs out.
+    bool MoveTo(uint64_t target) {
+        if (target > (uint64_t{1} << 40))
+            return false;
+        try {
+            if (target > bytes.size())
+                bytes.resize(static_cast<size_t>(target), 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        position = static_cast<size_t>(target);
+        return true;
+    }
+};
+
+OPJ_SIZE_T WriteProc(void *buffer, OPJ_SIZE_T size, void *userData) {
+    auto *stream = static_cast<MemoryStream *>(userData);
+    const size_t start = stream->position;
+    if (!stream->MoveTo(uint64_t{start} + size))
+        return static_cast<OPJ_SIZE_T>(-1);
+    std::memcpy(stream->bytes.data() + start, buffer, size);
+    return size;
+}
+
+OPJ_OFF_T SkipProc(OPJ_OFF_T count, void *userData) {
+    auto *stream = static_cast<MemoryStream *>(userData);
+    const auto target = static_cast<int64_t>(stream->position) + count;
+    if (target < 0 || !stream->MoveTo(static_cast<uint64_t>(target)))
+        return -1;
+    return count;
+}
+
+OPJ_BOOL SeekProc(OPJ_OFF_T offset, void *userData) {
+    return offset >= 0 && static_cast<MemoryStream *>(userData)->MoveTo(static_cast<uint64_t>(offset));
+}
+
+void IgnoreMessage(const char *, void *) {}
+
+struct ImageFree {
+    void operator()(opj_image_t *image) const { opj_image_destroy(image); }
+};
+struct CodecFree {
+    void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
+};
+struct StreamFree {
+    void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
+};
+
+uint32_t ReadBig32(const uint8_t *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+void PutBig16(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
+}
+
+void PutBig32(uint8_t *p, uint32_t value) {
+    PutBig16(p, value >> 16);
+    PutBig16(p + 2, value);
+}
+
+// A resolution in grid points per metre as numerator, denominator and decimal exponent, each numerator
+// and denominator below 2^16. False when it cannot be expressed.
+bool ResolutionFraction(double dpi, uint32_t &numerator, uint32_t &denominator, int &exponent) {
+    double perMeter = dpi / 0.0254;
+    exponent = 0;
+    while (perMeter > 65535 && exponent < 127) {
+        perMeter /= 10;
+        ++exponent;
+    }
+    denominator = 1;
+    while (exponent == 0 && perMeter * denominator * 10 <= 65535 && denominator < 10000)
+        denominator *= 10;
+    const double rounded = std::round(perMeter * denominator);
+    if (rounded < 1 || rounded > 65535)
+        return false;
+    numerator = static_cast<uint32_t>(rounded);
+    return true;
+}
+
+// Adds a capture-resolution box to the end of the JP2 header box.
+void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
+    uint32_t nx, dx, ny, dy;
+    int ex, ey;
+    if (!ResolutionFraction(dpiX, nx, dx, ex) || !ResolutionFraction(dpiY, ny, dy, ey))
+        return;
+    uint8_t box[26] = {0, 0, 0, 26, 'r', 'e', 's', ' ', 0, 0, 0, 18, 'r', 'e', 's', 'c'};
+    PutBig16(box + 16, ny);
+    PutBig16(box + 18, dy);
+    PutBig16(box + 20, nx);
+    PutBig16(box + 22, dx);
+    box[24] = static_cast<uint8_t>(ey);
+    box[25] = static_cast<uint8_t>(ex);
+
+    size_t at = 0;
+    while (at + 8 <= file.size()) {
+        const uint32_t length = ReadBig32(file.data() + at);
+        if (length < 8 || length > file.size() - at)
+            return;
+        if (std::memcmp(file.data() + at + 4, "jp2h", 4) == 0) {
+            PutBig32(file.data() + at, length + sizeof box);
+            file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + length), box, box + sizeof box);
+            return;
+        }
+        at += length;
+    }
+}
+
+class JPEG2000ImageEncoder : public ImageEncoder {
+public:
+    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
+                std::FILE *file) const override {
+        if (!raster.IsValid())
+            return false;
+        const bool alpha = raster.HasAlpha();
+        const int components = alpha ? 4 : 3;
+        const auto width = static_cast<uint32_t>(raster.width);
+        const auto height = static_cast<uint32_t>(raster.height);
+
+        opj_image_cmptparm_t parameters[4] = {};
+        for (opj_image_cmptparm_t &component : parameters) {
+            component.dx = component.dy = 1;
+            component.w = width;
+            component.h = height;
+            component.prec = 8;
+        }
+        std::unique_ptr<opj_image_t, ImageFree> image(
+            opj_image_create(static_cast<OPJ_UINT32>(components), parameters, OPJ_CLRSPC_SRGB));
+        if (!image)
+            return false;
+        image->x1 = width;
+        image->y1 = height;
+        if (alpha)
+            image->comps[3].alpha = 1;
+        std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(components));
+        for (uint32_t y = 0; y < height; ++y) {
+            raster.ReadRow(static_cast<int32_t>(y), alpha, row.data());
+            const size_t base = size_t{y} * width;
+            for (uint32_t x = 0; x < width; ++x)
+                for (int c = 0; c < components; ++c)
+                    image->comps[c].data[base + x] =
+                        row[size_t{x} * static_cast<size_t>(components) + static_cast<size_t>(c)];
+        }
+
+        opj_cparameters_t settings;
+        opj_set_default_encoder_parameters(&settings);
+        const double quality = properties.Quality(kDefaultQuality);
+        settings.tcp_numlayers = 1;
+        settings.cp_disto_alloc = 1;
+        if (quality >= 1) {
+            settings.irreversible = 0;
+            settings.tcp_rates[0] = 0; // lossless
+        } else {
+            settings.irreversible = 1;
+            // Compression ratio 1:1 at the best quality up to 256:1 at the worst.
+            settings.tcp_rates[0] = static_cast<float>(std::exp2(8 * (1 - quality)));
+        }
+        settings.tcp_mct = 1;
+        int resolutions = 1;
+        while (resolutions < kMaximumResolutions && (uint32_t{1} << resolutions) <= std::min(width, height))
+            ++resolutions;
+        settings.numresolution = resolutions;
+
+        std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_compress(OPJ_CODEC_JP2));
+        if (!codec)
+            return false;
+        opj_set_error_handler(codec.get(), IgnoreMessage, nullptr);
+        opj_set_warning_handler(codec.get(), IgnoreMessage, nullptr);
+        opj_set_info_handler(codec.get(), IgnoreMessage, nullptr);
+        if (!opj_setup_encoder(codec.get(), &settings, image.get()))
+            return false;
+
+        MemoryStream memory;
+        std::unique_ptr<opj_stream_t, StreamFree> stream(
+            opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+        if (!stream)
+            return false;
+        opj_stream_set_write_function(stream.get(), WriteProc);
+        opj_stream_set_skip_function(stream.get(), SkipProc);
+        opj_stream_set_seek_function(stream.get(), SeekProc);
+        opj_stream_set_user_data(stream.get(), &memory, nullptr);
+        if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
+            !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
+            return false;
+        stream.reset();
+
+        if (properties.HasResolution())
+            InsertResolution(memory.bytes, properties.dpiWidth, properties.dpiHeight);
+        return std::fwrite(memory.bytes.data(), 1, memory.bytes.size(), file) == memory.bytes.size() &&
+               std::fflush(file) == 0;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ImageEncoder> MakeJPEG2000ImageEncoder() {
+    return std::make_unique<JPEG2000ImageEncoder>();
+}

@@ -1,0 +1,66 @@
+#include "imageio/ImageEncoders.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <png.h>
+
+namespace {
+
+[[noreturn]] void ErrorExit(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+png_uint_32 PixelsPerMeter(double dpi) {
+    const double value = std::round(dpi / 0.0254);
+    return value >= 2147483647.0 ? 2147483647u : static_cast<png_uint_32>(value);
+}
+
+// Runs the writer; no object with a destructor lives in this frame, so the error jump is safe.
+bool Write(png_structp png, png_infop info, const ImageRaster &raster, const ImageProperties &properties,
+           std::FILE *file, uint8_t *row) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    const bool alpha = raster.HasAlpha();
+    png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height),
+                 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (properties.HasResolution())
+        png_set_pHYs(png, info, PixelsPerMeter(properties.dpiWidth), PixelsPerMeter(properties.dpiHeight),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < raster.height; ++y) {
+        raster.ReadRow(y, alpha, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+class PNGImageEncoder : public ImageEncoder {
+public:
+    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
+                std::FILE *file) const override {
+        if (!raster.IsValid())
+            return false;
+        std::vector<uint8_t> row(static_cast<size_t>(raster.width) *
+                                 static_cast<size_t>(raster.BytesPerPixel()));
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, IgnoreWarning);
+        if (!png)
+            return false;
+        png_infop info = png_create_info_struct(png);
+        const bool written = info && Write(png, info, raster, properties, file, row.data());
+        png_destroy_write_struct(&png, &info);
+        return written && std::fflush(file) == 0 && std::ferror(file) == 0;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ImageEncoder> MakePNGImageEncoder() {
+    return std::make_unique<PNGImageEncoder>();
+}
