@@ -23,6 +23,11 @@ void XPSDeviceLevels::ClipStrokePath(const XPath &path, const XRect *scissor, co
     m_Levels.push_back(Level::Clip);
 }
 
+void XPSDeviceLevels::ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) {
+    m_Device->ClipText(run, ctm, accumulate);
+    m_Levels.push_back(Level::Clip);
+}
+
 void XPSDeviceLevels::PopClip() {
     Close(Level::Clip);
     m_Device->PopClip();

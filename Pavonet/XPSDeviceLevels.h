@@ -21,6 +21,7 @@ public:
     void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm);
     void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
                         const XMatrix &ctm);
+    void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate);
     void PopClip();
     void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
                    std::span<const double> backdrop, int32_t kind);
