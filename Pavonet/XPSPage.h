@@ -2,6 +2,8 @@
 // Pages form a singly linked list owned from its head.
 #pragma once
 
+#include "XPSPageLink.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +28,8 @@ struct XPSPage {
     int32_t width = 0;  // page units (1/96 inch): first as declared, then as the page states
     int32_t height = 0; // likewise
     XFontLocks *fontLocks = nullptr;
-    int32_t linksRecorded = 0;
+    int32_t linksRecorded = 0;          // 1 once no more hyperlinks are recorded for the page
+    std::unique_ptr<XPSPageLink> links; // newest first
     XPSDocument *document = nullptr;
+    int32_t loadError = 0; // the code loading failed with; the page is not loaded again
 };

@@ -1,0 +1,42 @@
+// The nesting levels a page has opened on its drawing device (saved states, clips, masks), kept in
+// order so that a page that fails part-way can close every one of them.
+#pragma once
+
+#include "draw/XDrawingContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class XPSDeviceLevels {
+public:
+    void SetDevice(XDrawingContext *device) { m_Device = device; }
+    XDrawingContext *Device() const { return m_Device; }
+
+    // Each opener issues its operation and records the level it opened; each closer requires that level
+    // to be the innermost one.
+    void SaveState();
+    void RestoreState();
+    void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm);
+    void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
+                        const XMatrix &ctm);
+    void PopClip();
+    void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
+                   std::span<const double> backdrop, int32_t kind);
+    void EndMask();
+    void PopMask();
+
+    // Number of levels open.
+    size_t Depth() const { return m_Levels.size(); }
+    // Closes the levels above `depth`, innermost first: a mask still being drawn is ended and popped.
+    void UnwindTo(size_t depth);
+
+private:
+    enum class Level : uint8_t { State, Clip, MaskContent, Mask };
+
+    void Close(Level level);
+
+    XDrawingContext *m_Device = nullptr;
+    std::vector<Level> m_Levels;
+};

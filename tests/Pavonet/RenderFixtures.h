@@ -1,0 +1,137 @@
+// Packages of small pages for the renderer tests, opened in memory and drawn into a recording device.
+#pragma once
+
+#include "XException.h"
+#include "XPSDocument.h"
+#include "XPSPackageBuilder.h"
+#include "XPSPageLoad.h"
+#include "XPSPageRenderer.h"
+#include "XRecordingDrawingContext.h"
+#include "font/XFreeTypeLibrary.h"
+#include "stream/XMemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace RenderFixtures {
+
+inline constexpr std::string_view kXPSNamespace = "http://schemas.microsoft.com/xps/2005/06";
+inline constexpr std::string_view kMCNamespace =
+    "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// A FixedPage of 100 x 200 page units around the content.
+inline std::string Page(std::string_view content,
+                        std::string_view attributes = "Width=\"100\" Height=\"200\"") {
+    return "<FixedPage xmlns=\"" + std::string(kXPSNamespace) +
+           "\" xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\" " +
+           std::string(attributes) + ">" + std::string(content) + "</FixedPage>";
+}
+
+struct PageSpec {
+    std::string markup;                   // the whole page part
+    std::vector<std::string> linkTargets; // names its PageContent lists
+};
+
+// One fixed document with the pages at /Documents/1/Pages/<n>.fpage and any further parts.
+inline ZipArchive BuildPackage(const std::vector<PageSpec> &pages,
+                               const std::vector<std::pair<std::string, std::string>> &parts = {}) {
+    XPSPackageBuilder builder;
+    builder.AddPart("/_rels/.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"R0\" Type=\"" +
+                        std::string(XPSPackageBuilder::FixedRepresentationType(XPSFlavor::XPS)) +
+                        "\" Target=\"/FixedDocumentSequence.fdseq\"/></Relationships>");
+    builder.AddPart("/FixedDocumentSequence.fdseq",
+                    "<FixedDocumentSequence xmlns=\"" + std::string(kXPSNamespace) +
+                        "\"><DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/>"
+                        "</FixedDocumentSequence>");
+    std::string fdoc = "<FixedDocument xmlns=\"" + std::string(kXPSNamespace) + "\">";
+    for (size_t i = 0; i < pages.size(); ++i) {
+        fdoc +=
+            "<PageContent Source=\"Pages/" + std::to_string(i + 1) + ".fpage\" Width=\"50\" Height=\"60\">";
+        if (!pages[i].linkTargets.empty()) {
+            fdoc += "<PageContent.LinkTargets>";
+            for (const std::string &name : pages[i].linkTargets)
+                fdoc += "<LinkTarget Name=\"" + name + "\"/>";
+            fdoc += "</PageContent.LinkTargets>";
+        }
+        fdoc += "</PageContent>";
+    }
+    builder.AddPart("/Documents/1/FixedDocument.fdoc", fdoc + "</FixedDocument>");
+    for (size_t i = 0; i < pages.size(); ++i)
+        builder.AddPart(XPSPackageBuilder::PagePartName(i), pages[i].markup);
+    for (const auto &[name, data] : parts)
+        builder.AddPart(name, data);
+    return builder.Build();
+}
+
+// An opened document over bytes it holds, with the driver's font and link slots.
+struct Document {
+    std::vector<uint8_t> bytes;
+    XPSDocument document;
+    std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    XPSLinkTarget *linkCursor = nullptr;
+};
+
+inline std::unique_ptr<Document> OpenArchive(const ZipArchive &archive) {
+    auto result = std::make_unique<Document>();
+    result->bytes = archive.bytes;
+    auto stream = std::make_unique<XMemoryStream>(result->bytes.data(), int64_t(result->bytes.size()));
+    EXPECT_TRUE(OpenXPSDocumentFromStream(result->document, std::move(stream)));
+    result->linkCursor = result->document.linkTargets.get();
+    return result;
+}
+
+inline std::unique_ptr<Document> Open(const std::vector<PageSpec> &pages,
+                                      const std::vector<std::pair<std::string, std::string>> &parts = {}) {
+    return OpenArchive(BuildPackage(pages, parts));
+}
+
+// What drawing one page gave: the device log (ending in "PageEnd"), the code thrown (0 for none) and
+// what was printed.
+struct Rendered {
+    std::vector<std::string> log;
+    int code = 0;
+    std::string output;
+    XDrawingBalance balance;
+};
+
+// Loads page n as a driver does and draws it into a new recording device.
+inline Rendered Render(Document &doc, int n) {
+    Rendered result;
+    XRecordingDrawingContext device;
+    testing::internal::CaptureStdout();
+    try {
+        XPSPage &page = GetXPSPage(doc.document, n);
+        RenderXPSPage(page, &device, doc.document.fontCache, doc.fontLibrary, doc.document, doc.linkCursor);
+    } catch (const XException &e) {
+        result.code = e.code;
+    }
+    result.output = testing::internal::GetCapturedStdout();
+    device.MarkPageEnd();
+    result.balance = device.CheckBalance();
+    result.log = device.GetLog();
+    return result;
+}
+
+// Draws a single page holding `content` and returns the log.
+inline Rendered RenderContent(std::string_view content) {
+    auto doc = Open({{Page(content), {}}});
+    return Render(*doc, 0);
+}
+
+// The log lines between the page clip and its PopClip (the page's own lines left out).
+inline std::vector<std::string> Inner(const Rendered &rendered) {
+    std::vector<std::string> lines = rendered.log;
+    if (lines.size() >= 3 && lines.front().starts_with("ClipPath") && lines[lines.size() - 2] == "PopClip" &&
+        lines.back() == "PageEnd")
+        return {lines.begin() + 1, lines.end() - 2};
+    return lines;
+}
+
+} // namespace RenderFixtures
