@@ -1,7 +1,9 @@
 #include "XPSDocument.h"
 
 #include "XException.h"
+#include "XPSCoreProperties.h"
 #include "XPSDocumentStructure.h"
+#include "outline/XOutlineNode.h"
 #include "stream/XStream.h"
 
 #include <cstdio>
@@ -26,7 +28,10 @@ XPSDocument::XPSDocument() : fontLocks(std::make_shared<XFontLocks>()) {}
 XPSDocument::XPSDocument(std::filesystem::path fileURL)
     : fontLocks(std::make_shared<XFontLocks>()), fileURL(std::move(fileURL)) {}
 
-XPSDocument::~XPSDocument() = default;
+XPSDocument::~XPSDocument() {
+    delete coreProperties;
+    delete outline;
+}
 
 bool OpenXPSDocument(XPSDocument &document, const std::filesystem::path &fileURL) {
     document.fileURL = fileURL;
