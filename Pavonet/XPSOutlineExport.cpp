@@ -1,0 +1,3 @@
+#include "XPSConversionDrivers.h"
+
+void CopyXPSOutlineToArray(XPSDocument &, std::vector<XPSOutlineExportEntry> *) {}

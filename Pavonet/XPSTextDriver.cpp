@@ -1,0 +1,5 @@
+#include "XPSConversionDrivers.h"
+
+int32_t ConvertXPSToText(XPSDocument &) {
+    return 0;
+}
