@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev
     zlib1g-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev
+    libjpeg62-turbo-dev libtiff-dev libjxr-dev
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick
     locales

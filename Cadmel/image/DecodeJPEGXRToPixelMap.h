@@ -1,0 +1,12 @@
+// The JPEG XR loader over jxrlib: bytes in memory to a pixel map, or nothing.
+#pragma once
+
+#include <cstdint>
+
+class XPixelMap;
+
+// Decodes `length` bytes of a JPEG XR file into a new DeviceGray, DeviceRGB or DeviceCMYK map (one
+// reference for the caller); formats with alpha deliver it premultiplied, others an alpha of 255. Gives
+// null when the container is malformed, the pixel format is not one the loader converts, or the codec
+// delivers no pixels; throws -122 for an image beyond the pixel budget.
+XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length);

@@ -1,0 +1,11 @@
+// The choice of image loader by the first bytes of an image part, and the image resource made from it.
+#pragma once
+
+#include <cstdint>
+
+class XXPSImage;
+
+// A new image (one reference for the caller) from `length` bytes of a JPEG, PNG, JPEG XR or TIFF file,
+// chosen by its signature. A TIFF file libtiff cannot read gives an image without pixels of 0 x 0. Throws
+// -127 for fewer than 8 bytes, -129 for an unknown signature, and the codes of the loaders.
+XXPSImage *DecodeXPSImage(const uint8_t *bytes, int64_t length);

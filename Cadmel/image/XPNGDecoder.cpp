@@ -1,0 +1,399 @@
+#include "image/XPNGDecoder.h"
+
+#include "XException.h"
+#include "color/XDeviceColorSpaces.h"
+#include "image/XPixelMapPtr.h"
+#include "pixmap/XPixelBudgetCheck.h"
+#include "pixmap/XPixelMap.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+constexpr int kNotPNG = -175;
+constexpr int kMapFailed = -181;
+
+uint32_t ReadBigEndian32(const uint8_t *p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+bool IsType(const uint8_t *p, const char *type) {
+    return std::memcmp(p, type, 4) == 0;
+}
+
+int Paeth(int a, int b, int ul) {
+    const int p = a + b - ul;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pu = std::abs(p - ul);
+    if (pa <= pb && pa <= pu)
+        return a;
+    return pb <= pu ? b : ul;
+}
+
+// Zeroed bytes, so that rows the image data never reaches decode as zero instead of stale memory.
+std::unique_ptr<uint8_t[]> AllocateZeroed(int64_t size) {
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow)
+                                         uint8_t[static_cast<size_t>(std::max<int64_t>(size, 1))]());
+    if (!bytes)
+        XThrow(kMapFailed);
+    return bytes;
+}
+
+} // namespace
+
+// The zlib stream of one decode; ended on every way out.
+struct XPNGDecoder::Inflater {
+    z_stream stream{};
+    bool live = false;
+
+    ~Inflater() {
+        if (live)
+            inflateEnd(&stream);
+    }
+};
+
+XPNGDecoder::XPNGDecoder() {
+    std::memset(m_Palette, 0xFF, sizeof m_Palette);
+}
+
+int64_t XPNGDecoder::BytesPerRow(int64_t width) const {
+    return (int64_t{m_SamplesPerPixel} * width * m_BitDepth + 7) / 8;
+}
+
+void XPNGDecoder::ReadHeader(const uint8_t *data, int64_t length) {
+    if (length != 13)
+        XThrow(-159);
+    const uint32_t width = ReadBigEndian32(data);
+    const uint32_t height = ReadBigEndian32(data + 4);
+    const int depth = data[8];
+    const int colorType = data[9];
+    m_InterlaceMethod = data[12];
+    if (width == 0 || (width & 0x80000000u))
+        XThrow(-160);
+    if (height == 0 || (height & 0x80000000u))
+        XThrow(-161);
+    m_Width = static_cast<int32_t>(width);
+    m_Height = static_cast<int32_t>(height);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        XThrow(-162);
+    m_BitDepth = depth;
+    switch (colorType) {
+    case 0:
+        m_SamplesPerPixel = 1;
+        break;
+    case 2:
+        if (depth < 8)
+            XThrow(-163);
+        m_SamplesPerPixel = 3;
+        break;
+    case 3:
+        if (depth > 8)
+            XThrow(-164);
+        m_SamplesPerPixel = 1;
+        m_Indexed = 1;
+        break;
+    case 4:
+        if (depth < 8)
+            XThrow(-165);
+        m_SamplesPerPixel = 2;
+        break;
+    case 6:
+        if (depth < 8)
+            XThrow(-166);
+        m_SamplesPerPixel = 4;
+        break;
+    default:
+        XThrow(-167);
+    }
+    if (data[10] != 0)
+        XThrow(-168);
+    if (data[11] != 0)
+        XThrow(-169);
+    if (m_InterlaceMethod >= 2)
+        XThrow(-170);
+}
+
+void XPNGDecoder::ReadPalette(const uint8_t *data, int64_t length) {
+    const int64_t entries = std::min<int64_t>(length / 3, 256);
+    for (int64_t i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c)
+            m_Palette[i][c] = i < entries ? data[3 * i + c] : 0;
+    }
+}
+
+void XPNGDecoder::ReadTransparency(const uint8_t *data, int64_t length) {
+    if (m_Indexed) {
+        m_TransparencyPresent = 1;
+        for (int64_t i = 0; i < 256; ++i)
+            m_Palette[i][3] = i < length ? data[i] : 255;
+        return;
+    }
+    // Images with an alpha channel may not carry a tRNS chunk; one that does is ignored.
+    if (m_SamplesPerPixel == 2 || m_SamplesPerPixel == 4)
+        return;
+    m_TransparencyPresent = 1;
+    if (length != 2 * m_SamplesPerPixel)
+        XThrow(-171);
+    const int mask = (1 << m_BitDepth) - 1;
+    for (int i = 0; i < m_SamplesPerPixel; ++i)
+        m_TransparentValues[i] = ((data[2 * i] << 8) | data[2 * i + 1]) & mask;
+}
+
+void XPNGDecoder::ReadResolution(const uint8_t *data, int64_t length) {
+    if (length != 9)
+        XThrow(kNotPNG);
+    if (data[8] != 1)
+        return;
+    // Pixels per metre to dots per inch; a zero count carries no resolution and keeps 96.
+    const float x = static_cast<float>(ReadBigEndian32(data)) * 254.0f / 10000.0f;
+    const float y = static_cast<float>(ReadBigEndian32(data + 4)) * 254.0f / 10000.0f;
+    if (x > 0)
+        m_XResolution = x;
+    if (y > 0)
+        m_YResolution = y;
+}
+
+void XPNGDecoder::Inflate(Inflater &inflater, const uint8_t *data, int64_t length) {
+    // An empty IDAT chunk holds no data; zlib would report it as a lack of progress.
+    if (length == 0)
+        return;
+    z_stream &z = inflater.stream;
+    z.next_in = const_cast<Bytef *>(data);
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = m_Data.get() + z.total_out;
+    z.avail_out = static_cast<uInt>(m_InflatedSize - static_cast<int64_t>(z.total_out));
+    const int result = inflate(&z, Z_SYNC_FLUSH);
+    if (static_cast<unsigned>(result) >= 2)
+        XThrow(-172);
+    if (z.avail_in != 0)
+        XThrow(z.avail_out == 0 ? -173 : -174);
+}
+
+void XPNGDecoder::Unfilter(uint8_t *data, int64_t width, int64_t rows, int samplesPerPixel, int bitDepth) {
+    const int64_t bitsPerPixel = int64_t{samplesPerPixel} * bitDepth;
+    const int64_t bpp = std::max<int64_t>(1, (bitsPerPixel + 7) / 8);
+    const int64_t rowBytes = (bitsPerPixel * width + 7) / 8;
+    for (int64_t y = 0; y < rows; ++y) {
+        const uint8_t *in = data + y * (rowBytes + 1);
+        const int filter = in[0];
+        const uint8_t *raw = in + 1;
+        uint8_t *out = data + y * rowBytes;
+        const uint8_t *prev = y > 0 ? data + (y - 1) * rowBytes : nullptr;
+        if (filter == 0 || filter > 4) {
+            std::memmove(out, raw, static_cast<size_t>(rowBytes));
+            continue;
+        }
+        // Each output byte lies at or before its raw byte, and every left neighbour is already final.
+        for (int64_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? out[i - bpp] : 0;
+            const int b = prev ? prev[i] : 0;
+            const int ul = prev && i >= bpp ? prev[i - bpp] : 0;
+            int predictor = 0;
+            switch (filter) {
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) >> 1;
+                break;
+            default:
+                predictor = Paeth(a, b, ul);
+                break;
+            }
+            out[i] = static_cast<uint8_t>(raw[i] + predictor);
+        }
+    }
+}
+
+void XPNGDecoder::ComputePasses(Pass passes[7]) const {
+    static constexpr int kX0[7] = {0, 4, 0, 2, 0, 1, 0};
+    static constexpr int kDX[7] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr int kY0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr int kDY[7] = {8, 8, 8, 4, 4, 2, 2};
+    for (int p = 0; p < 7; ++p) {
+        Pass &pass = passes[p];
+        pass = {kX0[p], kY0[p], kDX[p], kDY[p], 0, 0};
+        const int64_t width = (int64_t{m_Width} + kDX[p] - kX0[p] - 1) / kDX[p];
+        const int64_t height = (int64_t{m_Height} + kDY[p] - kY0[p] - 1) / kDY[p];
+        if (width > 0 && height > 0) {
+            pass.width = width;
+            pass.height = height;
+        }
+    }
+}
+
+void XPNGDecoder::Deinterlace() {
+    Pass passes[7];
+    ComputePasses(passes);
+    const int64_t rowBytes = BytesPerRow(m_Width);
+    auto image = AllocateZeroed(rowBytes * m_Height);
+    const int depth = m_BitDepth;
+    const int64_t pixelBytes = int64_t{m_SamplesPerPixel} * depth / 8;
+    int64_t offset = 0;
+    for (const Pass &pass : passes) {
+        if (pass.width == 0)
+            continue;
+        uint8_t *data = m_Data.get() + offset;
+        const int64_t passRowBytes = BytesPerRow(pass.width);
+        Unfilter(data, pass.width, pass.height, m_SamplesPerPixel, depth);
+        for (int64_t y = 0; y < pass.height; ++y) {
+            const uint8_t *from = data + y * passRowBytes;
+            uint8_t *to = image.get() + (pass.y0 + y * pass.dy) * rowBytes;
+            for (int64_t x = 0; x < pass.width; ++x) {
+                const int64_t column = pass.x0 + x * pass.dx;
+                if (depth >= 8) {
+                    std::memcpy(to + column * pixelBytes, from + x * pixelBytes,
+                                static_cast<size_t>(pixelBytes));
+                    continue;
+                }
+                // Below 8 bits every pixel is one sample, most significant bits first.
+                const int mask = (1 << depth) - 1;
+                const int64_t fromBit = x * depth;
+                const int value = (from[fromBit >> 3] >> (8 - depth - (fromBit & 7))) & mask;
+                const int64_t toBit = column * depth;
+                const int shift = static_cast<int>(8 - depth - (toBit & 7));
+                uint8_t &byte = to[toBit >> 3];
+                byte = static_cast<uint8_t>((byte & ~(mask << shift)) | (value << shift));
+            }
+        }
+        offset += pass.height * (passRowBytes + 1);
+    }
+    m_Data = std::move(image);
+}
+
+void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
+    if (!bytes || length < 20 || std::memcmp(bytes, kSignature, 8) != 0)
+        XThrow(kNotPNG);
+    const int64_t headerLength = ReadBigEndian32(bytes + 8);
+    if (length - 8 < headerLength + 12)
+        XThrow(-176);
+    if (!IsType(bytes + 12, "IHDR"))
+        XThrow(-177);
+    ReadHeader(bytes + 16, headerLength);
+
+    // The map and the inflated rows (at most one filter byte per pixel more) must fit the pixel budget.
+    const int mapChannels = m_SamplesPerPixel >= 3 ? 4 : 2;
+    const int rawPixelBytes = (m_SamplesPerPixel * m_BitDepth + 7) / 8;
+    XPixelBudgetCheck(m_Width, m_Height, mapChannels, kMapFailed);
+    XPixelBudgetCheck(m_Width, m_Height, rawPixelBytes + 1, kMapFailed);
+    if (m_InterlaceMethod == 1) {
+        Pass passes[7];
+        ComputePasses(passes);
+        m_InflatedSize = 0;
+        for (const Pass &pass : passes)
+            m_InflatedSize += pass.height * (BytesPerRow(pass.width) + 1);
+    } else {
+        m_InflatedSize = (BytesPerRow(m_Width) + 1) * m_Height;
+    }
+    m_Data = AllocateZeroed(m_InflatedSize);
+
+    Inflater inflater;
+    if (inflateInit(&inflater.stream) != Z_OK)
+        XThrow(-178);
+    inflater.live = true;
+
+    const uint8_t *chunk = bytes + 20 + headerLength;
+    int64_t remaining = length - headerLength - 20;
+    while (remaining > 8) {
+        const int64_t chunkLength = ReadBigEndian32(chunk);
+        if ((chunkLength & 0x80000000) || remaining < chunkLength + 12)
+            XThrow(-179);
+        remaining -= chunkLength + 12;
+        const uint8_t *type = chunk + 4;
+        const uint8_t *data = chunk + 8;
+        if (IsType(type, "IEND"))
+            break;
+        if (IsType(type, "PLTE"))
+            ReadPalette(data, chunkLength);
+        else if (IsType(type, "tRNS"))
+            ReadTransparency(data, chunkLength);
+        else if (IsType(type, "pHYs"))
+            ReadResolution(data, chunkLength);
+        else if (IsType(type, "IDAT"))
+            Inflate(inflater, data, chunkLength);
+        chunk += chunkLength + 12;
+    }
+    inflater.live = false;
+    if (inflateEnd(&inflater.stream) != Z_OK)
+        XThrow(-180);
+
+    if (m_InterlaceMethod == 1)
+        Deinterlace();
+    else
+        Unfilter(m_Data.get(), m_Width, m_Height, m_SamplesPerPixel, m_BitDepth);
+}
+
+XPixelMap *XPNGDecoder::ExpandPalette(const XPixelMap &indices) const {
+    XPixelMapPtr map(new XPixelMap(GetDeviceBGR(), indices.m_Width, indices.m_Height, nullptr));
+    map->m_XResolution = indices.m_XResolution;
+    map->m_YResolution = indices.m_YResolution;
+    const int64_t pixels = int64_t{indices.m_Width} * indices.m_Height;
+    const uint8_t *from = indices.m_Samples;
+    uint8_t *to = map->m_Samples;
+    for (int64_t i = 0; i < pixels; ++i, from += indices.m_Channels, to += 4)
+        std::memcpy(to, m_Palette[*from], 4);
+    return map.release();
+}
+
+void XPNGDecoder::ApplyTransparency(XPixelMap &map) const {
+    const int64_t rowBytes = BytesPerRow(m_Width);
+    const int depth = m_BitDepth;
+    const int mask = (1 << std::min(depth, 8)) - 1;
+    uint8_t *pixel = map.m_Samples;
+    for (int64_t y = 0; y < m_Height; ++y) {
+        const uint8_t *row = m_Data.get() + y * rowBytes;
+        int64_t k = 0;
+        for (int64_t x = 0; x < m_Width; ++x, pixel += map.m_Channels) {
+            bool transparent = true;
+            for (int c = 0; c < m_SamplesPerPixel; ++c, ++k) {
+                int value = 0;
+                if (depth == 16) {
+                    value = (row[2 * k] << 8) | row[2 * k + 1];
+                } else if (depth == 8) {
+                    value = row[k];
+                } else {
+                    const int64_t bit = k * depth;
+                    value = (row[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
+                }
+                transparent = transparent && value == m_TransparentValues[c];
+            }
+            if (transparent)
+                pixel[map.m_Channels - 1] = 0;
+        }
+    }
+}
+
+XPixelMap *XPNGDecoder::DecodeToPixelMap(const uint8_t *bytes, int64_t length) {
+    ReadChunks(bytes, length);
+    XPixelMapPtr map;
+    try {
+        XColorSpace *space = m_SamplesPerPixel >= 3 ? GetDeviceRGB() : GetDeviceGray();
+        map.reset(new XPixelMap(space, m_Width, m_Height, nullptr));
+        map->m_XResolution = m_XResolution;
+        map->m_YResolution = m_YResolution;
+        map->UnpackSamples(m_Data.get(), m_SamplesPerPixel, m_BitDepth, BytesPerRow(m_Width),
+                           m_Indexed ? 1 : 0);
+        if (m_Indexed)
+            map.reset(ExpandPalette(*map));
+    } catch (const XException &) {
+        m_Data.reset();
+        XThrow(kMapFailed);
+    }
+    if (m_TransparencyPresent && !m_Indexed)
+        ApplyTransparency(*map);
+    if (m_TransparencyPresent || m_SamplesPerPixel == 2 || m_SamplesPerPixel == 4)
+        map->Premultiply();
+    m_Data.reset();
+    return map.release();
+}
