@@ -7,6 +7,7 @@
 #include "geometry/XPoint.h"
 #include "geometry/XRect.h"
 #include "geometry/XStrokeState.h"
+#include "shade/XShade.h"
 
 #include <algorithm>
 #include <array>
@@ -273,9 +274,16 @@ void XRecordingDrawingContext::IgnoreText(const XText &run, const XMatrix &ctm) 
     m_Log.push_back(LogLine("IgnoreText").Matrix("ctm", ctm).Text(run).Take());
 }
 
-void XRecordingDrawingContext::FillShade(const XShade &, const XMatrix &ctm, int32_t stroke, double alpha) {
-    m_Log.push_back(
-        LogLine("FillShade").Matrix("ctm", ctm).Integer("stroke", stroke).Number("alpha", alpha).Take());
+void XRecordingDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke,
+                                         double alpha) {
+    LogLine line("FillShade");
+    line.Integer("type", shade.m_Type).Matrix("matrix", shade.m_Matrix).Integer("stops", shade.m_StopCount);
+    if (shade.m_Stops && shade.m_StopCount > 0) {
+        const size_t values = size_t(shade.ComponentCount()) + 2;
+        line.List("first", std::span<const double>(shade.Stop(0), values))
+            .List("last", std::span<const double>(shade.Stop(shade.m_StopCount - 1), values));
+    }
+    m_Log.push_back(line.Matrix("ctm", ctm).Integer("stroke", stroke).Number("alpha", alpha).Take());
 }
 
 void XRecordingDrawingContext::FillImage(XImage &, const XMatrix &ctm, int32_t reserved, double alpha) {

@@ -12,7 +12,8 @@
 // last. Numbers are rounded to kDecimals decimals and written without trailing zeros ("-0" becomes "0");
 // matrices are [a b c d e f], rectangles [x1 y1 x2 y2], colour values and lists [v1 v2 ...]. A colour
 // space is its name, "ICCBased" or "kind<n>" when it has none, "none" when null. Paths are "M x y", "L x y",
-// "C x1 y1 x2 y2 x3 y3" and "Z"; glyphs are "id:U+XXXX@x,y". Shades and images show only the other
+// "C x1 y1 x2 y2 x3 y3" and "Z"; glyphs are "id:U+XXXX@x,y". A shade shows its type, matrix, stop count
+// and, when it has stops, its first and last stop (offset, components, alpha); images show only the other
 // arguments of their calls.
 class XRecordingDrawingContext final : public XDrawingContext {
 public:

@@ -9,6 +9,7 @@
 #include "geometry/XPoint.h"
 #include "geometry/XRect.h"
 #include "geometry/XStrokeState.h"
+#include "shade/XShade.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 using MaskEnd = XDrawingBalanceChecker::MaskEnd;
 
-// The recorder never looks into shades and images, so any suitably aligned storage stands for one.
+// The recorder never looks into images, so any suitably aligned storage stands for one.
 template <typename T> T &Opaque() {
     alignas(std::max_align_t) static std::byte storage[64];
     return *reinterpret_cast<T *>(storage);
@@ -105,8 +106,26 @@ const std::vector<FormatCase> &FormatCases() {
          "ClipStrokeText " + kStroke + " " + kCtm + " " + kRun},
         {"IgnoreText", [](auto &d, auto &f) { d.IgnoreText(f.run, f.ctm); },
          "IgnoreText " + kCtm + " " + kRun},
-        {"FillShade", [](auto &d, auto &f) { d.FillShade(Opaque<XShade>(), f.ctm, 1, 0.75); },
-         "FillShade " + kCtm + " stroke=1 alpha=0.75"},
+        {"FillShadeWithoutStops",
+         [](auto &d, auto &f) {
+             XShade shade;
+             shade.m_Type = XShade::kRadial;
+             shade.m_Matrix = XMatrix(2, 0, 0, 2, 5, 6);
+             d.FillShade(shade, f.ctm, 1, 0.75);
+         },
+         "FillShade type=1 matrix=[2 0 0 2 5 6] stops=0 " + kCtm + " stroke=1 alpha=0.75"},
+        {"FillShadeStops",
+         [](auto &d, auto &f) {
+             XShade shade;
+             shade.m_ColorSpace = GetDeviceRGB();
+             shade.m_ColorSpace->Retain();
+             const std::array stops{0.0, 1.0, 0.0, 0.0, 1.0, 0.25, 0.5,  0.5,
+                                    0.5, 0.5, 1.0, 0.0, 0.0, 1.0,  0.125};
+             shade.SetStops(stops.data(), 3);
+             d.FillShade(shade, f.ctm, 0, 1);
+         },
+         "FillShade type=0 matrix=[1 0 0 1 0 0] stops=3 first=[0 1 0 0 1] last=[1 0 0 1 0.125] " + kCtm +
+             " stroke=0 alpha=1"},
         {"FillImage", [](auto &d, auto &f) { d.FillImage(Opaque<XImage>(), f.ctm, 0, 1); },
          "FillImage " + kCtm + " reserved=0 alpha=1"},
         {"ClipImageMask",
