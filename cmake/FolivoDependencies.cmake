@@ -9,3 +9,6 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(JXR REQUIRED IMPORTED_TARGET libjxr)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# Tests read `qpdf --json` output.
+find_package(nlohmann_json 3 REQUIRED)

@@ -1,0 +1,350 @@
+#include "pdf/XCairoPDFSurface.h"
+
+#include "pdf/XPDFObjectText.h"
+#include "pdf/XPDFText.h"
+
+#include <algorithm>
+#include <cairo-pdf.h>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr const char *kEngineName = "Cadmel PDF Engine v1.0";
+// Entries per leaf of the name tree, and the split of larger ranges.
+constexpr size_t kNameTreeLeaf = 10;
+
+bool IsPageSize(double width, double height) {
+    return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+}
+
+struct NameTreeEntry {
+    std::string name;
+    std::string destination;
+};
+
+// Writes the node over entries [first, last) and returns its object number.
+int32_t WriteNameTreeNode(XPDFIncrementalUpdate &update, const std::vector<NameTreeEntry> &entries,
+                          size_t first, size_t last) {
+    std::string limits = "/Limits [" + PDFLiteralString(entries[first].name) + " " +
+                         PDFLiteralString(entries[last - 1].name) + "]\n";
+    size_t count = last - first;
+    if (count <= kNameTreeLeaf) {
+        std::string leaf = "<< " + limits + "/Names [";
+        for (size_t i = first; i < last; ++i)
+            leaf += "\n" + PDFLiteralString(entries[i].name) + " " + entries[i].destination;
+        return update.AddObject(leaf + "\n]\n>>");
+    }
+    size_t chunk = count < kNameTreeLeaf * kNameTreeLeaf ? kNameTreeLeaf : count / kNameTreeLeaf;
+    std::string kids;
+    for (size_t start = first; start < last; start += chunk)
+        kids += std::to_string(WriteNameTreeNode(update, entries, start, std::min(last, start + chunk))) +
+                " 0 R ";
+    return update.AddObject("<< " + limits + "/Kids [" + kids + "]\n>>");
+}
+
+} // namespace
+
+std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height) {
+    if (!path || !IsPageSize(width, height))
+        return nullptr;
+    std::unique_ptr<XCairoPDFSurface> pdf(new XCairoPDFSurface());
+    // "e": the descriptor is not inherited by child processes.
+    pdf->m_File = std::fopen(path, "w+be");
+    if (!pdf->m_File)
+        return nullptr;
+    pdf->m_Surface = cairo_pdf_surface_create_for_stream(WriteToFile, pdf.get(), width, height);
+    pdf->m_TagContext = cairo_create(pdf->m_Surface);
+    if (cairo_surface_status(pdf->m_Surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    pdf->m_Width = width;
+    pdf->m_Height = height;
+    return pdf;
+}
+
+XCairoPDFSurface::~XCairoPDFSurface() {
+    if (m_Surface && !m_Finished)
+        Finish();
+    if (m_TagContext)
+        cairo_destroy(m_TagContext);
+    if (m_Surface)
+        cairo_surface_destroy(m_Surface);
+    if (m_File)
+        std::fclose(m_File);
+}
+
+cairo_status_t XCairoPDFSurface::WriteToFile(void *closure, const unsigned char *data, unsigned int length) {
+    auto *pdf = static_cast<XCairoPDFSurface *>(closure);
+    if (pdf->m_WriteFailed || std::fwrite(data, 1, length, pdf->m_File) != length) {
+        pdf->m_WriteFailed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void XCairoPDFSurface::BeginPage(double width, double height) {
+    if (m_Finished)
+        return;
+    if (IsPageSize(width, height)) {
+        cairo_pdf_surface_set_size(m_Surface, width, height);
+        m_Width = width;
+        m_Height = height;
+    }
+    m_PageOpen = true;
+}
+
+void XCairoPDFSurface::EndPage() {
+    if (m_Finished)
+        return;
+    if (!m_PageLinks.empty()) {
+        cairo_tag_begin(m_TagContext, "NonStruct", nullptr);
+        for (const std::string &attributes : m_PageLinks) {
+            cairo_tag_begin(m_TagContext, CAIRO_TAG_LINK, attributes.c_str());
+            cairo_tag_end(m_TagContext, CAIRO_TAG_LINK);
+        }
+        cairo_tag_end(m_TagContext, "NonStruct");
+        m_PageLinks.clear();
+    }
+    cairo_surface_show_page(m_Surface);
+    m_PageHeights.push_back(m_Height);
+    m_PageOpen = false;
+}
+
+void XCairoPDFSurface::AddLink(XPDFLinkKind kind, std::string_view target, double x, double y, double width,
+                               double height) {
+    if (m_Finished || target.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
+        !std::isfinite(height))
+        return;
+    std::string attributes;
+    if (kind == XPDFLinkKind::kURI)
+        attributes = "uri=" + CairoTagString(PDFSafeURI(target));
+    else if (kind == XPDFLinkKind::kNamed)
+        attributes = "dest=" + CairoTagString(PDFDestinationName(target));
+    else
+        return;
+    attributes += " rect=[" + PDFNumber(x) + " " + PDFNumber(y) + " " + PDFNumber(width) + " " +
+                  PDFNumber(height) + "]";
+    m_PageLinks.push_back(std::move(attributes));
+}
+
+const XPDFDestination *XCairoPDFSurface::AddNamedDestination(std::string_view name, int32_t pageIndex,
+                                                             double x, double y) {
+    if (m_Finished || name.empty())
+        return nullptr;
+    auto found = m_NamedDestinations.find(name);
+    if (found != m_NamedDestinations.end())
+        return found->second.get();
+    auto destination = std::make_unique<XPDFDestination>();
+    destination->kind = XPDFDestination::kNamed;
+    destination->pageIndex = pageIndex;
+    destination->name = std::string(name);
+    destination->x = x;
+    destination->y = y;
+    const XPDFDestination *added = destination.get();
+    m_NamedDestinations.emplace(std::string(name), std::move(destination));
+    return added;
+}
+
+const XPDFDestination *XCairoPDFSurface::AddResolvedNamedDestination(std::string_view name, int32_t pageIndex,
+                                                                     double x, double y) {
+    return AddNamedDestination(name, pageIndex, x, y);
+}
+
+const XPDFDestination *XCairoPDFSurface::FindNamedDestination(std::string_view name) const {
+    auto found = m_NamedDestinations.find(name);
+    return found == m_NamedDestinations.end() ? nullptr : found->second.get();
+}
+
+XPDFDestination XCairoPDFSurface::CreateExplicitDestination(int32_t pageIndex, double x, double y) {
+    XPDFDestination destination;
+    destination.kind = XPDFDestination::kExplicit;
+    destination.pageIndex = pageIndex;
+    destination.x = x;
+    destination.y = y;
+    return destination;
+}
+
+std::unique_ptr<XPDFOutlineItem> XCairoPDFSurface::CreateOutlineRoot() {
+    return std::make_unique<XPDFOutlineItem>();
+}
+
+std::unique_ptr<XPDFOutlineItem>
+XCairoPDFSurface::CreateOutlineItem(std::string_view title, std::optional<XPDFDestination> destination) {
+    auto item = std::make_unique<XPDFOutlineItem>();
+    item->title = std::string(title);
+    item->destination = std::move(destination);
+    return item;
+}
+
+void XCairoPDFSurface::SetOutline(std::unique_ptr<XPDFOutlineItem> root) {
+    if (!m_Finished)
+        m_Outline = std::move(root);
+}
+
+void XCairoPDFSurface::SetDocumentInfo(XPDFInfoKind kind, std::string_view text) {
+    if (m_Finished || static_cast<int32_t>(kind) < 0 || static_cast<int32_t>(kind) > 7)
+        return;
+    auto entry =
+        std::find_if(m_Info.begin(), m_Info.end(), [&](const InfoEntry &e) { return e.kind == kind; });
+    if (entry != m_Info.end())
+        entry->text = std::string(text);
+    else
+        m_Info.push_back({kind, std::string(text)});
+
+    // cairo's own dictionary carries the texts it can take, for readers that ignore the update.
+    static constexpr cairo_pdf_metadata_t kMetadata[] = {
+        CAIRO_PDF_METADATA_TITLE, CAIRO_PDF_METADATA_AUTHOR, CAIRO_PDF_METADATA_SUBJECT,
+        CAIRO_PDF_METADATA_KEYWORDS, CAIRO_PDF_METADATA_CREATOR};
+    auto index = static_cast<size_t>(kind);
+    if (index < std::size(kMetadata) && IsValidUTF8(text))
+        cairo_pdf_surface_set_metadata(m_Surface, kMetadata[index], std::string(text).c_str());
+}
+
+void XCairoPDFSurface::AddOutlineToSurface() {
+    if (!m_Outline)
+        return;
+    // Parents before children, children in order, without recursion.
+    std::vector<std::pair<const XPDFOutlineItem *, int>> pending;
+    if (m_Outline->firstChild)
+        pending.emplace_back(m_Outline->firstChild.get(), CAIRO_PDF_OUTLINE_ROOT);
+    for (const XPDFOutlineItem *item = m_Outline->firstChild.get(); item; item = item->nextSibling.get())
+        ++m_TopLevelItems;
+    while (!pending.empty()) {
+        auto [item, parent] = pending.back();
+        pending.pop_back();
+        std::string target;
+        if (item->destination && item->destination->kind == XPDFDestination::kNamed) {
+            target = "dest=" + CairoTagString(PDFDestinationName(item->destination->name));
+        } else if (item->destination && item->destination->pageIndex >= 0 &&
+                   item->destination->pageIndex < PageCount()) {
+            target = "page=" + std::to_string(item->destination->pageIndex + 1) + " pos=[" +
+                     PDFNumber(item->destination->x) + " " + PDFNumber(item->destination->y) + "]";
+        }
+        const std::string title = IsValidUTF8(item->title) ? item->title : std::string();
+        int id = cairo_pdf_surface_add_outline(m_Surface, parent, title.c_str(), target.c_str(), {});
+        if (item->nextSibling)
+            pending.emplace_back(item->nextSibling.get(), parent);
+        if (item->firstChild)
+            pending.emplace_back(item->firstChild.get(), id);
+    }
+}
+
+bool XCairoPDFSurface::Finish() {
+    if (m_Finished)
+        return m_Result;
+    if (m_PageOpen)
+        EndPage();
+    // cairo writes one empty page into a document that has none.
+    if (m_PageHeights.empty())
+        m_PageHeights.push_back(m_Height);
+    AddOutlineToSurface();
+    m_Finished = true;
+    cairo_destroy(m_TagContext);
+    m_TagContext = nullptr;
+    cairo_surface_finish(m_Surface);
+    m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && !m_WriteFailed &&
+               std::fflush(m_File) == 0 && AppendUpdate();
+    if (std::fclose(m_File) != 0)
+        m_Result = false;
+    m_File = nullptr;
+    return m_Result;
+}
+
+std::string XCairoPDFSurface::InfoDictionary() const {
+    if (m_Info.empty())
+        return std::string("<< /Producer ") + PDFLiteralString(kEngineName) + "\n/Creator " +
+               PDFLiteralString(kEngineName) + "\n>>";
+    static constexpr const char *kKeys[] = {"/Title",   "/Author",   "/Subject",      "/Keywords",
+                                            "/Creator", "/Producer", "/CreationDate", "/ModDate"};
+    std::string dictionary = "<< ";
+    for (const InfoEntry &entry : m_Info) {
+        auto index = static_cast<size_t>(entry.kind);
+        dictionary += kKeys[index];
+        dictionary += ' ';
+        dictionary += entry.kind >= XPDFInfoKind::kCreationDate ? PDFLiteralString(entry.text)
+                                                                : PDFUTF16HexString(entry.text);
+        dictionary += '\n';
+    }
+    return dictionary + ">>";
+}
+
+std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject) {
+    std::optional<std::string> pages = update.ReadObject(pagesObject);
+    std::optional<std::string_view> kids = pages ? PDFDictionaryValue(*pages, "/Kids") : std::nullopt;
+    std::optional<std::vector<int32_t>> pageObjects = kids ? PDFReferenceArray(*kids) : std::nullopt;
+    if (!pageObjects || pageObjects->empty())
+        return std::nullopt;
+
+    std::vector<NameTreeEntry> entries;
+    for (const auto &[name, destination] : m_NamedDestinations) {
+        size_t page = 0;
+        if (destination->pageIndex >= 0 && static_cast<size_t>(destination->pageIndex) < pageObjects->size())
+            page = static_cast<size_t>(destination->pageIndex);
+        double height = page < m_PageHeights.size() ? m_PageHeights[page] : m_Height;
+        entries.push_back({PDFDestinationName(name), "[" + std::to_string((*pageObjects)[page]) +
+                                                         " 0 R /XYZ " + PDFNumber(destination->x) + " " +
+                                                         PDFNumber(height - destination->y) + " 0]"});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const NameTreeEntry &a, const NameTreeEntry &b) { return a.name < b.name; });
+    int32_t top = WriteNameTreeNode(update, entries, 0, entries.size());
+    return update.AddObject("<< /Dests << /Kids [" + std::to_string(top) + " 0 R] >>\n>>");
+}
+
+bool XCairoPDFSurface::AppendUpdate() {
+    XPDFIncrementalUpdate update;
+    if (!update.Read(fileno(m_File)))
+        return false;
+    std::optional<std::string> catalog = update.ReadObject(update.RootObject());
+    if (!catalog)
+        return false;
+
+    if (m_TopLevelItems > 0) {
+        // cairo counts the closed top-level items negatively; the outline dictionary's count is the
+        // number of items visible, which are the top-level ones.
+        std::optional<std::string_view> reference = PDFDictionaryValue(*catalog, "/Outlines");
+        std::optional<int32_t> number = reference ? PDFReferenceNumber(*reference) : std::nullopt;
+        std::optional<std::string> outlines = number ? update.ReadObject(*number) : std::nullopt;
+        std::optional<std::string> counted =
+            outlines ? PDFDictionaryWithEntry(*outlines, "/Count", std::to_string(m_TopLevelItems))
+                     : std::nullopt;
+        if (!counted)
+            return false;
+        update.ReplaceObject(*number, std::move(*counted));
+    }
+
+    if (!m_NamedDestinations.empty()) {
+        std::optional<std::string_view> pages = PDFDictionaryValue(*catalog, "/Pages");
+        std::optional<int32_t> pagesObject = pages ? PDFReferenceNumber(*pages) : std::nullopt;
+        std::optional<int32_t> names = pagesObject ? WriteNameTree(update, *pagesObject) : std::nullopt;
+        std::optional<std::string> withNames =
+            names ? PDFDictionaryWithEntry(*catalog, "/Names", std::to_string(*names) + " 0 R")
+                  : std::nullopt;
+        if (!withNames)
+            return false;
+        update.ReplaceObject(update.RootObject(), std::move(*withNames));
+    }
+
+    update.SetInfo(update.AddObject(InfoDictionary()));
+    return update.Write();
+}
+
+void XCairoPDFSurface::ResetFontCaches() {
+    // cairo 1.16 has no call that empties its cache of recently used scaled fonts (which holds their
+    // font faces) other than resetting all of its static data, which is unsafe while any cairo object
+    // lives. The cache keeps at most 256 fonts and drops the oldest when more are released, so releasing
+    // more distinct fonts of a bare user font face than that pushes every earlier font out.
+    constexpr int kFontsToRelease = 512;
+    cairo_font_face_t *face = cairo_user_font_face_create();
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    for (int i = 1; i <= kFontsToRelease; ++i) {
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, i, i);
+        cairo_scaled_font_destroy(cairo_scaled_font_create(face, &size, &identity, options));
+    }
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(face);
+}

@@ -1,0 +1,133 @@
+// A cairo PDF surface writing into a file, with the navigation and information the devices add to the
+// PDF: link annotations, named destinations, the outline and the document information dictionary.
+//
+// Use: Create; for each page BeginPage, draw on Surface() through any cairo context, add the page's
+// links and destinations, EndPage; then SetOutline and SetDocumentInfo; Finish (or destroy the object).
+//
+// Links and destinations may be added at any time while a page is drawn, also while the drawing
+// context is inside a group (cairo_push_group): nothing is sent to cairo then. Links wait until EndPage,
+// which issues them as cairo link tags from a context of this object's own that is never inside a
+// group, wrapped in one "NonStruct" structure tag (cairo 1.16 writes a broken cross-reference table for
+// a page that carries link tags outside any structure tag). Named destinations, the name tree, the
+// information dictionary and the outline count are written by Finish as an incremental update
+// appended to the file cairo finished.
+//
+// Known limit of cairo 1.16: a page on which nothing visible was drawn loses its link tags.
+#pragma once
+
+#include "pdf/XPDFDestination.h"
+#include "pdf/XPDFIncrementalUpdate.h"
+#include "pdf/XPDFOutlineItem.h"
+
+#include <cairo.h>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class XPDFInfoKind : int32_t {
+    kTitle = 0,
+    kAuthor = 1,
+    kSubject = 2,
+    kKeywords = 3,
+    kCreator = 4,
+    kProducer = 5,
+    kCreationDate = 6,
+    kModDate = 7,
+};
+
+enum class XPDFLinkKind : int32_t {
+    kURI = 0,
+    kNamed = 1,
+};
+
+class XCairoPDFSurface {
+public:
+    // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
+    // units; null when the file cannot be created or the size is not positive.
+    static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height);
+    // Finishes the file when Finish was not called.
+    ~XCairoPDFSurface();
+    XCairoPDFSurface(const XCairoPDFSurface &) = delete;
+    XCairoPDFSurface &operator=(const XCairoPDFSurface &) = delete;
+
+    // The cairo surface to draw on; this object keeps its own reference.
+    cairo_surface_t *Surface() const { return m_Surface; }
+    // Number of pages ended so far.
+    int32_t PageCount() const { return static_cast<int32_t>(m_PageHeights.size()); }
+
+    // Starts the next page with the given size (a size that is not positive is ignored).
+    void BeginPage(double width, double height);
+    // Issues the page's links and emits the page.
+    void EndPage();
+
+    // A link over the rectangle (top-left corner x, y) of the current page to a URI or to a named
+    // destination; an empty target adds nothing, nor does a rectangle that is not finite.
+    void AddLink(XPDFLinkKind kind, std::string_view target, double x, double y, double width, double height);
+
+    // Names the point (x, y) of page `pageIndex` (0-based). A page index outside the document's pages
+    // leads to the first page. An empty name adds nothing and gives null; a name that is taken keeps
+    // its first destination, which is returned.
+    const XPDFDestination *AddNamedDestination(std::string_view name, int32_t pageIndex, double x, double y);
+    // Same as AddNamedDestination: every destination's page is looked up when the file is finished.
+    const XPDFDestination *AddResolvedNamedDestination(std::string_view name, int32_t pageIndex, double x,
+                                                       double y);
+    const XPDFDestination *FindNamedDestination(std::string_view name) const;
+    // A place on a page for an outline item; written without a target when the page does not exist.
+    static XPDFDestination CreateExplicitDestination(int32_t pageIndex, double x, double y);
+
+    // The outline: a root item without title whose first child is the first top-level item. Items
+    // with children start closed.
+    static std::unique_ptr<XPDFOutlineItem> CreateOutlineRoot();
+    static std::unique_ptr<XPDFOutlineItem> CreateOutlineItem(std::string_view title,
+                                                              std::optional<XPDFDestination> destination);
+    void SetOutline(std::unique_ptr<XPDFOutlineItem> root);
+
+    // An entry of the information dictionary; setting a kind again replaces its text. Kinds kTitle to
+    // kProducer are written as UTF-16 text, the dates as given (see FormatPDFUTCDate). Without any
+    // entry the dictionary names this library as producer and creator.
+    void SetDocumentInfo(XPDFInfoKind kind, std::string_view text);
+
+    // Writes the outline, completes the PDF and appends the update; true when the whole file was
+    // written. Later calls return the first result.
+    bool Finish();
+
+    // Drops the fonts cairo keeps cached after their last use, so that no font face of a finished
+    // document (nor the FreeType face behind it) outlives the document. Safe while other cairo
+    // objects exist.
+    static void ResetFontCaches();
+
+private:
+    struct InfoEntry {
+        XPDFInfoKind kind;
+        std::string text;
+    };
+
+    XCairoPDFSurface() = default;
+    static cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsigned int length);
+    void AddOutlineToSurface();
+    bool AppendUpdate();
+    std::optional<int32_t> WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject);
+    std::string InfoDictionary() const;
+
+    std::FILE *m_File = nullptr;
+    bool m_WriteFailed = false;
+    cairo_surface_t *m_Surface = nullptr;
+    cairo_t *m_TagContext = nullptr;
+    double m_Width = 0;
+    double m_Height = 0;
+    bool m_PageOpen = false;
+    std::vector<double> m_PageHeights;
+    // Cairo tag attributes of the current page's links.
+    std::vector<std::string> m_PageLinks;
+    std::map<std::string, std::unique_ptr<XPDFDestination>, std::less<>> m_NamedDestinations;
+    std::unique_ptr<XPDFOutlineItem> m_Outline;
+    int32_t m_TopLevelItems = 0;
+    std::vector<InfoEntry> m_Info;
+    bool m_Finished = false;
+    bool m_Result = false;
+};

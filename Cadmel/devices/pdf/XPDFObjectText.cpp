@@ -1,0 +1,221 @@
+#include "pdf/XPDFObjectText.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+// Nesting of dictionaries and arrays this reader follows.
+constexpr int kMaxDepth = 32;
+
+bool IsWhite(char c) {
+    return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool IsDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+size_t SkipSpace(std::string_view t, size_t i) {
+    while (i < t.size()) {
+        if (IsWhite(t[i])) {
+            ++i;
+        } else if (t[i] == '%') {
+            while (i < t.size() && t[i] != '\n' && t[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+size_t TokenEnd(std::string_view t, size_t i) {
+    while (i < t.size() && !IsWhite(t[i]) && !IsDelimiter(t[i]))
+        ++i;
+    return i;
+}
+
+bool AllDigits(std::string_view t) {
+    if (t.empty())
+        return false;
+    for (char c : t)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+// Position after the object that starts at `i`, or kNone when the text there is not an object.
+size_t ObjectEnd(std::string_view t, size_t i, int depth);
+
+// Calls `entry(keyStart, keyEnd, valueStart, valueEnd)` for each top-level entry of the dictionary at
+// `i`; returns the position of its closing ">>", or kNone when the text is not a dictionary.
+template <typename Entry> size_t ScanDictionary(std::string_view t, size_t i, int depth, Entry entry) {
+    if (depth > kMaxDepth || t.substr(i, 2) != "<<")
+        return kNone;
+    i += 2;
+    while (true) {
+        i = SkipSpace(t, i);
+        if (i >= t.size())
+            return kNone;
+        if (t.substr(i, 2) == ">>")
+            return i;
+        if (t[i] != '/')
+            return kNone;
+        size_t keyEnd = ObjectEnd(t, i, depth + 1);
+        size_t valueStart = SkipSpace(t, keyEnd);
+        size_t valueEnd = ObjectEnd(t, valueStart, depth + 1);
+        if (valueEnd == kNone)
+            return kNone;
+        entry(i, keyEnd, valueStart, valueEnd);
+        i = valueEnd;
+    }
+}
+
+size_t ObjectEnd(std::string_view t, size_t i, int depth) {
+    if (depth > kMaxDepth || i >= t.size())
+        return kNone;
+    char c = t[i];
+    if (t.substr(i, 2) == "<<") {
+        size_t close = ScanDictionary(t, i, depth, [](size_t, size_t, size_t, size_t) {});
+        return close == kNone ? kNone : close + 2;
+    }
+    if (c == '[') {
+        ++i;
+        while (true) {
+            i = SkipSpace(t, i);
+            if (i >= t.size())
+                return kNone;
+            if (t[i] == ']')
+                return i + 1;
+            i = ObjectEnd(t, i, depth + 1);
+            if (i == kNone)
+                return kNone;
+        }
+    }
+    if (c == '(') {
+        int open = 0;
+        for (; i < t.size(); ++i) {
+            if (t[i] == '\\')
+                ++i;
+            else if (t[i] == '(')
+                ++open;
+            else if (t[i] == ')' && --open == 0)
+                return i + 1;
+        }
+        return kNone;
+    }
+    if (c == '<') {
+        size_t close = t.find('>', i);
+        return close == kNone ? kNone : close + 1;
+    }
+    if (c == '/')
+        return TokenEnd(t, i + 1);
+    if (IsDelimiter(c))
+        return kNone;
+    size_t end = TokenEnd(t, i);
+    // An indirect reference is three tokens: object number, generation, R.
+    if (AllDigits(t.substr(i, end - i))) {
+        size_t generation = SkipSpace(t, end);
+        size_t generationEnd = TokenEnd(t, generation);
+        if (generationEnd > generation && AllDigits(t.substr(generation, generationEnd - generation))) {
+            size_t r = SkipSpace(t, generationEnd);
+            if (r < t.size() && t[r] == 'R' && TokenEnd(t, r) == r + 1)
+                return r + 1;
+        }
+    }
+    return end;
+}
+
+std::string_view Trimmed(std::string_view t) {
+    size_t start = SkipSpace(t, 0);
+    size_t end = t.size();
+    while (end > start && IsWhite(t[end - 1]))
+        --end;
+    return t.substr(start, end - start);
+}
+
+} // namespace
+
+std::optional<std::string_view> PDFDictionaryValue(std::string_view dict, std::string_view key) {
+    dict = Trimmed(dict);
+    std::optional<std::string_view> found;
+    size_t close = ScanDictionary(dict, 0, 0, [&](size_t k0, size_t k1, size_t v0, size_t v1) {
+        if (!found && dict.substr(k0, k1 - k0) == key)
+            found = dict.substr(v0, v1 - v0);
+    });
+    if (close == kNone)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<std::string> PDFDictionaryWithEntry(std::string_view dict, std::string_view key,
+                                                  std::string_view value) {
+    dict = Trimmed(dict);
+    size_t valueStart = kNone;
+    size_t valueEnd = kNone;
+    size_t close = ScanDictionary(dict, 0, 0, [&](size_t k0, size_t k1, size_t v0, size_t v1) {
+        if (valueStart == kNone && dict.substr(k0, k1 - k0) == key) {
+            valueStart = v0;
+            valueEnd = v1;
+        }
+    });
+    if (close == kNone || close + 2 != dict.size())
+        return std::nullopt;
+    std::string out;
+    if (valueStart != kNone) {
+        out.append(dict.substr(0, valueStart)).append(value).append(dict.substr(valueEnd));
+    } else {
+        out.append(dict.substr(0, close));
+        if (out.back() != '\n')
+            out += '\n';
+        out.append(key).append(" ").append(value).append("\n>>");
+    }
+    return out;
+}
+
+std::optional<int32_t> PDFReferenceNumber(std::string_view value) {
+    value = Trimmed(value);
+    size_t numberEnd = TokenEnd(value, 0);
+    if (!AllDigits(value.substr(0, numberEnd)) || ObjectEnd(value, 0, 0) != value.size() ||
+        value.back() != 'R')
+        return std::nullopt;
+    int32_t number = 0;
+    auto result = std::from_chars(value.data(), value.data() + numberEnd, number);
+    if (result.ec != std::errc() || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<std::vector<int32_t>> PDFReferenceArray(std::string_view array) {
+    array = Trimmed(array);
+    if (array.empty() || array.front() != '[' || ObjectEnd(array, 0, 0) != array.size())
+        return std::nullopt;
+    std::vector<int32_t> numbers;
+    size_t i = 1;
+    while (true) {
+        i = SkipSpace(array, i);
+        if (array[i] == ']')
+            return numbers;
+        size_t end = ObjectEnd(array, i, 1);
+        std::optional<int32_t> number = PDFReferenceNumber(array.substr(i, end - i));
+        if (!number)
+            return std::nullopt;
+        numbers.push_back(*number);
+        i = end;
+    }
+}
+
+std::optional<int64_t> PDFUnsignedInteger(std::string_view value) {
+    value = Trimmed(value);
+    int64_t number = 0;
+    auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (!AllDigits(value) || result.ec != std::errc() || result.ptr != value.data() + value.size())
+        return std::nullopt;
+    return number;
+}

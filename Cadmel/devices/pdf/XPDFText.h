@@ -1,0 +1,38 @@
+// Texts and numbers made safe for PDF syntax and for cairo's tag attributes. Every output is plain
+// ASCII, so no text from a document can end a string early or inject PDF syntax.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool IsValidUTF8(std::string_view text);
+
+// "<feff" + one lowercase 4-digit group per UTF-16 code unit + ">". Text that is not valid UTF-8 gives
+// "<feff>".
+std::string PDFUTF16HexString(std::string_view utf8);
+
+// A PDF literal string in parentheses; parentheses and backslashes are escaped, and bytes outside
+// printable ASCII are written as 3-digit octal escapes.
+std::string PDFLiteralString(std::string_view text);
+
+// The name a destination is known by inside the PDF: letters, digits, '.', '-' and '_' are kept, every
+// other byte becomes '*' and two uppercase hex digits. The mapping is one-to-one, so links and
+// destinations that use the same name still meet.
+std::string PDFDestinationName(std::string_view name);
+
+// The URI with every byte outside the unreserved and reserved URI characters (and '%') percent-encoded:
+// non-ASCII text becomes its UTF-8 percent form; quotes, parentheses, backslashes, spaces and controls
+// never reach the file.
+std::string PDFSafeURI(std::string_view uri);
+
+// A cairo tag attribute string value: single quotes around it, quotes and backslashes escaped.
+std::string CairoTagString(std::string_view text);
+
+// A coordinate in fixed notation, independent of the locale: at most 4 decimals, clamped to the
+// +-32767 range every PDF reader accepts.
+std::string PDFNumber(double value);
+
+// The time as a UTC PDF date: "D:YYYYMMDDHHmmSSZ".
+std::string FormatPDFUTCDate(std::time_t time);

@@ -1,0 +1,550 @@
+#include "pdf/XCairoPDFSurface.h"
+#include "PDFTools.h"
+#include "pdf/XPDFText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+// A PDF written through XCairoPDFSurface, with a drawing context like the device's.
+class PDFWriter {
+public:
+    PDFWriter(const std::string &path, double width, double height)
+        : pdf(XCairoPDFSurface::Create(path.c_str(), width, height)) {
+        if (!pdf)
+            throw std::runtime_error("no surface");
+        cr = cairo_create(pdf->Surface());
+    }
+    ~PDFWriter() { cairo_destroy(cr); }
+    PDFWriter(const PDFWriter &) = delete;
+    PDFWriter &operator=(const PDFWriter &) = delete;
+
+    // One page with a visible mark.
+    void Page(double width, double height) {
+        pdf->BeginPage(width, height);
+        DrawMark(cr);
+        pdf->EndPage();
+    }
+    bool Finish() {
+        cairo_destroy(cr);
+        cr = nullptr;
+        return pdf->Finish();
+    }
+
+    std::unique_ptr<XCairoPDFSurface> pdf;
+    cairo_t *cr = nullptr;
+};
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Names and values of a name tree (values as qpdf shows them), in tree order.
+void CollectNames(const QpdfView &view, const json &node, std::vector<std::pair<std::string, json>> &out) {
+    if (node.contains("/Names")) {
+        const json &names = node.at("/Names");
+        for (size_t i = 0; i + 1 < names.size(); i += 2)
+            out.emplace_back(names.at(i).get<std::string>(), view.Resolve(names.at(i + 1)));
+    }
+    if (node.contains("/Kids"))
+        for (const json &kid : node.at("/Kids"))
+            CollectNames(view, view.Resolve(kid), out);
+}
+
+std::vector<std::pair<std::string, json>> NamedDestinations(const QpdfView &view) {
+    std::vector<std::pair<std::string, json>> out;
+    const json &catalog = view.Catalog();
+    if (catalog.contains("/Names"))
+        CollectNames(view, view.Resolve(view.Resolve(catalog.at("/Names")).at("/Dests")), out);
+    return out;
+}
+
+json XYZ(const std::string &page, double x, double y) {
+    return json::array({page, "/XYZ", x, y, 0});
+}
+
+} // namespace
+
+TEST(XCairoPDFSurface, InfoDictionaryHoldsExactlyTheEntriesSet) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("info.pdf");
+    PDFWriter writer(path, 200, 300);
+    writer.Page(200, 300);
+    std::string date = FormatPDFUTCDate(1709251199);
+    XCairoPDFSurface &pdf = *writer.pdf;
+    pdf.SetDocumentInfo(XPDFInfoKind::kTitle, "R\xC3\xA9sum\xC3\xA9");
+    pdf.SetDocumentInfo(XPDFInfoKind::kCreator, "Writer 2");
+    pdf.SetDocumentInfo(XPDFInfoKind::kSubject, "About");
+    pdf.SetDocumentInfo(XPDFInfoKind::kKeywords, "one, two");
+    pdf.SetDocumentInfo(XPDFInfoKind::kCreationDate, date);
+    pdf.SetDocumentInfo(XPDFInfoKind::kModDate, date);
+    pdf.SetDocumentInfo(XPDFInfoKind::kProducer, "Cadmel PDF Engine v1.0");
+    ASSERT_TRUE(writer.Finish());
+
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    json expected = {{"/Title", "u:R\xC3\xA9sum\xC3\xA9"},
+                     {"/Creator", "u:Writer 2"},
+                     {"/Subject", "u:About"},
+                     {"/Keywords", "u:one, two"},
+                     {"/CreationDate", "u:D:20240229235959Z"},
+                     {"/ModDate", "u:D:20240229235959Z"},
+                     {"/Producer", "u:Cadmel PDF Engine v1.0"}};
+    EXPECT_EQ(view.Info(), expected);
+
+    std::string bytes = ReadFileBytes(path);
+    EXPECT_NE(bytes.find("/Title <feff005200e900730075006d00e9>\n"), std::string::npos);
+    EXPECT_NE(bytes.find("/CreationDate (D:20240229235959Z)\n"), std::string::npos);
+
+    ToolResult info = RunTool("pdfinfo", path);
+    EXPECT_NE(info.output.find("Producer:        Cadmel PDF Engine v1.0"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Title:           R\xC3\xA9sum\xC3\xA9"), std::string::npos) << info.output;
+}
+
+TEST(XCairoPDFSurface, WithoutEntriesTheEngineIsProducerAndCreator) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("default.pdf");
+    PDFWriter writer(path, 100, 100);
+    writer.Page(100, 100);
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    json expected = {{"/Producer", "u:Cadmel PDF Engine v1.0"}, {"/Creator", "u:Cadmel PDF Engine v1.0"}};
+    EXPECT_EQ(view.Info(), expected);
+}
+
+TEST(XCairoPDFSurface, SettingAKindAgainReplacesItsText) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("again.pdf");
+    PDFWriter writer(path, 100, 100);
+    writer.Page(100, 100);
+    writer.pdf->SetDocumentInfo(XPDFInfoKind::kTitle, "first");
+    writer.pdf->SetDocumentInfo(XPDFInfoKind::kAuthor, "someone");
+    writer.pdf->SetDocumentInfo(XPDFInfoKind::kTitle, "second");
+    ASSERT_TRUE(writer.Finish());
+    QpdfView view(path);
+    EXPECT_EQ(view.Info(), (json{{"/Title", "u:second"}, {"/Author", "u:someone"}}));
+    EXPECT_EQ(Count(ReadFileBytes(path), "/Title <feff"), 1u);
+}
+
+TEST(XCairoPDFSurface, TheUpdateIsAppendedAfterCairosFile) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("update.pdf");
+    PDFWriter writer(path, 100, 100);
+    writer.Page(100, 100);
+    writer.pdf->AddNamedDestination("here", 0, 1, 2);
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+
+    std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(Count(bytes, "%%EOF\n"), 2u);
+    size_t firstEnd = bytes.find("%%EOF\n") + 6;
+    size_t firstStart = bytes.rfind("startxref\n", firstEnd);
+    std::string previous = bytes.substr(firstStart + 10, bytes.find('\n', firstStart + 10) - firstStart - 10);
+    std::string update = bytes.substr(firstEnd);
+    EXPECT_EQ(update.find(" 0 obj\n"), update.find_first_of(' '));
+    EXPECT_NE(update.find("/Prev " + previous + "\n"), std::string::npos);
+    size_t table = update.rfind("startxref\n");
+    EXPECT_EQ(bytes.substr(std::stoul(update.substr(table + 10)), 5), "xref\n");
+}
+
+TEST(XCairoPDFSurface, OutlineKeepsTitlesNestingAndTargets) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("outline.pdf");
+    PDFWriter writer(path, 200, 300);
+    writer.Page(200, 300);
+    writer.Page(400, 500);
+    writer.Page(200, 300);
+    XCairoPDFSurface &pdf = *writer.pdf;
+    pdf.AddNamedDestination("intro", 0, 10, 20);
+
+    auto root = XCairoPDFSurface::CreateOutlineRoot();
+    root->firstChild = XCairoPDFSurface::CreateOutlineItem("A", *pdf.FindNamedDestination("intro"));
+    XPDFOutlineItem &a = *root->firstChild;
+    a.nextSibling =
+        XCairoPDFSurface::CreateOutlineItem("B", XCairoPDFSurface::CreateExplicitDestination(1, 30, 40));
+    XPDFOutlineItem &b = *a.nextSibling;
+    b.firstChild =
+        XCairoPDFSurface::CreateOutlineItem("B1", XCairoPDFSurface::CreateExplicitDestination(2, 5, 6));
+    b.firstChild->nextSibling =
+        XCairoPDFSurface::CreateOutlineItem("B2", XCairoPDFSurface::CreateExplicitDestination(7, 5, 6));
+    b.nextSibling = XCairoPDFSurface::CreateOutlineItem("C", std::nullopt);
+    pdf.SetOutline(std::move(root));
+    ASSERT_TRUE(writer.Finish());
+
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    const json &items = view.Outlines();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]["title"], "A");
+    EXPECT_EQ(items[0]["dest"], XYZ(view.PageReference(0), 10, 280));
+    EXPECT_EQ(items[1]["title"], "B");
+    EXPECT_EQ(items[1]["dest"], XYZ(view.PageReference(1), 30, 460));
+    EXPECT_EQ(items[1]["open"], false);
+    ASSERT_EQ(items[1]["kids"].size(), 2u);
+    EXPECT_EQ(items[1]["kids"][0]["title"], "B1");
+    EXPECT_EQ(items[1]["kids"][0]["dest"], XYZ(view.PageReference(2), 5, 294));
+    EXPECT_EQ(items[1]["kids"][1]["title"], "B2");
+    EXPECT_TRUE(items[1]["kids"][1]["dest"].is_null());
+    EXPECT_EQ(items[2]["title"], "C");
+    EXPECT_TRUE(items[2]["dest"].is_null());
+    EXPECT_EQ(view.Resolve(items[1]["object"]).at("/Count"), -2);
+    EXPECT_EQ(view.Resolve(view.Catalog().at("/Outlines")).at("/Count"), 3);
+}
+
+TEST(XCairoPDFSurface, DeepOutlinesAreWrittenAndFreedWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    PDFScratchFolder folder;
+    std::string path = folder.File("deep.pdf");
+    PDFWriter writer(path, 100, 100);
+    writer.Page(100, 100);
+    auto root = XCairoPDFSurface::CreateOutlineRoot();
+    XPDFOutlineItem *last = root.get();
+    for (int i = 0; i < kDepth; ++i) {
+        last->firstChild = XCairoPDFSurface::CreateOutlineItem(
+            "level", XCairoPDFSurface::CreateExplicitDestination(0, 0, 0));
+        last = last->firstChild.get();
+    }
+    writer.pdf->SetOutline(std::move(root));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(Count(ReadFileBytes(path), "/Title (level)"), static_cast<size_t>(kDepth));
+}
+
+TEST(XCairoPDFSurface, NamedDestinationsFormASortedNameTree) {
+    struct Case {
+        int count;
+        size_t topKids;
+    };
+    const Case cases[] = {{1, 0}, {10, 0}, {11, 2}, {250, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        PDFScratchFolder folder;
+        std::string path = folder.File("names.pdf");
+        PDFWriter writer(path, 100, 200);
+        writer.Page(100, 200);
+        writer.Page(100, 200);
+        for (int i = c.count - 1; i >= 0; --i)
+            writer.pdf->AddNamedDestination("d" + std::to_string(1000 + i), i % 2, i, 10);
+        ASSERT_TRUE(writer.Finish());
+        EXPECT_TRUE(QpdfCheckIsClean(path));
+
+        QpdfView view(path);
+        const json &root = view.Resolve(view.Resolve(view.Catalog().at("/Names")).at("/Dests"));
+        ASSERT_EQ(root.at("/Kids").size(), 1u);
+        EXPECT_FALSE(root.contains("/Limits"));
+        const json &top = view.Resolve(root.at("/Kids")[0]);
+        EXPECT_EQ(top.contains("/Kids") ? top.at("/Kids").size() : 0, c.topKids);
+        EXPECT_EQ(top.at("/Limits"), json::array({"u:d1000", "u:d" + std::to_string(999 + c.count)}));
+
+        auto names = NamedDestinations(view);
+        ASSERT_EQ(names.size(), static_cast<size_t>(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(names[i].first, "u:d" + std::to_string(1000 + i));
+            EXPECT_EQ(names[i].second, XYZ(view.PageReference(i % 2), i, 190));
+        }
+    }
+}
+
+TEST(XCairoPDFSurface, NameTreeNodesOf250DestinationsHold25Each) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("names250.pdf");
+    PDFWriter writer(path, 100, 100);
+    writer.Page(100, 100);
+    for (int i = 0; i < 250; ++i)
+        writer.pdf->AddNamedDestination("n" + std::to_string(1000 + i), 0, 0, 0);
+    ASSERT_TRUE(writer.Finish());
+    QpdfView view(path);
+    const json &root = view.Resolve(view.Resolve(view.Catalog().at("/Names")).at("/Dests"));
+    const json &top = view.Resolve(root.at("/Kids")[0]);
+    for (size_t k = 0; k < 10; ++k) {
+        const json &kid = view.Resolve(top.at("/Kids")[k]);
+        std::vector<std::pair<std::string, json>> names;
+        CollectNames(view, kid, names);
+        EXPECT_EQ(names.size(), 25u);
+        EXPECT_EQ(kid.at("/Limits")[0], "u:n" + std::to_string(1000 + 25 * k));
+    }
+}
+
+TEST(XCairoPDFSurface, DestinationsLandOnTheirPageFlippedAgainstItsHeight) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("pages.pdf");
+    PDFWriter writer(path, 200, 300);
+    writer.pdf->AddNamedDestination("late", 2, 7, 8);
+    writer.Page(200, 300);
+    writer.Page(600, 700);
+    // A page without anything drawn keeps its destination.
+    writer.pdf->BeginPage(200, 250);
+    writer.pdf->EndPage();
+    writer.pdf->AddNamedDestination("second", 1, 1, 2);
+    writer.pdf->AddNamedDestination("nowhere", 9, 3, 4);
+    writer.pdf->AddNamedDestination("negative", -1, 3, 4);
+    EXPECT_EQ(writer.pdf->PageCount(), 3);
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+
+    QpdfView view(path);
+    auto names = NamedDestinations(view);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], std::make_pair(std::string("u:late"), XYZ(view.PageReference(2), 7, 242)));
+    EXPECT_EQ(names[1], std::make_pair(std::string("u:negative"), XYZ(view.PageReference(0), 3, 296)));
+    EXPECT_EQ(names[2], std::make_pair(std::string("u:nowhere"), XYZ(view.PageReference(0), 3, 296)));
+    EXPECT_EQ(names[3], std::make_pair(std::string("u:second"), XYZ(view.PageReference(1), 1, 698)));
+
+    ToolResult dests = RunTool("pdfinfo -dests", path);
+    EXPECT_NE(dests.output.find("\"late\""), std::string::npos) << dests.output;
+}
+
+TEST(XCairoPDFSurface, ATakenNameKeepsItsFirstDestination) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("taken.pdf");
+    PDFWriter writer(path, 100, 100);
+    const XPDFDestination *first = writer.pdf->AddNamedDestination("same", 0, 1, 2);
+    const XPDFDestination *second = writer.pdf->AddNamedDestination("same", 0, 5, 6);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(writer.pdf->FindNamedDestination("same"), first);
+    EXPECT_EQ(writer.pdf->FindNamedDestination("other"), nullptr);
+    EXPECT_EQ(writer.pdf->AddNamedDestination("", 0, 1, 2), nullptr);
+    writer.Page(100, 100);
+    ASSERT_TRUE(writer.Finish());
+    QpdfView view(path);
+    auto names = NamedDestinations(view);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].second, XYZ(view.PageReference(0), 1, 98));
+}
+
+TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("links.pdf");
+    PDFWriter writer(path, 200, 300);
+    XCairoPDFSurface &pdf = *writer.pdf;
+    pdf.BeginPage(200, 300);
+    DrawMark(writer.cr);
+    pdf.AddLink(XPDFLinkKind::kURI, "https://example.com/a b", 10, 20, 30, 40);
+    pdf.AddLink(XPDFLinkKind::kNamed, "target", 50, 60, 20, 10);
+    pdf.AddLink(XPDFLinkKind::kURI, "", 1, 1, 1, 1);
+    pdf.EndPage();
+    pdf.BeginPage(200, 300);
+    DrawMark(writer.cr);
+    pdf.AddNamedDestination("target", 1, 0, 0);
+    pdf.EndPage();
+    ASSERT_TRUE(writer.Finish());
+
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    const json &annots = view.Page(0).at("/Annots");
+    ASSERT_EQ(annots.size(), 2u);
+    const json &uri = view.Resolve(annots[0]);
+    EXPECT_EQ(uri.at("/Subtype"), "/Link");
+    EXPECT_EQ(view.Resolve(uri.at("/A")).at("/URI"), "u:https://example.com/a%20b");
+    EXPECT_EQ(uri.at("/Rect"), json::array({10, 240, 40, 280}));
+    const json &named = view.Resolve(annots[1]);
+    EXPECT_EQ(named.at("/Dest"), "u:target");
+    EXPECT_EQ(named.at("/Rect"), json::array({50, 230, 70, 240}));
+    EXPECT_FALSE(view.Page(1).contains("/Annots"));
+    auto names = NamedDestinations(view);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].first, "u:target");
+}
+
+TEST(XCairoPDFSurface, LinksAddedInsideGroupsAreIssuedAtPageLevel) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("groups.pdf");
+    PDFWriter writer(path, 200, 300);
+    XCairoPDFSurface &pdf = *writer.pdf;
+    for (int page = 0; page < 3; ++page) {
+        pdf.BeginPage(200, 300);
+        cairo_push_group(writer.cr);
+        cairo_push_group(writer.cr);
+        DrawMark(writer.cr);
+        if (page != 1) {
+            pdf.AddLink(XPDFLinkKind::kURI, "https://example.com/" + std::to_string(page), 10, 20, 30, 40);
+            pdf.AddNamedDestination("p" + std::to_string(page), page, 0, 0);
+        }
+        cairo_pop_group_to_source(writer.cr);
+        cairo_paint(writer.cr);
+        cairo_pop_group_to_source(writer.cr);
+        cairo_paint_with_alpha(writer.cr, 0.5);
+        pdf.EndPage();
+    }
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    EXPECT_EQ(view.Page(0).at("/Annots").size(), 1u);
+    EXPECT_FALSE(view.Page(1).contains("/Annots"));
+    EXPECT_EQ(view.Page(2).at("/Annots").size(), 1u);
+    EXPECT_EQ(NamedDestinations(view).size(), 2u);
+}
+
+// The reason for the structure tag around each page's links: without one, cairo 1.16 refers to
+// objects it never writes. When this starts to pass, cairo no longer needs the workaround.
+TEST(XCairoPDFSurface, CairoLinkTagsWithoutStructureBreakTheCrossReferenceTable) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("bare.pdf");
+    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 200, 300);
+    cairo_t *cr = cairo_create(surface);
+    DrawMark(cr);
+    cairo_tag_begin(cr, CAIRO_TAG_LINK, "uri='https://example.com' rect=[10 20 30 40]");
+    cairo_tag_end(cr, CAIRO_TAG_LINK);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_FALSE(QpdfCheckIsClean(path));
+}
+
+TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
+    const std::string texts[] = {
+        "quote'd",     "back\\slash\\",
+        "par(en)s)(",  "caf\xC3\xA9 \xF0\x9F\x98\x80",
+        "new\nline\r", ">> endobj\ntrailer <<",
+        "%comment",    "/Name [1 0 R]",
+        "\\) (",       std::string("nul\0byte", 8),
+    };
+    PDFScratchFolder folder;
+    std::string path = folder.File("hostile.pdf");
+    PDFWriter writer(path, 200, 300);
+    XCairoPDFSurface &pdf = *writer.pdf;
+    pdf.BeginPage(200, 300);
+    DrawMark(writer.cr);
+    auto root = XCairoPDFSurface::CreateOutlineRoot();
+    std::unique_ptr<XPDFOutlineItem> *next = &root->firstChild;
+    for (const std::string &text : texts) {
+        pdf.AddNamedDestination(text, 0, 1, 2);
+        pdf.AddLink(XPDFLinkKind::kNamed, text, 10, 20, 30, 40);
+        pdf.AddLink(XPDFLinkKind::kURI, "http://x/" + text, 10, 20, 30, 40);
+        *next = XCairoPDFSurface::CreateOutlineItem(text, *pdf.FindNamedDestination(text));
+        next = &(*next)->nextSibling;
+    }
+    *next = XCairoPDFSurface::CreateOutlineItem("\xFF\xFE not UTF-8", std::nullopt);
+    pdf.AddLink(XPDFLinkKind::kURI, "\xFF\xFE", 0, 0, 1, 1);
+    pdf.AddNamedDestination("\xFF\xFE", 0, 1, 2);
+    pdf.EndPage();
+    pdf.SetOutline(std::move(root));
+    pdf.SetDocumentInfo(XPDFInfoKind::kTitle, texts[5]);
+    pdf.SetDocumentInfo(XPDFInfoKind::kSubject, texts[2]);
+    pdf.SetDocumentInfo(XPDFInfoKind::kKeywords, "\xFF\xFE not UTF-8");
+    pdf.SetDocumentInfo(XPDFInfoKind::kCreationDate, texts[8]);
+    EXPECT_EQ(cairo_surface_status(pdf.Surface()), CAIRO_STATUS_SUCCESS);
+    ASSERT_TRUE(writer.Finish());
+
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    EXPECT_EQ(view.Info(), (json{{"/Title", "u:" + texts[5]},
+                                 {"/Subject", "u:" + texts[2]},
+                                 {"/Keywords", "u:"},
+                                 {"/CreationDate", "u:" + texts[8]}}));
+
+    const json &items = view.Outlines();
+    ASSERT_EQ(items.size(), std::size(texts) + 1);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        std::string shown = texts[i].substr(0, texts[i].find('\0'));
+        EXPECT_EQ(items[i]["title"], shown);
+        EXPECT_EQ(items[i]["dest"], XYZ(view.PageReference(0), 1, 298));
+    }
+    EXPECT_EQ(items[std::size(texts)]["title"], "");
+
+    // Every link's name is a key of the name tree, and every URI is plain ASCII.
+    auto names = NamedDestinations(view);
+    EXPECT_EQ(names.size(), std::size(texts) + 1);
+    const json &annots = view.Page(0).at("/Annots");
+    ASSERT_EQ(annots.size(), 2 * std::size(texts) + 1);
+    for (const json &reference : annots) {
+        const json &annot = view.Resolve(reference);
+        if (annot.contains("/Dest")) {
+            std::string name = annot.at("/Dest");
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const auto &n) {
+                return n.first == name;
+            })) << name;
+        } else {
+            std::string uri = view.Resolve(annot.at("/A")).at("/URI");
+            EXPECT_TRUE(std::all_of(uri.begin(), uri.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+                << uri;
+            EXPECT_EQ(uri.find_first_of("()\\'\""), std::string::npos) << uri;
+        }
+    }
+}
+
+TEST(XCairoPDFSurface, OutputsThatCannotBeCreatedGiveNoSurface) {
+    PDFScratchFolder folder;
+    EXPECT_EQ(XCairoPDFSurface::Create(folder.File("missing/out.pdf").c_str(), 100, 100), nullptr);
+    EXPECT_EQ(XCairoPDFSurface::Create(folder.File("").c_str(), 100, 100), nullptr);
+    EXPECT_EQ(XCairoPDFSurface::Create(nullptr, 100, 100), nullptr);
+    EXPECT_EQ(XCairoPDFSurface::Create(folder.File("zero.pdf").c_str(), 0, 100), nullptr);
+    EXPECT_EQ(XCairoPDFSurface::Create(folder.File("nan.pdf").c_str(), 100, std::nan("")), nullptr);
+}
+
+TEST(XCairoPDFSurface, AFullDiskMakesFinishFail) {
+    auto pdf = XCairoPDFSurface::Create("/dev/full", 100, 100);
+    ASSERT_NE(pdf, nullptr);
+    cairo_t *cr = cairo_create(pdf->Surface());
+    pdf->BeginPage(100, 100);
+    DrawMark(cr);
+    pdf->EndPage();
+    cairo_destroy(cr);
+    EXPECT_FALSE(pdf->Finish());
+    EXPECT_FALSE(pdf->Finish());
+}
+
+TEST(XCairoPDFSurface, DestroyingWithoutFinishCompletesTheFile) {
+    PDFScratchFolder folder;
+    std::string path = folder.File("raii.pdf");
+    {
+        PDFWriter writer(path, 100, 100);
+        writer.pdf->BeginPage(100, 100);
+        DrawMark(writer.cr);
+        writer.pdf->AddLink(XPDFLinkKind::kURI, "https://example.com", 1, 2, 3, 4);
+    }
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    EXPECT_EQ(view.Page(0).at("/Annots").size(), 1u);
+    EXPECT_EQ(view.Info().at("/Producer"), "u:Cadmel PDF Engine v1.0");
+}
+
+TEST(XCairoPDFSurface, ResetFontCachesReleasesTheFacesOfFinishedDocuments) {
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+    static int released = 0;
+    released = 0;
+    static const cairo_user_data_key_t key{};
+    cairo_font_face_t *fontFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+    ASSERT_EQ(cairo_font_face_set_user_data(fontFace, &key, face,
+                                            [](void *ft) {
+                                                FT_Done_Face(static_cast<FT_Face>(ft));
+                                                ++released;
+                                            }),
+              CAIRO_STATUS_SUCCESS);
+
+    PDFScratchFolder folder;
+    {
+        PDFWriter writer(folder.File("text.pdf"), 200, 100);
+        writer.pdf->BeginPage(200, 100);
+        cairo_set_font_face(writer.cr, fontFace);
+        cairo_set_font_size(writer.cr, 12);
+        cairo_move_to(writer.cr, 10, 50);
+        cairo_show_text(writer.cr, "Folivo");
+        writer.pdf->EndPage();
+        ASSERT_TRUE(writer.Finish());
+    }
+    cairo_font_face_destroy(fontFace);
+    EXPECT_EQ(released, 0);
+    XCairoPDFSurface::ResetFontCaches();
+    EXPECT_EQ(released, 1);
+    FT_Done_FreeType(library);
+}

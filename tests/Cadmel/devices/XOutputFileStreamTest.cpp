@@ -1,0 +1,189 @@
+#include "output/XOutputFileStream.h"
+#include "XException.h"
+#include "stream/XBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFolder {
+public:
+    OutputFolder() {
+        std::string pattern = (fs::temp_directory_path() / "outstream-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_Path = pattern;
+    }
+    ~OutputFolder() {
+        std::error_code ec;
+        fs::permissions(m_Path, fs::perms::owner_all, ec);
+        fs::remove_all(m_Path, ec);
+    }
+    OutputFolder(const OutputFolder &) = delete;
+    OutputFolder &operator=(const OutputFolder &) = delete;
+
+    fs::path operator/(const char *name) const { return m_Path / name; }
+    const fs::path &Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+std::string FileText(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int OpenCode(const std::string &path) {
+    XOutputFileStream stream;
+    try {
+        stream.Open(path.c_str());
+    } catch (const XException &e) {
+        return e.code;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(XOutputFileStream, WritesFormattedRawAndBufferedBytesInOrder) {
+    OutputFolder folder;
+    fs::path path = folder / "out.txt";
+    XOutputFileStream stream;
+    stream.Open(path.c_str());
+    EXPECT_EQ(stream.Write("\xEF\xBB\xBF", 3), 3);
+    EXPECT_EQ(stream.Printf("%c%d|%s", 'x', 42, "y"), 5);
+    XBufferPtr buffer(new XBuffer("tail\r\n", 6));
+    EXPECT_EQ(stream.WriteBuffer(buffer.get()), 6);
+    EXPECT_EQ(stream.Close(), 0);
+    EXPECT_EQ(FileText(path), "\xEF\xBB\xBFx42|ytail\r\n");
+}
+
+TEST(XOutputFileStream, EmptyWritesReturnZeroAndWriteNothing) {
+    OutputFolder folder;
+    fs::path path = folder / "empty.txt";
+    XOutputFileStream stream;
+    stream.Open(path.c_str());
+    EXPECT_EQ(stream.Write("abc", 0), 0);
+    EXPECT_EQ(stream.Write(nullptr, 0), 0);
+    XBufferPtr buffer(new XBuffer(16));
+    EXPECT_EQ(stream.WriteBuffer(buffer.get()), 0);
+    EXPECT_EQ(stream.Close(), 0);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(XOutputFileStream, OpeningReplacesAnExistingFile) {
+    OutputFolder folder;
+    fs::path path = folder / "old.txt";
+    std::ofstream(path) << "previous contents";
+    XOutputFileStream stream;
+    stream.Open(path.c_str());
+    stream.Write("new", 3);
+    stream.Close();
+    EXPECT_EQ(FileText(path), "new");
+}
+
+TEST(XOutputFileStream, ClosingTwiceClosesTheFileOnce) {
+    OutputFolder folder;
+    fs::path path = folder / "twice.txt";
+    XOutputFileStream stream;
+    stream.Open(path.c_str());
+    int before = 0;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++before;
+    }
+    stream.Write("x", 1);
+    EXPECT_TRUE(stream.IsOpen());
+    EXPECT_EQ(stream.Close(), 0);
+    EXPECT_FALSE(stream.IsOpen());
+    EXPECT_EQ(stream.Close(), 0);
+    int after = 0;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++after;
+    }
+    EXPECT_EQ(after, before - 1);
+    EXPECT_EQ(FileText(path), "x");
+}
+
+TEST(XOutputFileStream, WritesAfterCloseFailInsteadOfCrashing) {
+    OutputFolder folder;
+    XOutputFileStream stream;
+    stream.Open((folder / "closed.txt").c_str());
+    stream.Close();
+    EXPECT_EQ(stream.Write("x", 1), -1);
+    EXPECT_LT(stream.Printf("%d", 1), 0);
+}
+
+TEST(XOutputFileStream, OutputsThatCannotBeCreatedThrow201) {
+    OutputFolder folder;
+    std::ofstream(folder / "plain") << "a file, not a folder";
+    fs::create_directory(folder / "sub");
+    const std::string cases[] = {
+        (folder / "missing" / "out.txt").string(), // folder does not exist
+        (folder / "plain" / "out.txt").string(),   // a file in place of the folder
+        (folder / "sub").string(),                 // a folder in place of the file
+        "",
+    };
+    for (const std::string &path : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(OpenCode(path), -201);
+    }
+    XOutputFileStream stream;
+    EXPECT_THROW(stream.Open(nullptr), XException);
+}
+
+TEST(XOutputFileStream, AFolderWithoutWritePermissionThrows201) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not apply to the superuser";
+    OutputFolder folder;
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(OpenCode((folder / "locked" / "out.txt").string()), -201);
+}
+
+TEST(XOutputFileStream, AFullDiskIsReportedByWriteOrClose) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    {
+        // Small writes only reach the stdio buffer; the failure surfaces when it is flushed.
+        XOutputFileStream stream;
+        stream.Open("/dev/full");
+        EXPECT_EQ(stream.Write("abc", 3), 3);
+        EXPECT_EQ(stream.Close(), -1);
+    }
+    {
+        XOutputFileStream stream;
+        stream.Open("/dev/full");
+        std::vector<char> big(1 << 20, 'z');
+        EXPECT_EQ(stream.Write(big.data(), static_cast<int64_t>(big.size())), -1);
+        XBufferPtr buffer(new XBuffer(big.data(), big.size()));
+        EXPECT_EQ(stream.WriteBuffer(buffer.get()), -1);
+        EXPECT_LT(stream.Printf("%s", std::string(1 << 16, 'q').c_str()), 0);
+        EXPECT_EQ(stream.Close(), -1);
+    }
+}
+
+TEST(XOutputFileStream, TheDestructorClosesAndFlushesAnOpenFile) {
+    OutputFolder folder;
+    fs::path path = folder / "raii.txt";
+    {
+        XOutputFileStream stream;
+        stream.Open(path.c_str());
+        stream.Printf("%s", "kept");
+    }
+    EXPECT_EQ(FileText(path), "kept");
+}
