@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev
     zlib1g-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
-    libjpeg62-turbo-dev libtiff-dev libjxr-dev
+    libjpeg62-turbo-dev libtiff-dev libjxr-dev libopenjp2-7-dev
     nlohmann-json3-dev
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick
