@@ -3,6 +3,8 @@
 
 #include "image/XImage.h"
 
+#include <string>
+
 class XXPSImage : public XImage {
 public:
     XXPSImage() = default;
@@ -20,4 +22,6 @@ public:
     void *m_Auxiliary = nullptr;
     double m_XResolution = 0;
     double m_YResolution = 0;
+    // The image part's name, by which devices recognise an image they have seen before.
+    std::string m_Name;
 };
