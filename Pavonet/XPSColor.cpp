@@ -1,5 +1,6 @@
 #include "XPSColor.h"
 
+#include "XAssert.h"
 #include "XPSNumberText.h"
 #include "XPSNumbers.h"
 #include "XPSPackage.h"
@@ -113,6 +114,7 @@ XPSColor ParseContextColor(XPSRenderContext &context, std::string_view baseUri, 
         ++p;
     }
 
+    XASSERT(context.package);
     const std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, profileName);
     XPSColor color;
     color.ownedSpace.reset(new XICCBasedColorspace(profileName, part->data.get(), size_t(part->length)));

@@ -1,5 +1,6 @@
 #include "XPSResources.h"
 
+#include "XAssert.h"
 #include "XException.h"
 #include "XPSPackage.h"
 #include "XPSReferenceResolution.h"
@@ -18,6 +19,7 @@ std::unique_ptr<XPSResourceScope> ParseDictionary(XPSLoadedDictionaries &loader,
 const XXMLElement *LoadDictionaryRoot(XPSLoadedDictionaries &loader, const std::string &partName) {
     auto found = loader.trees.find(partName);
     if (found == loader.trees.end()) {
+        XASSERT(loader.package);
         auto tree = std::make_unique<XXMLDocument>();
         {
             const std::unique_ptr<XPSPart> part = ReadXPSPart(*loader.package, partName);

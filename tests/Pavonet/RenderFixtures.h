@@ -32,13 +32,13 @@ inline std::string Page(std::string_view content,
            std::string(attributes) + ">" + std::string(content) + "</FixedPage>";
 }
 
-struct PageSpec {
+struct PageFixture {
     std::string markup;                   // the whole page part
     std::vector<std::string> linkTargets; // names its PageContent lists
 };
 
 // One fixed document with the pages at /Documents/1/Pages/<n>.fpage and any further parts.
-inline ZipArchive BuildPackage(const std::vector<PageSpec> &pages,
+inline ZipArchive BuildPackage(const std::vector<PageFixture> &pages,
                                const std::vector<std::pair<std::string, std::string>> &parts = {}) {
     XPSPackageBuilder builder;
     builder.AddPart("/_rels/.rels",
@@ -87,7 +87,7 @@ inline std::unique_ptr<Document> OpenArchive(const ZipArchive &archive) {
     return result;
 }
 
-inline std::unique_ptr<Document> Open(const std::vector<PageSpec> &pages,
+inline std::unique_ptr<Document> Open(const std::vector<PageFixture> &pages,
                                       const std::vector<std::pair<std::string, std::string>> &parts = {}) {
     return OpenArchive(BuildPackage(pages, parts));
 }

@@ -52,7 +52,7 @@ std::string LeveledStructure(const std::vector<std::string> &levels) {
     return Structure(OutlineEntries(entries));
 }
 
-struct FixedDocumentSpec {
+struct FixedDocumentFixture {
     // Link target names of each page.
     std::vector<std::vector<std::string>> pages = {{"start"}};
     // The structure part's markup; none: no structure relationship.
@@ -61,17 +61,17 @@ struct FixedDocumentSpec {
     std::string structureTarget = "Structure/DocStructure.struct";
 };
 
-FixedDocumentSpec Doc(std::optional<std::string> structure,
-                      std::vector<std::vector<std::string>> pages = {{"start"}},
-                      std::string structureTarget = "Structure/DocStructure.struct") {
-    FixedDocumentSpec spec;
-    spec.pages = std::move(pages);
-    spec.structure = std::move(structure);
-    spec.structureTarget = std::move(structureTarget);
-    return spec;
+FixedDocumentFixture Doc(std::optional<std::string> structure,
+                         std::vector<std::vector<std::string>> pages = {{"start"}},
+                         std::string structureTarget = "Structure/DocStructure.struct") {
+    FixedDocumentFixture fixture;
+    fixture.pages = std::move(pages);
+    fixture.structure = std::move(structure);
+    fixture.structureTarget = std::move(structureTarget);
+    return fixture;
 }
 
-XPSPackageBuilder Package(const std::vector<FixedDocumentSpec> &documents) {
+XPSPackageBuilder Package(const std::vector<FixedDocumentFixture> &documents) {
     const std::string relsNS = "http://schemas.openxmlformats.org/package/2006/relationships";
     XPSPackageBuilder builder;
     builder.AddPart("/_rels/.rels",
@@ -130,7 +130,7 @@ int BuildOutline(DocumentFixtures::OpenedDocument &opened) {
     return code;
 }
 
-std::string OutlineShape(const std::vector<FixedDocumentSpec> &documents) {
+std::string OutlineShape(const std::vector<FixedDocumentFixture> &documents) {
     const auto opened = DocumentFixtures::OpenBuilt(Package(documents));
     EXPECT_EQ(BuildOutline(*opened), 0);
     return Shape(opened->document.outline);
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutlineAbsent, testing::ValuesIn(kNoOutlineCases
 
 TEST(Outline, UnreadableStructurePartPassesItsCodeOnAndKeepsEarlierDocuments) {
     struct Case {
-        FixedDocumentSpec broken;
+        FixedDocumentFixture broken;
         int code;
     };
     const Case cases[] = {
