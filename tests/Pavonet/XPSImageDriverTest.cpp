@@ -112,18 +112,18 @@ protected:
 
 } // namespace
 
-TEST_F(ImageDriver, EachImageIsWrittenOnceNamedAfterItsFirstPage) {
+TEST_F(ImageDriver, EachImageIsWrittenOnceNumberedOnItsFirstPage) {
     XPStoPDFConversionSettings settings = Settings(WritePackage(), m_Output, kTypePNG);
     ASSERT_TRUE(Convert(settings));
-    EXPECT_EQ(FileNames(m_Output), (std::vector<std::string>{"Report_Page1_1.png", "Report_Page2_2.png"}));
+    EXPECT_EQ(FileNames(m_Output), (std::vector<std::string>{"Report_Page1_1.png", "Report_Page2_1.png"}));
 
     int width = 0, height = 0;
     const std::vector<uint8_t> red = ReadPNG(ReadFile(m_Output / "Report_Page1_1.png"), width, height);
     ASSERT_FALSE(red.empty());
-    EXPECT_EQ(width, 40);
-    EXPECT_EQ(height, 40);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 4);
     EXPECT_EQ((std::vector<uint8_t>(red.begin(), red.begin() + 4)), (std::vector<uint8_t>{200, 10, 10, 255}));
-    const std::vector<uint8_t> blue = ReadPNG(ReadFile(m_Output / "Report_Page2_2.png"), width, height);
+    const std::vector<uint8_t> blue = ReadPNG(ReadFile(m_Output / "Report_Page2_1.png"), width, height);
     ASSERT_FALSE(blue.empty());
     EXPECT_NEAR(blue[0], 10, 4);
     EXPECT_NEAR(blue[2], 200, 4);
