@@ -10,6 +10,7 @@
 #include "color/XICCBasedColorspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -17,8 +18,9 @@ namespace {
 
 constexpr std::string_view kContextColor = "ContextColor ";
 
+// NaN becomes 0.
 double Clamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
+    return v > 0 ? (v < 1 ? v : 1.0) : 0.0;
 }
 
 XPSColor Black() {
@@ -49,6 +51,12 @@ void ReadScanList(std::string_view text, std::span<double *const> values) {
     }
 }
 
+// One scRGB component (linear light) on the sRGB curve, held to 0..1.
+double LinearToSRGB(double v) {
+    v = Clamp01(v);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
 XPSColor ParseScRGB(std::string_view text) {
     XPSColor color = Black();
     const auto commas = std::count(text.begin(), text.end(), ',');
@@ -60,6 +68,8 @@ XPSColor ParseScRGB(std::string_view text) {
         double *const values[] = {&color.alpha, &rgb[0], &rgb[1], &rgb[2]};
         ReadScanList(text, values);
     }
+    for (size_t i = 0; i < 3; ++i)
+        rgb[i] = LinearToSRGB(rgb[i]);
     return color;
 }
 
@@ -135,6 +145,17 @@ XPSColor ParseXPSColor(XPSRenderContext &context, std::string_view baseUri, cons
     for (double &component : color.components)
         component = Clamp01(component);
     return color;
+}
+
+void XPSColorToRGB(const XPSColor &color, double rgb[3]) {
+    const XColorSpace *deviceRGB = GetDeviceRGB();
+    if (color.space == deviceRGB) {
+        std::copy_n(color.components.begin(), 3, rgb);
+    } else {
+        color.space->ConvertColor(color.components.data(), deviceRGB, rgb);
+        for (size_t i = 0; i < 3; ++i)
+            rgb[i] = Clamp01(rgb[i]);
+    }
 }
 
 void SetXPSColor(XPSRenderContext &context, const XPSColor &color) {

@@ -31,9 +31,13 @@ struct XPSColor {
 
 // Reads "#RRGGBB", "#AARRGGBB", "sc#R,G,B", "sc#A,R,G,B" and "ContextColor profile A,C1,...,Cn" (the
 // profile part resolved against `baseUri`); any other text is opaque black in DeviceRGB. Values are held
-// to 0..1. A ContextColor whose profile has more than kMaxComponents components is black. Throws the
-// package's codes when the profile part cannot be read.
+// to 0..1; the linear scRGB components of "sc#" are put on the sRGB curve. A ContextColor whose profile has
+// more than kMaxComponents components is black. Throws the package's codes when the profile part cannot be
+// read.
 XPSColor ParseXPSColor(XPSRenderContext &context, std::string_view baseUri, const char *text);
+
+// The colour's components in DeviceRGB, each 0 to 1.
+void XPSColorToRGB(const XPSColor &color, double rgb[3]);
 
 // Makes `color` the context's colour, its alpha multiplied by the opacity in force.
 void SetXPSColor(XPSRenderContext &context, const XPSColor &color);

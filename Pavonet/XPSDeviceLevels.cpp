@@ -23,6 +23,11 @@ void XPSDeviceLevels::ClipStrokePath(const XPath &path, const XRect *scissor, co
     m_Levels.push_back(Level::Clip);
 }
 
+void XPSDeviceLevels::ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) {
+    m_Device->ClipText(run, ctm, accumulate);
+    m_Levels.push_back(Level::Clip);
+}
+
 void XPSDeviceLevels::PopClip() {
     Close(Level::Clip);
     m_Device->PopClip();
@@ -45,6 +50,18 @@ void XPSDeviceLevels::PopMask() {
     m_Device->PopMask();
 }
 
+void XPSDeviceLevels::BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm,
+                                const XMatrix &tileMatrix, int32_t mode, double xStep, double yStep,
+                                int32_t imageTile, int32_t stroke) {
+    m_Device->BeginTile(area, view, ctm, tileMatrix, mode, xStep, yStep, imageTile, stroke);
+    m_Levels.push_back(Level::Tile);
+}
+
+void XPSDeviceLevels::EndTile() {
+    Close(Level::Tile);
+    m_Device->EndTile();
+}
+
 void XPSDeviceLevels::UnwindTo(size_t depth) {
     while (m_Levels.size() > depth) {
         switch (m_Levels.back()) {
@@ -59,6 +76,9 @@ void XPSDeviceLevels::UnwindTo(size_t depth) {
             break;
         case Level::Mask:
             PopMask();
+            break;
+        case Level::Tile:
+            EndTile();
             break;
         }
     }

@@ -1,4 +1,4 @@
-// The nesting levels a page has opened on its drawing device (saved states, clips, masks), kept in
+// The nesting levels a page has opened on its drawing device (saved states, clips, masks, tiles), kept in
 // order so that a page that fails part-way can close every one of them.
 #pragma once
 
@@ -21,11 +21,15 @@ public:
     void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm);
     void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
                         const XMatrix &ctm);
+    void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate);
     void PopClip();
     void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
                    std::span<const double> backdrop, int32_t kind);
     void EndMask();
     void PopMask();
+    void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
+                   int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke);
+    void EndTile();
 
     // Number of levels open.
     size_t Depth() const { return m_Levels.size(); }
@@ -33,7 +37,7 @@ public:
     void UnwindTo(size_t depth);
 
 private:
-    enum class Level : uint8_t { State, Clip, MaskContent, Mask };
+    enum class Level : uint8_t { State, Clip, MaskContent, Mask, Tile };
 
     void Close(Level level);
 

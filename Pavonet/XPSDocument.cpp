@@ -23,10 +23,10 @@ bool ReadPackage(XPSDocument &document) {
 
 } // namespace
 
-XPSDocument::XPSDocument() : fontLocks(std::make_unique<XFontLocks>()) {}
+XPSDocument::XPSDocument() : fontLocks(std::make_shared<XFontLocks>()) {}
 
 XPSDocument::XPSDocument(std::filesystem::path fileURL)
-    : fontLocks(std::make_unique<XFontLocks>()), fileURL(std::move(fileURL)) {}
+    : fontLocks(std::make_shared<XFontLocks>()), fileURL(std::move(fileURL)) {}
 
 XPSDocument::~XPSDocument() {
     delete coreProperties;

@@ -31,7 +31,7 @@ struct XPSDocument {
     XPSDocument(const XPSDocument &) = delete;
     XPSDocument &operator=(const XPSDocument &) = delete;
 
-    std::unique_ptr<XFontLocks> fontLocks; // shared by the document's fonts
+    std::shared_ptr<XFontLocks> fontLocks; // shared by the document's fonts, which may outlive it
     uint64_t reserved = 0;
     std::filesystem::path fileURL;   // the file given to OpenXPSDocument
     XStream *sourceStream = nullptr; // the stream given to OpenXPSDocumentFromStream; the package owns it

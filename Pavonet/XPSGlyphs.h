@@ -9,8 +9,8 @@ struct XPSRenderContext;
 struct XPSResourceScope;
 
 // Draws the element under `ctm`; relative font and brush names resolve against `baseUri`. Every level it
-// opens on the device it closes again.
-//
-// Glyph runs draw nothing yet; the font lookup, the run and its fill go here.
+// opens on the device it closes again. An element without its font, origin and em size, without text, or
+// whose font cannot be read or made, draws nothing; so does one whose em size or transform leaves the
+// glyphs without area.
 void RenderXPSGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &element,
                      std::string_view baseUri, const XMatrix &ctm);

@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class XColorSpace;
 class XDrawingContext;
 class XFontLocks;
 class XFontRegistryEntry;
 class XFreeTypeLibrary;
+class XXMLElement;
 struct XPSDocument;
 struct XPSLinkTarget;
 struct XPSPackage;
@@ -48,6 +50,10 @@ struct XPSRenderContext {
     int32_t pageIndex = 0;
     // Elements being drawn, one inside the other.
     int32_t elementDepth = 0;
+    // Brushes being painted, one inside the other, outermost first.
+    std::vector<const XXMLElement *> brushes;
+    // Elements of visual-brush content drawn so far on this page.
+    int64_t visualBrushElements = 0;
     // The page's base matrix, mapping page units to output units.
     XMatrix pageMatrix;
 

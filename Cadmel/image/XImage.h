@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class XColorSpace;
 class XPixelMap;
@@ -29,4 +30,7 @@ public:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_RefCount = 1;
+    // Name of the image part, by which devices recognise an image they have drawn before; empty when
+    // the image has none.
+    std::string m_Name;
 };

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "resource/XResources.h"
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,9 +31,9 @@ TEST(Colors, TextsGiveAlphaAndComponentsHeldToTheUnitRange) {
         {"#GG0000", "DeviceRGB 1 0 0 0"},
         {"sc#0.5,1,0,0", "DeviceRGB 0.5 1 0 0"},
         {"sc#1,0,0", "DeviceRGB 1 1 0 0"},
-        {"sc# 1, 0.5,0", "DeviceRGB 1 1 0.5 0"},
+        {"sc# 1, 0.5,0", "DeviceRGB 1 1 0.735 0"},
         {"sc#1 ,0.5,0", "DeviceRGB 1 1 0 0"},
-        {"sc#2,-1,0.5", "DeviceRGB 1 1 0 0.5"},
+        {"sc#2,-1,0.5", "DeviceRGB 1 1 0 0.735"},
         {"sc#1,0,0,0,0", "DeviceRGB 1 0 0 0"},
         {"sc#nan,inf,1", "DeviceRGB 1 0 0 0"},
         {"Red", "DeviceRGB 1 0 0 0"},
@@ -39,6 +43,55 @@ TEST(Colors, TextsGiveAlphaAndComponentsHeldToTheUnitRange) {
     XPSRenderContext context;
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(Describe(ParseXPSColor(context, "/", text)), expected) << text;
+}
+
+TEST(Colors, ScRGBComponentsArePutOnTheSRGBCurve) {
+    // Linear light against the sRGB values of the standard's transfer function.
+    const std::pair<const char *, double> cases[] = {
+        {"0", 0},
+        {"0.001", 0.01292},
+        {"0.0031308", 0.04045},
+        {"0.18", 0.461356},
+        {"0.214041", 0.5},
+        {"0.5", 0.735357},
+        {"1", 1},
+        {"1.5", 1},
+        {"-0.25", 0},
+        {"1e-300", 1.292e-299},
+    };
+    XPSRenderContext context;
+    for (const auto &[linear, srgb] : cases) {
+        const std::string text = std::string("sc#0.25,") + linear + ",0," + linear;
+        const XPSColor color = ParseXPSColor(context, "/", text.c_str());
+        EXPECT_DOUBLE_EQ(color.alpha, 0.25) << text;
+        EXPECT_NEAR(color.components[0], srgb, 1e-5) << text;
+        EXPECT_EQ(color.components[1], 0) << text;
+        EXPECT_NEAR(color.components[2], srgb, 1e-5) << text;
+    }
+}
+
+TEST(Colors, ContextColorTakesAlphaAndTheProfilesComponents) {
+    std::ifstream file(XResources::PathForResource("USWebCoatedSWOP", "icc"), std::ios::binary);
+    if (!file)
+        GTEST_SKIP() << "no CMYK profile";
+    const std::string profile((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto doc =
+        RenderFixtures::Open({{RenderFixtures::Page(""), {}}}, {{"/Documents/1/Pages/cmyk.icc", profile}});
+    XPSRenderContext context;
+    context.package = &doc->document.package;
+    const std::pair<const char *, std::string> cases[] = {
+        {"ContextColor cmyk.icc 1,0.2,0.3,0.4,0.5", "ICCBased 1 0.2 0.3 0.4 0.5"},
+        {"ContextColor cmyk.icc 0.5, 0.2,x,0.4", "ICCBased 0.5 0.2 0 0.4 0"},
+        {"ContextColor /Documents/1/Pages/cmyk.icc 1,0,0,0,1,0.7,0.7", "ICCBased 1 0 0 0 1"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(Describe(ParseXPSColor(context, "/Documents/1/Pages/", text)), expected) << text;
+    const XPSColor color = ParseXPSColor(context, "/Documents/1/Pages/", "ContextColor cmyk.icc 1,0,0,0,0");
+    double rgb[3];
+    XPSColorToRGB(color, rgb);
+    EXPECT_GT(rgb[0], 0.9);
+    EXPECT_GT(rgb[1], 0.9);
+    EXPECT_GT(rgb[2], 0.9);
 }
 
 TEST(Colors, SetColourTakesTheOpacityInForce) {

@@ -1,0 +1,119 @@
+#include "cairo/XCairoDrawingContext.h"
+
+#include "cairo/XCairoSupport.h"
+#include "font/XFont.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kTileCapacity = 4;
+constexpr size_t kMaskCapacity = 100;
+constexpr size_t kInitialBuckets = 10;
+
+} // namespace
+
+XCairoDrawingContext::XCairoDrawingContext(cairo_t *cairo, XCairoPDFSurface *surface)
+    : m_Cairo(cairo), m_Navigation(surface), m_Surface(cairo_get_target(cairo)), m_FontFaces(kInitialBuckets),
+      m_ImageSurfaces(kInitialBuckets), m_PageImages(kInitialBuckets) {
+    m_Tiles.reserve(kTileCapacity);
+    m_Masks.reserve(kMaskCapacity);
+    cairo_set_antialias(m_Cairo, CAIRO_ANTIALIAS_BEST);
+    cairo_set_tolerance(m_Cairo, 0.0);
+}
+
+XCairoDrawingContext::~XCairoDrawingContext() {
+    for (auto &[font, face] : m_FontFaces) {
+        cairo_font_face_destroy(face);
+        font->Release();
+    }
+    for (auto &[key, surface] : m_ImageSurfaces)
+        cairo_surface_destroy(surface);
+    m_PageImages.clear();
+}
+
+cairo_status_t XCairoDrawingContext::Status() const {
+    const cairo_status_t status = cairo_status(m_Cairo);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return status;
+    return cairo_surface_status(m_Surface);
+}
+
+bool XCairoDrawingContext::ApplyMatrix(const XMatrix &ctm) {
+    cairo_matrix_t matrix;
+    if (!ToCairoMatrix(ctm, matrix))
+        return false;
+    cairo_set_matrix(m_Cairo, &matrix);
+    return true;
+}
+
+void XCairoDrawingContext::ClipToNothing() {
+    cairo_new_path(m_Cairo);
+    cairo_rectangle(m_Cairo, 0, 0, 0, 0);
+    cairo_clip(m_Cairo);
+}
+
+void XCairoDrawingContext::SaveState() {
+    cairo_save(m_Cairo);
+    m_Frames.push_back(Frame::kState);
+    ++m_StateDepth;
+}
+
+bool XCairoDrawingContext::Restore() {
+    // A restore without its save, or across a group, would put the context into an error state.
+    if (m_Frames.empty() || m_Frames.back() != Frame::kState) {
+        std::puts("Failed to restore");
+        return false;
+    }
+    m_Frames.pop_back();
+    --m_StateDepth;
+    cairo_restore(m_Cairo);
+    if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
+        std::puts("Failed to restore");
+        return false;
+    }
+    return true;
+}
+
+void XCairoDrawingContext::RestoreState() {
+    Restore();
+}
+
+void XCairoDrawingContext::PopClip() {
+    if (!Restore())
+        std::puts("Failed to restore");
+}
+
+void XCairoDrawingContext::PushGroup() {
+    cairo_push_group(m_Cairo);
+    m_Frames.push_back(Frame::kGroup);
+}
+
+XCairoPatternPtr XCairoDrawingContext::PopGroup() {
+    bool hasGroup = false;
+    for (Frame frame : m_Frames)
+        hasGroup = hasGroup || frame == Frame::kGroup;
+    if (!hasGroup)
+        return nullptr;
+    while (m_Frames.back() == Frame::kState) {
+        m_Frames.pop_back();
+        --m_StateDepth;
+        cairo_restore(m_Cairo);
+    }
+    m_Frames.pop_back();
+    XCairoPatternPtr pattern(cairo_pop_group(m_Cairo));
+    if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return pattern;
+}
+
+void XCairoDrawingContext::ConcatMatrix(const XMatrix &m) {
+    cairo_matrix_t current;
+    cairo_get_matrix(m_Cairo, &current);
+    const XMatrix product(m, XMatrix(current.xx, current.yx, current.xy, current.yy, current.x0, current.y0));
+    ApplyMatrix(product);
+}
+
+void XCairoDrawingContext::SetMatrix(const XMatrix &m) {
+    ApplyMatrix(m);
+}

@@ -1,0 +1,202 @@
+// Drawing device that writes pages into a PDF file: paths, glyph runs, gradients, images, clips, opacity
+// masks, groups and tiles become calls on a cairo context whose target is a cairo PDF surface; links,
+// named destinations and the outline go to the PDF surface's navigation.
+#pragma once
+
+#include "cairo/XCairoPointers.h"
+#include "draw/XDrawingContext.h"
+#include "geometry/XMatrix.h"
+#include "geometry/XRect.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class XCairoPDFSurface;
+class XDestination;
+class XFont;
+class XPixelMap;
+struct XOutlineNode;
+struct XPDFOutlineItem;
+
+// One open opacity mask.
+struct CairoMaskEntry {
+    // The finished mask; null until known.
+    XCairoPatternPtr pattern;
+    // The mask brush kind of BeginMask.
+    int32_t kind = 0;
+    // True from BeginMask to EndMask, while the mask itself is drawn.
+    bool drawingMask = true;
+};
+
+// One open tile.
+struct CairoTileRecord {
+    XMatrix ctm;
+    XMatrix tileMatrix;
+    XRect area;
+    XRect view;
+    double xStep = 0;
+    double yStep = 0;
+    // 1 when the tile mode repeats the cell (modes 1 to 4), else 0.
+    int32_t repeat = 0;
+    int32_t stroke = 0;
+    // The element's path, kept for stroking; null for image tiles.
+    XCairoPathPtr savedPath;
+    bool imageTile = false;
+    // False when the tile's ctm is unusable: nothing of the tile is drawn.
+    bool usable = false;
+    // The ctm of the stroke clip in force at BeginTile, for stroking with the tile.
+    XMatrix strokeMatrix;
+    bool hasStrokeMatrix = false;
+};
+
+class XCairoDrawingContext : public XDrawingContext {
+public:
+    // Draws through `cairo`, whose target is the PDF surface of `surface`; neither is owned. Without a
+    // `surface` the device keeps no links, destinations or outline.
+    XCairoDrawingContext(cairo_t *cairo, XCairoPDFSurface *surface);
+    // Destroys the cached font faces and image surfaces; the context and the surface stay.
+    ~XCairoDrawingContext() override;
+
+    void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm) override;
+    void FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
+                  std::span<const double> color, double alpha) override;
+    void StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
+                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
+    void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
+                        const XMatrix &ctm) override;
+    void FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
+                  std::span<const double> color, double alpha) override;
+    void StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
+                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
+    void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) override;
+    void ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) override;
+    void IgnoreText(const XText &run, const XMatrix &ctm) override;
+    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) override;
+    void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override;
+    void ClipImageMask(XImage &image, const XRect &scissor, const XMatrix &ctm) override;
+    void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
+                   std::span<const double> backdrop, int32_t kind) override;
+    void PopClip() override;
+    void FillImageMask(XImage &image, const XMatrix &ctm, const XColorSpace &colorSpace,
+                       std::span<const double> color, double alpha) override;
+    void EndMask() override;
+    void BeginGroup(const XRect &bounds, int32_t reserved1, int32_t reserved2, int32_t blendMode,
+                    double alpha) override;
+    void EndGroup() override;
+    void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
+                   int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke) override;
+    void EndTile() override;
+    void SaveState() override;
+    void RestoreState() override;
+    void PopMask() override;
+    void *AddNamedDestination(const char *name, size_t length, int32_t pageIndex,
+                              const XPoint &point) override;
+    void ConcatMatrix(const XMatrix &m) override;
+    void SetMatrix(const XMatrix &m) override;
+
+    // Makes the image surface for `key` from `map` (premultiplied samples of any device colour space)
+    // with every sample scaled by `tileAlpha` / 255, or returns the one made before. `alpha` is the
+    // opacity the surface will be painted with; only an opaque image painted with alpha 1 outside mask
+    // drawing is re-encoded. An empty key makes a surface that is not cached. Null when the pixels cannot
+    // be allocated; throws -134 when cairo cannot make the surface. The caller gets a new reference.
+    cairo_surface_t *GetImageSurface(const std::string &key, const XPixelMap &map, double alpha,
+                                     int32_t tileAlpha);
+    // Attaches `surface`'s pixels, encoded as m_ImageCompression `code` says (1 JPEG, 2 JPEG 2000,
+    // 3 PNG), as the surface's MIME data, so that the PDF embeds those bytes; any failure leaves the
+    // surface as it is.
+    void AttachEncodedImage(cairo_surface_t *surface, int32_t code) const;
+    // Encodes `width` x `height` opaque RGBA pixels for `code`; false when the encoder fails.
+    static bool EncodeImage(const uint8_t *rgba, int32_t width, int32_t height, int32_t code, double quality,
+                            std::vector<uint8_t> &out);
+    // Drops the surfaces of the images of the current page that no later page uses. Does nothing
+    // without use counts, which this system never sets.
+    void ReleasePageImages();
+
+    // The hyperlinks of a page, from `first` along each link's `next`: a link to a URI or to a named
+    // destination becomes a link annotation over its rectangle (x0, y0, x1, y1, in output units).
+    template <typename Link> void AddPageLinks(const Link *first);
+    void AddPageLink(const XDestination *destination, double x0, double y0, double x1, double y1);
+    // Gives the PDF the outline whose first top-level entry is `outline` (null: an empty outline).
+    void WriteOutline(const XOutlineNode *outline);
+    // The outline items of `node`, its children and the siblings after it; an entry without a usable
+    // destination ends its level (with its children).
+    std::unique_ptr<XPDFOutlineItem> CreateOutlineItems(const XOutlineNode *node);
+
+    // The first error of the context or of the PDF surface; CAIRO_STATUS_SUCCESS while there is none.
+    cairo_status_t Status() const;
+    // SaveState calls not yet restored.
+    int32_t StateDepth() const { return m_StateDepth; }
+
+private:
+    // What a cairo_save or a cairo_push_group of this device opened.
+    enum class Frame { kState, kGroup };
+
+    // Sets the cairo matrix to `ctm`; false, leaving it unchanged, when cairo cannot use `ctm`.
+    bool ApplyMatrix(const XMatrix &ctm);
+    // Clips away everything: the clip of an operation whose shape cannot be made.
+    void ClipToNothing();
+    // Restores the innermost state; false (after printing "Failed to restore") when it fails.
+    bool Restore();
+    void PushGroup();
+    // Ends the innermost group, first restoring states left open inside it; null without a group.
+    XCairoPatternPtr PopGroup();
+    bool MaskContent() const { return !m_Masks.empty() && m_Masks.back().drawingMask; }
+
+    // Paths: replays `path` as the current cairo path; false (with no path) for coordinates that are
+    // not finite.
+    bool AppendPath(const XPath &path);
+    void SetSourceColor(const XColorSpace &colorSpace, std::span<const double> color, double alpha);
+    // Line width, dashes, cap and join for a stroke under `ctm`; the miter limit too when asked.
+    void SetStrokeParameters(const XStrokeState &stroke, const XMatrix &ctm, bool miterLimit);
+    // Strokes the current path with the current source, under the ctm of the stroke clip it belongs to.
+    void StrokeWithClipMatrix(bool hasStrokeMatrix, const XMatrix &strokeMatrix);
+
+    // Text: the cairo face of `font`, made on first use; null when the font has no usable face.
+    cairo_font_face_t *GetFontFace(XFont *font);
+    // The scaled font of a run under `ctm`, sheared for simulated italics; null when it cannot be made.
+    XCairoScaledFontPtr MakeScaledFont(const XText &run, const XMatrix &ctm);
+    // The run's glyphs that the font has, at finite positions; with `positiveOnly` glyph 0 is left out.
+    static std::vector<cairo_glyph_t> RunGlyphs(const XText &run, bool positiveOnly);
+
+    cairo_t *m_Cairo;
+    XCairoPDFSurface *m_Navigation;
+    int32_t m_StateDepth = 0;
+    std::vector<Frame> m_Frames;
+    // Set between a BeginTile with the image-tile flag and its EndTile.
+    bool m_ImageTile = false;
+    std::vector<CairoTileRecord> m_Tiles;
+    // The image pattern of the innermost image tile, made by FillImage outside mask drawing.
+    XCairoPatternPtr m_ImageTilePattern;
+    std::vector<CairoMaskEntry> m_Masks;
+    // The PDF surface, not owned.
+    cairo_surface_t *m_Surface;
+    // The ctm of the latest ClipStrokePath, under which a stroke with the clip's path is made.
+    XMatrix m_StrokeMatrix;
+    bool m_HasStrokeMatrix = false;
+    // One cairo face per engine font, each holding one reference to its font.
+    std::unordered_map<XFont *, cairo_font_face_t *> m_FontFaces;
+    std::unordered_map<std::string, cairo_surface_t *> m_ImageSurfaces;
+    std::unordered_set<std::string> m_PageImages;
+    // Uses of each cached image still to come; never set in this system.
+    std::unordered_map<std::string, int32_t> *m_UseCounts = nullptr;
+};
+
+namespace XCairoLinks {
+template <typename T> const T *Pointer(const T *p) {
+    return p;
+}
+template <typename T, typename D> const T *Pointer(const std::unique_ptr<T, D> &p) {
+    return p.get();
+}
+} // namespace XCairoLinks
+
+template <typename Link> void XCairoDrawingContext::AddPageLinks(const Link *first) {
+    for (const Link *link = first; link; link = XCairoLinks::Pointer(link->next))
+        AddPageLink(XCairoLinks::Pointer(link->destination), link->x0, link->y0, link->x1, link->y1);
+}

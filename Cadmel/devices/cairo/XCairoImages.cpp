@@ -1,0 +1,336 @@
+#include "cairo/XCairoDrawingContext.h"
+
+#include "XException.h"
+#include "cairo/XCairoSupport.h"
+#include "cairo/XImageEncoders.h"
+#include "color/XColorSpace.h"
+#include "color/XDeviceColorSpaces.h"
+#include "image/XImage.h"
+#include "pixmap/Div255.h"
+#include "pixmap/XPixelBudgetCheck.h"
+#include "pixmap/XPixelMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Thrown when cairo cannot make an image surface.
+constexpr int kSurfaceFailed = -134;
+
+// The key under which an image surface keeps its pixel buffer.
+const cairo_user_data_key_t kPixelsKey{};
+
+extern "C" void FreePixels(void *pixels) {
+    std::free(pixels);
+}
+
+struct FreeDeleter {
+    void operator()(uint8_t *p) const { std::free(p); }
+};
+
+// The pixel count of an image side drawn `length` device units long.
+int32_t SideInPixels(double length) {
+    if (!(length >= 1))
+        return 0;
+    return static_cast<int32_t>(std::min(length, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+uint32_t CairoWord(int r, int g, int b, int a) {
+    return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+           static_cast<uint32_t>(b);
+}
+
+// Where the samples of a map come from: its colour space's kind, or the device kind with its component
+// count for other spaces.
+int32_t SourceKind(const XPixelMap &map) {
+    const XColorSpace *space = map.m_ColorSpace;
+    if (!space || map.m_Channels != space->m_NComponents + 1)
+        return XColorSpace::kKindBase;
+    switch (space->m_Kind) {
+    case XColorSpace::kKindDeviceRGB:
+    case XColorSpace::kKindDeviceBGR:
+    case XColorSpace::kKindDeviceGray:
+    case XColorSpace::kKindDeviceCMYK:
+        return space->m_Kind;
+    default:
+        break;
+    }
+    switch (space->m_NComponents) {
+    case 1:
+        return XColorSpace::kKindDeviceGray;
+    case 3:
+        return XColorSpace::kKindDeviceRGB;
+    case 4:
+        return XColorSpace::kKindDeviceCMYK;
+    default:
+        return XColorSpace::kKindBase;
+    }
+}
+
+// One row of premultiplied CMYK + alpha samples as premultiplied RGB + alpha: the colour conversion
+// works on plain colours, so the samples are divided by alpha first and multiplied again after.
+void CMYKRowToRGB(const uint8_t *source, int32_t width, std::vector<uint8_t> &plain,
+                  std::vector<uint8_t> &rgba) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t *p = source + x * 5;
+        uint8_t *q = plain.data() + x * 5;
+        const int a = p[4];
+        for (int c = 0; c < 4; ++c)
+            q[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255, (p[c] * 255 + a / 2) / a));
+        q[4] = static_cast<uint8_t>(a);
+    }
+    GetDeviceCMYK()->ConvertPixels(plain.data(), GetDeviceRGB(), rgba.data(), width);
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t *q = rgba.data() + x * 4;
+        for (int c = 0; c < 3; ++c)
+            q[c] = static_cast<uint8_t>(Mul255<int>(q[c], q[3]));
+    }
+}
+
+// Writes the pixels of `map` into `buffer` as cairo ARGB32 words, each sample scaled by `scale` / 255.
+// The samples are premultiplied already and stay so. False for a map without a usable layout; `opaque`
+// tells whether every alpha is 255.
+bool ToCairoPixels(const XPixelMap &map, int32_t scale, uint8_t *buffer, int stride, bool &opaque) {
+    const int32_t kind = SourceKind(map);
+    if (kind == XColorSpace::kKindBase)
+        return false;
+    const int32_t width = map.m_Width;
+    const int64_t rowSamples = int64_t{width} * map.m_Channels;
+    std::vector<uint8_t> plain, converted;
+    if (kind == XColorSpace::kKindDeviceCMYK) {
+        plain.resize(static_cast<size_t>(width) * 5);
+        converted.resize(static_cast<size_t>(width) * 4);
+    }
+    uint8_t minAlpha = 255;
+    for (int32_t y = 0; y < map.m_Height; ++y) {
+        const uint8_t *row = map.m_Samples + y * rowSamples;
+        if (kind == XColorSpace::kKindDeviceCMYK) {
+            CMYKRowToRGB(row, width, plain, converted);
+            row = converted.data();
+        }
+        uint8_t *out = buffer + int64_t{y} * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            int r, g, b, a;
+            if (kind == XColorSpace::kKindDeviceGray) {
+                r = g = b = row[x * 2];
+                a = row[x * 2 + 1];
+            } else {
+                const uint8_t *p = row + x * 4;
+                const bool blueFirst = kind == XColorSpace::kKindDeviceBGR;
+                r = blueFirst ? p[2] : p[0];
+                g = p[1];
+                b = blueFirst ? p[0] : p[2];
+                a = p[3];
+            }
+            if (scale != 255) {
+                r = Mul255(r, scale);
+                g = Mul255(g, scale);
+                b = Mul255(b, scale);
+                a = Mul255(a, scale);
+            }
+            // A colour sample never exceeds its alpha in premultiplied form.
+            const uint32_t word = CairoWord(std::min(r, a), std::min(g, a), std::min(b, a), a);
+            std::memcpy(out + x * 4, &word, 4);
+            minAlpha = std::min(minAlpha, static_cast<uint8_t>(a));
+        }
+    }
+    opaque = minAlpha == 255;
+    return true;
+}
+
+const char *MimeType(int32_t code) {
+    switch (code) {
+    case XDrawingContext::kImageJPEG:
+        return CAIRO_MIME_TYPE_JPEG;
+    case XDrawingContext::kImageJPEG2000:
+        return CAIRO_MIME_TYPE_JP2;
+    case XDrawingContext::kImagePNG:
+        return CAIRO_MIME_TYPE_PNG;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, const XPixelMap &map,
+                                                       double alpha, int32_t tileAlpha) {
+    if (!key.empty()) {
+        if (const auto found = m_ImageSurfaces.find(key); found != m_ImageSurfaces.end()) {
+            if (m_UseCounts)
+                m_PageImages.insert(key);
+            return cairo_surface_reference(found->second);
+        }
+    }
+    const int32_t width = map.m_Width;
+    const int32_t height = map.m_Height;
+    if (width <= 0 || height <= 0 || !map.m_Samples)
+        return nullptr;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0 || int64_t{stride} * height > kPixelBudgetMaxBytes)
+        return nullptr;
+    std::unique_ptr<uint8_t, FreeDeleter> pixels(
+        static_cast<uint8_t *>(std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height))));
+    if (!pixels)
+        return nullptr;
+    bool opaque = false;
+    if (!ToCairoPixels(map, tileAlpha, pixels.get(), stride, opaque))
+        return nullptr;
+
+    cairo_surface_t *surface =
+        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        XThrow(kSurfaceFailed);
+    }
+    if (cairo_surface_set_user_data(surface, &kPixelsKey, pixels.get(), FreePixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    pixels.release();
+
+    // Translucent pixels, painting with alpha and mask content keep their exact samples.
+    bool drawingMask = false;
+    for (const CairoMaskEntry &entry : m_Masks)
+        drawingMask = drawingMask || entry.drawingMask;
+    if (!drawingMask && alpha == 1.0 && opaque && m_ImageCompression != kImageRaw)
+        AttachEncodedImage(surface, m_ImageCompression);
+
+    if (!key.empty()) {
+        m_ImageSurfaces.emplace(key, cairo_surface_reference(surface));
+        if (m_UseCounts)
+            m_PageImages.insert(key);
+    }
+    return surface;
+}
+
+void XCairoDrawingContext::AttachEncodedImage(cairo_surface_t *surface, int32_t code) const {
+    const char *mimeType = MimeType(code);
+    if (!mimeType)
+        return;
+    const int32_t width = cairo_image_surface_get_width(surface);
+    const int32_t height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    if (!data || width <= 0 || height <= 0)
+        return;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, data + int64_t{y} * stride + x * 4, 4);
+            uint8_t *q = rgba.data() + (int64_t{y} * width + x) * 4;
+            q[0] = static_cast<uint8_t>(word >> 16);
+            q[1] = static_cast<uint8_t>(word >> 8);
+            q[2] = static_cast<uint8_t>(word);
+            q[3] = static_cast<uint8_t>(word >> 24);
+        }
+    std::vector<uint8_t> encoded;
+    if (!EncodeImage(rgba.data(), width, height, code, m_ImageQuality, encoded) || encoded.empty())
+        return;
+    void *copy = std::malloc(encoded.size());
+    if (!copy)
+        return;
+    std::memcpy(copy, encoded.data(), encoded.size());
+    if (cairo_surface_set_mime_data(surface, mimeType, static_cast<const unsigned char *>(copy),
+                                    encoded.size(), FreePixels, copy) != CAIRO_STATUS_SUCCESS)
+        std::free(copy);
+}
+
+bool XCairoDrawingContext::EncodeImage(const uint8_t *rgba, int32_t width, int32_t height, int32_t code,
+                                       double quality, std::vector<uint8_t> &out) {
+    switch (code) {
+    case kImageJPEG:
+        return EncodeJPEG(rgba, width, height, quality, out);
+    case kImageJPEG2000:
+        return EncodeJPEG2000(rgba, width, height, quality, out);
+    case kImagePNG:
+        return EncodePNG(rgba, width, height, out);
+    default:
+        return false;
+    }
+}
+
+void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, double alpha) {
+    for (double v : {ctm.a, ctm.b, ctm.c, ctm.d})
+        if (!std::isfinite(v))
+            return;
+    const XPixelMap *map =
+        image.GetPixmap(SideInPixels(std::hypot(ctm.a, ctm.b)), SideInPixels(std::hypot(ctm.c, ctm.d)));
+    if (!map)
+        return;
+    const bool inTile = m_ImageTile && !m_Tiles.empty() && m_Tiles.back().imageTile;
+    const double opacity = UnitValue(alpha);
+    // In an image tile the opacity is part of the pixels, so each opacity has a surface of its own.
+    const int32_t tileAlpha = inTile ? static_cast<int32_t>(255 * opacity) : 255;
+    std::string key = image.m_Name;
+    if (inTile && !key.empty())
+        key.push_back(static_cast<char>(tileAlpha));
+
+    XCairoSurfacePtr surface;
+    try {
+        surface.reset(GetImageSurface(key, *map, inTile ? 1.0 : opacity, tileAlpha));
+    } catch (const XException &) {
+        return;
+    }
+    if (!surface)
+        return;
+    XCairoPatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
+    if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+
+    if (inTile) {
+        cairo_matrix_t matrix;
+        if (!ToCairoMatrix(m_Tiles.back().tileMatrix, matrix))
+            return;
+        cairo_pattern_set_matrix(pattern.get(), &matrix);
+        if (MaskContent())
+            m_Masks.back().pattern = std::move(pattern);
+        else
+            m_ImageTilePattern = std::move(pattern);
+        return;
+    }
+
+    // Outside tiles the ctm places the image's unit square.
+    SaveState();
+    if (ApplyMatrix(ctm)) {
+        cairo_matrix_t pixels;
+        cairo_matrix_init_scale(&pixels, map->m_Width, map->m_Height);
+        cairo_pattern_set_matrix(pattern.get(), &pixels);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+        cairo_set_source(m_Cairo, pattern.get());
+        cairo_paint_with_alpha(m_Cairo, opacity);
+    }
+    Restore();
+}
+
+void XCairoDrawingContext::ClipImageMask(XImage &, const XRect &, const XMatrix &) {
+    SaveState();
+}
+
+void XCairoDrawingContext::FillImageMask(XImage &, const XMatrix &, const XColorSpace &,
+                                         std::span<const double>, double) {}
+
+void XCairoDrawingContext::ReleasePageImages() {
+    if (!m_UseCounts)
+        return;
+    for (const std::string &key : m_PageImages) {
+        const auto found = m_ImageSurfaces.find(key);
+        if (found == m_ImageSurfaces.end())
+            continue;
+        const auto count = m_UseCounts->find(key);
+        if (count == m_UseCounts->end() || count->second <= 1) {
+            cairo_surface_destroy(found->second);
+            m_ImageSurfaces.erase(found);
+            if (count != m_UseCounts->end())
+                m_UseCounts->erase(count);
+        } else {
+            --count->second;
+        }
+    }
+    m_PageImages.clear();
+}

@@ -1,0 +1,49 @@
+#include "cairo/XCairoSupport.h"
+
+#include "color/XColorSpace.h"
+#include "color/XDeviceColorSpaces.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+        if (!std::isfinite(v))
+            return false;
+    // cairo's own test: a finite determinant that is not 0.
+    const double determinant = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(determinant) || determinant == 0)
+        return false;
+    cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
+    cairo_matrix_t inverse = out;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        return false;
+    for (double v : {inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0, inverse.y0})
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+double UnitValue(double value) {
+    if (!(value > 0))
+        return 0;
+    return std::min(value, 1.0);
+}
+
+void ToDeviceRGB(const XColorSpace *colorSpace, std::span<const double> values, double rgb[3]) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    if (!colorSpace)
+        return;
+    constexpr int32_t kMaxComponents = 32;
+    const int32_t count = colorSpace->m_NComponents;
+    if (count <= 0 || count > kMaxComponents)
+        return;
+    double source[kMaxComponents] = {};
+    std::copy_n(values.begin(), std::min<size_t>(values.size(), static_cast<size_t>(count)), source);
+    if (colorSpace->m_Kind == XColorSpace::kKindDeviceRGB)
+        std::copy_n(source, 3, rgb);
+    else
+        colorSpace->ConvertColor(source, GetDeviceRGB(), rgb);
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = UnitValue(rgb[i]);
+}

@@ -1,0 +1,301 @@
+#include "CairoTestSupport.h"
+
+#include "color/XDeviceColorSpaces.h"
+#include "geometry/XPath.h"
+#include "geometry/XStrokeState.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::array<double, 3> kRedRGB{1, 0, 0};
+constexpr std::array<double, 3> kBlueRGB{0, 0, 1};
+constexpr std::array<double, 3> kBlackRGB{0, 0, 0};
+
+void Fill(XCairoDrawingContext &device, const XPath &path, std::span<const double> color, double alpha = 1,
+          bool evenOdd = false, const XMatrix &ctm = kPageCtm) {
+    device.FillPath(path, evenOdd, ctm, *GetDeviceRGB(), color, alpha);
+}
+
+std::unique_ptr<XPath> Line(double x0, double y0, double x1, double y1) {
+    auto path = std::make_unique<XPath>();
+    path->MoveTo(x0, y0);
+    path->LineTo(x1, y1);
+    return path;
+}
+
+XStrokeState Stroke(double width, int endCap = XStrokeState::kCapFlat) {
+    XStrokeState stroke;
+    stroke.m_LineWidth = width;
+    stroke.m_EndCap = endCap;
+    stroke.m_MiterLimit = 10;
+    return stroke;
+}
+
+} // namespace
+
+TEST(CairoPaths, FillRuleDecidesWhetherAnInnerSquareIsFilled) {
+    for (bool evenOdd : {false, true}) {
+        CairoPDF pdf;
+        XPath path;
+        for (double inset : {10.0, 30.0}) {
+            path.MoveTo(inset, inset);
+            path.LineTo(100 - inset, inset);
+            path.LineTo(100 - inset, 100 - inset);
+            path.LineTo(inset, 100 - inset);
+            path.ClosePath();
+        }
+        Fill(pdf.Device(), path, kRedRGB, 1, evenOdd);
+        EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
+        ASSERT_TRUE(pdf.Finish());
+        EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+        const Raster raster = Raster::Render(pdf.Path());
+        ASSERT_EQ(raster.Width(), kPagePixels);
+        EXPECT_TRUE(Near(raster.At(20, 50), kRed)) << raster.At(20, 50);
+        EXPECT_TRUE(Near(raster.At(50, 50), evenOdd ? kWhite : kRed)) << "even-odd " << evenOdd;
+        EXPECT_TRUE(Near(raster.At(5, 5), kWhite));
+    }
+}
+
+TEST(CairoPaths, FillAlphaBlendsWithThePage) {
+    CairoPDF pdf;
+    Fill(pdf.Device(), *RectanglePath(0, 0, 100, 100), kRedRGB, 0.5);
+    ASSERT_TRUE(pdf.Finish());
+    const Raster raster = Raster::Render(pdf.Path());
+    EXPECT_TRUE(Near(raster.At(50, 50), RGB{255, 128, 128}, 3)) << raster.At(50, 50);
+}
+
+TEST(CairoPaths, NonRGBColoursAreConvertedToDeviceRGB) {
+    CairoPDF pdf;
+    const std::array<double, 1> gray{0.5};
+    pdf.Device().FillPath(*RectanglePath(0, 0, 50, 100), false, kPageCtm, *GetDeviceGray(), gray, 1);
+    const std::array<double, 4> cyan{1, 0, 0, 0};
+    pdf.Device().FillPath(*RectanglePath(50, 0, 100, 100), false, kPageCtm, *GetDeviceCMYK(), cyan, 1);
+    ASSERT_TRUE(pdf.Finish());
+    const Raster raster = Raster::Render(pdf.Path());
+    EXPECT_TRUE(Near(raster.At(25, 50), RGB{128, 128, 128}, 3)) << raster.At(25, 50);
+    const RGB right = raster.At(75, 50);
+    EXPECT_LT(right.r, 100) << right;
+    EXPECT_GT(right.b, 150) << right;
+}
+
+TEST(CairoPaths, EndCapShapesBothEndsAndStartCapIsIgnored) {
+    struct Case {
+        int startCap;
+        int endCap;
+        bool pastTheEnds;
+    };
+    const Case cases[] = {
+        {XStrokeState::kCapFlat, XStrokeState::kCapFlat, false},
+        {XStrokeState::kCapFlat, XStrokeState::kCapSquare, true},
+        {XStrokeState::kCapFlat, XStrokeState::kCapRound, true},
+        {XStrokeState::kCapFlat, XStrokeState::kCapTriangle, false},
+        {XStrokeState::kCapSquare, XStrokeState::kCapFlat, false},
+    };
+    for (const Case &c : cases) {
+        CairoPDF pdf;
+        XStrokeState stroke = Stroke(10, c.endCap);
+        stroke.m_StartCap = c.startCap;
+        pdf.Device().StrokePath(*Line(20, 50, 80, 50), stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+        ASSERT_TRUE(pdf.Finish());
+        const Raster raster = Raster::Render(pdf.Path());
+        SCOPED_TRACE(testing::Message() << "start " << c.startCap << " end " << c.endCap);
+        EXPECT_TRUE(Near(raster.At(50, 50), kBlack));
+        EXPECT_TRUE(Near(raster.At(17, 50), c.pastTheEnds ? kBlack : kWhite)) << raster.At(17, 50);
+        EXPECT_TRUE(Near(raster.At(82, 50), c.pastTheEnds ? kBlack : kWhite)) << raster.At(82, 50);
+    }
+}
+
+TEST(CairoPaths, DashesAlternateAndDoNotCarryOverToASolidStroke) {
+    CairoPDF pdf;
+    XStrokeState dashed = Stroke(4);
+    const double dashes[] = {10, 10};
+    dashed.SetDashes(dashes);
+    pdf.Device().StrokePath(*Line(10, 30, 90, 30), dashed, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    pdf.Device().StrokePath(*Line(10, 70, 90, 70), Stroke(4), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    ASSERT_TRUE(pdf.Finish());
+    const Raster raster = Raster::Render(pdf.Path());
+    for (int x : {15, 35, 55, 75})
+        EXPECT_TRUE(Near(raster.At(x, 30), kBlack)) << "dash at " << x;
+    for (int x : {25, 45, 65, 85})
+        EXPECT_TRUE(Near(raster.At(x, 30), kWhite)) << "gap at " << x;
+    for (int x : {25, 45, 65, 85})
+        EXPECT_TRUE(Near(raster.At(x, 70), kBlack)) << "solid at " << x;
+}
+
+TEST(CairoPaths, UnusableDashesStrokeSolid) {
+    const std::vector<std::vector<double>> patterns = {
+        {0, 0}, {10, -5}, {std::numeric_limits<double>::quiet_NaN(), 10}};
+    for (const std::vector<double> &pattern : patterns) {
+        CairoPDF pdf;
+        XStrokeState stroke = Stroke(4);
+        stroke.SetDashes(pattern);
+        pdf.Device().StrokePath(*Line(10, 50, 90, 50), stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+        EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
+        ASSERT_TRUE(pdf.Finish());
+        const Raster raster = Raster::Render(pdf.Path());
+        EXPECT_EQ(raster.Count(12, 50, 88, 51, kBlack), 76);
+    }
+}
+
+TEST(CairoPaths, HairlineIsOneOutputUnitWide) {
+    CairoPDF pdf;
+    pdf.Device().StrokePath(*Line(10, 10, 90, 90), Stroke(0), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    ASSERT_TRUE(pdf.Finish());
+    const std::string content = UncompressedPDF(pdf.Path());
+    EXPECT_NE(content.find("\n1 w\n"), std::string::npos);
+}
+
+TEST(CairoPaths, MiterLimitIsSetByStrokePathOnly) {
+    CairoPDF pdf;
+    XStrokeState stroke = Stroke(4);
+    stroke.m_LineJoin = XStrokeState::kJoinMiterOrBevel;
+    stroke.m_MiterLimit = 4;
+    XPath corner;
+    corner.MoveTo(10, 90);
+    corner.LineTo(50, 10);
+    corner.LineTo(90, 90);
+    pdf.Device().StrokePath(corner, stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    ASSERT_TRUE(pdf.Finish());
+    const std::string content = UncompressedPDF(pdf.Path());
+    EXPECT_NE(content.find("\n0 j\n"), std::string::npos);
+    EXPECT_NE(content.find("4 M"), std::string::npos);
+}
+
+TEST(CairoPaths, NestedClipsIntersectAndPopInnermostFirst) {
+    CairoPDF pdf;
+    XCairoDrawingContext &device = pdf.Device();
+    device.ClipPath(*RectanglePath(10, 10, 60, 90), nullptr, false, kPageCtm);
+    device.ClipPath(*RectanglePath(40, 10, 90, 90), nullptr, false, kPageCtm);
+    EXPECT_EQ(device.StateDepth(), 2);
+    Fill(device, *RectanglePath(0, 0, 100, 50), kRedRGB);
+    device.PopClip();
+    Fill(device, *RectanglePath(0, 50, 100, 100), kBlueRGB);
+    device.PopClip();
+    EXPECT_EQ(device.StateDepth(), 0);
+    Fill(device, *RectanglePath(0, 95, 100, 100), kRedRGB);
+    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
+    ASSERT_TRUE(pdf.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+    const Raster raster = Raster::Render(pdf.Path());
+    EXPECT_TRUE(Near(raster.At(50, 30), kRed));
+    EXPECT_TRUE(Near(raster.At(30, 30), kWhite));
+    EXPECT_TRUE(Near(raster.At(70, 30), kWhite));
+    EXPECT_TRUE(Near(raster.At(30, 70), kBlue));
+    EXPECT_TRUE(Near(raster.At(70, 70), kWhite));
+    EXPECT_TRUE(Near(raster.At(5, 97), kRed));
+}
+
+TEST(CairoPaths, EvenOddClipLeavesTheHoleOut) {
+    CairoPDF pdf;
+    XPath path;
+    for (double inset : {10.0, 30.0}) {
+        path.MoveTo(inset, inset);
+        path.LineTo(100 - inset, inset);
+        path.LineTo(100 - inset, 100 - inset);
+        path.LineTo(inset, 100 - inset);
+        path.ClosePath();
+    }
+    pdf.Device().ClipPath(path, nullptr, true, kPageCtm);
+    Fill(pdf.Device(), *RectanglePath(0, 0, 100, 100), kBlueRGB);
+    pdf.Device().PopClip();
+    ASSERT_TRUE(pdf.Finish());
+    const Raster raster = Raster::Render(pdf.Path());
+    EXPECT_TRUE(Near(raster.At(20, 50), kBlue));
+    EXPECT_TRUE(Near(raster.At(50, 50), kWhite));
+}
+
+TEST(CairoPaths, UnusableMatricesAndCoordinatesDrawNothingAndLeaveCairoWorking) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const XMatrix matrices[] = {XMatrix(0, 0, 0, 0, 0, 0), XMatrix(1, 2, 2, 4, 0, 0),
+                                XMatrix(nan, 0, 0, 1, 0, 0), XMatrix(1, 0, 0, 1, inf, 0),
+                                XMatrix(1e-200, 0, 0, 1e-200, 0, 0)};
+    for (const XMatrix &m : matrices) {
+        CairoPDF pdf;
+        XCairoDrawingContext &device = pdf.Device();
+        Fill(device, *RectanglePath(0, 0, 100, 100), kRedRGB, 1, false, m);
+        device.StrokePath(*Line(0, 0, 100, 100), Stroke(5), m, *GetDeviceRGB(), kRedRGB, 1);
+        device.SetMatrix(m);
+        device.ConcatMatrix(m);
+        // A clip whose shape cannot be made hides what it encloses.
+        device.ClipPath(*RectanglePath(0, 0, 100, 100), nullptr, false, m);
+        Fill(device, *RectanglePath(0, 0, 100, 100), kRedRGB);
+        device.PopClip();
+        Fill(device, *RectanglePath(0, 0, 10, 10), kBlueRGB);
+        EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
+        ASSERT_TRUE(pdf.Finish());
+        const Raster raster = Raster::Render(pdf.Path());
+        EXPECT_EQ(raster.Count(0, 0, 100, 100, kRed), 0);
+        EXPECT_TRUE(Near(raster.At(5, 5), kBlue));
+    }
+}
+
+TEST(CairoPaths, PathWithCoordinatesThatAreNotFiniteIsSkipped) {
+    CairoPDF pdf;
+    XPath path;
+    path.MoveTo(10, 10);
+    path.LineTo(std::numeric_limits<double>::infinity(), 10);
+    path.LineTo(10, 90);
+    path.ClosePath();
+    Fill(pdf.Device(), path, kRedRGB);
+    EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
+    ASSERT_TRUE(pdf.Finish());
+    EXPECT_EQ(Raster::Render(pdf.Path()).Count(0, 0, 100, 100, kRed), 0);
+}
+
+TEST(CairoPaths, RestoreWithoutSaveIsReportedAndHarmless) {
+    CairoPDF pdf;
+    XCairoDrawingContext &device = pdf.Device();
+    testing::internal::CaptureStdout();
+    device.RestoreState();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to restore\n");
+    testing::internal::CaptureStdout();
+    device.PopClip();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to restore\nFailed to restore\n");
+    testing::internal::CaptureStdout();
+    device.SaveState();
+    device.RestoreState();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(device.StateDepth(), 0);
+    Fill(device, *RectanglePath(0, 0, 100, 100), kRedRGB);
+    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
+    ASSERT_TRUE(pdf.Finish());
+    EXPECT_TRUE(Near(Raster::Render(pdf.Path()).At(50, 50), kRed));
+}
+
+TEST(CairoPaths, ConcatMatrixAppliesBeforeTheCurrentMatrix) {
+    CairoPDF pdf;
+    XCairoDrawingContext &device = pdf.Device();
+    device.SetMatrix(kPageCtm);
+    device.ConcatMatrix(XMatrix(1, 0, 0, 1, 50, 0));
+    cairo_matrix_t m;
+    cairo_get_matrix(pdf.Context(), &m);
+    EXPECT_DOUBLE_EQ(m.x0, 37.5);
+    EXPECT_DOUBLE_EQ(m.xx, 0.75);
+    ASSERT_TRUE(pdf.Finish());
+}
+
+TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
+    const char *previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    CairoPDF pdf;
+    Fill(pdf.Device(), *RectanglePath(10.5, 10.25, 60.75, 60.125), kRedRGB, 0.5);
+    pdf.Device().StrokePath(*Line(10.5, 80.5, 90.25, 80.5), Stroke(3.5), kPageCtm, *GetDeviceRGB(), kBlueRGB,
+                            0.75);
+    const bool finished = pdf.Finish();
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+    const Raster raster = Raster::Render(pdf.Path());
+    EXPECT_TRUE(Near(raster.At(30, 30), RGB{255, 128, 128}, 3)) << raster.At(30, 30);
+    EXPECT_EQ(raster.At(50, 80).r, raster.At(50, 80).g);
+    EXPECT_LT(raster.At(50, 80).r, 100);
+}

@@ -1,0 +1,213 @@
+#include "cairo/XImageEncoders.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+#include <png.h>
+
+namespace {
+
+// Opaque RGBA pixels of a smooth pattern.
+std::vector<uint8_t> Pattern(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t *p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+            p[0] = static_cast<uint8_t>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / std::max(1, height - 1));
+            p[2] = 100;
+            p[3] = 255;
+        }
+    return rgba;
+}
+
+// Opaque RGBA pixels of noise, which lossless coding cannot shrink much.
+std::vector<uint8_t> Noise(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        if (i % 4 != 3) {
+            state = state * 1103515245 + 12345;
+            rgba[i] = static_cast<uint8_t>(state >> 24);
+        }
+    return rgba;
+}
+
+// RGB samples of a JPEG; empty when it cannot be decoded.
+std::vector<uint8_t> DecodeJPEG(const std::vector<uint8_t> &bytes, int &width, int &height) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    std::vector<uint8_t> rgb;
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+        cinfo.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&cinfo);
+        width = static_cast<int>(cinfo.output_width);
+        height = static_cast<int>(cinfo.output_height);
+        rgb.resize(static_cast<size_t>(width) * height * 3);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.output_scanline) * width * 3;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return rgb;
+}
+
+struct Reader {
+    const std::vector<uint8_t> *bytes;
+    size_t position;
+};
+
+OPJ_SIZE_T ReadBytes(void *buffer, OPJ_SIZE_T length, void *data) {
+    auto &reader = *static_cast<Reader *>(data);
+    const size_t left = reader.bytes->size() - reader.position;
+    if (left == 0)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const size_t n = std::min<size_t>(length, left);
+    std::memcpy(buffer, reader.bytes->data() + reader.position, n);
+    reader.position += n;
+    return n;
+}
+
+OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void *data) {
+    auto &reader = *static_cast<Reader *>(data);
+    reader.position =
+        std::min(reader.bytes->size(), static_cast<size_t>(static_cast<OPJ_OFF_T>(reader.position) + count));
+    return count;
+}
+
+OPJ_BOOL SeekBytes(OPJ_OFF_T position, void *data) {
+    auto &reader = *static_cast<Reader *>(data);
+    if (position < 0 || static_cast<size_t>(position) > reader.bytes->size())
+        return OPJ_FALSE;
+    reader.position = static_cast<size_t>(position);
+    return OPJ_TRUE;
+}
+
+// Interleaved samples of a JP2 file and its component count; empty when it cannot be decoded.
+std::vector<int> DecodeJP2(const std::vector<uint8_t> &bytes, int &width, int &height, int &components) {
+    std::vector<int> samples;
+    Reader reader{&bytes, 0};
+    opj_stream_t *stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    opj_stream_set_user_data(stream, &reader, nullptr);
+    opj_stream_set_user_data_length(stream, bytes.size());
+    opj_stream_set_read_function(stream, ReadBytes);
+    opj_stream_set_skip_function(stream, SkipBytes);
+    opj_stream_set_seek_function(stream, SeekBytes);
+    opj_codec_t *codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_image_t *image = nullptr;
+    if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
+        opj_decode(codec, stream, image) && opj_end_decompress(codec, stream)) {
+        width = static_cast<int>(image->comps[0].w);
+        height = static_cast<int>(image->comps[0].h);
+        components = static_cast<int>(image->numcomps);
+        for (int i = 0; i < width * height; ++i)
+            for (int c = 0; c < components; ++c)
+                samples.push_back(image->comps[c].data[i]);
+    }
+    if (image)
+        opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return samples;
+}
+
+int MaxDifference(const std::vector<uint8_t> &rgba, const std::vector<uint8_t> &rgb) {
+    int worst = 0;
+    for (size_t i = 0; i < rgb.size() / 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(rgba[i * 4 + c] - rgb[i * 3 + c]));
+    return worst;
+}
+
+} // namespace
+
+TEST(ImageEncoders, JPEGDecodesToNearlyTheSamePixelsAndQualitySetsItsSize) {
+    const std::vector<uint8_t> rgba = Pattern(64, 48);
+    std::vector<uint8_t> high, low;
+    ASSERT_TRUE(EncodeJPEG(rgba.data(), 64, 48, 0.95, high));
+    ASSERT_TRUE(EncodeJPEG(rgba.data(), 64, 48, 0.1, low));
+    EXPECT_LT(low.size(), high.size());
+    ASSERT_GE(high.size(), 4u);
+    EXPECT_EQ(high[0], 0xFF);
+    EXPECT_EQ(high[1], 0xD8);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgb = DecodeJPEG(high, width, height);
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 48);
+    EXPECT_LE(MaxDifference(rgba, rgb), 16);
+}
+
+TEST(ImageEncoders, JPEG2000IsAJP2FileAndLosslessAtFullQuality) {
+    const std::vector<uint8_t> rgba = Noise(33, 17);
+    std::vector<uint8_t> lossless, lossy;
+    ASSERT_TRUE(EncodeJPEG2000(rgba.data(), 33, 17, 1.0, lossless));
+    ASSERT_TRUE(EncodeJPEG2000(rgba.data(), 33, 17, 0.3, lossy));
+    static const uint8_t kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
+    ASSERT_GE(lossless.size(), sizeof kSignature);
+    EXPECT_EQ(std::memcmp(lossless.data(), kSignature, sizeof kSignature), 0);
+    EXPECT_LT(lossy.size(), lossless.size());
+    int width = 0, height = 0, components = 0;
+    const std::vector<int> samples = DecodeJP2(lossless, width, height, components);
+    ASSERT_EQ(width, 33);
+    ASSERT_EQ(height, 17);
+    ASSERT_EQ(components, 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], rgba[i / 3 * 4 + i % 3]) << "sample " << i;
+}
+
+TEST(ImageEncoders, PNGKeepsEveryByte) {
+    std::vector<uint8_t> rgba = Pattern(20, 10);
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(EncodePNG(rgba.data(), 20, 10, encoded));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, encoded.data(), encoded.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> decoded(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 20u);
+    EXPECT_EQ(image.height, 10u);
+    EXPECT_EQ(decoded, rgba);
+}
+
+TEST(ImageEncoders, SinglePixelsEncodeAndEmptySizesDoNot) {
+    const std::vector<uint8_t> pixel = {10, 20, 30, 255};
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(EncodeJPEG(pixel.data(), 1, 1, 0.8, out));
+    EXPECT_TRUE(EncodeJPEG2000(pixel.data(), 1, 1, 0.8, out));
+    EXPECT_TRUE(EncodePNG(pixel.data(), 1, 1, out));
+    for (auto [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-3, 4}}) {
+        EXPECT_FALSE(EncodeJPEG(pixel.data(), w, h, 0.8, out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(EncodeJPEG2000(pixel.data(), w, h, 0.8, out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(EncodePNG(pixel.data(), w, h, out));
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST(ImageEncoders, JPEGTooWideForTheFormatFailsQuietly) {
+    // JPEG sides end at 65500 pixels.
+    const int width = 70000;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4, 255);
+    std::vector<uint8_t> out;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncodeJPEG(rgba.data(), width, 1, 0.8, out));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(out.empty());
+}

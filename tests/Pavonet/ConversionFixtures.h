@@ -1,0 +1,94 @@
+// Conversions of small packages written to a scratch folder: the settings record, the files a run left
+// behind, and a run under a file-size limit that stands in for a full disk.
+#pragma once
+
+#include "XPSConvert.h"
+#include "ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ConversionFixtures {
+
+namespace fs = std::filesystem;
+
+// A new empty folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "folivo-conversion-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_Path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        fs::remove_all(m_Path, error);
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    const fs::path &Path() const { return m_Path; }
+    fs::path operator/(const std::string &name) const { return m_Path / name; }
+
+private:
+    fs::path m_Path;
+};
+
+inline std::string ReadFile(const fs::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The names in the folder, sorted.
+inline std::vector<std::string> FileNames(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Settings converting `source` into `destination` with the given type, all pages.
+inline XPStoPDFConversionSettings Settings(const fs::path &source, const fs::path &destination,
+                                           int32_t conversionType) {
+    XPStoPDFConversionSettings settings{};
+    settings.conversionType = conversionType;
+    settings.quality = 0.9;
+    settings.resolution = 96;
+    settings.sourceURL = source;
+    settings.destinationURL = destination;
+    return settings;
+}
+
+// Runs ConvertXPSFile in a child process whose files may not grow beyond `limit` bytes; true when the
+// child's conversion reported success.
+inline bool ConvertWithFileSizeLimit(XPStoPDFConversionSettings settings, rlim_t limit) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool converted = ConvertXPSFile(&settings, nullptr);
+        ::_exit(converted ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        throw std::runtime_error("conversion child failed");
+    return WEXITSTATUS(status) == 0;
+}
+
+} // namespace ConversionFixtures

@@ -1,0 +1,399 @@
+#include "XPSConvert.h"
+#include "../Cadmel/devices/PDFTools.h"
+#include "DocumentFixtures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kNS = "http://schemas.microsoft.com/xps/2005/06";
+constexpr std::string_view kMark = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000"/>)";
+
+struct PageSpec {
+    std::string content = std::string(kMark);
+    std::string width = "816";
+    std::string height = "1056";
+    std::vector<std::string> targets; // LinkTarget names listed for the page
+};
+
+// Width and Height attributes; an empty value leaves the attribute out.
+std::string SizeAttributes(const PageSpec &page) {
+    std::string attributes;
+    if (!page.width.empty())
+        attributes += " Width=\"" + page.width + "\"";
+    if (!page.height.empty())
+        attributes += " Height=\"" + page.height + "\"";
+    return attributes;
+}
+
+std::string FixedPage(const PageSpec &page) {
+    return "<FixedPage xmlns=\"" + std::string(kNS) + "\"" + SizeAttributes(page) + " xml:lang=\"en-US\">" +
+           page.content + "</FixedPage>";
+}
+
+std::string CoreProperties(std::string_view body) {
+    return "<cp:coreProperties "
+           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+           std::string(body) + "</cp:coreProperties>";
+}
+
+std::string Structure(std::string_view entries) {
+    return "<DocumentStructure xmlns=\"http://schemas.microsoft.com/xps/2005/06/documentstructure\">"
+           "<DocumentStructure.Outline><DocumentOutline xml:lang=\"en-US\">" +
+           std::string(entries) + "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>";
+}
+
+// An XPS package of one fixed document with the given pages, core properties and structure part.
+void WritePackage(const std::string &path, const std::vector<PageSpec> &pages, std::string_view core = {},
+                  std::string_view structure = {}) {
+    using namespace DocumentFixtures;
+    XPSPackageBuilder builder;
+    const std::string_view coreType = XPSPackageBuilder::kCorePropertiesType;
+    builder.AddPart(
+        "/_rels/.rels",
+        core.empty()
+            ? RootRelationships(XPSFlavor::XPS, "/seq.fdseq")
+            : RelationshipsMarkup({{XPSPackageBuilder::FixedRepresentationType(XPSFlavor::XPS), "/seq.fdseq"},
+                                   {coreType, "/core.xml"}}));
+    builder.AddPart("/seq.fdseq", SequenceMarkup(XPSFlavor::XPS, {"/doc.fdoc"}));
+    std::string body;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string name = "/p" + std::to_string(i + 1) + ".fpage";
+        std::string content = "<PageContent Source=\"" + name + "\"" + SizeAttributes(pages[i]);
+        if (pages[i].targets.empty()) {
+            content += "/>";
+        } else {
+            content += "><PageContent.LinkTargets>";
+            for (const std::string &target : pages[i].targets)
+                content += "<LinkTarget Name=\"" + target + "\"/>";
+            content += "</PageContent.LinkTargets></PageContent>";
+        }
+        body += content;
+        builder.AddPart(name, FixedPage(pages[i]));
+    }
+    builder.AddPart("/doc.fdoc", FixedDocumentMarkup(XPSFlavor::XPS, body));
+    if (!structure.empty()) {
+        builder.AddPart("/_rels/doc.fdoc.rels",
+                        RelationshipsMarkup({{XPSPackageBuilder::DocumentStructureType(XPSFlavor::XPS),
+                                              "/structure.struct"}}));
+        builder.AddPart("/structure.struct", structure);
+    }
+    if (!core.empty())
+        builder.AddPart("/core.xml", core);
+    builder.WriteTo(path);
+}
+
+std::vector<PageSpec> Pages(size_t count) {
+    return std::vector<PageSpec>(count);
+}
+
+// Records the page numbers reported, and cancels once a given number was reported.
+struct ProgressLog {
+    XProgressInfo info;
+    std::vector<int64_t> numbers;
+    int64_t cancelAfter = 0;
+
+    ProgressLog() {
+        info.progressCallback = [](void *context, int64_t page) {
+            auto *log = static_cast<ProgressLog *>(context);
+            log->numbers.push_back(page);
+            if (log->cancelAfter && page == log->cancelAfter)
+                log->info.cancelRequested.store(1);
+        };
+        info.progressContext = this;
+    }
+};
+
+XPStoPDFConversionSettings Settings(const std::string &source, const std::string &destination) {
+    XPStoPDFConversionSettings settings;
+    settings.sourceURL = source;
+    settings.destinationURL = destination;
+    settings.pdfImageCompression = 1;
+    return settings;
+}
+
+int PageCount(const std::string &path) {
+    const ToolResult info = RunTool("pdfinfo", path);
+    const size_t at = info.output.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
+}
+
+std::vector<double> MediaBox(const QpdfView &view, size_t page) {
+    std::vector<double> box;
+    for (const json &value : view.Page(page).at("/MediaBox"))
+        box.push_back(value.get<double>());
+    return box;
+}
+
+std::set<std::string> NamesOf(const QpdfView &view, const json &node) {
+    std::set<std::string> names;
+    if (node.contains("/Names"))
+        for (size_t i = 0; i < node.at("/Names").size(); i += 2)
+            names.insert(node.at("/Names").at(i).get<std::string>());
+    if (node.contains("/Kids"))
+        for (const json &kid : node.at("/Kids"))
+            names.merge(NamesOf(view, view.Resolve(kid)));
+    return names;
+}
+
+std::set<std::string> NamedDestinations(const QpdfView &view) {
+    const json &catalog = view.Catalog();
+    if (!catalog.contains("/Names"))
+        return {};
+    return NamesOf(view, view.Resolve(view.Resolve(catalog.at("/Names")).at("/Dests")));
+}
+
+} // namespace
+
+TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
+    struct Case {
+        double resolution;
+        double scale;
+    };
+    for (const Case c : {Case{96, 1.0}, Case{72, 0.75}}) {
+        SCOPED_TRACE(c.resolution);
+        PDFScratchFolder folder;
+        std::vector<PageSpec> pages = Pages(3);
+        pages[1].width = "400";
+        pages[1].height = "200";
+        WritePackage(folder.File("in.xps"), pages);
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.resolution = c.resolution;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        QpdfView view(folder.File("out.pdf"));
+        EXPECT_EQ(PageCount(folder.File("out.pdf")), 3);
+        EXPECT_EQ(MediaBox(view, 0), (std::vector<double>{0, 0, 816 * c.scale, 1056 * c.scale}));
+        EXPECT_EQ(MediaBox(view, 1), (std::vector<double>{0, 0, 400 * c.scale, 200 * c.scale}));
+        EXPECT_EQ(MediaBox(view, 2), (std::vector<double>{0, 0, 816 * c.scale, 1056 * c.scale}));
+    }
+}
+
+TEST(ConvertXPSFile, PageRangesAreCorrectedWrittenBackAndReported) {
+    struct Case {
+        int pageCount;
+        int32_t rangeType;
+        int64_t start, end;
+        int64_t usedStart, usedEnd;
+        int pdfPages; // 0: no file
+        std::vector<int64_t> progress;
+    };
+    const Case cases[] = {
+        {5, 2, 3, 99, 3, 5, 3, {1, 2, 3, 4, 5}}, {5, 1, 9, 9, 1, 1, 1, {1}},
+        {4, 2, 2, 3, 2, 3, 2, {1, 2, 3}},        {3, 0, 2, 2, 1, 3, 3, {1, 2, 3}},
+        {5, 1, 4, 1, 4, 4, 1, {1, 2, 3, 4}},     {5, 2, 4, 2, 4, 2, 0, {1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rangeType) + ": " + std::to_string(c.start) + ".." +
+                     std::to_string(c.end));
+        PDFScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(size_t(c.pageCount)));
+        ProgressLog log;
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.progressInfo = &log.info;
+        settings.pageRangeType = c.rangeType;
+        settings.startPage = c.start;
+        settings.endPage = c.end;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        EXPECT_EQ(settings.startPage, c.usedStart);
+        EXPECT_EQ(settings.endPage, c.usedEnd);
+        EXPECT_EQ(log.numbers, c.progress);
+        if (c.pdfPages == 0) {
+            EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
+        } else {
+            EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+            EXPECT_EQ(PageCount(folder.File("out.pdf")), c.pdfPages);
+        }
+    }
+}
+
+TEST(ConvertXPSFile, TypesWithoutDriverSucceedWithoutOutput) {
+    for (int32_t type : {1, 9, -1}) {
+        PDFScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(2));
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.conversionType = type;
+        EXPECT_TRUE(ConvertXPSFile(&settings, nullptr)) << type;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf"))) << type;
+    }
+}
+
+TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
+    PDFScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    XProgressInfo progress;
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.progressInfo = &progress;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_EQ(PageCount(folder.File("out.pdf")), 2);
+}
+
+TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
+    PDFScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(5));
+    ProgressLog log;
+    log.cancelAfter = 2;
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.progressInfo = &log.info;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_EQ(log.numbers, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    EXPECT_EQ(PageCount(folder.File("out.pdf")), 5);
+    // Pages after the cancel are empty: no fill operator in their content.
+    std::filesystem::copy_file(folder.File("out.pdf"), folder.File("qdf.pdf"));
+    const ToolResult expand =
+        RunTool("qpdf --qdf --object-streams=disable --replace-input", folder.File("qdf.pdf"));
+    ASSERT_EQ(expand.exitCode, 0) << expand.output;
+    const std::string qdf = ReadFileBytes(folder.File("qdf.pdf"));
+    size_t fills = 0;
+    for (size_t at = qdf.find("\nf\n"); at != std::string::npos; at = qdf.find("\nf\n", at + 1))
+        ++fills;
+    EXPECT_EQ(fills, 2u);
+}
+
+TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
+    PDFScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(1),
+                 CoreProperties("<dc:title>Report</dc:title><dc:creator>Writer</dc:creator>"
+                                "<dc:subject>About</dc:subject><cp:keywords>a, b</cp:keywords>"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+    const json &info = view.Info();
+    EXPECT_EQ(info.at("/Title"), "u:Report");
+    EXPECT_EQ(info.at("/Creator"), "u:Writer");
+    EXPECT_EQ(info.at("/Subject"), "u:About");
+    EXPECT_EQ(info.at("/Keywords"), "u:a, b");
+    EXPECT_EQ(info.at("/Producer"), "u:Cadmel PDF Engine v1.0");
+    EXPECT_FALSE(info.contains("/Author"));
+    const std::string created = info.at("/CreationDate").get<std::string>();
+    EXPECT_EQ(created.size(), std::string("u:D:20240101000000Z").size()) << created;
+    EXPECT_EQ(info.at("/ModDate"), created);
+}
+
+TEST(ConvertXPSFile, WithoutCorePropertiesTheDefaultInformationIsWritten) {
+    PDFScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(1));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    QpdfView view(folder.File("out.pdf"));
+    EXPECT_FALSE(view.Info().contains("/Title"));
+    EXPECT_FALSE(view.Info().contains("/CreationDate"));
+}
+
+TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
+    PDFScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(3);
+    pages[0].content = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="http://example.com/"/>)"
+                       R"(<Path Data="M 10,100 L 60,100 60,140 10,140 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#second"/>)"
+                       R"(<Path Data="M 10,200 L 60,200 60,240 10,240 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#2"/>)";
+    pages[1].targets = {"second"};
+    pages[2].content = R"(<Path Name="third" Data="M 100,50 L 160,50 160,90 Z" Fill="#FF000000"/>)";
+    pages[2].targets = {"third"};
+    WritePackage(
+        folder.File("in.xps"), pages, {},
+        Structure(R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#second" Description="Two"/>)"
+                  R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#third" Description="Three"/>)"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+
+    EXPECT_EQ(NamedDestinations(view), (std::set<std::string>{"u:second", "u:third", "u:2"}));
+
+    const json &annots = view.Page(0).at("/Annots");
+    std::set<std::string> targets;
+    for (const json &reference : annots) {
+        const json &annot = view.Resolve(reference);
+        if (annot.contains("/A"))
+            targets.insert(view.Resolve(annot.at("/A")).at("/URI").get<std::string>());
+        else
+            targets.insert(annot.at("/Dest").get<std::string>());
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{"u:http://example.com/", "u:second", "u:2"}));
+
+    const json &outlines = view.Outlines();
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].at("title"), "Two");
+    EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
+    EXPECT_EQ(outlines[1].at("title"), "Three");
+    EXPECT_EQ(outlines[1].at("destpageposfrom1"), 3);
+
+    const ToolResult dests = RunTool("pdfinfo -dests", folder.File("out.pdf"));
+    EXPECT_NE(dests.output.find("\"second\""), std::string::npos) << dests.output;
+}
+
+TEST(ConvertXPSFile, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
+    PDFScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    std::filesystem::create_directory(folder.File("folder"));
+    for (const std::string &destination :
+         {folder.File("missing/out.pdf"), folder.File("folder"), std::string()}) {
+        SCOPED_TRACE(destination);
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), destination);
+        EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder")));
+}
+
+TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
+    PDFScratchFolder folder;
+    {
+        std::ofstream garbage(folder.File("garbage.xps"), std::ios::binary);
+        garbage << "not a package";
+    }
+    WritePackage(folder.File("empty.xps"), {});
+    std::vector<PageSpec> noHeight = Pages(1);
+    noHeight[0].height = "";
+    WritePackage(folder.File("noheight.xps"), noHeight);
+    for (const char *source : {"absent.xps", "garbage.xps", "empty.xps", "noheight.xps"}) {
+        SCOPED_TRACE(source);
+        XPStoPDFConversionSettings settings = Settings(folder.File(source), folder.File("out.pdf"));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
+    }
+}
+
+TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
+    const char *corpus = std::getenv("FOLIVO_CORPUS");
+    if (!corpus || !std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no corpus";
+    PDFScratchFolder folder;
+    int converted = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".xps" && extension != ".oxps"))
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::string output = folder.File("out.pdf");
+        std::filesystem::remove(output);
+        XPStoPDFConversionSettings settings = Settings(entry.path().string(), output);
+        testing::internal::CaptureStdout();
+        const bool ok = ConvertXPSFile(&settings, nullptr);
+        testing::internal::GetCapturedStdout();
+        if (ok && std::filesystem::exists(output)) {
+            EXPECT_TRUE(QpdfCheckIsClean(output));
+            ++converted;
+        } else if (!ok) {
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
+    }
+    EXPECT_GT(converted, 0);
+}
