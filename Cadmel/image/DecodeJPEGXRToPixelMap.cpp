@@ -7,10 +7,16 @@
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <JXRGlue.h>
 #undef min
@@ -165,6 +171,29 @@ void FillMap(const uint8_t *pixels, int64_t stride, const Layout &layout, XPixel
     }
 }
 
+// Asks the codec for the whole image, unrotated, in the file's own pixel format with its alpha plane.
+void SetOutputToStoredFormat(PKImageDecode &decoder, const PKPixelInfo &info, const Layout &layout) {
+    CWMIStrCodecParam &parameters = decoder.WMP.wmiSCP;
+    parameters.bfBitstreamFormat = SPATIAL;
+    parameters.uAlphaMode = layout.alpha ? 2 : 0;
+    parameters.sbSubband = SB_ALL;
+    parameters.bVerbose = FALSE;
+    decoder.WMP.bIgnoreOverlap = FALSE;
+    CWMImageInfo &image = decoder.WMP.wmiI;
+    image.cfColorFormat = info.cfColorFormat;
+    image.bdBitDepth = info.bdBitDepth;
+    image.cBitsPerUnit = info.cbitUnit;
+    image.cThumbnailWidth = image.cWidth;
+    image.cThumbnailHeight = image.cHeight;
+    image.bSkipFlexbits = FALSE;
+    image.cROILeftX = 0;
+    image.cROITopY = 0;
+    image.cROIWidth = image.cWidth;
+    image.cROIHeight = image.cHeight;
+    image.oOrientation = O_NONE;
+    image.cPostProcStrength = 0;
+}
+
 struct StreamCloser {
     void operator()(WMPStream *stream) const { stream->Close(&stream); }
 };
@@ -177,9 +206,8 @@ double UsableResolution(Float value) {
     return std::isfinite(value) && value > 0 ? value : 96.0;
 }
 
-} // namespace
-
-XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
+// The decode itself, in whichever process runs it.
+XPixelMap *DecodeWithCodec(const uint8_t *bytes, int64_t length) {
     if (!bytes || length < 8 || !JPEGXRContainerIsSafe(bytes, static_cast<uint64_t>(length)))
         return nullptr;
     WMPStream *rawStream = nullptr;
@@ -194,18 +222,20 @@ XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
         return nullptr;
 
     PKPixelFormatGUID format;
-    I32 width = 0;
-    I32 height = 0;
-    Float xResolution = 0;
-    Float yResolution = 0;
-    if (Failed(decoder->GetPixelFormat(decoder.get(), &format)) ||
-        Failed(decoder->GetSize(decoder.get(), &width, &height)) ||
-        Failed(decoder->GetResolution(decoder.get(), &xResolution, &yResolution)))
+    if (Failed(decoder->GetPixelFormat(decoder.get(), &format)))
         return nullptr;
     PKPixelInfo info{};
     info.pGUIDPixFmt = &format;
     Layout layout{};
-    if (Failed(PixelFormatLookup(&info, LOOKUP_FORWARD)) || !DescribeLayout(info, layout) || width <= 0 ||
+    if (Failed(PixelFormatLookup(&info, LOOKUP_FORWARD)) || !DescribeLayout(info, layout))
+        return nullptr;
+    SetOutputToStoredFormat(*decoder, info, layout);
+    I32 width = 0;
+    I32 height = 0;
+    Float xResolution = 0;
+    Float yResolution = 0;
+    if (Failed(decoder->GetSize(decoder.get(), &width, &height)) ||
+        Failed(decoder->GetResolution(decoder.get(), &xResolution, &yResolution)) || width <= 0 ||
         height <= 0)
         return nullptr;
 
@@ -231,5 +261,144 @@ XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
     FillMap(pixels.get(), stride, layout, *map);
     if (layout.alpha && !layout.premultiplied)
         map->Premultiply();
+    return map.release();
+}
+
+// jxrlib crashes, prints and stops the process on damaged code streams, so it decodes in a child process
+// that hands the map back through a pipe; whatever becomes of the child, this process only reads a map of
+// checked size or nothing.
+constexpr int32_t kResultMap = 0;
+constexpr int32_t kResultNone = 1;
+constexpr int32_t kResultCode = 2;
+// CPU seconds a child may spend before the system stops it.
+constexpr rlim_t kChildCPUSeconds = 30;
+
+struct ChildResult {
+    int32_t kind;
+    int32_t code;
+    int32_t width;
+    int32_t height;
+    int32_t channels;
+    double xResolution;
+    double yResolution;
+};
+
+bool WriteAll(int fd, const void *data, size_t size) {
+    const auto *p = static_cast<const uint8_t *>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void *data, size_t size) {
+    auto *p = static_cast<uint8_t *>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+[[noreturn]] void RunChild(int fd, const uint8_t *bytes, int64_t length) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+    const rlimit cpu{kChildCPUSeconds, kChildCPUSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+    ChildResult result{kResultNone, 0, 0, 0, 0, 0, 0};
+    XPixelMap *map = nullptr;
+    try {
+        map = DecodeWithCodec(bytes, length);
+    } catch (const XException &error) {
+        result.kind = kResultCode;
+        result.code = error.code;
+    } catch (...) {
+        _exit(1);
+    }
+    if (map) {
+        result = {kResultMap,        0, map->m_Width, map->m_Height, map->m_Channels, map->m_XResolution,
+                  map->m_YResolution};
+    }
+    bool written = WriteAll(fd, &result, sizeof result);
+    if (written && map)
+        written = WriteAll(fd, map->m_Samples,
+                           static_cast<size_t>(int64_t{map->m_Width} * map->m_Height * map->m_Channels));
+    _exit(written ? 0 : 1);
+}
+
+// Reads the child's answer: a map, null, or a code to throw once the child is gone.
+XPixelMap *ReadChildResult(int fd, int &code) {
+    ChildResult result{};
+    if (!ReadAll(fd, &result, sizeof result))
+        return nullptr;
+    if (result.kind == kResultCode) {
+        code = result.code;
+        return nullptr;
+    }
+    if (result.kind != kResultMap)
+        return nullptr;
+    XColorSpace *space = result.channels == 2   ? GetDeviceGray()
+                         : result.channels == 4 ? GetDeviceRGB()
+                         : result.channels == 5 ? GetDeviceCMYK()
+                                                : nullptr;
+    if (!space || result.width <= 0 || result.height <= 0)
+        return nullptr;
+    XPixelBudgetCheck(result.width, result.height, result.channels, kBeyondBudget);
+    XPixelMapPtr map(new XPixelMap(space, result.width, result.height, nullptr));
+    map->m_XResolution = UsableResolution(static_cast<Float>(result.xResolution));
+    map->m_YResolution = UsableResolution(static_cast<Float>(result.yResolution));
+    if (!ReadAll(fd, map->m_Samples,
+                 static_cast<size_t>(int64_t{result.width} * result.height * result.channels)))
+        return nullptr;
+    return map.release();
+}
+
+} // namespace
+
+XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
+    if (!bytes || length < 8 || !JPEGXRContainerIsSafe(bytes, static_cast<uint64_t>(length)))
+        return nullptr;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return nullptr;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        RunChild(pipeEnds[1], bytes, length);
+    }
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return nullptr;
+    }
+    int code = 0;
+    XPixelMapPtr map;
+    try {
+        map.reset(ReadChildResult(pipeEnds[0], code));
+    } catch (const XException &error) {
+        code = error.code;
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return nullptr;
+    if (code != 0)
+        XThrow(code);
     return map.release();
 }

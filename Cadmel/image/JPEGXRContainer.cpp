@@ -21,6 +21,9 @@ constexpr uint16_t kTagInteroperability = 0xa005;
 constexpr uint16_t kTagCaption = 0x9c9b;
 constexpr uint16_t kTagPixelFormat = 0xbc01;
 constexpr uint16_t kTagTransformation = 0xbc02;
+constexpr uint16_t kTagImageOffset = 0xbcc0;
+constexpr uint16_t kTagImageByteCount = 0xbcc1;
+constexpr uint16_t kTagAlphaOffset = 0xbcc2;
 
 constexpr uint16_t kTypeByte = 1;
 constexpr uint16_t kTypeASCII = 2;
@@ -110,6 +113,16 @@ public:
     bool EntryIsSafe(const Entry &entry) {
         const bool empty = entry.count == 0;
         switch (entry.tag) {
+        case kTagImageOffset:
+            m_ImageOffset = entry.value;
+            return true;
+        case kTagImageByteCount:
+            m_ImageBytes = entry.value;
+            return true;
+        case kTagAlphaOffset:
+            m_AlphaOffset = entry.value;
+            return true;
+
         case kTagPixelFormat:
             return Fits(entry.value, 16);
         case kTagTransformation:
@@ -140,7 +153,17 @@ public:
         }
     }
 
+    // Whether the image data lies inside the file and the alpha data, when there is any, starts inside it
+    // (writers do not agree on the alpha byte count).
+    bool CodestreamsFit() const {
+        return m_ImageBytes > 0 && Fits(m_ImageOffset, m_ImageBytes) &&
+               (m_AlphaOffset == 0 || Fits(m_AlphaOffset, 1));
+    }
+
 private:
+    uint64_t m_ImageOffset = 0;
+    uint64_t m_ImageBytes = 0;
+    uint64_t m_AlphaOffset = 0;
     const uint8_t *m_Bytes;
     uint64_t m_Length;
     uint64_t m_Entries = 0;
@@ -158,6 +181,7 @@ bool JPEGXRContainerIsSafe(const uint8_t *bytes, uint64_t length) {
     const uint32_t count = container.Read(directory, 2);
     if (count == 0 || count == 0xFFFF)
         return false;
-    return container.ForEachEntry(directory,
-                                  [&](const Entry &entry) { return container.EntryIsSafe(entry); });
+    return container.ForEachEntry(directory, [&](const Entry &entry) {
+        return container.EntryIsSafe(entry);
+    }) && container.CodestreamsFit();
 }

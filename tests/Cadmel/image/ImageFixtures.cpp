@@ -447,7 +447,7 @@ Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int cha
         format = &GUID_PKPixelFormat32bppCMYK;
         colorFormat = CMYK;
     } else if (channels == 4) {
-        format = &GUID_PKPixelFormat32bppRGBA;
+        format = &GUID_PKPixelFormat32bppBGRA; // the encoder's format with alpha
     }
     TemporaryFile file;
     WMPStream *stream = nullptr;
@@ -464,6 +464,10 @@ Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int cha
     parameters.uAlphaMode = channels == 4 && !cmyk ? 2 : 0;
     parameters.uiDefaultQPIndex = 1;
     Bytes pixels = samples;
+    if (format == &GUID_PKPixelFormat32bppBGRA) {
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            std::swap(pixels[i], pixels[i + 2]);
+    }
     const bool ok = !Failed(encoder->Initialize(encoder, stream, &parameters, sizeof parameters));
     if (parameters.uAlphaMode == 2)
         encoder->WMP.wmiSCP_Alpha.uiDefaultQPIndex = 1;

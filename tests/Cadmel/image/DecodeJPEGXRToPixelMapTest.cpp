@@ -1,0 +1,105 @@
+#include "ImageFixtures.h"
+
+#include "color/XDeviceColorSpaces.h"
+#include "image/DecodeJPEGXRToPixelMap.h"
+#include "image/JPEGXRContainer.h"
+#include "image/XPixelMapPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+XPixelMapPtr Decode(const Bytes &file) {
+    const Bytes copy(file);
+    return XPixelMapPtr(DecodeJPEGXRToPixelMap(copy.data(), static_cast<int64_t>(copy.size())));
+}
+
+struct RoundTrip {
+    std::string name;
+    int channels;
+    bool cmyk;
+    XColorSpace *(*space)();
+};
+
+class JPEGXRRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(JPEGXRRoundTrip, LosslessFileDecodesToItsSamples) {
+    const RoundTrip &c = GetParam();
+    const int width = 21;
+    const int height = 18;
+    Bytes samples = PatternBytes(static_cast<size_t>(width) * height * c.channels, 41);
+    const XPixelMapPtr map = Decode(WriteJPEGXRWithJxrlib(samples, width, height, c.channels, c.cmyk, 150));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->m_ColorSpace, c.space());
+    ASSERT_EQ(map->m_Width, width);
+    ASSERT_EQ(map->m_Height, height);
+    EXPECT_FLOAT_EQ(map->m_XResolution, 150);
+    const bool alpha = c.channels == 4 && !c.cmyk;
+    const int colors = alpha ? 3 : c.channels;
+    int mismatches = 0;
+    for (int i = 0; i < width * height; ++i) {
+        const uint8_t *s = samples.data() + i * c.channels;
+        const uint8_t *p = map->m_Samples + i * map->m_Channels;
+        const int a = alpha ? s[3] : 255;
+        for (int k = 0; k < colors; ++k)
+            mismatches += std::abs(p[k] - Mul255(s[k], a)) > 1;
+        mismatches += p[colors] != a;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(JPEGXRLoader, JPEGXRRoundTrip,
+                         testing::Values(RoundTrip{"Gray", 1, false, GetDeviceGray},
+                                         RoundTrip{"RGB", 3, false, GetDeviceRGB},
+                                         RoundTrip{"RGBAPremultiplied", 4, false, GetDeviceRGB},
+                                         RoundTrip{"CMYK", 4, true, GetDeviceCMYK}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(JPEGXRLoader, DamagedContainersGiveNull) {
+    const Bytes good = WriteJPEGXRWithJxrlib(PatternBytes(16 * 16 * 3, 3), 16, 16, 3);
+    ASSERT_TRUE(Decode(good));
+    EXPECT_FALSE(Decode(Bytes(good.begin(), good.begin() + 8)));
+    EXPECT_FALSE(Decode(Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(good.size() / 3))));
+    Bytes farDirectory = good;
+    farDirectory[7] = 0x7F;
+    EXPECT_FALSE(Decode(farDirectory));
+    EXPECT_FALSE(Decode({'I', 'I', 0xBC, 1, 8, 0, 0, 0, 0, 0}));
+}
+
+// A 64-byte container with the image data at 40 and one more directory entry.
+Bytes ContainerWithEntry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    Bytes out = {'I', 'I', 0xBC, 1, 8, 0, 0, 0, 3, 0};
+    const auto put = [&](uint32_t v, int size) {
+        for (int i = 0; i < size; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(0xbcc0, 2), put(4, 2), put(1, 4), put(40, 4);
+    put(0xbcc1, 2), put(4, 2), put(1, 4), put(24, 4);
+    put(tag, 2), put(type, 2), put(count, 4), put(value, 4);
+    put(0, 4);
+    out.resize(64, 0);
+    return out;
+}
+
+TEST(JPEGXRContainer, RefusesEntriesTheCodecCannotRead) {
+    EXPECT_TRUE(JPEGXRContainerIsSafe(ContainerWithEntry(0xbc02, 4, 1, 7).data(), 64));
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0xbc02, 4, 1, 8).data(), 64));   // orientation
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0xbc01, 1, 16, 60).data(), 64)); // format GUID
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x010e, 3, 1, 0).data(), 64));   // text as SHORT
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x010e, 2, 0xFFFFFFFF, 0).data(), 64));
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x010e, 2, 2, 0x4141).data(), 64)); // unterminated
+    EXPECT_TRUE(JPEGXRContainerIsSafe(ContainerWithEntry(0x010e, 2, 2, 0x0041).data(), 64));
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x0129, 3, 1, 0).data(), 64)); // page number
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x4746, 4, 1, 0).data(), 64)); // rating
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x9c9b, 1, 3, 0x41).data(), 64));
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x1234, 0, 1, 0).data(), 64));  // type 0
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0xbcc1, 4, 1, 25).data(), 64)); // image data
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0xbcc2, 4, 1, 64).data(), 64)); // alpha data
+    // An EXIF directory that names itself would be walked for ever.
+    EXPECT_FALSE(JPEGXRContainerIsSafe(ContainerWithEntry(0x8769, 4, 1, 8).data(), 64));
+}
+
+} // namespace
