@@ -94,11 +94,10 @@ void VisitElement(XPSDocument &document, const XXMLElement &element, XPSDocument
         if (source != nullptr && Resolve(document, source, name))
             AddXPSDocumentReference(document, name);
     } else if (element.name == "PageContent") {
-        const char *source = element.GetAttribute("Source");
-        if (source == nullptr)
-            return;
+        // Link targets that follow belong to this page; they are dropped when it names no usable part.
         document.walkPage = nullptr;
-        if (Resolve(document, source, name))
+        const char *source = element.GetAttribute("Source");
+        if (source != nullptr && Resolve(document, source, name))
             document.walkPage =
                 AddXPSPage(document, name, DeclaredSize(element, "Width"), DeclaredSize(element, "Height"));
     } else if (element.name == "LinkTarget") {

@@ -36,6 +36,6 @@ XPSDocumentReference *AddXPSDocumentReference(XPSDocument &document, const char 
 // kXPSCodeTooManyPages when the page list is full.
 XPSPage *AddXPSPage(XPSDocument &document, const char *name, int32_t width, int32_t height);
 
-// Appends a target for the page of the latest PageContent read (dropped, giving null, before any) after
-// `tail`, and makes it the new tail.
+// Appends a target for the page of the latest PageContent read after `tail` and makes it the new tail;
+// gives null, adding nothing, before any PageContent or after one that named no usable part.
 XPSLinkTarget *AddXPSLinkTarget(XPSDocument &document, const char *name, XPSLinkTarget *&tail);

@@ -1,4 +1,5 @@
-#include "InMemoryDocument.h"
+#include "CapturedCall.h"
+#include "DocumentFixtures.h"
 
 #include "XPSCoreProperties.h"
 
@@ -49,19 +50,8 @@ XPSPackageBuilder RelationshipsOnly(std::string_view relationships) {
     return builder;
 }
 
-std::string
-RelationshipsMarkup(std::initializer_list<std::pair<std::string_view, std::string_view>> typeTargets) {
-    std::string xml =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    int id = 0;
-    for (const auto &[type, target] : typeTargets)
-        xml += "<Relationship Id=\"R" + std::to_string(id++) + "\" Type=\"" + std::string(type) +
-               "\" Target=\"" + std::string(target) + "\"/>";
-    return xml + "</Relationships>";
-}
-
-const XPSCoreProperties &Loaded(InMemoryDocument &opened) {
-    EXPECT_TRUE(opened.opened) << opened.openOutput;
+const XPSCoreProperties &Loaded(DocumentFixtures::OpenedDocument &opened) {
+    EXPECT_TRUE(opened.opened) << opened.output;
     const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened.document); });
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(opened.document.coreProperties, nullptr);
@@ -70,7 +60,7 @@ const XPSCoreProperties &Loaded(InMemoryDocument &opened) {
 }
 
 TEST(CoreProperties, StandardPrefixesFillEveryField) {
-    InMemoryDocument opened(PackageWith(CoreProperties(
+    const auto opened = DocumentFixtures::OpenBuilt(PackageWith(CoreProperties(
         "<dc:title>Quarterly report</dc:title><dc:subject>Sales</dc:subject><dc:creator>A. "
         "Writer</dc:creator>"
         "<cp:contentStatus>Draft</cp:contentStatus><cp:category>Reports</cp:category>"
@@ -82,7 +72,7 @@ TEST(CoreProperties, StandardPrefixesFillEveryField) {
         "<cp:contentType>Report</cp:contentType><dc:description>Figures &amp; notes</dc:description>"
         "<dc:identifier>urn:x:1</dc:identifier><cp:keywords>sales, 2009</cp:keywords>"
         "<dc:language>en-GB</dc:language>")));
-    const XPSCoreProperties &p = Loaded(opened);
+    const XPSCoreProperties &p = Loaded(*opened);
     EXPECT_EQ(p.title, "Quarterly report");
     EXPECT_EQ(p.subject, "Sales");
     EXPECT_EQ(p.creator, "A. Writer");
@@ -156,8 +146,8 @@ class CorePropertiesPrefixes : public testing::TestWithParam<PrefixCase> {};
 
 TEST_P(CorePropertiesPrefixes, FieldsFollowTheNamespaceNotThePrefix) {
     const PrefixCase &c = GetParam();
-    InMemoryDocument opened(PackageWith(c.markup));
-    const XPSCoreProperties &p = Loaded(opened);
+    const auto opened = DocumentFixtures::OpenBuilt(PackageWith(c.markup));
+    const XPSCoreProperties &p = Loaded(*opened);
     EXPECT_EQ(p.title, c.title);
     EXPECT_EQ(p.keywords, c.keywords);
     EXPECT_EQ(p.created, c.created);
@@ -168,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CorePropertiesPrefixes, testing::ValuesIn(kPrefi
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CoreProperties, ElementsWithoutTextLeaveTheFieldEmpty) {
-    InMemoryDocument opened(
+    const auto opened = DocumentFixtures::OpenBuilt(
         PackageWith(CoreProperties("<dc:title/><dc:subject>  \n </dc:subject>"
                                    "<dc:creator></dc:creator><cp:keywords>k</cp:keywords>")));
-    const XPSCoreProperties &p = Loaded(opened);
+    const XPSCoreProperties &p = Loaded(*opened);
     EXPECT_EQ(p.title, "");
     EXPECT_EQ(p.subject, "");
     EXPECT_EQ(p.creator, "");
@@ -179,14 +169,14 @@ TEST(CoreProperties, ElementsWithoutTextLeaveTheFieldEmpty) {
 }
 
 TEST(CoreProperties, LaterElementOfAFieldReplacesTheEarlierOne) {
-    InMemoryDocument opened(PackageWith(
+    const auto opened = DocumentFixtures::OpenBuilt(PackageWith(
         CoreProperties("<dc:title>first</dc:title><dc:title>second</dc:title><cp:keywords>one</cp:keywords>"
                        "<keywords xmlns=\"" +
                        std::string(kCoreNS) +
                        "\">two</keywords><cp:category>kept</cp:category><cp:category/>"
                        "<dcterms:created>2009-05-01T10:00:00Z</"
                        "dcterms:created><dcterms:created>2009-05-02T10:00:00Z</dcterms:created>")));
-    const XPSCoreProperties &p = Loaded(opened);
+    const XPSCoreProperties &p = Loaded(*opened);
     EXPECT_EQ(p.title, "second");
     EXPECT_EQ(p.keywords, "two");
     EXPECT_EQ(p.category, "kept");
@@ -223,14 +213,14 @@ class CorePropertiesDates : public testing::TestWithParam<DateCase> {};
 
 TEST_P(CorePropertiesDates, TimesComeFromTheW3CParserAndTextsStayAsWritten) {
     const DateCase &c = GetParam();
-    InMemoryDocument opened(PackageWith(
+    const auto opened = DocumentFixtures::OpenBuilt(PackageWith(
         CoreProperties("<dcterms:created>" + c.text + "</dcterms:created><dcterms:modified>" + c.text +
                        "</dcterms:modified><cp:lastPrinted>" + c.text + "</cp:lastPrinted>")));
-    ASSERT_TRUE(opened.opened);
-    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened.document); });
+    ASSERT_TRUE(opened->opened);
+    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
     ASSERT_EQ(code, 0);
-    ASSERT_NE(opened.document.coreProperties, nullptr);
-    const XPSCoreProperties &p = *opened.document.coreProperties;
+    ASSERT_NE(opened->document.coreProperties, nullptr);
+    const XPSCoreProperties &p = *opened->document.coreProperties;
     EXPECT_EQ(p.created, c.text);
     EXPECT_EQ(p.modified, c.text);
     EXPECT_EQ(p.lastPrinted, c.text);
@@ -244,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CorePropertiesDates, testing::ValuesIn(kDateCase
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CoreProperties, AbsentTimesStayZero) {
-    InMemoryDocument opened(PackageWith(CoreProperties("<dc:title>t</dc:title>")));
-    const XPSCoreProperties &p = Loaded(opened);
+    const auto opened = DocumentFixtures::OpenBuilt(PackageWith(CoreProperties("<dc:title>t</dc:title>")));
+    const XPSCoreProperties &p = Loaded(*opened);
     EXPECT_EQ(p.created, "");
     EXPECT_EQ(p.createdTime, 0);
     EXPECT_EQ(p.modifiedTime, 0);
@@ -253,8 +243,9 @@ TEST(CoreProperties, AbsentTimesStayZero) {
 }
 
 TEST(CoreProperties, OpenXPSPackagesReadTheSameWay) {
-    InMemoryDocument opened(PackageWith(CoreProperties("<dc:title>T</dc:title>"), XPSFlavor::OpenXPS));
-    EXPECT_EQ(Loaded(opened).title, "T");
+    const auto opened = DocumentFixtures::OpenBuilt(
+        PackageWith(CoreProperties("<dc:title>T</dc:title>"), XPSFlavor::OpenXPS));
+    EXPECT_EQ(Loaded(*opened).title, "T");
 }
 
 TEST(CoreProperties, PackageWithoutTheRelationshipHasNoRecord) {
@@ -262,31 +253,31 @@ TEST(CoreProperties, PackageWithoutTheRelationshipHasNoRecord) {
     parts.pages = {XPSPackageBuilder::FixedPage(XPSFlavor::XPS, "")};
     XPSPackageBuilder builder;
     builder.AddDocument(parts);
-    InMemoryDocument opened(builder);
-    ASSERT_TRUE(opened.opened);
-    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened.document); });
+    const auto opened = DocumentFixtures::OpenBuilt(builder);
+    ASSERT_TRUE(opened->opened);
+    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(output, "");
-    EXPECT_EQ(opened.document.coreProperties, nullptr);
+    EXPECT_EQ(opened->document.coreProperties, nullptr);
 }
 
 TEST(CoreProperties, TheLastOfSeveralRelationshipsNamesThePart) {
-    XPSPackageBuilder builder =
-        RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/props/first.xml"},
+    XPSPackageBuilder builder = RelationshipsOnly(
+        DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/props/first.xml"},
                                                {"http://example.org/other", "/props/other.xml"},
                                                {XPSPackageBuilder::kCorePropertiesType, "props/./second.xml"},
                                                {"http://example.org/other", "/props/other.xml"}}));
     builder.AddPart("/props/first.xml", CoreProperties("<dc:title>first</dc:title>"));
     builder.AddPart("/props/second.xml", CoreProperties("<dc:title>second</dc:title>"));
-    InMemoryDocument opened(builder);
-    EXPECT_FALSE(opened.opened); // no fixed document sequence; the package is still readable
+    const auto opened = DocumentFixtures::OpenBuilt(builder);
+    EXPECT_FALSE(opened->opened); // no fixed document sequence; the package is still readable
     std::string partName;
-    EXPECT_EQ(CodeAndOutput([&] { partName = FindXPSCorePropertiesPart(opened.document); }).first, 0);
+    EXPECT_EQ(CodeAndOutput([&] { partName = FindXPSCorePropertiesPart(opened->document); }).first, 0);
     EXPECT_EQ(partName, "/props/second.xml");
-    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened.document); });
+    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
     EXPECT_EQ(code, 0) << output;
-    ASSERT_NE(opened.document.coreProperties, nullptr);
-    EXPECT_EQ(opened.document.coreProperties->title, "second");
+    ASSERT_NE(opened->document.coreProperties, nullptr);
+    EXPECT_EQ(opened->document.coreProperties->title, "second");
 }
 
 TEST(CoreProperties, RelationshipsWithoutTargetOrTypeAreSkipped) {
@@ -294,20 +285,20 @@ TEST(CoreProperties, RelationshipsWithoutTargetOrTypeAreSkipped) {
         "<Relationships><Relationship Type=\"" + std::string(XPSPackageBuilder::kCorePropertiesType) +
         "\"/><Relationship Target=\"/b.xml\"/><Other Type=\"" +
         std::string(XPSPackageBuilder::kCorePropertiesType) + "\" Target=\"/c.xml\"/></Relationships>");
-    InMemoryDocument opened(builder);
+    const auto opened = DocumentFixtures::OpenBuilt(builder);
     std::string partName = "unset";
-    EXPECT_EQ(CodeAndOutput([&] { partName = FindXPSCorePropertiesPart(opened.document); }).first, 0);
+    EXPECT_EQ(CodeAndOutput([&] { partName = FindXPSCorePropertiesPart(opened->document); }).first, 0);
     EXPECT_EQ(partName, "");
 }
 
 TEST(CoreProperties, ATargetTooLongForAPartNameNamesNoPart) {
     const std::string longName = "/" + std::string(1100, 'x') + ".xml";
-    XPSPackageBuilder builder =
-        RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/short.xml"},
+    XPSPackageBuilder builder = RelationshipsOnly(
+        DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/short.xml"},
                                                {XPSPackageBuilder::kCorePropertiesType, longName}}));
-    InMemoryDocument opened(builder);
+    const auto opened = DocumentFixtures::OpenBuilt(builder);
     std::string partName;
-    EXPECT_EQ(CodeAndOutput([&] { partName = FindXPSCorePropertiesPart(opened.document); }).first, 0);
+    EXPECT_EQ(CodeAndOutput([&] { partName = FindXPSCorePropertiesPart(opened->document); }).first, 0);
     EXPECT_EQ(partName, "/short.xml");
 }
 
@@ -323,14 +314,15 @@ void PrintTo(const FailureCase &c, std::ostream *os) {
 }
 
 const std::string kNamesCoreXml =
-    RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/core.xml"}});
+    DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/core.xml"}});
 
 const FailureCase kFailureCases[] = {
     {"RelationshipsRootMisnamed", "<Relations/>", "", -147},
     {"RelationshipsPartEmpty", " ", "", -147},
     {"RelationshipsPartMalformed", "<Relationships><Relationship", "", -111},
     {"RelationshipsPartMissing", "", "", -99},
-    {"NamedPartMissing", RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}), "",
+    {"NamedPartMissing",
+     DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}), "",
      -99},
     {"NamedPartMalformed", kNamesCoreXml, CoreProperties("<dc:title>T</dc:title><dc:subject"), -111},
     {"NamedPartHasADoctype", kNamesCoreXml, "<!DOCTYPE x><x/>", -111},
@@ -344,31 +336,31 @@ TEST_P(CorePropertiesFailures, CodeIsPassedOnAndNoRecordIsKept) {
     if (!c.relationships.empty())
         builder.AddPart("/_rels/.rels", c.relationships);
     builder.AddPart("/core.xml", c.coreProperties.empty() ? std::string("<unused/>") : c.coreProperties);
-    InMemoryDocument opened(builder);
+    const auto opened = DocumentFixtures::OpenBuilt(builder);
     // A record from an earlier read does not survive a failed one.
-    opened.document.coreProperties = new XPSCoreProperties;
-    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened.document); });
+    opened->document.coreProperties = new XPSCoreProperties;
+    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
     EXPECT_EQ(code, c.code) << output;
-    EXPECT_EQ(opened.document.coreProperties, nullptr);
+    EXPECT_EQ(opened->document.coreProperties, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorePropertiesFailures, testing::ValuesIn(kFailureCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CoreProperties, MissingPartSaysWhichPart) {
-    XPSPackageBuilder builder =
-        RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}));
-    InMemoryDocument opened(builder);
-    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened.document); });
+    XPSPackageBuilder builder = RelationshipsOnly(
+        DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}));
+    const auto opened = DocumentFixtures::OpenBuilt(builder);
+    const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
     EXPECT_EQ(code, -99);
     EXPECT_EQ(output, "cannot find all pieces for part '/absent.xml'");
 }
 
 TEST(CoreProperties, ReadingAgainReplacesTheRecord) {
-    InMemoryDocument opened(PackageWith(CoreProperties("<dc:title>T</dc:title>")));
-    Loaded(opened);
-    opened.document.coreProperties->title = "changed";
-    EXPECT_EQ(Loaded(opened).title, "T");
+    const auto opened = DocumentFixtures::OpenBuilt(PackageWith(CoreProperties("<dc:title>T</dc:title>")));
+    Loaded(*opened);
+    opened->document.coreProperties->title = "changed";
+    EXPECT_EQ(Loaded(*opened).title, "T");
 }
 
 TEST(CoreProperties, SetterTakesKnownNamesOnly) {

@@ -1,4 +1,5 @@
-#include "InMemoryDocument.h"
+#include "CapturedCall.h"
+#include "DocumentFixtures.h"
 
 #include "XPSOutline.h"
 #include "outline/XNamedDestination.h"
@@ -51,7 +52,7 @@ std::string LeveledStructure(const std::vector<std::string> &levels) {
     return Structure(OutlineEntries(entries));
 }
 
-struct FixedDocumentSpec {
+struct FixedDocumentFixture {
     // Link target names of each page.
     std::vector<std::vector<std::string>> pages = {{"start"}};
     // The structure part's markup; none: no structure relationship.
@@ -60,17 +61,17 @@ struct FixedDocumentSpec {
     std::string structureTarget = "Structure/DocStructure.struct";
 };
 
-FixedDocumentSpec Doc(std::optional<std::string> structure,
-                      std::vector<std::vector<std::string>> pages = {{"start"}},
-                      std::string structureTarget = "Structure/DocStructure.struct") {
-    FixedDocumentSpec spec;
-    spec.pages = std::move(pages);
-    spec.structure = std::move(structure);
-    spec.structureTarget = std::move(structureTarget);
-    return spec;
+FixedDocumentFixture Doc(std::optional<std::string> structure,
+                         std::vector<std::vector<std::string>> pages = {{"start"}},
+                         std::string structureTarget = "Structure/DocStructure.struct") {
+    FixedDocumentFixture fixture;
+    fixture.pages = std::move(pages);
+    fixture.structure = std::move(structure);
+    fixture.structureTarget = std::move(structureTarget);
+    return fixture;
 }
 
-XPSPackageBuilder Package(const std::vector<FixedDocumentSpec> &documents) {
+XPSPackageBuilder Package(const std::vector<FixedDocumentFixture> &documents) {
     const std::string relsNS = "http://schemas.openxmlformats.org/package/2006/relationships";
     XPSPackageBuilder builder;
     builder.AddPart("/_rels/.rels",
@@ -120,8 +121,8 @@ std::string Shape(const XOutlineNode *node) {
 }
 
 // Opens the package and builds its outline; returns the code thrown, 0 for none.
-int BuildOutline(InMemoryDocument &opened) {
-    EXPECT_TRUE(opened.opened) << opened.openOutput;
+int BuildOutline(DocumentFixtures::OpenedDocument &opened) {
+    EXPECT_TRUE(opened.opened) << opened.output;
     const auto [code, output] = CodeAndOutput([&] { BuildXPSOutline(opened.document); });
     if (code == 0) {
         EXPECT_EQ(output, "");
@@ -129,10 +130,10 @@ int BuildOutline(InMemoryDocument &opened) {
     return code;
 }
 
-std::string OutlineShape(const std::vector<FixedDocumentSpec> &documents) {
-    InMemoryDocument opened(Package(documents));
-    EXPECT_EQ(BuildOutline(opened), 0);
-    return Shape(opened.document.outline);
+std::string OutlineShape(const std::vector<FixedDocumentFixture> &documents) {
+    const auto opened = DocumentFixtures::OpenBuilt(Package(documents));
+    EXPECT_EQ(BuildOutline(*opened), 0);
+    return Shape(opened->document.outline);
 }
 
 struct NestingCase {
@@ -169,10 +170,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutlineNesting, testing::ValuesIn(kNestingCases)
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Outline, MissingLevelCountsAsOneAndMarksTopLevel) {
-    InMemoryDocument opened(Package(
+    const auto opened = DocumentFixtures::OpenBuilt(Package(
         {Doc(Structure(OutlineEntries({{std::nullopt, "#1", "a"}, {"2", "#1", "b"}, {"1", "#1", "c"}})))}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    const XOutlineNode *a = opened.document.outline;
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    const XOutlineNode *a = opened->document.outline;
     ASSERT_EQ(Shape(a), "a(b) c");
     EXPECT_EQ(a->topLevel, 1);
     EXPECT_EQ(a->firstChild->topLevel, 0);
@@ -221,10 +222,11 @@ class OutlineTargets : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(OutlineTargets, TargetsResolveToNamedTargetsOrPages) {
     const TargetCase &c = GetParam();
-    InMemoryDocument opened(Package({Doc(Structure(OutlineEntries({{"1", c.target, "t"}})),
-                                         {{"start"}, {"twice"}, {}, {"twice"}, {"Intro"}})}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    const XOutlineNode *node = opened.document.outline;
+    const auto opened =
+        DocumentFixtures::OpenBuilt(Package({Doc(Structure(OutlineEntries({{"1", c.target, "t"}})),
+                                                 {{"start"}, {"twice"}, {}, {"twice"}, {"Intro"}})}));
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    const XOutlineNode *node = opened->document.outline;
     ASSERT_NE(node, nullptr);
     ASSERT_NE(node->destination, nullptr);
     ASSERT_EQ(node->destination->kind, c.kind);
@@ -241,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutlineTargets, testing::ValuesIn(kTargetCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Outline, DocumentWithoutLinkTargetsHasNoOutline) {
-    InMemoryDocument opened(Package({Doc(LeveledStructure({"1", "2"}), {{}, {}})}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    EXPECT_EQ(opened.document.outline, nullptr);
+    const auto opened = DocumentFixtures::OpenBuilt(Package({Doc(LeveledStructure({"1", "2"}), {{}, {}})}));
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    EXPECT_EQ(opened->document.outline, nullptr);
 }
 
 TEST(Outline, FixedDocumentsJoinAtTheTopLevel) {
@@ -255,11 +257,11 @@ TEST(Outline, FixedDocumentsJoinAtTheTopLevel) {
 }
 
 TEST(Outline, LinkTargetsOfEveryDocumentCount) {
-    InMemoryDocument opened(Package(
+    const auto opened = DocumentFixtures::OpenBuilt(Package(
         {Doc(Structure(OutlineEntries({{"1", "#two", "a"}})), {{"one"}}), Doc(std::nullopt, {{}, {"two"}})}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    ASSERT_NE(opened.document.outline, nullptr);
-    const auto &destination = static_cast<const XNamedDestination &>(*opened.document.outline->destination);
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    ASSERT_NE(opened->document.outline, nullptr);
+    const auto &destination = static_cast<const XNamedDestination &>(*opened->document.outline->destination);
     EXPECT_EQ(destination.page, 2);
 }
 
@@ -291,9 +293,9 @@ const NoOutlineCase kNoOutlineCases[] = {
 class OutlineAbsent : public testing::TestWithParam<NoOutlineCase> {};
 
 TEST_P(OutlineAbsent, StructureWithoutTheOutlineChainGivesNoOutline) {
-    InMemoryDocument opened(Package({Doc(GetParam().structure)}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    EXPECT_EQ(opened.document.outline, nullptr);
+    const auto opened = DocumentFixtures::OpenBuilt(Package({Doc(GetParam().structure)}));
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    EXPECT_EQ(opened->document.outline, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutlineAbsent, testing::ValuesIn(kNoOutlineCases),
@@ -301,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutlineAbsent, testing::ValuesIn(kNoOutlineCases
 
 TEST(Outline, UnreadableStructurePartPassesItsCodeOnAndKeepsEarlierDocuments) {
     struct Case {
-        FixedDocumentSpec broken;
+        FixedDocumentFixture broken;
         int code;
     };
     const Case cases[] = {
@@ -309,17 +311,18 @@ TEST(Outline, UnreadableStructurePartPassesItsCodeOnAndKeepsEarlierDocuments) {
         {Doc(LeveledStructure({"1"}), {{"start"}}, "Structure/Missing.struct"), -99},
     };
     for (const Case &c : cases) {
-        InMemoryDocument opened(Package({Doc(LeveledStructure({"1", "2"})), c.broken}));
-        EXPECT_EQ(BuildOutline(opened), c.code);
-        EXPECT_EQ(Shape(opened.document.outline), "a(b)");
+        const auto opened =
+            DocumentFixtures::OpenBuilt(Package({Doc(LeveledStructure({"1", "2"})), c.broken}));
+        EXPECT_EQ(BuildOutline(*opened), c.code);
+        EXPECT_EQ(Shape(opened->document.outline), "a(b)");
     }
 }
 
 TEST(Outline, BuildingAgainReplacesTheOutline) {
-    InMemoryDocument opened(Package({Doc(LeveledStructure({"1", "1"}))}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    ASSERT_EQ(BuildOutline(opened), 0);
-    EXPECT_EQ(Shape(opened.document.outline), "a b");
+    const auto opened = DocumentFixtures::OpenBuilt(Package({Doc(LeveledStructure({"1", "1"}))}));
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    EXPECT_EQ(Shape(opened->document.outline), "a b");
 }
 
 TEST(Outline, LongFlatOutlineIsReadInFull) {
@@ -329,10 +332,10 @@ TEST(Outline, LongFlatOutlineIsReadInFull) {
     for (int i = 0; i < kEntries; ++i)
         entries += "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"#" + std::to_string(i) +
                    "\" Description=\"e" + std::to_string(i) + "\"/>";
-    InMemoryDocument opened(Package({Doc(Structure(entries))}));
-    ASSERT_EQ(BuildOutline(opened), 0);
+    const auto opened = DocumentFixtures::OpenBuilt(Package({Doc(Structure(entries))}));
+    ASSERT_EQ(BuildOutline(*opened), 0);
     int count = 0;
-    for (const XOutlineNode *node = opened.document.outline; node; node = node->nextSibling.get()) {
+    for (const XOutlineNode *node = opened->document.outline; node; node = node->nextSibling.get()) {
         ASSERT_EQ(node->firstChild, nullptr);
         ASSERT_EQ(static_cast<const XGotoDestination &>(*node->destination).page, count);
         ++count;
@@ -349,9 +352,9 @@ TEST(Outline, DeepOutlineIsReadAndFreedWithoutRecursion) {
                    "\" OutlineTarget=\"#1\" Description=\"d" + std::to_string(i) + "\"/>";
     // Then back to the top: this entry must be found after the whole chain.
     entries += "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"#1\" Description=\"last\"/>";
-    InMemoryDocument opened(Package({Doc(Structure(entries))}));
-    ASSERT_EQ(BuildOutline(opened), 0);
-    const XOutlineNode *root = opened.document.outline;
+    const auto opened = DocumentFixtures::OpenBuilt(Package({Doc(Structure(entries))}));
+    ASSERT_EQ(BuildOutline(*opened), 0);
+    const XOutlineNode *root = opened->document.outline;
     ASSERT_NE(root, nullptr);
     int depth = 0;
     for (const XOutlineNode *node = root; node; node = node->firstChild.get()) {
