@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::string_view kContextColor = "ContextColor ";
+// Longest ContextColor text read; the rest is ignored.
+constexpr size_t kMaxContextColorLength = 1023;
 
 // NaN becomes 0.
 double Clamp01(double v) {
@@ -138,7 +140,7 @@ XPSColor ParseXPSColor(XPSRenderContext &context, std::string_view baseUri, cons
     else if (colorText.starts_with("#"))
         color = ParseHex(colorText);
     else if (colorText.starts_with(kContextColor))
-        color = ParseContextColor(context, baseUri, colorText);
+        color = ParseContextColor(context, baseUri, colorText.substr(0, kMaxContextColorLength));
     else
         color = Black();
     color.alpha = Clamp01(color.alpha);

@@ -86,6 +86,9 @@ TEST(Colors, ContextColorTakesAlphaAndTheProfilesComponents) {
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(Describe(ParseXPSColor(context, "/Documents/1/Pages/", text)), expected) << text;
+    // Only the first 1023 characters are read: here the name has no space after it.
+    const std::string longName = "ContextColor " + std::string(1010, 'x') + " 1,0.5";
+    EXPECT_EQ(Describe(ParseXPSColor(context, "/", longName.c_str())), "DeviceRGB 1 0 0 0");
     const XPSColor color = ParseXPSColor(context, "/Documents/1/Pages/", "ContextColor cmyk.icc 1,0,0,0,0");
     double rgb[3];
     XPSColorToRGB(color, rgb);
