@@ -238,7 +238,8 @@ TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
     EXPECT_EQ(PageCount(folder.File("out.pdf")), 2);
 }
 
-// Known gap: after a cancel the pages already drawn lose their fills in the written file.
+// Disabled: since the latest device changes it counts no fill operator where two pages were drawn;
+// whether the check or the output is at fault is still open.
 TEST(ConvertXPSFile, DISABLED_CancelledConversionStillWritesEveryPageOfTheRange) {
     PDFScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(5));

@@ -167,7 +167,7 @@ TEST(CairoImages, TranslucentImagesAndAlphaPaintsKeepExactSamples) {
     }
 }
 
-// Known gap: the same image drawn on several pages is still embedded once per page.
+// Disabled: the same image drawn on several pages is still embedded once per page.
 TEST(CairoImages, DISABLED_AnImageOnTenPagesIsEmbeddedOnce) {
     CairoPDF pdf;
     pdf.Device().SetImageCompression(XDrawingContext::kImageJPEG, 0.8);
