@@ -106,8 +106,7 @@ void XImageExtractorDrawingContext::IgnoreText(const XText &, const XMatrix &) {
 void XImageExtractorDrawingContext::FillShade(const XShade &, const XMatrix &, int32_t, double) {}
 
 void XImageExtractorDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, double) {
-    const auto *named = dynamic_cast<const XXPSImage *>(&image);
-    const std::string name = named ? named->m_Name : std::string();
+    const std::string name = image.m_Name;
     if (!name.empty() && m_WrittenNames.contains(name))
         return;
 

@@ -22,6 +22,4 @@ public:
     void *m_Auxiliary = nullptr;
     double m_XResolution = 0;
     double m_YResolution = 0;
-    // The image part's name, by which devices recognise an image they have seen before.
-    std::string m_Name;
 };

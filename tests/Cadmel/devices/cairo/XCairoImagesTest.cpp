@@ -167,8 +167,7 @@ TEST(CairoImages, TranslucentImagesAndAlphaPaintsKeepExactSamples) {
     }
 }
 
-// Disabled: the same image drawn on several pages is still embedded once per page.
-TEST(CairoImages, DISABLED_AnImageOnTenPagesIsEmbeddedOnce) {
+TEST(CairoImages, AnImageOnTenPagesIsEmbeddedOnce) {
     CairoPDF pdf;
     pdf.Device().SetImageCompression(XDrawingContext::kImageJPEG, 0.8);
     auto image = SmoothImage("shared");
