@@ -134,9 +134,8 @@ int64_t CountElements(const XXMLElement &root, int64_t limit) {
     return count;
 }
 
+// The image fills its pixel size under `m`; PaintTileBrush has made sure it has pixels and resolutions.
 void DrawTileImage(XPSRenderContext &context, XXPSImage &image, const XMatrix &m) {
-    if (image.m_XResolution == 0 || image.m_YResolution == 0)
-        return;
     const XMatrix imageMatrix(Scale(image.m_Width, image.m_Height), m);
     context.device->FillImage(image, imageMatrix, 0, context.Opacity());
 }
