@@ -1,6 +1,7 @@
 #include "XPSConvert.h"
-#include "../Cadmel/devices/PDFTools.h"
 #include "DocumentFixtures.h"
+#include "PDFRaster.h"
+#include "PDFTools.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -238,9 +239,7 @@ TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
     EXPECT_EQ(PageCount(folder.File("out.pdf")), 2);
 }
 
-// Disabled: since the latest device changes it counts no fill operator where two pages were drawn;
-// whether the check or the output is at fault is still open.
-TEST(ConvertXPSFile, DISABLED_CancelledConversionStillWritesEveryPageOfTheRange) {
+TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
     PDFScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(5));
     ProgressLog log;
@@ -251,16 +250,14 @@ TEST(ConvertXPSFile, DISABLED_CancelledConversionStillWritesEveryPageOfTheRange)
     EXPECT_EQ(log.numbers, (std::vector<int64_t>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     EXPECT_EQ(PageCount(folder.File("out.pdf")), 5);
-    // Pages after the cancel are empty: no fill operator in their content.
-    std::filesystem::copy_file(folder.File("out.pdf"), folder.File("qdf.pdf"));
-    const ToolResult expand =
-        RunTool("qpdf --qdf --object-streams=disable --replace-input", folder.File("qdf.pdf"));
-    ASSERT_EQ(expand.exitCode, 0) << expand.output;
-    const std::string qdf = ReadFileBytes(folder.File("qdf.pdf"));
-    size_t fills = 0;
-    for (size_t at = qdf.find("\nf\n"); at != std::string::npos; at = qdf.find("\nf\n", at + 1))
-        ++fills;
-    EXPECT_EQ(fills, 2u);
+    // The mark covers (10,10)-(60,40) in page units: (13,13)-(80,53) in pixels at 96 dpi. Pages after the
+    // cancel are blank.
+    for (int page = 1; page <= 5; ++page) {
+        const Raster raster = Raster::Render(folder.File("out.pdf"), page);
+        ASSERT_EQ(raster.Width(), 1088) << page;
+        const int black = raster.Count(16, 16, 77, 51, kBlack);
+        EXPECT_EQ(black, page <= 2 ? 61 * 35 : 0) << page;
+    }
 }
 
 TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
