@@ -68,9 +68,10 @@ void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawing
     }
 }
 
-void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device) {
+void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device, int64_t firstIndex,
+                                  int64_t lastIndex) {
     for (size_t i = 0; i < document.linkedPages.size(); ++i) {
-        if (!document.linkedPages[i])
+        if (!document.linkedPages[i] || int64_t(i) < firstIndex || int64_t(i) > lastIndex)
             continue;
         const std::string name = std::to_string(i);
         device.AddNamedDestination(name.c_str(), name.size(), static_cast<int32_t>(i), XPoint(0, 0));
@@ -107,6 +108,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
 
     PDFOutput output;
     bool outputFailed = false;
+    int64_t firstWritten = 0;
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && i < last; page = page->next.get(), ++i) {
@@ -117,8 +119,13 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             LoadXPSPage(*page);
             const double width = page->width * scale;
             const double height = page->height * scale;
-            if (!output.device)
+            if (!output.device) {
                 outputFailed = !OpenPDFOutput(output, path, document, width, height);
+                if (output.device) {
+                    firstWritten = i;
+                    output.device->SetFirstPageIndex(static_cast<int32_t>(i));
+                }
+            }
             if (output.device) {
                 document.currentPage = page;
                 output.surface->BeginPage(width, height);
@@ -130,7 +137,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             PostXPSPageProgress(document, i);
         }
         if (output.device)
-            AddXPSPageNumberDestinations(document, *output.device);
+            AddXPSPageNumberDestinations(document, *output.device, firstWritten, last - 1);
         BuildXPSOutline(document);
         if (document.outline && output.device)
             output.device->WriteOutline(document.outline);

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,51 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
 
     const ToolResult dests = RunTool("pdfinfo -dests", folder.File("out.pdf"));
     EXPECT_NE(dests.output.find("\"second\""), std::string::npos) << dests.output;
+}
+
+TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
+    PDFScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(5);
+    pages[0].targets = {"target1"};
+    pages[2].content = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#3"/>)"
+                       R"(<Path Data="M 10,100 L 60,100 60,140 10,140 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#0"/>)";
+    pages[3].content = R"(<Path Name="named4" Data="M 100,50 L 160,50 160,90 Z" Fill="#FF000000"/>)";
+    pages[3].targets = {"target4", "named4"};
+    WritePackage(
+        folder.File("in.xps"), pages, {},
+        Structure(
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#named4" Description="Named"/>)"
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#3" Description="Number"/>)"
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#target1" Description="Before"/>)"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.pageRangeType = kXPSPageSpan;
+    settings.startPage = 3;
+    settings.endPage = 4;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    ASSERT_EQ(PageCount(folder.File("out.pdf")), 2);
+
+    // Each named destination and the PDF page (from 1) it leads to, as pdfinfo reads them.
+    std::map<std::string, int> destinations;
+    std::istringstream lines(RunTool("pdfinfo -dests", folder.File("out.pdf")).output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t open = line.find('"');
+        if (open == std::string::npos || line.back() != '"')
+            continue;
+        destinations[line.substr(open + 1, line.size() - open - 2)] = std::atoi(line.c_str());
+    }
+    // "#0" leads to a page outside the range: no destination is named for it.
+    EXPECT_EQ(destinations, (std::map<std::string, int>{{"3", 2}, {"target4", 2}, {"named4", 2}}));
+
+    const QpdfView view(folder.File("out.pdf"));
+    const json &outlines = view.Outlines();
+    ASSERT_EQ(outlines.size(), 3u);
+    EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
+    EXPECT_EQ(outlines[1].at("destpageposfrom1"), 2);
+    EXPECT_TRUE(outlines[2].at("destpageposfrom1").is_null()) << outlines[2];
 }
 
 TEST(ConvertXPSFile, OutputThatCannotBeWrittenFailsAndLeavesNothing) {

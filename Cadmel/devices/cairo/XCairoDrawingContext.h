@@ -118,6 +118,10 @@ public:
     // without use counts, which this system never sets.
     void ReleasePageImages();
 
+    // Page indices given to this device (named destinations, outline entries) are those of a document
+    // whose page `index` is the first page of this PDF.
+    void SetFirstPageIndex(int32_t index) { m_FirstPageIndex = index; }
+
     // The hyperlinks of a page, from `first` along each link's `next`: a link to a URI or to a named
     // destination becomes a link annotation over its rectangle (x0, y0, x1, y1, in output units).
     template <typename Link> void AddPageLinks(const Link *first);
@@ -166,6 +170,7 @@ private:
 
     cairo_t *m_Cairo;
     XCairoPDFSurface *m_Navigation;
+    int32_t m_FirstPageIndex = 0;
     int32_t m_StateDepth = 0;
     std::vector<Frame> m_Frames;
     // Set between a BeginTile with the image-tile flag and its EndTile.

@@ -8,6 +8,7 @@
 #include "pdf/XCairoPDFSurface.h"
 #include "pdf/XPDFOutlineItem.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -15,12 +16,21 @@
 
 namespace {
 
-// Where an outline entry leads in the PDF; nothing for an entry whose destination cannot be expressed.
-std::optional<XPDFDestination> OutlineDestination(const XCairoPDFSurface &surface,
-                                                  const XDestination &target) {
+// The PDF page index of document page `page` when the PDF starts at document page `firstPage`; -1 (no
+// page) when it does not fit.
+int32_t PDFPageIndex(int64_t page, int32_t firstPage) {
+    const int64_t index = page - firstPage;
+    return index < 0 || index > INT32_MAX ? -1 : static_cast<int32_t>(index);
+}
+
+// Where an outline entry leads in the PDF, whose first page has page index `firstPage`; nothing for an
+// entry whose destination cannot be expressed.
+std::optional<XPDFDestination> OutlineDestination(const XCairoPDFSurface &surface, const XDestination &target,
+                                                  int32_t firstPage) {
     if (target.kind == XDestination::kGoto) {
         const auto &page = static_cast<const XGotoDestination &>(target);
-        return XCairoPDFSurface::CreateExplicitDestination(page.page, page.topLeft.x, page.topLeft.y);
+        return XCairoPDFSurface::CreateExplicitDestination(PDFPageIndex(page.page, firstPage), page.topLeft.x,
+                                                           page.topLeft.y);
     }
     if (target.kind == XDestination::kNamed) {
         const auto &named = static_cast<const XNamedDestination &>(target);
@@ -28,7 +38,8 @@ std::optional<XPDFDestination> OutlineDestination(const XCairoPDFSurface &surfac
             return std::nullopt;
         if (const XPDFDestination *found = surface.FindNamedDestination(named.name))
             return *found;
-        return XCairoPDFSurface::CreateExplicitDestination(named.page, named.topLeft.x, named.topLeft.y);
+        return XCairoPDFSurface::CreateExplicitDestination(PDFPageIndex(named.page, firstPage),
+                                                           named.topLeft.x, named.topLeft.y);
     }
     return std::nullopt;
 }
@@ -39,8 +50,8 @@ void *XCairoDrawingContext::AddNamedDestination(const char *name, size_t length,
                                                 const XPoint &point) {
     if (!m_Navigation || !name)
         return nullptr;
-    const XPDFDestination *destination =
-        m_Navigation->AddNamedDestination(std::string_view(name, length), pageIndex, point.x, point.y);
+    const XPDFDestination *destination = m_Navigation->AddNamedDestination(
+        std::string_view(name, length), PDFPageIndex(pageIndex, m_FirstPageIndex), point.x, point.y);
     return const_cast<XPDFDestination *>(destination);
 }
 
@@ -81,7 +92,8 @@ std::unique_ptr<XPDFOutlineItem> XCairoDrawingContext::CreateOutlineItems(const 
         pending.pop_back();
         if (!current->destination)
             continue;
-        std::optional<XPDFDestination> destination = OutlineDestination(*m_Navigation, *current->destination);
+        std::optional<XPDFDestination> destination =
+            OutlineDestination(*m_Navigation, *current->destination, m_FirstPageIndex);
         if (!destination) {
             std::printf("destination is not created");
             continue;

@@ -329,22 +329,3 @@ bool XCairoPDFSurface::AppendUpdate() {
     update.SetInfo(update.AddObject(InfoDictionary()));
     return update.Write();
 }
-
-void XCairoPDFSurface::ResetFontCaches() {
-    // cairo 1.16 has no call that empties its cache of recently used scaled fonts (which holds their
-    // font faces) other than resetting all of its static data, which is unsafe while any cairo object
-    // lives. The cache keeps at most 256 fonts and drops the oldest when more are released, so releasing
-    // more distinct fonts of a bare user font face than that pushes every earlier font out.
-    constexpr int kFontsToRelease = 512;
-    cairo_font_face_t *face = cairo_user_font_face_create();
-    cairo_font_options_t *options = cairo_font_options_create();
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    for (int i = 1; i <= kFontsToRelease; ++i) {
-        cairo_matrix_t size;
-        cairo_matrix_init_scale(&size, i, i);
-        cairo_scaled_font_destroy(cairo_scaled_font_create(face, &size, &identity, options));
-    }
-    cairo_font_options_destroy(options);
-    cairo_font_face_destroy(face);
-}

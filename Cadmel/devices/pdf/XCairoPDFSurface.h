@@ -96,11 +96,6 @@ public:
     // written. Later calls return the first result.
     bool Finish();
 
-    // Drops the fonts cairo keeps cached after their last use, so that no font face of a finished
-    // document (nor the FreeType face behind it) outlives the document. Safe while other cairo
-    // objects exist.
-    static void ResetFontCaches();
-
 private:
     struct InfoEntry {
         XPDFInfoKind kind;

@@ -514,37 +514,3 @@ TEST(XCairoPDFSurface, DestroyingWithoutFinishCompletesTheFile) {
     EXPECT_EQ(view.Page(0).at("/Annots").size(), 1u);
     EXPECT_EQ(view.Info().at("/Producer"), "u:Cadmel PDF Engine v1.0");
 }
-
-TEST(XCairoPDFSurface, ResetFontCachesReleasesTheFacesOfFinishedDocuments) {
-    FT_Library library;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face face;
-    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
-    static int released = 0;
-    released = 0;
-    static const cairo_user_data_key_t key{};
-    cairo_font_face_t *fontFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-    ASSERT_EQ(cairo_font_face_set_user_data(fontFace, &key, face,
-                                            [](void *ft) {
-                                                FT_Done_Face(static_cast<FT_Face>(ft));
-                                                ++released;
-                                            }),
-              CAIRO_STATUS_SUCCESS);
-
-    PDFScratchFolder folder;
-    {
-        PDFWriter writer(folder.File("text.pdf"), 200, 100);
-        writer.pdf->BeginPage(200, 100);
-        cairo_set_font_face(writer.cr, fontFace);
-        cairo_set_font_size(writer.cr, 12);
-        cairo_move_to(writer.cr, 10, 50);
-        cairo_show_text(writer.cr, "Folivo");
-        writer.pdf->EndPage();
-        ASSERT_TRUE(writer.Finish());
-    }
-    cairo_font_face_destroy(fontFace);
-    EXPECT_EQ(released, 0);
-    XCairoPDFSurface::ResetFontCaches();
-    EXPECT_EQ(released, 1);
-    FT_Done_FreeType(library);
-}

@@ -77,7 +77,6 @@ TEST_F(CairoText, FilledRunIsTextThePDFReaderFinds) {
         EXPECT_GT(raster.Count(0, 35, 100, 62, kBlack, 60), 50);
         EXPECT_EQ(raster.Count(0, 0, 100, 30, kBlack, 60), 0);
     }
-    XCairoPDFSurface::ResetFontCaches();
 }
 
 TEST_F(CairoText, OneFaceServesEveryPageAndItsFontSubsetIsEmbeddedOnce) {
