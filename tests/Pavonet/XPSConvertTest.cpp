@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -442,4 +443,37 @@ TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
         }
     }
     EXPECT_GT(converted, 0);
+}
+
+// The PDFs of the rendering corpus, rasterised at 96 dpi, match the reference images there: the shared
+// comparison script blurs both and counts pixels that differ by more than 20%; at most 1% may.
+TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
+    const char *corpus = std::getenv("FOLIVO_CORPUS");
+    if (!corpus)
+        GTEST_SKIP() << "no corpus";
+    const std::filesystem::path rendering = std::filesystem::path(corpus) / "rendering";
+    const std::filesystem::path script = std::filesystem::path(corpus) / ".." / "tools" / "render-diff.sh";
+    if (!std::filesystem::is_directory(rendering / "reference") || !std::filesystem::exists(script))
+        GTEST_SKIP() << "no rendering corpus";
+    PDFScratchFolder folder;
+    int compared = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(rendering)) {
+        if (entry.path().extension() != ".xps" && entry.path().extension() != ".oxps")
+            continue;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const std::string output = folder.File("out.pdf");
+        XPStoPDFConversionSettings settings = Settings(entry.path().string(), output);
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        const std::string report = RunCommand("bash '" + script.string() + "' '" + output + "' '" +
+                                              (rendering / "reference").string() + "' '" + name + "' 2>&1");
+        const size_t at = report.find("worst_page_diff_pct=");
+        ASSERT_NE(at, std::string::npos) << report;
+        double worst = 100;
+        std::from_chars(report.data() + at + 20, report.data() + report.size(), worst);
+        EXPECT_LE(worst, 1.0) << report;
+        EXPECT_EQ(report.find("missing"), std::string::npos) << report;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
