@@ -1,5 +1,6 @@
 #include "color/XDeviceColorSpaces.h"
 
+#include "color/XColorFormulas.h"
 #include "color/XDeviceBGRColorspace.h"
 #include "color/XDeviceCMYKColorspace.h"
 #include "color/XDeviceGrayColorspace.h"
@@ -54,4 +55,28 @@ void WriteZeroColor(const XColorSpace *target, double *out) {
         return;
     for (int32_t i = 0; i < target->m_NComponents; ++i)
         out[i] = 0;
+}
+
+void ConvertRGBColor(double r, double g, double b, const XColorSpace *target, double *out) {
+    switch (DeviceKindForTarget(target)) {
+    case XColorSpace::kKindDeviceGray:
+        out[0] = RGBToGray(r, g, b);
+        break;
+    case XColorSpace::kKindDeviceRGB:
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+        break;
+    case XColorSpace::kKindDeviceBGR:
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        break;
+    case XColorSpace::kKindDeviceCMYK:
+        RGBToCMYK(r, g, b, out);
+        break;
+    default:
+        WriteZeroColor(target, out);
+        break;
+    }
 }

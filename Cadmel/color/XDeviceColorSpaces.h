@@ -17,3 +17,7 @@ int32_t DeviceKindForTarget(const XColorSpace *target);
 
 // Writes zero for every component of `target`: the result for targets without a device equivalent.
 void WriteZeroColor(const XColorSpace *target, double *out);
+
+// Writes the colour red `r`, green `g`, blue `b` in `target`'s device space (as DeviceKindForTarget
+// chooses it); zero for every component when there is none.
+void ConvertRGBColor(double r, double g, double b, const XColorSpace *target, double *out);
