@@ -1,4 +1,5 @@
 #include "geometry/XIntRect.h"
+#include "geometry/CombineRects.h"
 #include "geometry/XRect.h"
 
 #include "XAssert.h"
@@ -22,29 +23,11 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 } // namespace
 
 XIntRect XIntRect::Intersect(const XIntRect &r, const XIntRect &s) {
-    if (r.IsInfinite())
-        return s;
-    if (s.IsInfinite())
-        return r;
-    if (r.IsEmpty() || s.IsEmpty())
-        return Empty();
-    const XIntRect result{std::max(r.x1, s.x1), std::max(r.y1, s.y1), std::min(r.x2, s.x2),
-                          std::min(r.y2, s.y2)};
-    if (result.x2 < result.x1 || result.y2 < result.y1)
-        return Empty();
-    return result;
+    return IntersectRects(r, s);
 }
 
 XIntRect XIntRect::Union(const XIntRect &r, const XIntRect &s) {
-    if (r.IsInfinite())
-        return r;
-    if (s.IsInfinite())
-        return s;
-    if (r.IsEmpty())
-        return s;
-    if (s.IsEmpty())
-        return r;
-    return {std::min(r.x1, s.x1), std::min(r.y1, s.y1), std::max(r.x2, s.x2), std::max(r.y2, s.y2)};
+    return UniteRects(r, s);
 }
 
 XIntRect XIntRect::ToPixels(const XIntRect &r, int32_t h, int32_t v) {

@@ -1,5 +1,7 @@
 #include "geometry/XRect.h"
 
+#include "geometry/CombineRects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,29 +34,11 @@ XRect XRect::Transform(const XMatrix &m, const XRect &r) {
 }
 
 XRect XRect::Intersect(const XRect &r, const XRect &s) {
-    if (r.IsInfinite())
-        return s;
-    if (s.IsInfinite())
-        return r;
-    if (r.IsEmpty() || s.IsEmpty())
-        return Empty();
-    const XRect result{std::max(r.x1, s.x1), std::max(r.y1, s.y1), std::min(r.x2, s.x2),
-                       std::min(r.y2, s.y2)};
-    if (result.x1 > result.x2 || result.y1 > result.y2)
-        return Empty();
-    return result;
+    return IntersectRects(r, s);
 }
 
 XRect XRect::Union(const XRect &r, const XRect &s) {
-    if (r.IsInfinite())
-        return r;
-    if (s.IsInfinite())
-        return s;
-    if (r.IsEmpty())
-        return s;
-    if (s.IsEmpty())
-        return r;
-    return {std::min(r.x1, s.x1), std::min(r.y1, s.y1), std::max(r.x2, s.x2), std::max(r.y2, s.y2)};
+    return UniteRects(r, s);
 }
 
 XRect XRect::IncludePoint(const XRect &r, const XPoint &p) {
