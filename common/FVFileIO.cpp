@@ -1,5 +1,7 @@
 #include "FVUtil.h"
 
+#include "stream/DescriptorTransfer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -41,41 +43,13 @@ private:
     int fd_;
 };
 
-bool ReadFully(int fd, std::uint8_t *bytes, std::size_t length, off_t offset) {
-    while (length > 0) {
-        ssize_t n = ::pread(fd, bytes, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool WriteFully(int fd, const std::uint8_t *bytes, std::size_t length, off_t offset) {
-    while (length > 0) {
-        ssize_t n = ::pwrite(fd, bytes, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 } // namespace
 
 int writeFile(const fs::path &path, const void *bytes, std::size_t length) {
     Descriptor file(::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600));
     if (!file.Valid())
         return errno;
-    if (!WriteFully(file.Get(), static_cast<const std::uint8_t *>(bytes), length, 0)) {
+    if (!WriteToDescriptorAt(file.Get(), bytes, length, 0)) {
         std::fputs("writeFile: short write", stdout);
         return kShortTransfer;
     }
@@ -99,7 +73,7 @@ int readFile(const fs::path &path, std::vector<std::uint8_t> &bytes) {
     } catch (const std::length_error &) {
         return kNoMemory;
     }
-    if (!ReadFully(file.Get(), bytes.data(), bytes.size(), 0)) {
+    if (!ReadFromDescriptorAt(file.Get(), bytes.data(), bytes.size(), 0)) {
         std::fputs("readFile: short read", stdout);
         bytes.clear();
         return kShortTransfer;
@@ -137,8 +111,8 @@ int copyFile(const fs::path &source, const fs::path &destination) {
     }
     for (std::uint64_t offset = 0; offset < size;) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, buffer.size()));
-        if (!ReadFully(in.Get(), buffer.data(), chunk, static_cast<off_t>(offset)) ||
-            !WriteFully(out.Get(), buffer.data(), chunk, static_cast<off_t>(offset)))
+        if (!ReadFromDescriptorAt(in.Get(), buffer.data(), chunk, static_cast<int64_t>(offset)) ||
+            !WriteToDescriptorAt(out.Get(), buffer.data(), chunk, static_cast<int64_t>(offset)))
             return kShortTransfer;
         offset += chunk;
     }

@@ -6,6 +6,7 @@
 #include "image/XPixelMapPtr.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "stream/DescriptorTransfer.h"
 
 #include <cerrno>
 #include <cmath>
@@ -283,34 +284,6 @@ struct ChildResult {
     double yResolution;
 };
 
-bool WriteAll(int fd, const void *data, size_t size) {
-    const auto *p = static_cast<const uint8_t *>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void *data, size_t size) {
-    auto *p = static_cast<uint8_t *>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 [[noreturn]] void RunChild(int fd, const uint8_t *bytes, int64_t length) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
@@ -333,17 +306,17 @@ bool ReadAll(int fd, void *data, size_t size) {
         result = {kResultMap,        0, map->m_Width, map->m_Height, map->m_Channels, map->m_XResolution,
                   map->m_YResolution};
     }
-    bool written = WriteAll(fd, &result, sizeof result);
+    bool written = WriteToDescriptor(fd, &result, sizeof result);
     if (written && map)
-        written = WriteAll(fd, map->m_Samples,
-                           static_cast<size_t>(int64_t{map->m_Width} * map->m_Height * map->m_Channels));
+        written = WriteToDescriptor(
+            fd, map->m_Samples, static_cast<size_t>(int64_t{map->m_Width} * map->m_Height * map->m_Channels));
     _exit(written ? 0 : 1);
 }
 
 // Reads the child's answer: a map, null, or a code to throw once the child is gone.
 XPixelMap *ReadChildResult(int fd, int &code) {
     ChildResult result{};
-    if (!ReadAll(fd, &result, sizeof result))
+    if (!ReadFromDescriptor(fd, &result, sizeof result))
         return nullptr;
     if (result.kind == kResultCode) {
         code = result.code;
@@ -361,8 +334,8 @@ XPixelMap *ReadChildResult(int fd, int &code) {
     XPixelMapPtr map(new XPixelMap(space, result.width, result.height, nullptr));
     map->m_XResolution = UsableResolution(static_cast<Float>(result.xResolution));
     map->m_YResolution = UsableResolution(static_cast<Float>(result.yResolution));
-    if (!ReadAll(fd, map->m_Samples,
-                 static_cast<size_t>(int64_t{result.width} * result.height * result.channels)))
+    if (!ReadFromDescriptor(fd, map->m_Samples,
+                            static_cast<size_t>(int64_t{result.width} * result.height * result.channels)))
         return nullptr;
     return map.release();
 }

@@ -1,9 +1,9 @@
 #include "pdf/XPDFIncrementalUpdate.h"
 
 #include "pdf/XPDFObjectText.h"
+#include "stream/DescriptorTransfer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <string_view>
 #include <sys/stat.h>
@@ -20,31 +20,7 @@ constexpr int64_t kMaxObjectNumber = 8388607;
 
 bool ReadAt(int fd, int64_t offset, int64_t length, std::string &out) {
     out.resize(static_cast<size_t>(length));
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = pread(fd, out.data() + done, out.size() - done,
-                          static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAt(int fd, int64_t offset, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return ReadFromDescriptorAt(fd, out.data(), out.size(), offset);
 }
 
 // Parses the integer at `i` (after white space) and moves `i` past it.
@@ -206,7 +182,7 @@ bool XPDFIncrementalUpdate::Write() {
     out += "   /Prev " + std::to_string(m_PreviousTable) + "\n>>\nstartxref\n" + std::to_string(table) +
            "\n%%EOF\n";
 
-    if (WriteAt(m_FD, m_Length, out))
+    if (WriteToDescriptorAt(m_FD, out.data(), out.size(), m_Length))
         return true;
     // A partial update is cut off again, so the file stays as it was before.
     [[maybe_unused]] int cut = ftruncate(m_FD, static_cast<off_t>(m_Length));
