@@ -43,6 +43,16 @@ private:
     int fd_;
 };
 
+// Reads the status of `file`, just opened for reading, into `info`: 0, or the errno of the opening or of
+// fstat, or EISDIR for a folder.
+int StatOpenedFile(const Descriptor &file, struct stat &info) {
+    if (!file.Valid())
+        return errno;
+    if (::fstat(file.Get(), &info) != 0)
+        return errno;
+    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+}
+
 } // namespace
 
 int writeFile(const fs::path &path, const void *bytes, std::size_t length) {
@@ -59,13 +69,9 @@ int writeFile(const fs::path &path, const void *bytes, std::size_t length) {
 int readFile(const fs::path &path, std::vector<std::uint8_t> &bytes) {
     bytes.clear();
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.Valid())
-        return errno;
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        return errno;
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
+    if (int error = StatOpenedFile(file, info))
+        return error;
     try {
         bytes.resize(static_cast<std::size_t>(info.st_size));
     } catch (const std::bad_alloc &) {
@@ -83,13 +89,9 @@ int readFile(const fs::path &path, std::vector<std::uint8_t> &bytes) {
 
 int copyFile(const fs::path &source, const fs::path &destination) {
     Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid())
-        return errno;
     struct stat sourceInfo {};
-    if (::fstat(in.Get(), &sourceInfo) != 0)
-        return errno;
-    if (S_ISDIR(sourceInfo.st_mode))
-        return EISDIR;
+    if (int error = StatOpenedFile(in, sourceInfo))
+        return error;
     // Not truncated on opening: a destination that is the source itself (another link to it) is left alone.
     Descriptor out(::open(destination.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, sourceInfo.st_mode & 0777));
     if (!out.Valid())
