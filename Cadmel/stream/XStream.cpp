@@ -33,17 +33,8 @@ int64_t XStream::ReadBuffer(void *bytes, int64_t n) {
         return count;
     XASSERT(this->m_WP == this->m_RP);
     int64_t rest = n - count;
-    int64_t capacity = m_End - m_Start;
-    if (rest < capacity) {
-        int64_t k = ReadRaw(m_Start, capacity);
-        XASSERT(k <= capacity);
-        if (k == 0) {
-            m_EOF = true;
-        } else if (k > 0) {
-            m_RP = m_Start;
-            m_WP = m_Start + k;
-            m_Position += k;
-        }
+    if (rest < m_End - m_Start) {
+        FillBuffer();
         int64_t more = std::min<int64_t>(rest, m_WP - m_RP);
         if (more > 0) {
             std::memcpy(out + count, m_RP, static_cast<size_t>(more));
