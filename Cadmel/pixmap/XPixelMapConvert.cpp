@@ -23,6 +23,26 @@ uint8_t Byte(int v) {
     return static_cast<uint8_t>(v);
 }
 
+// A pixel of red, green, blue and alpha samples, red at `Red` and blue at 2 - Red (0 for RGB, 2 for BGR),
+// into gray and alpha.
+template <int Red> void RGBPixelToGray(const uint8_t *p, uint8_t *q) {
+    q[0] = Byte((77 * p[Red] + 150 * p[1] + 28 * p[2 - Red] + 255) >> 8);
+    q[1] = p[3];
+}
+
+// Likewise into CMYK and alpha, with full black generation.
+template <int Red> void RGBPixelToCMYK(const uint8_t *p, uint8_t *q) {
+    const int c = 255 - p[Red];
+    const int m = 255 - p[1];
+    const int y = 255 - p[2 - Red];
+    const int k = std::min({c, m, y});
+    q[0] = Byte(c - k);
+    q[1] = Byte(m - k);
+    q[2] = Byte(y - k);
+    q[3] = Byte(k);
+    q[4] = p[3];
+}
+
 } // namespace
 
 void XPixelMap::ConvertPixelMap(const XPixelMap &source, XPixelMap &destination) {
@@ -61,10 +81,7 @@ void XPixelMap::ConvertPixelMap(const XPixelMap &source, XPixelMap &destination)
             });
     } else if (from == XColorSpace::kKindDeviceRGB) {
         if (to == XColorSpace::kKindDeviceGray)
-            EachPixel(s, sc, d, dc, n, [](const uint8_t *p, uint8_t *q) {
-                q[0] = Byte((77 * p[0] + 150 * p[1] + 28 * p[2] + 255) >> 8);
-                q[1] = p[3];
-            });
+            EachPixel(s, sc, d, dc, n, RGBPixelToGray<0>);
         else if (to == XColorSpace::kKindDeviceBGR)
             EachPixel(s, sc, d, dc, n, [](const uint8_t *p, uint8_t *q) {
                 const uint8_t r = p[0];
@@ -74,40 +91,16 @@ void XPixelMap::ConvertPixelMap(const XPixelMap &source, XPixelMap &destination)
                 q[3] = p[3];
             });
         else if (to == XColorSpace::kKindDeviceCMYK)
-            EachPixel(s, sc, d, dc, n, [](const uint8_t *p, uint8_t *q) {
-                const int c = 255 - p[0];
-                const int m = 255 - p[1];
-                const int y = 255 - p[2];
-                const int k = std::min({c, m, y});
-                q[0] = Byte(c - k);
-                q[1] = Byte(m - k);
-                q[2] = Byte(y - k);
-                q[3] = Byte(k);
-                q[4] = p[3];
-            });
+            EachPixel(s, sc, d, dc, n, RGBPixelToCMYK<0>);
         else if (to == XColorSpace::kKindDeviceRGB)
             std::memmove(d, s, static_cast<size_t>(source.SampleCount()));
     } else if (from == XColorSpace::kKindDeviceBGR) {
         if (to == XColorSpace::kKindDeviceGray)
-            EachPixel(s, sc, d, dc, n, [](const uint8_t *p, uint8_t *q) {
-                q[0] = Byte((28 * p[0] + 150 * p[1] + 77 * p[2] + 255) >> 8);
-                q[1] = p[3];
-            });
+            EachPixel(s, sc, d, dc, n, RGBPixelToGray<2>);
         else if (to == XColorSpace::kKindDeviceRGB)
             std::memmove(d, s, static_cast<size_t>(source.SampleCount()));
         else if (to == XColorSpace::kKindDeviceCMYK)
-            EachPixel(s, sc, d, dc, n, [](const uint8_t *p, uint8_t *q) {
-                const int k = std::min({255 - p[0], 255 - p[1], 255 - p[2]});
-                const int a = p[3];
-                const uint8_t b = p[0];
-                const uint8_t g = p[1];
-                const uint8_t r = p[2];
-                q[0] = Byte(255 - r - k);
-                q[1] = Byte(255 - g - k);
-                q[2] = Byte(255 - b - k);
-                q[3] = Byte(k);
-                q[4] = Byte(a);
-            });
+            EachPixel(s, sc, d, dc, n, RGBPixelToCMYK<2>);
     } else if (from == XColorSpace::kKindDeviceCMYK) {
         if (to == XColorSpace::kKindDeviceGray)
             EachPixel(s, sc, d, dc, n, [](const uint8_t *p, uint8_t *q) {
