@@ -1,5 +1,6 @@
 #include "XPSPackage.h"
 
+#include "ScratchFile.h"
 #include "XException.h"
 #include "XPSPackageBuilder.h"
 #include "ZipDamage.h"
@@ -69,22 +70,6 @@ std::vector<uint8_t> PseudoRandomBytes(size_t count, uint32_t seed) {
     return bytes;
 }
 
-class TempFile {
-public:
-    TempFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zipreader-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0)
-            close(fd);
-        path_ = pattern;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 const std::string kPageMarkup = "<FixedPage Width=\"816\" Height=\"1056\">" +
                                 Repeated("<Path Data=\"M 0,0 L 10,10\"/>", 200) + "</FixedPage>";
 
@@ -94,7 +79,7 @@ TEST(ZipReader, StoredAndDeflatedPartsReadBackFromAFile) {
     XPSPackageBuilder builder;
     builder.AddPart("/stored.xml", "<a>stored</a>", XPSPartOptions(ZipMethod::Stored));
     builder.AddPart("/Pages/1.fpage", kPageMarkup, XPSPartOptions(ZipMethod::Deflated));
-    TempFile file;
+    ScratchFile file("package.xps");
     builder.WriteTo(file.Path());
 
     XPSPackage package;

@@ -39,7 +39,7 @@ public:
     std::string File(const char *name) const { return m_Folder.File(name); }
 
 private:
-    PDFScratchFolder m_Folder;
+    ScratchFolder m_Folder;
     std::string m_Path;
     std::unique_ptr<XCairoPDFSurface> m_Surface;
     cairo_t *m_Cairo = nullptr;
