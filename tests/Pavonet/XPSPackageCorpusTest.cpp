@@ -1,5 +1,6 @@
 #include "XPSPackage.h"
 
+#include "CapturedCall.h"
 #include "Corpus.h"
 #include "XException.h"
 
@@ -26,14 +27,11 @@ std::string PartOfPiece(const std::string &entryName) {
 
 // Every code thrown while reading `partName`, or 0; a successful read must end in a 0 byte.
 int ReadAndCheck(XPSPackage &package, const std::string &partName) {
-    try {
+    return ThrownCode([&] {
         const auto part = ReadXPSPart(package, partName);
         EXPECT_GE(part->length, 0);
         EXPECT_EQ(part->data[part->length], 0) << partName;
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    });
 }
 
 } // namespace

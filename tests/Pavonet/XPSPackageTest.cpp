@@ -1,5 +1,6 @@
 #include "XPSPackage.h"
 
+#include "CapturedCall.h"
 #include "ScratchFile.h"
 #include "XException.h"
 #include "XPSPackageBuilder.h"
@@ -33,16 +34,6 @@ struct MemoryPackage {
     std::vector<uint8_t> bytes;
     XPSPackage package;
 };
-
-// The code `action` throws, or 0 when it returns.
-int ThrownCode(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
-}
 
 std::string ReadText(XPSPackage &package, std::string_view partName) {
     const auto part = ReadXPSPart(package, partName);

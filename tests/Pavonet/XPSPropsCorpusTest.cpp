@@ -1,3 +1,4 @@
+#include "CapturedCall.h"
 #include "Corpus.h"
 #include "XException.h"
 #include "XPSCoreProperties.h"
@@ -17,15 +18,6 @@ namespace {
 const std::set<int> kKnownCodes = {-97,  -98,  -99,  -101, -102, -103, -104, -105,
                                    -106, -107, -109, -111, -131, -132, -133, -147};
 
-template <typename Call> int CodeOf(Call call) {
-    try {
-        call();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(PropertiesAndOutlineCorpus, EveryOpenedDocumentReadsOrFailsWithAKnownCode) {
@@ -41,13 +33,13 @@ TEST(PropertiesAndOutlineCorpus, EveryOpenedDocumentReadsOrFailsWithAKnownCode) 
             continue;
         // The well-formed documents must read without a failure.
         const bool wellFormed = file.parent_path().filename() == "rendering";
-        const int propertiesCode = CodeOf([&] { LoadXPSCoreProperties(document); });
+        const int propertiesCode = ThrownCode([&] { LoadXPSCoreProperties(document); });
         EXPECT_TRUE(propertiesCode == 0 || (!wellFormed && kKnownCodes.count(propertiesCode)))
             << "core properties gave " << propertiesCode;
         if (propertiesCode != 0) {
             EXPECT_EQ(document.coreProperties, nullptr);
         }
-        const int outlineCode = CodeOf([&] { BuildXPSOutline(document); });
+        const int outlineCode = ThrownCode([&] { BuildXPSOutline(document); });
         EXPECT_TRUE(outlineCode == 0 || (!wellFormed && kKnownCodes.count(outlineCode)))
             << "outline gave " << outlineCode;
     }

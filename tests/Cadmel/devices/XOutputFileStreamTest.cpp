@@ -1,4 +1,5 @@
 #include "output/XOutputFileStream.h"
+#include "CapturedCall.h"
 #include "FileBytes.h"
 #include "ScratchFolder.h"
 #include "XException.h"
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 int OpenCode(const std::string &path) {
     XOutputFileStream stream;
-    try {
-        stream.Open(path.c_str());
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    return ThrownCode([&] { stream.Open(path.c_str()); });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "stream/XStream.h"
+#include "CapturedCall.h"
 #include "ScratchFile.h"
 #include "StreamFixtures.h"
 #include "XException.h"
@@ -65,15 +66,6 @@ private:
     int64_t m_Chunk;
     int64_t m_Offset = 0;
 };
-
-int ThrownCode(const auto &action) {
-    try {
-        action();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
-}
 
 std::vector<uint8_t> BufferBytes(XBuffer *buffer) {
     uint8_t *data;
