@@ -206,6 +206,18 @@ std::vector<uint8_t> RawArchive(const RawEntry &e) {
     return out;
 }
 
+// The archive of `entry` opens, and its one entry is the 5 stored bytes "hello" at offset 0.
+void ExpectOneHelloEntryAtTheStart(const RawEntry &entry) {
+    MemoryPackage memory(RawArchive(entry));
+    ASSERT_EQ(Open(memory), 0);
+    ASSERT_EQ(memory.package.entryCount, 1);
+    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
+    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+    EXPECT_EQ(ReadText(memory.package, "/a.txt"), "hello");
+}
+
 } // namespace
 
 TEST(ZipReader, ShortZip64FieldHoldsOnlyTheValuesMarkedWide) {
@@ -222,13 +234,7 @@ TEST(ZipReader, ShortZip64FieldHoldsOnlyTheValuesMarkedWide) {
     Put16(entry.centralExtra, 0xFFFF);
     Put32(entry.centralExtra, 0);
 
-    MemoryPackage memory(RawArchive(entry));
-    ASSERT_EQ(Open(memory), 0);
-    ASSERT_EQ(memory.package.entryCount, 1);
-    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
-    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+    ExpectOneHelloEntryAtTheStart(entry);
 }
 
 TEST(ZipReader, Zip64FieldClaimingMoreThanTheBlockIsCutAtItsEnd) {
@@ -238,13 +244,7 @@ TEST(ZipReader, Zip64FieldClaimingMoreThanTheBlockIsCutAtItsEnd) {
     Put16(entry.centralExtra, 0xFFFF);
     Put64(entry.centralExtra, 5);
 
-    MemoryPackage memory(RawArchive(entry));
-    ASSERT_EQ(Open(memory), 0);
-    ASSERT_EQ(memory.package.entryCount, 1);
-    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
-    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+    ExpectOneHelloEntryAtTheStart(entry);
 }
 
 TEST(ZipReader, FullZip64FieldReplacesAllThreeValues) {
@@ -257,10 +257,7 @@ TEST(ZipReader, FullZip64FieldReplacesAllThreeValues) {
     Put64(entry.centralExtra, 5);
     Put64(entry.centralExtra, 5);
     Put64(entry.centralExtra, 0);
-
-    MemoryPackage memory(RawArchive(entry));
-    ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ReadText(memory.package, "/a.txt"), "hello");
+    ExpectOneHelloEntryAtTheStart(entry);
 }
 
 TEST(ZipReader, WideHeaderValueWithoutZip64FieldIsRefused) {
