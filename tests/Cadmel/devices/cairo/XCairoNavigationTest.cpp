@@ -20,8 +20,6 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr std::array<double, 3> kBlackRGB{0, 0, 0};
-
 // The shape of a page's hyperlink list as the XPS engine keeps it.
 struct TestLink {
     double x0, y0, x1, y1;
