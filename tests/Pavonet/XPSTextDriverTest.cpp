@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ std::string UTF16LEBytes(const std::u16string &text) {
 class TextDriver : public ConversionFixtures::DriverTest {
 protected:
     void SetUp() override {
-        m_Sans = GlyphFixtures::ReadFont(GlyphFixtures::kDejaVuSansPath);
+        m_Sans = ReadFileBytes(GlyphFixtures::kDejaVuSansPath);
         ASSERT_FALSE(m_Sans.empty()) << GlyphFixtures::kDejaVuSansPath;
     }
 
