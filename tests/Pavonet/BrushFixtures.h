@@ -36,37 +36,10 @@ inline std::string List(std::span<const double> values) {
 // Logs as XRecordingDrawingContext does, and adds to each FillShade line the shade's spread, extend
 // flags, box, colour space, geometry, every stop and colour-table entries 0, 64, 128 and 255; to each
 // FillImage line the image's name, size and resolution.
-class BrushDevice final : public XDrawingContext {
+class BrushDevice final : public XRecordingDrawingContext {
 public:
-    void ClipPath(const XPath &p, const XRect *s, bool e, const XMatrix &m) override {
-        m_Log.ClipPath(p, s, e, m);
-    }
-    void FillPath(const XPath &p, bool e, const XMatrix &m, const XColorSpace &cs, std::span<const double> c,
-                  double a) override {
-        m_Log.FillPath(p, e, m, cs, c, a);
-    }
-    void StrokePath(const XPath &p, const XStrokeState &s, const XMatrix &m, const XColorSpace &cs,
-                    std::span<const double> c, double a) override {
-        m_Log.StrokePath(p, s, m, cs, c, a);
-    }
-    void ClipStrokePath(const XPath &p, const XRect *r, const XStrokeState &s, const XMatrix &m) override {
-        m_Log.ClipStrokePath(p, r, s, m);
-    }
-    void FillText(const XText &t, const XMatrix &m, const XColorSpace &cs, std::span<const double> c,
-                  double a) override {
-        m_Log.FillText(t, m, cs, c, a);
-    }
-    void StrokeText(const XText &t, const XStrokeState &s, const XMatrix &m, const XColorSpace &cs,
-                    std::span<const double> c, double a) override {
-        m_Log.StrokeText(t, s, m, cs, c, a);
-    }
-    void ClipText(const XText &t, const XMatrix &m, int32_t n) override { m_Log.ClipText(t, m, n); }
-    void ClipStrokeText(const XText &t, const XStrokeState &s, const XMatrix &m) override {
-        m_Log.ClipStrokeText(t, s, m);
-    }
-    void IgnoreText(const XText &t, const XMatrix &m) override { m_Log.IgnoreText(t, m); }
     void FillShade(const XShade &s, const XMatrix &m, int32_t k, double a) override {
-        m_Log.FillShade(s, m, k, a);
+        XRecordingDrawingContext::FillShade(s, m, k, a);
         std::string extra = " spread=" + std::to_string(s.m_Spread) + " extend=[" +
                             std::to_string(s.m_ExtendStart) + " " + std::to_string(s.m_ExtendEnd) + "]";
         extra += " bbox=" + List(std::array{s.m_BBox.x1, s.m_BBox.y1, s.m_BBox.x2, s.m_BBox.y2});
@@ -79,58 +52,30 @@ public:
         extra += "] function=" + std::to_string(s.m_UseFunction) + " table=[";
         for (int entry : {0, 64, 128, 255})
             extra += (entry ? " " : "") + List(std::span<const double>(s.m_Function[entry], 4));
-        m_Extras[m_Log.GetLog().size() - 1] = extra + "]";
+        m_Extras[GetLog().size() - 1] = extra + "]";
     }
     void FillImage(XImage &i, const XMatrix &m, int32_t r, double a) override {
-        m_Log.FillImage(i, m, r, a);
+        XRecordingDrawingContext::FillImage(i, m, r, a);
         const auto &image = dynamic_cast<const XXPSImage &>(i);
-        m_Extras[m_Log.GetLog().size() - 1] =
-            " image=" + image.m_Name + " size=" + std::to_string(image.m_Width) + "x" +
-            std::to_string(image.m_Height) +
-            " res=" + List(std::array{image.m_XResolution, image.m_YResolution});
+        m_Extras[GetLog().size() - 1] = " image=" + image.m_Name + " size=" + std::to_string(image.m_Width) +
+                                        "x" + std::to_string(image.m_Height) +
+                                        " res=" + List(std::array{image.m_XResolution, image.m_YResolution});
     }
-    void ClipImageMask(XImage &i, const XRect &s, const XMatrix &m) override { m_Log.ClipImageMask(i, s, m); }
-    void BeginMask(const XRect &b, bool l, const XColorSpace *cs, std::span<const double> d,
-                   int32_t k) override {
-        m_Log.BeginMask(b, l, cs, d, k);
-    }
-    void PopClip() override { m_Log.PopClip(); }
-    void FillImageMask(XImage &i, const XMatrix &m, const XColorSpace &cs, std::span<const double> c,
-                       double a) override {
-        m_Log.FillImageMask(i, m, cs, c, a);
-    }
-    void EndMask() override { m_Log.EndMask(); }
-    void BeginGroup(const XRect &b, int32_t r1, int32_t r2, int32_t bm, double a) override {
-        m_Log.BeginGroup(b, r1, r2, bm, a);
-    }
-    void EndGroup() override { m_Log.EndGroup(); }
-    void BeginTile(const XRect &a, const XRect &v, const XMatrix &m, const XMatrix &t, int32_t mode, double x,
-                   double y, int32_t i, int32_t s) override {
-        m_Log.BeginTile(a, v, m, t, mode, x, y, i, s);
-    }
-    void EndTile() override { m_Log.EndTile(); }
-    void SaveState() override { m_Log.SaveState(); }
-    void RestoreState() override { m_Log.RestoreState(); }
-    void PopMask() override { m_Log.PopMask(); }
-    void *AddNamedDestination(const char *n, size_t l, int32_t p, const XPoint &pt) override {
-        return m_Log.AddNamedDestination(n, l, p, pt);
-    }
-    void ConcatMatrix(const XMatrix &m) override { m_Log.ConcatMatrix(m); }
-    void SetMatrix(const XMatrix &m) override { m_Log.SetMatrix(m); }
 
-    Lines GetLog() const {
-        Lines lines = m_Log.GetLog();
+    // The log with the additions.
+    Lines LogWithExtras() const {
+        Lines lines = GetLog();
         for (const auto &[index, extra] : m_Extras)
             lines[index] += extra;
         return lines;
     }
 
-    XRecordingDrawingContext m_Log;
-
 private:
     std::map<size_t, std::string> m_Extras;
 };
 
+// As RenderFixtures::Rendered, with the device's additions in the log; a type of this namespace, so that
+// Inner here is the one found for it.
 struct Rendered {
     Lines log; // ends in "PageEnd"
     int code = 0;
@@ -139,20 +84,9 @@ struct Rendered {
 };
 
 inline Rendered Render(RenderFixtures::Document &doc, int n = 0) {
-    Rendered result;
     BrushDevice device;
-    testing::internal::CaptureStdout();
-    try {
-        XPSPage &page = GetXPSPage(doc.document, n);
-        RenderXPSPage(page, &device, doc.document.fontCache, doc.fontLibrary, doc.document, doc.linkCursor);
-    } catch (const XException &e) {
-        result.code = e.code;
-    }
-    result.output = testing::internal::GetCapturedStdout();
-    device.m_Log.MarkPageEnd();
-    result.balance = device.m_Log.CheckBalance();
-    result.log = device.GetLog();
-    return result;
+    const RenderFixtures::Rendered drawn = RenderFixtures::RenderInto(device, doc, n);
+    return {device.LogWithExtras(), drawn.code, drawn.output, drawn.balance};
 }
 
 // Draws one page (100 x 200) holding `content`, with further parts, and checks that the log balances.

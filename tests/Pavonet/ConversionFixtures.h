@@ -1,7 +1,10 @@
 // Conversions of small packages written to a scratch folder: the settings record, the files a run left
-// behind, and a run under a file-size limit that stands in for a full disk.
+// behind, a run under a file-size limit that stands in for a full disk, and a fixture that keeps what a
+// run printed.
 #pragma once
 
+#include "FileBytes.h"
+#include "ScratchFolder.h"
 #include "XPSConvert.h"
 #include "ZipWriter.h"
 
@@ -15,8 +18,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,34 +25,6 @@
 namespace ConversionFixtures {
 
 namespace fs = std::filesystem;
-
-// A new empty folder, removed with everything in it at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "folivo-conversion-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_Path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        fs::remove_all(m_Path, error);
-    }
-    ScratchFolder(const ScratchFolder &) = delete;
-    ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-    const fs::path &Path() const { return m_Path; }
-    fs::path operator/(const std::string &name) const { return m_Path / name; }
-
-private:
-    fs::path m_Path;
-};
-
-inline std::string ReadFile(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The names in the folder, sorted.
 inline std::vector<std::string> FileNames(const fs::path &folder) {
@@ -90,5 +63,19 @@ inline bool ConvertWithFileSizeLimit(XPStoPDFConversionSettings settings, rlim_t
         throw std::runtime_error("conversion child failed");
     return WEXITSTATUS(status) == 0;
 }
+
+// A scratch folder for the packages and their output, and conversions whose printed text is kept.
+class DriverTest : public ::testing::Test {
+protected:
+    bool Convert(XPStoPDFConversionSettings &settings) {
+        testing::internal::CaptureStdout();
+        const bool converted = ConvertXPSFile(&settings, nullptr);
+        m_Printed = testing::internal::GetCapturedStdout();
+        return converted;
+    }
+
+    ScratchFolder m_Folder;
+    std::string m_Printed;
+};
 
 } // namespace ConversionFixtures

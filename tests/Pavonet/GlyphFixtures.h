@@ -3,11 +3,10 @@
 // maps relabelled or replaced.
 #pragma once
 
+#include "FileBytes.h"
 #include "RenderFixtures.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +17,6 @@ namespace GlyphFixtures {
 
 inline constexpr const char *kDejaVuSansPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char *kDejaVuSansMonoPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-// The file's bytes; empty when it cannot be read.
-inline std::string ReadFont(const char *path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 inline uint32_t ReadU32(const std::string &bytes, size_t at) {
     return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |

@@ -1,59 +1,34 @@
+#include "FileBytes.h"
+#include "ScratchFile.h"
+#include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
 #include "ZipDamage.h"
 #include "ZipWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a shell command built only from fixed text and paths this test made.
-CommandResult RunShell(const std::string &command) {
-    CommandResult result;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Runs a shell command built only from fixed text and paths this test made; standard error included.
+ToolResult RunShell(const std::string &command) {
+    return RunCommandWithStatus(command + " 2>&1");
 }
 
 std::string Quoted(const std::string &path) {
     return "'" + path + "'";
 }
 
-// A file in the test's temporary folder, removed when the object goes.
+// An archive written to a scratch file, removed when the object goes.
 class TempArchive {
 public:
-    explicit TempArchive(const ZipArchive &archive) {
-        static std::atomic<int> counter{0};
-        path_ = testing::TempDir() + "folivo-pkg-" + std::to_string(getpid()) + "-" +
-                std::to_string(counter++) + ".zip";
-        archive.WriteTo(path_);
+    explicit TempArchive(const ZipArchive &archive) : m_File("archive.zip") {
+        archive.WriteTo(m_File.Path());
     }
-    ~TempArchive() { std::remove(path_.c_str()); }
-    TempArchive(const TempArchive &) = delete;
-    TempArchive &operator=(const TempArchive &) = delete;
 
-    const std::string &Path() const { return path_; }
-    CommandResult Test() const { return RunShell("unzip -tqq " + Quoted(path_)); }
+    const std::string &Path() const { return m_File.Path(); }
+    ToolResult Test() const { return RunShell("unzip -tqq " + Quoted(Path())); }
     // unzip -p command that writes one entry to standard output.
     std::string ExtractCommand(const std::string &entry) const {
         // unzip treats names as wildcards; brackets are escaped so piece names match literally.
@@ -63,21 +38,21 @@ public:
                 pattern += '\\';
             pattern += c;
         }
-        return "unzip -p " + Quoted(path_) + " " + Quoted(pattern);
+        return "unzip -p " + Quoted(Path()) + " " + Quoted(pattern);
     }
     std::string Extract(const std::string &entry) const { return RunShell(ExtractCommand(entry)).output; }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        const std::string listing = RunShell("zipinfo -1 " + Quoted(path_)).output;
+        const std::string listing = RunShell("zipinfo -1 " + Quoted(Path())).output;
         size_t start = 0;
         for (size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
             names.push_back(listing.substr(start, end - start));
         return names;
     }
-    std::string Details() const { return RunShell("zipinfo -v " + Quoted(path_)).output; }
+    std::string Details() const { return RunShell("zipinfo -v " + Quoted(Path())).output; }
 
 private:
-    std::string path_;
+    ScratchFile m_File;
 };
 
 std::vector<uint8_t> Binary(size_t size) {
@@ -135,8 +110,8 @@ TEST(ZipWriter, ArchivesPassAnIndependentCheckAndExtractExactly) {
     for (const ZipShape &shape : kShapes) {
         SCOPED_TRACE(shape.label);
         TempArchive file(BuildShape(shape, binary));
-        const CommandResult check = file.Test();
-        EXPECT_EQ(check.status, 0) << check.output;
+        const ToolResult check = file.Test();
+        EXPECT_EQ(check.exitCode, 0) << check.output;
         EXPECT_EQ(file.Extract("Documents/1/Pages/1.fpage"), kText);
         EXPECT_EQ(file.Extract("Resources/blob.bin"), AsText(binary));
         EXPECT_EQ(file.Extract("empty"), "");
@@ -206,7 +181,7 @@ TEST(ZipWriter, TooManyEntriesForTheEndRecordSwitchToZip64) {
     const ZipArchive archive = zip.Build();
     EXPECT_TRUE(archive.layout.zip64);
     TempArchive file(archive);
-    EXPECT_EQ(file.Test().status, 0);
+    EXPECT_EQ(file.Test().exitCode, 0);
     const std::vector<std::string> names = file.Names();
     ASSERT_EQ(names.size(), 0xFFFFu);
     EXPECT_EQ(names.back(), "e65534");
@@ -226,10 +201,7 @@ TEST(ZipWriter, WriteToStoresTheBuiltBytes) {
     zip.Add("a", kText);
     const ZipArchive archive = zip.Build();
     TempArchive file(archive);
-    std::ifstream in(file.Path(), std::ios::binary);
-    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, archive.bytes);
+    EXPECT_EQ(ReadFileBytes(file.Path()), AsText(archive.bytes));
 }
 
 // Central sizes are checked by field below: unzip takes sizes from the local header.
@@ -264,9 +236,9 @@ TEST(ZipDamage, EachDamageBreaksTheArchive) {
         zip.Add("a", kText, ZipMethod::Stored);
         zip.Add("b", binary, ZipMethod::Deflated);
         ZipArchive archive = zip.Build();
-        ASSERT_EQ(TempArchive(archive).Test().status, 0);
+        ASSERT_EQ(TempArchive(archive).Test().exitCode, 0);
         c.damage(archive);
-        EXPECT_NE(TempArchive(archive).Test().status, 0);
+        EXPECT_NE(TempArchive(archive).Test().exitCode, 0);
     }
 }
 
@@ -302,7 +274,7 @@ TEST(XPSPackageBuilder, PiecesJoinBackIntoThePart) {
         XPSPackageBuilder builder;
         builder.AddPart("/Documents/1/Pages/1.fpage", data, {ZipMethod::Deflated, pieces});
         TempArchive file(builder.Build());
-        ASSERT_EQ(file.Test().status, 0);
+        ASSERT_EQ(file.Test().exitCode, 0);
 
         std::vector<std::string> expected;
         std::string joined;
@@ -321,7 +293,7 @@ TEST(XPSPackageBuilder, MorePiecesThanBytesGivesEmptyPieces) {
     XPSPackageBuilder builder;
     builder.AddPart("/p", "ab", {ZipMethod::Stored, 4});
     TempArchive file(builder.Build());
-    EXPECT_EQ(file.Test().status, 0);
+    EXPECT_EQ(file.Test().exitCode, 0);
     EXPECT_EQ(file.Names().size(), 4u);
     EXPECT_EQ(file.Extract("p/[0].piece") + file.Extract("p/[1].piece") + file.Extract("p/[2].piece") +
                   file.Extract("p/[3].last.piece"),
@@ -384,7 +356,7 @@ TEST(XPSPackageBuilder, MinimalDocumentLinksEveryPartForBothFlavours) {
         builder.AddDocument(document);
         builder.AddPart("/Resources/font.odttf", Binary(300), ZipMethod::Stored);
         TempArchive file(builder.Build());
-        ASSERT_EQ(file.Test().status, 0);
+        ASSERT_EQ(file.Test().exitCode, 0);
 
         EXPECT_EQ(file.Names(), (std::vector<std::string>{
                                     "[Content_Types].xml", "_rels/.rels", "FixedDocumentSequence.fdseq",
@@ -414,8 +386,8 @@ TEST(XPSPackageBuilder, MinimalDocumentLinksEveryPartForBothFlavours) {
         for (const std::string &part : file.Names()) {
             if (part == "Resources/font.odttf")
                 continue;
-            const CommandResult lint = RunShell(file.ExtractCommand(part) + " | xmllint --noout -");
-            EXPECT_EQ(lint.status, 0) << part << lint.output;
+            const ToolResult lint = RunShell(file.ExtractCommand(part) + " | xmllint --noout -");
+            EXPECT_EQ(lint.exitCode, 0) << part << lint.output;
         }
     }
 }
@@ -430,7 +402,7 @@ TEST(XPSPackageBuilder, OptionalDocumentPartsGetTheirRelationships) {
     XPSPackageBuilder builder;
     builder.AddDocument(document, {ZipMethod::Stored, 2});
     TempArchive file(builder.Build());
-    ASSERT_EQ(file.Test().status, 0);
+    ASSERT_EQ(file.Test().exitCode, 0);
 
     const auto part = [&](const std::string &name) {
         return file.Extract(name + "/[0].piece") + file.Extract(name + "/[1].last.piece");
@@ -466,6 +438,6 @@ TEST(XPSPackageBuilder, PackageOptionsReachTheArchive) {
     EXPECT_TRUE(archive.layout.zip64);
     EXPECT_NE(archive.layout.entries[0].dataDescriptor, 0u);
     TempArchive file(archive);
-    EXPECT_EQ(file.Test().status, 0);
+    EXPECT_EQ(file.Test().exitCode, 0);
     EXPECT_NE(RunShell("unzip -z " + Quoted(file.Path())).output.find("note"), std::string::npos);
 }

@@ -101,10 +101,9 @@ struct Rendered {
     XDrawingBalance balance;
 };
 
-// Loads page n as a driver does and draws it into a new recording device.
-inline Rendered Render(Document &doc, int n) {
+// Loads page n as a driver does and draws it into `device`.
+inline Rendered RenderInto(XRecordingDrawingContext &device, Document &doc, int n) {
     Rendered result;
-    XRecordingDrawingContext device;
     testing::internal::CaptureStdout();
     try {
         XPSPage &page = GetXPSPage(doc.document, n);
@@ -117,6 +116,12 @@ inline Rendered Render(Document &doc, int n) {
     result.balance = device.CheckBalance();
     result.log = device.GetLog();
     return result;
+}
+
+// Loads page n as a driver does and draws it into a new recording device.
+inline Rendered Render(Document &doc, int n) {
+    XRecordingDrawingContext device;
+    return RenderInto(device, doc, n);
 }
 
 // Draws a single page holding `content` and returns the log.

@@ -1,4 +1,5 @@
 #include "XPSConvert.h"
+#include "Corpus.h"
 #include "DocumentFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -139,24 +141,6 @@ std::vector<double> MediaBox(const QpdfView &view, size_t page) {
     return box;
 }
 
-std::set<std::string> NamesOf(const QpdfView &view, const json &node) {
-    std::set<std::string> names;
-    if (node.contains("/Names"))
-        for (size_t i = 0; i < node.at("/Names").size(); i += 2)
-            names.insert(node.at("/Names").at(i).get<std::string>());
-    if (node.contains("/Kids"))
-        for (const json &kid : node.at("/Kids"))
-            names.merge(NamesOf(view, view.Resolve(kid)));
-    return names;
-}
-
-std::set<std::string> NamedDestinations(const QpdfView &view) {
-    const json &catalog = view.Catalog();
-    if (!catalog.contains("/Names"))
-        return {};
-    return NamesOf(view, view.Resolve(view.Resolve(catalog.at("/Names")).at("/Dests")));
-}
-
 } // namespace
 
 TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
@@ -166,7 +150,7 @@ TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
     };
     for (const Case c : {Case{96, 1.0}, Case{72, 0.75}}) {
         SCOPED_TRACE(c.resolution);
-        PDFScratchFolder folder;
+        ScratchFolder folder;
         std::vector<PageSpec> pages = Pages(3);
         pages[1].width = "400";
         pages[1].height = "200";
@@ -200,7 +184,7 @@ TEST(ConvertXPSFile, PageRangesAreCorrectedWrittenBackAndReported) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.rangeType) + ": " + std::to_string(c.start) + ".." +
                      std::to_string(c.end));
-        PDFScratchFolder folder;
+        ScratchFolder folder;
         WritePackage(folder.File("in.xps"), Pages(size_t(c.pageCount)));
         ProgressLog log;
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
@@ -223,7 +207,7 @@ TEST(ConvertXPSFile, PageRangesAreCorrectedWrittenBackAndReported) {
 
 TEST(ConvertXPSFile, TypesWithoutDriverSucceedWithoutOutput) {
     for (int32_t type : {1, 9, -1}) {
-        PDFScratchFolder folder;
+        ScratchFolder folder;
         WritePackage(folder.File("in.xps"), Pages(2));
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
         settings.conversionType = type;
@@ -233,7 +217,7 @@ TEST(ConvertXPSFile, TypesWithoutDriverSucceedWithoutOutput) {
 }
 
 TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(2));
     XProgressInfo progress;
     XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
@@ -243,7 +227,7 @@ TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
 }
 
 TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(5));
     ProgressLog log;
     log.cancelAfter = 2;
@@ -264,7 +248,7 @@ TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
 }
 
 TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(1),
                  CoreProperties("<dc:title>Report</dc:title><dc:creator>Writer</dc:creator>"
                                 "<dc:subject>About</dc:subject><cp:keywords>a, b</cp:keywords>"));
@@ -285,7 +269,7 @@ TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
 }
 
 TEST(ConvertXPSFile, WithoutCorePropertiesTheDefaultInformationIsWritten) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(1));
     XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
     ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
@@ -295,7 +279,7 @@ TEST(ConvertXPSFile, WithoutCorePropertiesTheDefaultInformationIsWritten) {
 }
 
 TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::vector<PageSpec> pages = Pages(3);
     pages[0].content = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000" )"
                        R"(FixedPage.NavigateUri="http://example.com/"/>)"
@@ -315,7 +299,7 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     QpdfView view(folder.File("out.pdf"));
 
-    EXPECT_EQ(NamedDestinations(view), (std::set<std::string>{"u:second", "u:third", "u:2"}));
+    EXPECT_EQ(NamedDestinationNames(view), (std::set<std::string>{"u:second", "u:third", "u:2"}));
 
     const json &annots = view.Page(0).at("/Annots");
     std::set<std::string> targets;
@@ -340,7 +324,7 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
 }
 
 TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::vector<PageSpec> pages = Pages(5);
     pages[0].targets = {"target1"};
     pages[2].content = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000" )"
@@ -385,7 +369,7 @@ TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
 }
 
 TEST(ConvertXPSFile, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(2));
     std::filesystem::create_directory(folder.File("folder"));
     for (const std::string &destination :
@@ -399,7 +383,7 @@ TEST(ConvertXPSFile, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
 }
 
 TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     {
         std::ofstream garbage(folder.File("garbage.xps"), std::ios::binary);
         garbage << "not a package";
@@ -419,19 +403,16 @@ TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
 }
 
 TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
-    const char *corpus = std::getenv("FOLIVO_CORPUS");
-    if (!corpus || !std::filesystem::is_directory(corpus))
+    const std::vector<std::filesystem::path> files = CorpusPackages();
+    if (files.empty())
         GTEST_SKIP() << "no corpus";
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     int converted = 0;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".xps" && extension != ".oxps"))
-            continue;
-        SCOPED_TRACE(entry.path().string());
+    for (const std::filesystem::path &file : files) {
+        SCOPED_TRACE(file.string());
         const std::string output = folder.File("out.pdf");
         std::filesystem::remove(output);
-        XPStoPDFConversionSettings settings = Settings(entry.path().string(), output);
+        XPStoPDFConversionSettings settings = Settings(file.string(), output);
         testing::internal::CaptureStdout();
         const bool ok = ConvertXPSFile(&settings, nullptr);
         testing::internal::GetCapturedStdout();
@@ -455,7 +436,7 @@ TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
     const std::filesystem::path script = std::filesystem::path(corpus) / ".." / "tools" / "render-diff.sh";
     if (!std::filesystem::is_directory(rendering / "reference") || !std::filesystem::exists(script))
         GTEST_SKIP() << "no rendering corpus";
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     int compared = 0;
     for (const auto &entry : std::filesystem::directory_iterator(rendering)) {
         if (entry.path().extension() != ".xps" && entry.path().extension() != ".oxps")

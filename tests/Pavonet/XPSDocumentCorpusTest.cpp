@@ -1,5 +1,7 @@
 #include "XPSDocument.h"
 
+#include "Corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +16,6 @@ namespace {
 
 const std::set<int> kOpenCodes = {-97,  -98,  -99,  -101, -102, -103, -104, -105, -106,
                                   -107, -108, -109, -110, -111, -131, -132, -133};
-
-bool IsPackageFile(const std::filesystem::path &path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".xps" || extension == ".oxps";
-}
 
 // The code a failed open printed last, or 0 when the output does not end in one.
 int PrintedCode(const std::string &output) {
@@ -64,20 +59,11 @@ void CheckLists(const XPSDocument &document) {
 } // namespace
 
 TEST(XPSDocumentCorpus, EveryPackageOpensOrFailsWithACode) {
-    const char *root = std::getenv("FOLIVO_CORPUS");
-    if (!root || !std::filesystem::is_directory(root))
-        GTEST_SKIP() << "FOLIVO_CORPUS is not a folder";
-
-    std::vector<std::filesystem::path> files;
-    for (const auto &item : std::filesystem::recursive_directory_iterator(root)) {
-        if (item.is_regular_file() && IsPackageFile(item.path()))
-            files.push_back(item.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = CorpusPackages();
     if (files.empty())
-        GTEST_SKIP() << "no packages under " << root;
+        GTEST_SKIP() << "no packages in FOLIVO_CORPUS";
 
-    const std::filesystem::path rendering = std::filesystem::path(root) / "rendering";
+    const std::filesystem::path rendering = CorpusFolder() / "rendering";
     const std::map<std::string, int> referencePages = ReferencePageCounts(rendering / "reference");
     for (const std::filesystem::path &file : files) {
         SCOPED_TRACE(file.string());

@@ -1,10 +1,10 @@
 #include "DocumentFixtures.h"
+#include "ScratchFile.h"
 #include "XPSDocumentStructure.h"
 #include "XPSRelationshipTypes.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <unistd.h>
@@ -20,22 +20,6 @@ XPSDocumentParts ThreePages(XPSFlavor flavor) {
         parts.pages.push_back(XPSPackageBuilder::FixedPage(flavor, ""));
     return parts;
 }
-
-class TempFile {
-public:
-    TempFile() {
-        static std::atomic<int> counter{0};
-        path_ = testing::TempDir() + "folivo-doc-" + std::to_string(getpid()) + "-" +
-                std::to_string(counter++) + ".xps";
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::vector<std::string> Names(std::initializer_list<std::string_view> names) {
     return {names.begin(), names.end()};
@@ -102,7 +86,7 @@ TEST(XPSDocument, XPSAndOpenXPSPackagesOpenAlike) {
 TEST(XPSDocument, OpensAFileByPath) {
     XPSPackageBuilder builder;
     builder.AddDocument(ThreePages(XPSFlavor::OpenXPS));
-    TempFile file;
+    ScratchFile file("document.xps");
     builder.WriteTo(file.Path());
 
     XPSDocument document;

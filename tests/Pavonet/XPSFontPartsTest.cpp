@@ -50,8 +50,8 @@ size_t CacheSize(const RenderFixtures::Document &doc) {
 class FontParts : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Sans = GlyphFixtures::ReadFont(GlyphFixtures::kDejaVuSansPath);
-        m_Mono = GlyphFixtures::ReadFont(GlyphFixtures::kDejaVuSansMonoPath);
+        m_Sans = ReadFileBytes(GlyphFixtures::kDejaVuSansPath);
+        m_Mono = ReadFileBytes(GlyphFixtures::kDejaVuSansMonoPath);
         ASSERT_FALSE(m_Sans.empty()) << GlyphFixtures::kDejaVuSansPath;
         ASSERT_FALSE(m_Mono.empty()) << GlyphFixtures::kDejaVuSansMonoPath;
     }

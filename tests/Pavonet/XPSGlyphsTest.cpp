@@ -32,7 +32,7 @@ const std::string kBoundsOfA = "[-1.205 14.371 28.935 33.324]";
 class GlyphsElement : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Sans = GlyphFixtures::ReadFont(GlyphFixtures::kDejaVuSansPath);
+        m_Sans = ReadFileBytes(GlyphFixtures::kDejaVuSansPath);
         ASSERT_FALSE(m_Sans.empty()) << GlyphFixtures::kDejaVuSansPath;
     }
 

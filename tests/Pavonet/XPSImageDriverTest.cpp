@@ -1,4 +1,5 @@
 #include "ConversionFixtures.h"
+#include "Corpus.h"
 #include "RenderFixtures.h"
 #include "XPSConvert.h"
 #include "XProgressInfo.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 using ConversionFixtures::FileNames;
-using ConversionFixtures::ReadFile;
-using ConversionFixtures::ScratchFolder;
 using ConversionFixtures::Settings;
 
 namespace {
@@ -46,7 +45,7 @@ std::string ImageFile(const fs::path &folder, std::string_view type, uint8_t r, 
     const fs::path path = folder / "fixture.image";
     if (!WriteImageFile(path, type, raster, properties))
         return {};
-    std::string bytes = ReadFile(path);
+    std::string bytes = ReadFileBytes(path);
     fs::remove(path);
     return bytes;
 }
@@ -74,7 +73,7 @@ std::vector<uint8_t> ReadPNG(const std::string &file, int &width, int &height) {
     return pixels;
 }
 
-class ImageDriver : public ::testing::Test {
+class ImageDriver : public ConversionFixtures::DriverTest {
 protected:
     void SetUp() override {
         m_PNG = ImageFile(m_Folder.Path(), "public.png", 200, 10, 10);
@@ -96,18 +95,9 @@ protected:
         return path;
     }
 
-    bool Convert(XPStoPDFConversionSettings &settings) {
-        testing::internal::CaptureStdout();
-        const bool converted = ConvertXPSFile(&settings, nullptr);
-        m_Printed = testing::internal::GetCapturedStdout();
-        return converted;
-    }
-
-    ScratchFolder m_Folder;
     fs::path m_Output = m_Folder / "images";
     std::string m_PNG;
     std::string m_JPEG;
-    std::string m_Printed;
 };
 
 } // namespace
@@ -118,12 +108,12 @@ TEST_F(ImageDriver, EachImageIsWrittenOnceNumberedOnItsFirstPage) {
     EXPECT_EQ(FileNames(m_Output), (std::vector<std::string>{"Report_Page1_1.png", "Report_Page2_1.png"}));
 
     int width = 0, height = 0;
-    const std::vector<uint8_t> red = ReadPNG(ReadFile(m_Output / "Report_Page1_1.png"), width, height);
+    const std::vector<uint8_t> red = ReadPNG(ReadFileBytes(m_Output / "Report_Page1_1.png"), width, height);
     ASSERT_FALSE(red.empty());
     EXPECT_EQ(width, 4);
     EXPECT_EQ(height, 4);
     EXPECT_EQ((std::vector<uint8_t>(red.begin(), red.begin() + 4)), (std::vector<uint8_t>{200, 10, 10, 255}));
-    const std::vector<uint8_t> blue = ReadPNG(ReadFile(m_Output / "Report_Page2_1.png"), width, height);
+    const std::vector<uint8_t> blue = ReadPNG(ReadFileBytes(m_Output / "Report_Page2_1.png"), width, height);
     ASSERT_FALSE(blue.empty());
     EXPECT_NEAR(blue[0], 10, 4);
     EXPECT_NEAR(blue[2], 200, 4);
@@ -150,7 +140,7 @@ TEST_F(ImageDriver, KindGivesTheFileFormat) {
         settings.startPage = 1;
         ASSERT_TRUE(Convert(settings)) << c.type;
         EXPECT_EQ(FileNames(m_Output), (std::vector<std::string>{c.name})) << c.type;
-        EXPECT_TRUE(ReadFile(m_Output / c.name).starts_with(c.magic)) << c.type;
+        EXPECT_TRUE(ReadFileBytes(m_Output / c.name).starts_with(c.magic)) << c.type;
     }
 }
 
@@ -203,17 +193,7 @@ TEST_F(ImageDriver, ImagesThatCannotBeWrittenFailWithoutPartialFiles) {
 }
 
 TEST(ImageDriverCorpus, EveryFileExtractsItsImages) {
-    const char *root = std::getenv("FOLIVO_CORPUS");
-    if (!root || !fs::is_directory(root))
-        GTEST_SKIP() << "FOLIVO_CORPUS is not a folder";
-    std::vector<fs::path> files;
-    for (const auto &item : fs::recursive_directory_iterator(root)) {
-        std::string extension = item.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (item.is_regular_file() && (extension == ".xps" || extension == ".oxps"))
-            files.push_back(item.path());
-    }
+    const std::vector<fs::path> files = CorpusPackages();
     if (files.empty())
         GTEST_SKIP() << "no packages in FOLIVO_CORPUS";
     ScratchFolder folder;
@@ -225,7 +205,7 @@ TEST(ImageDriverCorpus, EveryFileExtractsItsImages) {
         ConvertXPSFile(&settings, nullptr);
         testing::internal::GetCapturedStdout();
         for (const auto &item : fs::directory_iterator(output))
-            EXPECT_TRUE(ReadFile(item.path()).starts_with("\x89PNG")) << file << " " << item.path();
+            EXPECT_TRUE(ReadFileBytes(item.path()).starts_with("\x89PNG")) << file << " " << item.path();
         fs::remove_all(output);
     }
 }

@@ -1,11 +1,11 @@
 #include "XPSPackage.h"
 
+#include "CapturedCall.h"
+#include "Corpus.h"
 #include "XException.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,13 +15,6 @@ namespace {
 
 const std::set<int> kPackageCodes = {-97,  -98,  -99,  -101, -102, -103, -104,
                                      -105, -106, -107, -109, -131, -132, -133};
-
-bool IsPackageFile(const std::filesystem::path &path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".xps" || extension == ".oxps";
-}
 
 // The part a piece entry belongs to ("a/b.fpage/[3].piece" -> "/a/b.fpage"), or empty.
 std::string PartOfPiece(const std::string &entryName) {
@@ -34,31 +27,19 @@ std::string PartOfPiece(const std::string &entryName) {
 
 // Every code thrown while reading `partName`, or 0; a successful read must end in a 0 byte.
 int ReadAndCheck(XPSPackage &package, const std::string &partName) {
-    try {
+    return ThrownCode([&] {
         const auto part = ReadXPSPart(package, partName);
         EXPECT_GE(part->length, 0);
         EXPECT_EQ(part->data[part->length], 0) << partName;
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    });
 }
 
 } // namespace
 
 TEST(ZipReaderCorpus, EveryListedPartReadsOrFailsWithAKnownCode) {
-    const char *root = std::getenv("FOLIVO_CORPUS");
-    if (!root || !std::filesystem::is_directory(root))
-        GTEST_SKIP() << "FOLIVO_CORPUS is not a folder";
-
-    std::vector<std::filesystem::path> files;
-    for (const auto &item : std::filesystem::recursive_directory_iterator(root)) {
-        if (item.is_regular_file() && IsPackageFile(item.path()))
-            files.push_back(item.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = CorpusPackages();
     if (files.empty())
-        GTEST_SKIP() << "no packages under " << root;
+        GTEST_SKIP() << "no packages in FOLIVO_CORPUS";
 
     testing::internal::CaptureStdout();
     for (const std::filesystem::path &file : files) {

@@ -1,5 +1,7 @@
 #include "XPSPackage.h"
 
+#include "CapturedCall.h"
+#include "ScratchFile.h"
 #include "XException.h"
 #include "XPSPackageBuilder.h"
 #include "ZipDamage.h"
@@ -33,16 +35,6 @@ struct MemoryPackage {
     XPSPackage package;
 };
 
-// The code `action` throws, or 0 when it returns.
-int ThrownCode(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
-}
-
 std::string ReadText(XPSPackage &package, std::string_view partName) {
     const auto part = ReadXPSPart(package, partName);
     return std::string(reinterpret_cast<const char *>(part->data.get()), static_cast<size_t>(part->length));
@@ -69,22 +61,6 @@ std::vector<uint8_t> PseudoRandomBytes(size_t count, uint32_t seed) {
     return bytes;
 }
 
-class TempFile {
-public:
-    TempFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zipreader-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0)
-            close(fd);
-        path_ = pattern;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 const std::string kPageMarkup = "<FixedPage Width=\"816\" Height=\"1056\">" +
                                 Repeated("<Path Data=\"M 0,0 L 10,10\"/>", 200) + "</FixedPage>";
 
@@ -94,7 +70,7 @@ TEST(ZipReader, StoredAndDeflatedPartsReadBackFromAFile) {
     XPSPackageBuilder builder;
     builder.AddPart("/stored.xml", "<a>stored</a>", XPSPartOptions(ZipMethod::Stored));
     builder.AddPart("/Pages/1.fpage", kPageMarkup, XPSPartOptions(ZipMethod::Deflated));
-    TempFile file;
+    ScratchFile file("package.xps");
     builder.WriteTo(file.Path());
 
     XPSPackage package;
@@ -230,6 +206,18 @@ std::vector<uint8_t> RawArchive(const RawEntry &e) {
     return out;
 }
 
+// The archive of `entry` opens, and its one entry is the 5 stored bytes "hello" at offset 0.
+void ExpectOneHelloEntryAtTheStart(const RawEntry &entry) {
+    MemoryPackage memory(RawArchive(entry));
+    ASSERT_EQ(Open(memory), 0);
+    ASSERT_EQ(memory.package.entryCount, 1);
+    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
+    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
+    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+    EXPECT_EQ(ReadText(memory.package, "/a.txt"), "hello");
+}
+
 } // namespace
 
 TEST(ZipReader, ShortZip64FieldHoldsOnlyTheValuesMarkedWide) {
@@ -246,13 +234,7 @@ TEST(ZipReader, ShortZip64FieldHoldsOnlyTheValuesMarkedWide) {
     Put16(entry.centralExtra, 0xFFFF);
     Put32(entry.centralExtra, 0);
 
-    MemoryPackage memory(RawArchive(entry));
-    ASSERT_EQ(Open(memory), 0);
-    ASSERT_EQ(memory.package.entryCount, 1);
-    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
-    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+    ExpectOneHelloEntryAtTheStart(entry);
 }
 
 TEST(ZipReader, Zip64FieldClaimingMoreThanTheBlockIsCutAtItsEnd) {
@@ -262,13 +244,7 @@ TEST(ZipReader, Zip64FieldClaimingMoreThanTheBlockIsCutAtItsEnd) {
     Put16(entry.centralExtra, 0xFFFF);
     Put64(entry.centralExtra, 5);
 
-    MemoryPackage memory(RawArchive(entry));
-    ASSERT_EQ(Open(memory), 0);
-    ASSERT_EQ(memory.package.entryCount, 1);
-    EXPECT_EQ(memory.package.entries[0].uncompressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].compressedSize, 5);
-    EXPECT_EQ(memory.package.entries[0].localHeaderOffset, 0);
-    EXPECT_EQ(ReadText(memory.package, "a.txt"), "hello");
+    ExpectOneHelloEntryAtTheStart(entry);
 }
 
 TEST(ZipReader, FullZip64FieldReplacesAllThreeValues) {
@@ -281,10 +257,7 @@ TEST(ZipReader, FullZip64FieldReplacesAllThreeValues) {
     Put64(entry.centralExtra, 5);
     Put64(entry.centralExtra, 5);
     Put64(entry.centralExtra, 0);
-
-    MemoryPackage memory(RawArchive(entry));
-    ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ReadText(memory.package, "/a.txt"), "hello");
+    ExpectOneHelloEntryAtTheStart(entry);
 }
 
 TEST(ZipReader, WideHeaderValueWithoutZip64FieldIsRefused) {

@@ -1,4 +1,5 @@
 #include "XPSPageLoad.h"
+#include "CapturedCall.h"
 #include "RenderFixtures.h"
 #include "XPSPage.h"
 #include "xml/XXMLDocument.h"
@@ -19,15 +20,8 @@ struct LoadResult {
 };
 
 LoadResult Load(XPSPage &page) {
-    LoadResult result;
-    testing::internal::CaptureStdout();
-    try {
-        LoadXPSPage(page);
-    } catch (const XException &e) {
-        result.code = e.code;
-    }
-    result.output = testing::internal::GetCapturedStdout();
-    return result;
+    const auto [code, output] = CodeAndOutput([&] { LoadXPSPage(page); });
+    return {code, output};
 }
 
 std::string AlternatePage(std::string_view choices) {

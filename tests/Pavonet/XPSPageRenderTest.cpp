@@ -20,72 +20,15 @@ using Lines = std::vector<std::string>;
 const std::string kFill = R"(<Path Data="M 1,1 L 2,1 2,2 Z" Fill="#00FF00"/>)";
 
 // Records like XRecordingDrawingContext and sets the cancel flag at the first FillPath.
-class CancellingDevice final : public XDrawingContext {
+class CancellingDevice final : public XRecordingDrawingContext {
 public:
     explicit CancellingDevice(XProgressInfo &progress) : m_Progress(progress) {}
 
-    void ClipPath(const XPath &p, const XRect *s, bool e, const XMatrix &m) override {
-        m_Log.ClipPath(p, s, e, m);
-    }
     void FillPath(const XPath &p, bool e, const XMatrix &m, const XColorSpace &cs, std::span<const double> c,
                   double a) override {
-        m_Log.FillPath(p, e, m, cs, c, a);
+        XRecordingDrawingContext::FillPath(p, e, m, cs, c, a);
         m_Progress.cancelRequested = 1;
     }
-    void StrokePath(const XPath &p, const XStrokeState &s, const XMatrix &m, const XColorSpace &cs,
-                    std::span<const double> c, double a) override {
-        m_Log.StrokePath(p, s, m, cs, c, a);
-    }
-    void ClipStrokePath(const XPath &p, const XRect *r, const XStrokeState &s, const XMatrix &m) override {
-        m_Log.ClipStrokePath(p, r, s, m);
-    }
-    void FillText(const XText &t, const XMatrix &m, const XColorSpace &cs, std::span<const double> c,
-                  double a) override {
-        m_Log.FillText(t, m, cs, c, a);
-    }
-    void StrokeText(const XText &t, const XStrokeState &s, const XMatrix &m, const XColorSpace &cs,
-                    std::span<const double> c, double a) override {
-        m_Log.StrokeText(t, s, m, cs, c, a);
-    }
-    void ClipText(const XText &t, const XMatrix &m, int32_t n) override { m_Log.ClipText(t, m, n); }
-    void ClipStrokeText(const XText &t, const XStrokeState &s, const XMatrix &m) override {
-        m_Log.ClipStrokeText(t, s, m);
-    }
-    void IgnoreText(const XText &t, const XMatrix &m) override { m_Log.IgnoreText(t, m); }
-    void FillShade(const XShade &s, const XMatrix &m, int32_t k, double a) override {
-        m_Log.FillShade(s, m, k, a);
-    }
-    void FillImage(XImage &i, const XMatrix &m, int32_t r, double a) override { m_Log.FillImage(i, m, r, a); }
-    void ClipImageMask(XImage &i, const XRect &s, const XMatrix &m) override { m_Log.ClipImageMask(i, s, m); }
-    void BeginMask(const XRect &b, bool l, const XColorSpace *cs, std::span<const double> d,
-                   int32_t k) override {
-        m_Log.BeginMask(b, l, cs, d, k);
-    }
-    void PopClip() override { m_Log.PopClip(); }
-    void FillImageMask(XImage &i, const XMatrix &m, const XColorSpace &cs, std::span<const double> c,
-                       double a) override {
-        m_Log.FillImageMask(i, m, cs, c, a);
-    }
-    void EndMask() override { m_Log.EndMask(); }
-    void BeginGroup(const XRect &b, int32_t r1, int32_t r2, int32_t bm, double a) override {
-        m_Log.BeginGroup(b, r1, r2, bm, a);
-    }
-    void EndGroup() override { m_Log.EndGroup(); }
-    void BeginTile(const XRect &a, const XRect &v, const XMatrix &m, const XMatrix &t, int32_t mode, double x,
-                   double y, int32_t i, int32_t s) override {
-        m_Log.BeginTile(a, v, m, t, mode, x, y, i, s);
-    }
-    void EndTile() override { m_Log.EndTile(); }
-    void SaveState() override { m_Log.SaveState(); }
-    void RestoreState() override { m_Log.RestoreState(); }
-    void PopMask() override { m_Log.PopMask(); }
-    void *AddNamedDestination(const char *n, size_t l, int32_t p, const XPoint &pt) override {
-        return m_Log.AddNamedDestination(n, l, p, pt);
-    }
-    void ConcatMatrix(const XMatrix &m) override { m_Log.ConcatMatrix(m); }
-    void SetMatrix(const XMatrix &m) override { m_Log.SetMatrix(m); }
-
-    XRecordingDrawingContext m_Log;
 
 private:
     XProgressInfo &m_Progress;
@@ -161,12 +104,11 @@ TEST(PageRender, CancellingPartWaySkipsTheRestAndClosesWhatIsOpen) {
     XProgressInfo progress;
     SetXPSProgressInfo(doc->document, &progress);
     CancellingDevice device(progress);
-    XPSPage &page = GetXPSPage(doc->document, 0);
-    RenderXPSPage(page, &device, doc->document.fontCache, doc->fontLibrary, doc->document, doc->linkCursor);
-    device.m_Log.MarkPageEnd();
-    EXPECT_TRUE(device.m_Log.CheckBalance()) << device.m_Log.CheckBalance().message;
-    EXPECT_EQ(Count(device.m_Log.GetLog(), "FillPath"), 1u);
-    EXPECT_EQ(Count(device.m_Log.GetLog(), "PopMask"), 1u);
+    const Rendered rendered = RenderInto(device, *doc, 0);
+    EXPECT_EQ(rendered.code, 0);
+    EXPECT_TRUE(rendered.balance) << rendered.balance.message;
+    EXPECT_EQ(Count(rendered.log, "FillPath"), 1u);
+    EXPECT_EQ(Count(rendered.log, "PopMask"), 1u);
 }
 
 TEST(PageRender, AFailurePartWayClosesEveryOpenLevel) {

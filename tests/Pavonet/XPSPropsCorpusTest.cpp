@@ -1,3 +1,5 @@
+#include "CapturedCall.h"
+#include "Corpus.h"
 #include "XException.h"
 #include "XPSCoreProperties.h"
 #include "XPSDocument.h"
@@ -5,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,37 +18,12 @@ namespace {
 const std::set<int> kKnownCodes = {-97,  -98,  -99,  -101, -102, -103, -104, -105,
                                    -106, -107, -109, -111, -131, -132, -133, -147};
 
-std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path &root) {
-    std::vector<std::filesystem::path> files;
-    for (const auto &item : std::filesystem::recursive_directory_iterator(root)) {
-        std::string extension = item.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-        if (item.is_regular_file() && (extension == ".xps" || extension == ".oxps"))
-            files.push_back(item.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-template <typename Call> int CodeOf(Call call) {
-    try {
-        call();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(PropertiesAndOutlineCorpus, EveryOpenedDocumentReadsOrFailsWithAKnownCode) {
-    const char *root = std::getenv("FOLIVO_CORPUS");
-    if (!root || !std::filesystem::is_directory(root))
-        GTEST_SKIP() << "FOLIVO_CORPUS is not a folder";
-    const std::vector<std::filesystem::path> files = CorpusFiles(root);
+    const std::vector<std::filesystem::path> files = CorpusPackages();
     if (files.empty())
-        GTEST_SKIP() << "no packages under " << root;
+        GTEST_SKIP() << "no packages in FOLIVO_CORPUS";
 
     testing::internal::CaptureStdout();
     for (const std::filesystem::path &file : files) {
@@ -58,13 +33,13 @@ TEST(PropertiesAndOutlineCorpus, EveryOpenedDocumentReadsOrFailsWithAKnownCode) 
             continue;
         // The well-formed documents must read without a failure.
         const bool wellFormed = file.parent_path().filename() == "rendering";
-        const int propertiesCode = CodeOf([&] { LoadXPSCoreProperties(document); });
+        const int propertiesCode = ThrownCode([&] { LoadXPSCoreProperties(document); });
         EXPECT_TRUE(propertiesCode == 0 || (!wellFormed && kKnownCodes.count(propertiesCode)))
             << "core properties gave " << propertiesCode;
         if (propertiesCode != 0) {
             EXPECT_EQ(document.coreProperties, nullptr);
         }
-        const int outlineCode = CodeOf([&] { BuildXPSOutline(document); });
+        const int outlineCode = ThrownCode([&] { BuildXPSOutline(document); });
         EXPECT_TRUE(outlineCode == 0 || (!wellFormed && kKnownCodes.count(outlineCode)))
             << "outline gave " << outlineCode;
     }

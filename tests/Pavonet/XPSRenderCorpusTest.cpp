@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "XException.h"
 #include "XPSDocument.h"
 #include "XPSPage.h"
@@ -8,33 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace {
-
-bool IsPackageFile(const std::filesystem::path &path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".xps" || extension == ".oxps";
-}
-
-} // namespace
-
 TEST(RenderCorpus, EveryPageRendersOrFailsWithEveryDeviceLevelClosed) {
-    const char *root = std::getenv("FOLIVO_CORPUS");
-    if (!root || !std::filesystem::is_directory(root))
-        GTEST_SKIP() << "FOLIVO_CORPUS is not a folder";
-    std::vector<std::filesystem::path> files;
-    for (const auto &item : std::filesystem::recursive_directory_iterator(root)) {
-        if (item.is_regular_file() && IsPackageFile(item.path()))
-            files.push_back(item.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = CorpusPackages();
     if (files.empty())
         GTEST_SKIP() << "no packages in FOLIVO_CORPUS";
 

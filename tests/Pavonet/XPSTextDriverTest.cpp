@@ -1,4 +1,5 @@
 #include "ConversionFixtures.h"
+#include "Corpus.h"
 #include "GlyphFixtures.h"
 #include "RenderFixtures.h"
 #include "XPSConvert.h"
@@ -11,12 +12,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 using ConversionFixtures::FileNames;
-using ConversionFixtures::ReadFile;
-using ConversionFixtures::ScratchFolder;
 using ConversionFixtures::Settings;
 
 namespace {
@@ -50,10 +50,10 @@ std::string UTF16LEBytes(const std::u16string &text) {
     return bytes;
 }
 
-class TextDriver : public ::testing::Test {
+class TextDriver : public ConversionFixtures::DriverTest {
 protected:
     void SetUp() override {
-        m_Sans = GlyphFixtures::ReadFont(GlyphFixtures::kDejaVuSansPath);
+        m_Sans = ReadFileBytes(GlyphFixtures::kDejaVuSansPath);
         ASSERT_FALSE(m_Sans.empty()) << GlyphFixtures::kDejaVuSansPath;
     }
 
@@ -74,16 +74,7 @@ protected:
             {Line("Hello", 40) + Line("World", 400), Line("&#xFB01;ne", 40) + Line("A&#xE000;B", 400)});
     }
 
-    bool Convert(XPStoPDFConversionSettings &settings) {
-        testing::internal::CaptureStdout();
-        const bool converted = ConvertXPSFile(&settings, nullptr);
-        m_Printed = testing::internal::GetCapturedStdout();
-        return converted;
-    }
-
-    ScratchFolder m_Folder;
     std::string m_Sans;
-    std::string m_Printed;
 };
 
 } // namespace
@@ -103,7 +94,7 @@ TEST_F(TextDriver, PagesAreWrittenInOrderInEitherEncoding) {
         const fs::path destination = m_Folder / ("out" + std::to_string(c.type) + ".txt");
         XPStoPDFConversionSettings settings = Settings(source, destination, c.type);
         ASSERT_TRUE(Convert(settings)) << c.type;
-        EXPECT_EQ(ReadFile(destination), c.expected) << c.type;
+        EXPECT_EQ(ReadFileBytes(destination), c.expected) << c.type;
     }
     EXPECT_EQ(FileNames(m_Folder.Path()), (std::vector<std::string>{"document.xps", "out2.txt", "out3.txt"}));
 }
@@ -116,10 +107,10 @@ TEST_F(TextDriver, TextBeyondTheBasicPlaneIsWrittenAsSurrogatePairsInUTF16) {
     XPStoPDFConversionSettings settings16 = Settings(source, utf16, kTypeUTF16);
     ASSERT_TRUE(Convert(settings8));
     ASSERT_TRUE(Convert(settings16));
-    EXPECT_EQ(ReadFile(utf8), "\xEF\xBB\xBF"
-                              "a\xF0\x9D\x90\x80"
-                              "b\r\n");
-    EXPECT_EQ(ReadFile(utf16), "\xFF\xFE" + UTF16LEBytes(u"a\U0001D400b\r\n"));
+    EXPECT_EQ(ReadFileBytes(utf8), "\xEF\xBB\xBF"
+                                   "a\xF0\x9D\x90\x80"
+                                   "b\r\n");
+    EXPECT_EQ(ReadFileBytes(utf16), "\xFF\xFE" + UTF16LEBytes(u"a\U0001D400b\r\n"));
 }
 
 TEST_F(TextDriver, PageRangeLimitsTheTextAndIsWrittenBack) {
@@ -141,7 +132,7 @@ TEST_F(TextDriver, PageRangeLimitsTheTextAndIsWrittenBack) {
         settings.startPage = c.start;
         settings.endPage = c.end;
         ASSERT_TRUE(Convert(settings));
-        EXPECT_EQ(ReadFile(destination), "\xEF\xBB\xBF" + c.text) << c.rangeType << " " << c.start;
+        EXPECT_EQ(ReadFileBytes(destination), "\xEF\xBB\xBF" + c.text) << c.rangeType << " " << c.start;
         EXPECT_EQ(settings.startPage, c.usedStart);
         EXPECT_EQ(settings.endPage, c.usedEnd);
     }
@@ -161,8 +152,8 @@ TEST_F(TextDriver, EveryPageUpToTheLastOfTheRangeIsReported) {
     settings.startPage = 2;
     ASSERT_TRUE(Convert(settings));
     EXPECT_EQ(reported, (std::vector<int64_t>{1, 2}));
-    EXPECT_EQ(ReadFile(m_Folder / "progress.txt"), "\xEF\xBB\xBF"
-                                                   "Two\r\n");
+    EXPECT_EQ(ReadFileBytes(m_Folder / "progress.txt"), "\xEF\xBB\xBF"
+                                                        "Two\r\n");
 }
 
 TEST_F(TextDriver, CancelledRunKeepsOnlyTheByteOrderMark) {
@@ -173,7 +164,7 @@ TEST_F(TextDriver, CancelledRunKeepsOnlyTheByteOrderMark) {
     XPStoPDFConversionSettings settings = Settings(source, destination, kTypeUTF16);
     settings.progressInfo = &progress;
     ASSERT_TRUE(Convert(settings));
-    EXPECT_EQ(ReadFile(destination), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(destination), "\xFF\xFE");
 }
 
 TEST_F(TextDriver, BrokenPageEndsTheTextAfterTheLastCompletePage) {
@@ -181,8 +172,8 @@ TEST_F(TextDriver, BrokenPageEndsTheTextAfterTheLastCompletePage) {
     const fs::path destination = m_Folder / "broken.txt";
     XPStoPDFConversionSettings settings = Settings(source, destination, kTypeUTF8);
     ASSERT_TRUE(Convert(settings));
-    EXPECT_EQ(ReadFile(destination), "\xEF\xBB\xBF"
-                                     "One\r\n");
+    EXPECT_EQ(ReadFileBytes(destination), "\xEF\xBB\xBF"
+                                          "One\r\n");
 }
 
 TEST_F(TextDriver, OutputThatCannotBeCreatedFailsWithoutAFile) {
@@ -204,7 +195,7 @@ TEST_F(TextDriver, OutputThatCannotBeWrittenFailsWithoutAPartialFile) {
     }
     // Room for the byte-order mark and a few letters only.
     EXPECT_FALSE(ConversionFixtures::ConvertWithFileSizeLimit(Settings(source, destination, kTypeUTF16), 6));
-    EXPECT_EQ(ReadFile(destination), "earlier");
+    EXPECT_EQ(ReadFileBytes(destination), "earlier");
     EXPECT_EQ(FileNames(m_Folder.Path()), (std::vector<std::string>{"document.xps", "full.txt"}));
 }
 
@@ -222,17 +213,7 @@ TEST_F(TextDriver, SpecialFileIsWrittenInPlaceAndAFullDeviceFails) {
 }
 
 TEST(TextDriverCorpus, EveryFileConvertsToTextInBothEncodings) {
-    const char *root = std::getenv("FOLIVO_CORPUS");
-    if (!root || !fs::is_directory(root))
-        GTEST_SKIP() << "FOLIVO_CORPUS is not a folder";
-    std::vector<fs::path> files;
-    for (const auto &item : fs::recursive_directory_iterator(root)) {
-        std::string extension = item.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (item.is_regular_file() && (extension == ".xps" || extension == ".oxps"))
-            files.push_back(item.path());
-    }
+    const std::vector<fs::path> files = CorpusPackages();
     if (files.empty())
         GTEST_SKIP() << "no packages in FOLIVO_CORPUS";
     ScratchFolder folder;
@@ -244,7 +225,7 @@ TEST(TextDriverCorpus, EveryFileConvertsToTextInBothEncodings) {
             const bool converted = ConvertXPSFile(&settings, nullptr);
             testing::internal::GetCapturedStdout();
             if (converted) {
-                const std::string text = ReadFile(destination);
+                const std::string text = ReadFileBytes(destination);
                 EXPECT_TRUE(text.starts_with(type == kTypeUTF8 ? "\xEF\xBB\xBF" : "\xFF\xFE")) << file;
                 if (type == kTypeUTF16) {
                     EXPECT_EQ(text.size() % 2, 0u) << file;

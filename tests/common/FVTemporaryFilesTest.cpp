@@ -55,7 +55,7 @@ TEST(TemporaryFiles, FolderFollowsTmpdirAndIsRemovedAtExit) {
     EXPECT_EXIT(
         {
             ScratchFolder base;
-            ::setenv("TMPDIR", base.path().c_str(), 1);
+            ::setenv("TMPDIR", base.Path().c_str(), 1);
             int channel[2];
             if (::pipe(channel) != 0)
                 std::_Exit(2);
@@ -72,8 +72,8 @@ TEST(TemporaryFiles, FolderFollowsTmpdirAndIsRemovedAtExit) {
             int status = 0;
             ::waitpid(child, &status, 0);
             fs::path folder(std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0));
-            bool ok = folder.parent_path() == base.path() && !fs::exists(folder);
-            fs::remove_all(base.path());
+            bool ok = folder.parent_path() == base.Path() && !fs::exists(folder);
+            fs::remove_all(base.Path());
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
@@ -81,24 +81,24 @@ TEST(TemporaryFiles, FolderFollowsTmpdirAndIsRemovedAtExit) {
 
 TEST(TemporaryFiles, AppropriateForADestinationSitsInsideItsFolder) {
     ScratchFolder folder;
-    std::optional<fs::path> url = GetTemporaryURLAppropriateForURL(folder.path() / "out.pdf");
+    std::optional<fs::path> url = GetTemporaryURLAppropriateForURL(folder.Path() / "out.pdf");
     ASSERT_TRUE(url.has_value());
-    EXPECT_EQ(url->parent_path(), folder.path());
+    EXPECT_EQ(url->parent_path(), folder.Path());
     EXPECT_TRUE(NameMatches(*url, kUUID));
     EXPECT_TRUE(fs::is_regular_file(*url));
 }
 
 TEST(TemporaryFiles, AppropriateForAMissingFolderFallsBackToTheTemporaryFolder) {
     ScratchFolder folder;
-    std::optional<fs::path> url = GetTemporaryURLAppropriateForURL(folder.path() / "missing" / "out.pdf");
+    std::optional<fs::path> url = GetTemporaryURLAppropriateForURL(folder.Path() / "missing" / "out.pdf");
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->parent_path(), TemporaryFolder());
 }
 
 TEST(TemporaryFiles, InDirectoryJoinsPrefixUUIDAndExtension) {
     ScratchFolder folder;
-    fs::path url = GetTemporaryURLInDirectory(folder.path(), "XPStoPDF", "pdf");
-    EXPECT_EQ(url.parent_path(), folder.path());
+    fs::path url = GetTemporaryURLInDirectory(folder.Path(), "XPStoPDF", "pdf");
+    EXPECT_EQ(url.parent_path(), folder.Path());
     EXPECT_TRUE(NameMatches(url, "XPStoPDF" + kUUID + "\\.pdf")) << url;
     EXPECT_TRUE(fs::is_regular_file(url));
 
@@ -109,8 +109,8 @@ TEST(TemporaryFiles, InDirectoryJoinsPrefixUUIDAndExtension) {
 
 TEST(TemporaryFiles, InAMissingDirectoryTheNameIsStillGiven) {
     ScratchFolder folder;
-    fs::path url = GetTemporaryURLInDirectory(folder.path() / "missing", "XPStoPDF", "pdf");
-    EXPECT_EQ(url.parent_path(), folder.path() / "missing");
+    fs::path url = GetTemporaryURLInDirectory(folder.Path() / "missing", "XPStoPDF", "pdf");
+    EXPECT_EQ(url.parent_path(), folder.Path() / "missing");
     EXPECT_FALSE(fs::exists(url.parent_path()));
 }
 

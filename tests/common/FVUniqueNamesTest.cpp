@@ -1,4 +1,5 @@
 #include "FVUtil.h"
+#include "FileBytes.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,32 +36,32 @@ TEST(UniqueFileName, SkipsTakenNamesAndClaimsTheFirstFreeOne) {
     for (const FileNameCase &c : cases) {
         ScratchFolder folder;
         for (const char *name : c.takenFiles)
-            WriteText(folder.path() / name, "old");
+            WriteFileBytes(folder.Path() / name, "old");
         for (const char *name : c.takenFolders)
-            fs::create_directory(folder.path() / name);
-        fs::path url = GetUniqueFileURL(folder.path(), c.base, c.extension, false);
-        EXPECT_EQ(url, folder.path() / c.expected) << c.expected;
+            fs::create_directory(folder.Path() / name);
+        fs::path url = GetUniqueFileURL(folder.Path(), c.base, c.extension, false);
+        EXPECT_EQ(url, folder.Path() / c.expected) << c.expected;
         EXPECT_TRUE(fs::is_regular_file(url)) << c.expected;
         EXPECT_EQ(fs::file_size(url), 0u) << c.expected;
         for (const char *name : c.takenFiles)
-            EXPECT_EQ(ReadText(folder.path() / name), "old") << name;
+            EXPECT_EQ(ReadFileBytes(folder.Path() / name), "old") << name;
     }
 }
 
 TEST(UniqueFileName, OverwriteRemovesTheExistingFileAndKeepsTheName) {
     ScratchFolder folder;
-    WriteText(folder.path() / "Report.pdf", "old");
-    fs::path url = GetUniqueFileURL(folder.path(), "Report", "pdf", true);
-    EXPECT_EQ(url, folder.path() / "Report.pdf");
-    EXPECT_EQ(ReadText(url), "");
-    EXPECT_FALSE(fs::exists(folder.path() / "Report 1.pdf"));
+    WriteFileBytes(folder.Path() / "Report.pdf", "old");
+    fs::path url = GetUniqueFileURL(folder.Path(), "Report", "pdf", true);
+    EXPECT_EQ(url, folder.Path() / "Report.pdf");
+    EXPECT_EQ(ReadFileBytes(url), "");
+    EXPECT_FALSE(fs::exists(folder.Path() / "Report 1.pdf"));
 }
 
 TEST(UniqueFileName, DanglingLinkTakesTheNameSoNothingIsWrittenThroughIt) {
     ScratchFolder folder;
-    fs::create_symlink(folder.path() / "elsewhere.pdf", folder.path() / "Report.pdf");
-    EXPECT_EQ(GetUniqueFileURL(folder.path(), "Report", "pdf", false), folder.path() / "Report 1.pdf");
-    EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.pdf"));
+    fs::create_symlink(folder.Path() / "elsewhere.pdf", folder.Path() / "Report.pdf");
+    EXPECT_EQ(GetUniqueFileURL(folder.Path(), "Report", "pdf", false), folder.Path() / "Report 1.pdf");
+    EXPECT_FALSE(fs::exists(folder.Path() / "elsewhere.pdf"));
 }
 
 TEST(UniqueFileName, NamesFromOutsideStayInsideTheFolder) {
@@ -80,23 +81,23 @@ TEST(UniqueFileName, NamesFromOutsideStayInsideTheFolder) {
     };
     for (const auto &c : cases) {
         ScratchFolder folder;
-        fs::path url = GetUniqueFileURL(folder.path(), c.base, c.extension, false);
-        EXPECT_EQ(url, folder.path() / c.expected) << c.base << " . " << c.extension;
-        EXPECT_EQ(url.parent_path(), folder.path());
+        fs::path url = GetUniqueFileURL(folder.Path(), c.base, c.extension, false);
+        EXPECT_EQ(url, folder.Path() / c.expected) << c.base << " . " << c.extension;
+        EXPECT_EQ(url.parent_path(), folder.Path());
     }
 }
 
 TEST(UniqueFileName, OverwriteOfAnEmptyNameNeverRemovesTheFolder) {
     ScratchFolder folder;
-    WriteText(folder.path() / "keep.txt", "kept");
-    fs::path url = GetUniqueFileURL(folder.path(), "", "", true);
-    EXPECT_EQ(url, folder.path() / "_");
-    EXPECT_EQ(ReadText(folder.path() / "keep.txt"), "kept");
+    WriteFileBytes(folder.Path() / "keep.txt", "kept");
+    fs::path url = GetUniqueFileURL(folder.Path(), "", "", true);
+    EXPECT_EQ(url, folder.Path() / "_");
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "keep.txt"), "kept");
 }
 
 TEST(UniqueFileName, UnwritableFolderGivesTheNameUnclaimed) {
     ScratchFolder folder;
-    fs::path missing = folder.path() / "missing";
+    fs::path missing = folder.Path() / "missing";
     EXPECT_EQ(GetUniqueFileURL(missing, "Report", "pdf", false), missing / "Report.pdf");
     EXPECT_FALSE(fs::exists(missing));
 }
@@ -109,7 +110,7 @@ TEST(UniqueFileName, ConcurrentCallersNeverShareAName) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 25; ++i) {
-                fs::path url = GetUniqueFileURL(folder.path(), "Page", "png", false);
+                fs::path url = GetUniqueFileURL(folder.Path(), "Page", "png", false);
                 std::lock_guard lock(mutex);
                 EXPECT_TRUE(names.insert(url).second) << url;
             }
@@ -122,24 +123,24 @@ TEST(UniqueFileName, ConcurrentCallersNeverShareAName) {
 
 TEST(UniqueFileName, ForFileUsesTheSourceNameWithoutExtension) {
     ScratchFolder folder;
-    WriteText(folder.path() / "Scan.final.pdf", "");
-    EXPECT_EQ(GetUniqueFileURLForFile(folder.path(), "/somewhere/Scan.final.xps", "pdf", false),
-              folder.path() / "Scan.final 1.pdf");
+    WriteFileBytes(folder.Path() / "Scan.final.pdf", "");
+    EXPECT_EQ(GetUniqueFileURLForFile(folder.Path(), "/somewhere/Scan.final.xps", "pdf", false),
+              folder.Path() / "Scan.final 1.pdf");
 }
 
 TEST(UniqueFolderName, SkipsOnlyDirectories) {
     ScratchFolder parent;
-    fs::create_directory(parent.path() / "Out");
-    fs::create_directory(parent.path() / "Out 1");
-    WriteText(parent.path() / "Out 2", "file");
-    EXPECT_EQ(GetUniqueFolderURL(parent.path(), "Out", false), parent.path() / "Out 2");
-    EXPECT_FALSE(GetUniqueFolderURL(parent.path(), "Out", true).has_value());
-    EXPECT_TRUE(fs::is_regular_file(parent.path() / "Out 2"));
+    fs::create_directory(parent.Path() / "Out");
+    fs::create_directory(parent.Path() / "Out 1");
+    WriteFileBytes(parent.Path() / "Out 2", "file");
+    EXPECT_EQ(GetUniqueFolderURL(parent.Path(), "Out", false), parent.Path() / "Out 2");
+    EXPECT_FALSE(GetUniqueFolderURL(parent.Path(), "Out", true).has_value());
+    EXPECT_TRUE(fs::is_regular_file(parent.Path() / "Out 2"));
 }
 
 TEST(UniqueFolderName, CreatesTheFolderWithItsParents) {
     ScratchFolder parent;
-    fs::path deep = parent.path() / "a" / "b";
+    fs::path deep = parent.Path() / "a" / "b";
     std::optional<fs::path> url = GetUniqueFolderURL(deep, "Out", true);
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(*url, deep / "Out");
@@ -150,13 +151,13 @@ TEST(UniqueFolderName, CreatesTheFolderWithItsParents) {
 
 TEST(UniqueFolderName, WithoutCreateNothingIsMade) {
     ScratchFolder parent;
-    EXPECT_EQ(GetUniqueFolderURL(parent.path() / "x", "Out", false), parent.path() / "x" / "Out");
-    EXPECT_FALSE(fs::exists(parent.path() / "x"));
+    EXPECT_EQ(GetUniqueFolderURL(parent.Path() / "x", "Out", false), parent.Path() / "x" / "Out");
+    EXPECT_FALSE(fs::exists(parent.Path() / "x"));
 }
 
 TEST(UniqueFolderName, ForFileUsesTheNameWithoutExtensionAndStaysInside) {
     ScratchFolder parent;
-    EXPECT_EQ(GetUniqueFolderURLForFile(parent.path(), "/docs/Manual.xps", true), parent.path() / "Manual");
-    EXPECT_EQ(GetUniqueFolderURL(parent.path(), "../up", true), parent.path() / ".._up");
-    EXPECT_TRUE(fs::is_directory(parent.path() / ".._up"));
+    EXPECT_EQ(GetUniqueFolderURLForFile(parent.Path(), "/docs/Manual.xps", true), parent.Path() / "Manual");
+    EXPECT_EQ(GetUniqueFolderURL(parent.Path(), "../up", true), parent.Path() / ".._up");
+    EXPECT_TRUE(fs::is_directory(parent.Path() / ".._up"));
 }

@@ -1,40 +1,16 @@
 #include "FVUtil.h"
+#include "FileBytes.h"
+#include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const char *value) : name_(name) {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 unsigned Mode(const fs::path &path) {
     struct stat info {};
@@ -52,23 +28,23 @@ TEST(SystemVersion, RunningSystemIsNewerThanAnyRequested) {
 
 TEST(ApplicationSupportFolder, LivesUnderXdgDataHomeAndIsMadePrivate) {
     ScratchFolder data;
-    ScopedEnvironment xdg("XDG_DATA_HOME", (data.path() / "share").c_str());
+    ScopedEnvironment xdg("XDG_DATA_HOME", (data.Path() / "share").c_str());
     fs::path folder = GetApplicationSupportFolder("Folivo-Files");
-    EXPECT_EQ(folder, data.path() / "share" / "Folivo-Files");
+    EXPECT_EQ(folder, data.Path() / "share" / "Folivo-Files");
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(Mode(folder), 0700u);
-    EXPECT_EQ(Mode(data.path() / "share"), 0700u);
-    EXPECT_EQ(GetApplicationSupportFolder(), data.path() / "share" / "FVApplication");
-    EXPECT_TRUE(fs::is_directory(data.path() / "share" / "FVApplication"));
+    EXPECT_EQ(Mode(data.Path() / "share"), 0700u);
+    EXPECT_EQ(GetApplicationSupportFolder(), data.Path() / "share" / "FVApplication");
+    EXPECT_TRUE(fs::is_directory(data.Path() / "share" / "FVApplication"));
 }
 
 TEST(ApplicationSupportFolder, DefaultsToLocalShareUnderHome) {
     ScratchFolder home;
-    ScopedEnvironment homeVariable("HOME", home.path().c_str());
+    ScopedEnvironment homeVariable("HOME", home.Path().c_str());
     for (const char *xdg : {static_cast<const char *>(nullptr), "", "relative/share"}) {
         ScopedEnvironment xdgVariable("XDG_DATA_HOME", xdg);
         fs::path folder = GetApplicationSupportFolder("Folivo-Info");
-        EXPECT_EQ(folder, home.path() / ".local" / "share" / "Folivo-Info");
+        EXPECT_EQ(folder, home.Path() / ".local" / "share" / "Folivo-Info");
         EXPECT_TRUE(fs::is_directory(folder));
     }
     EXPECT_FALSE(fs::exists("relative"));
@@ -76,13 +52,13 @@ TEST(ApplicationSupportFolder, DefaultsToLocalShareUnderHome) {
 
 TEST(ApplicationSupportFolder, LeavesWhatIsAlreadyThere) {
     ScratchFolder data;
-    ScopedEnvironment xdg("XDG_DATA_HOME", data.path().c_str());
-    fs::create_directory(data.path() / "Folivo-Info");
-    fs::permissions(data.path() / "Folivo-Info", fs::perms(0750));
-    WriteText(data.path() / "Folivo-Info" / "Collections.plist", "kept");
-    EXPECT_EQ(GetApplicationSupportFolder("Folivo-Info"), data.path() / "Folivo-Info");
-    EXPECT_EQ(Mode(data.path() / "Folivo-Info"), 0750u);
-    EXPECT_EQ(ReadText(data.path() / "Folivo-Info" / "Collections.plist"), "kept");
+    ScopedEnvironment xdg("XDG_DATA_HOME", data.Path().c_str());
+    fs::create_directory(data.Path() / "Folivo-Info");
+    fs::permissions(data.Path() / "Folivo-Info", fs::perms(0750));
+    WriteFileBytes(data.Path() / "Folivo-Info" / "Collections.plist", "kept");
+    EXPECT_EQ(GetApplicationSupportFolder("Folivo-Info"), data.Path() / "Folivo-Info");
+    EXPECT_EQ(Mode(data.Path() / "Folivo-Info"), 0750u);
+    EXPECT_EQ(ReadFileBytes(data.Path() / "Folivo-Info" / "Collections.plist"), "kept");
 }
 
 TEST(FileSizeString, UsesBinaryStepsWithGrowingPrecision) {

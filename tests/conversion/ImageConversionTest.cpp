@@ -1,5 +1,6 @@
 #include "ImageConversion.h"
 #include "ImageConversionContext.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,7 @@ TEST(ImageConversionContext, InitClearsEveryFieldAndStartsSucceeded) {
 }
 
 TEST(ImageConversionContext, DestroyDeletesATemporarySourceOnly) {
-    const fs::path folder = fs::temp_directory_path() / "folivo-context-test";
-    fs::create_directories(folder);
+    const ScratchFolder folder;
     const fs::path kept = folder / "kept.tif";
     const fs::path temporary = folder / "temporary.tif";
     std::ofstream(kept) << "x";
@@ -104,7 +104,6 @@ TEST(ImageConversionContext, DestroyDeletesATemporarySourceOnly) {
 
     // A temporary source that is already gone is no error.
     DestroyImageConversionContext(context);
-    fs::remove_all(folder);
 }
 
 TEST(ImageConversionContext, SettersFillTheirFields) {

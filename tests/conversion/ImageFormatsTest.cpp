@@ -1,7 +1,9 @@
 #include "ImageFormats.h"
+#include "FileBytes.h"
 #include "ImageConversionContext.h"
 #include "ImageExtensionResource.h"
-#include "ResourceFolder.h"
+#include "ScopedEnvironment.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -128,11 +130,13 @@ TEST(ImageExtensionResource, BundledListGivesAnExtensionForEveryCode) {
 }
 
 TEST(ImageExtensionResource, PropertyListIsReadBackByIndex) {
-    ResourceFolder resources;
-    resources.Write("ImageExtension.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                            "<plist version=\"1.0\"><array>"
-                                            "<string></string><string>one</string><integer>2</integer>"
-                                            "<string>dr\xC3\xA9i</string></array></plist>\n");
+    ScratchFolder resources;
+    const ScopedEnvironment variable("FOLIVO_RESOURCES", resources.Path().c_str());
+    WriteFileBytes(resources / "ImageExtension.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<plist version=\"1.0\"><array>"
+                   "<string></string><string>one</string><integer>2</integer>"
+                   "<string>dr\xC3\xA9i</string></array></plist>\n");
     EXPECT_EQ(ImageExtensionAt(0), "");
     EXPECT_EQ(ImageExtensionAt(1), "one");
     EXPECT_EQ(ImageExtensionAt(2), std::nullopt);
@@ -142,7 +146,8 @@ TEST(ImageExtensionResource, PropertyListIsReadBackByIndex) {
 }
 
 TEST(ImageExtensionResource, MissingOrDamagedListGivesNoExtension) {
-    ResourceFolder resources;
+    ScratchFolder resources;
+    const ScopedEnvironment variable("FOLIVO_RESOURCES", resources.Path().c_str());
     EXPECT_EQ(ImageExtensionAt(4), std::nullopt);
     EXPECT_EQ(GetImageFileExtension(4), "");
 
@@ -153,7 +158,7 @@ TEST(ImageExtensionResource, MissingOrDamagedListGivesNoExtension) {
         "not a property list at all",
     };
     for (const char *text : damaged) {
-        resources.Write("ImageExtension.plist", text);
+        WriteFileBytes(resources / "ImageExtension.plist", text);
         EXPECT_EQ(ImageExtensionAt(0), std::nullopt) << text;
         EXPECT_EQ(GetImageFileExtension(0), "") << text;
     }

@@ -1,8 +1,9 @@
 #include "PDFRaster.h"
 
+#include "ShellCommand.h"
+
 #include <png.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 std::ostream &operator<<(std::ostream &out, const RGB &c) {
@@ -12,19 +13,6 @@ std::ostream &operator<<(std::ostream &out, const RGB &c) {
 bool Near(RGB a, RGB b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string RunCommand(const std::string &command) {
-    std::string output;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
 }
 
 Raster Raster::Render(const std::string &pdf, int page) {

@@ -38,6 +38,3 @@ inline constexpr RGB kBlue{0, 0, 255};
 
 // Whether two colours differ by at most `tolerance` in every channel.
 bool Near(RGB a, RGB b, int tolerance = 8);
-
-// Runs a shell command line built from trusted parts; its standard output.
-std::string RunCommand(const std::string &command);

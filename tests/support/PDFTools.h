@@ -1,63 +1,27 @@
-// Test helpers for written PDFs: a scratch folder, and the independent tools qpdf and pdfinfo run on a
-// file, with qpdf's JSON view of the objects.
+// Test helpers for written PDFs: the independent tools qpdf and pdfinfo run on a file, with qpdf's JSON
+// view of the objects and its named destinations.
 #pragma once
+
+#include "FileBytes.h"
+#include "ScratchFolder.h"
+#include "ShellCommand.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cairo.h>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
+#include <utility>
+#include <vector>
 
-class PDFScratchFolder {
-public:
-    PDFScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pdfnav-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_Path = pattern;
-    }
-    ~PDFScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    PDFScratchFolder(const PDFScratchFolder &) = delete;
-    PDFScratchFolder &operator=(const PDFScratchFolder &) = delete;
-
-    std::string File(const char *name) const { return (m_Path / name).string(); }
-
-private:
-    std::filesystem::path m_Path;
-};
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs `tool` on the file (standard error included in the output). Paths come from PDFScratchFolder, so
-// they hold no quote.
+// Runs `tool` on the file (standard error included in the output). Paths come from ScratchFolder, so they
+// hold no quote.
 inline ToolResult RunTool(const std::string &tool, const std::string &path) {
     if (path.find('\'') != std::string::npos)
         throw std::runtime_error("unexpected path");
-    std::string command = tool + " '" + path + "' 2>&1";
-    ToolResult result;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommandWithStatus(tool + " '" + path + "' 2>&1");
 }
 
 // qpdf finds nothing to warn about: exit code 0 and no warning.
@@ -101,9 +65,35 @@ private:
     nlohmann::json m_JSON;
 };
 
-inline std::string ReadFileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Names and values (as qpdf shows them; null for a name without one) of a name tree, in tree order.
+inline void CollectNameTree(const QpdfView &view, const nlohmann::json &node,
+                            std::vector<std::pair<std::string, nlohmann::json>> &out) {
+    if (node.contains("/Names")) {
+        const nlohmann::json &names = node.at("/Names");
+        for (size_t i = 0; i < names.size(); i += 2)
+            out.emplace_back(names.at(i).get<std::string>(),
+                             i + 1 < names.size() ? view.Resolve(names.at(i + 1)) : nlohmann::json());
+    }
+    if (node.contains("/Kids"))
+        for (const nlohmann::json &kid : node.at("/Kids"))
+            CollectNameTree(view, view.Resolve(kid), out);
+}
+
+// The document's named destinations with their values, in name-tree order.
+inline std::vector<std::pair<std::string, nlohmann::json>> NamedDestinations(const QpdfView &view) {
+    std::vector<std::pair<std::string, nlohmann::json>> out;
+    const nlohmann::json &catalog = view.Catalog();
+    if (catalog.contains("/Names"))
+        CollectNameTree(view, view.Resolve(view.Resolve(catalog.at("/Names")).at("/Dests")), out);
+    return out;
+}
+
+// Just the names of the document's named destinations.
+inline std::set<std::string> NamedDestinationNames(const QpdfView &view) {
+    std::set<std::string> names;
+    for (const auto &[name, value] : NamedDestinations(view))
+        names.insert(name);
+    return names;
 }
 
 // Something visible, so that cairo keeps the page's link tags.

@@ -1,5 +1,6 @@
 // Drawing device for tests: logs every operation as one line of text with its arguments rounded, so that
-// renderer tests can compare operation logs and check their nesting.
+// renderer tests can compare operation logs and check their nesting. Tests derive from it to add to a line
+// or to act on a call.
 #pragma once
 
 #include "XDrawingBalanceChecker.h"
@@ -15,7 +16,7 @@
 // "C x1 y1 x2 y2 x3 y3" and "Z"; glyphs are "id:U+XXXX@x,y". A shade shows its type, matrix, stop count
 // and, when it has stops, its first and last stop (offset, components, alpha); images show only the other
 // arguments of their calls.
-class XRecordingDrawingContext final : public XDrawingContext {
+class XRecordingDrawingContext : public XDrawingContext {
 public:
     static constexpr int kDecimals = 3;
 

@@ -2,6 +2,8 @@
 // folder of the test's choosing, and owning handles for colour spaces, profiles and transforms.
 #pragma once
 
+#include "FileBytes.h"
+#include "ScopedEnvironment.h"
 #include "color/XColorSpace.h"
 #include "color/XICCProfileRegistry.h"
 
@@ -10,11 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace colortest {
@@ -72,13 +73,9 @@ inline std::string SourceResourceDirectory() {
     return FOLIVO_RESOURCE_DIR_DEFAULT;
 }
 
-inline std::vector<uint8_t> ReadFileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 inline std::vector<uint8_t> BundledProfileBytes(const char *fileName) {
-    return ReadFileBytes(SourceResourceDirectory() + "/" + fileName);
+    const std::string bytes = ReadFileBytes(SourceResourceDirectory() + "/" + fileName);
+    return {bytes.begin(), bytes.end()};
 }
 
 inline ProfilePtr OpenProfile(const std::vector<uint8_t> &bytes) {
@@ -102,51 +99,19 @@ inline std::vector<double> TransformOne(cmsHPROFILE input, cmsUInt32Number input
 // when destroyed.
 class ScopedResources {
 public:
-    explicit ScopedResources(const std::string &directory) {
-        if (const char *old = std::getenv("FOLIVO_RESOURCES"))
-            m_Old = old, m_HadOld = true;
-        setenv("FOLIVO_RESOURCES", directory.c_str(), 1);
+    explicit ScopedResources(const std::filesystem::path &directory)
+        : m_Variable(std::in_place, "FOLIVO_RESOURCES", directory.c_str()) {
         XICCProfileRegistry::DestroyInstance();
     }
     ~ScopedResources() {
-        if (m_HadOld)
-            setenv("FOLIVO_RESOURCES", m_Old.c_str(), 1);
-        else
-            unsetenv("FOLIVO_RESOURCES");
+        m_Variable.reset();
         XICCProfileRegistry::DestroyInstance();
     }
     ScopedResources(const ScopedResources &) = delete;
     ScopedResources &operator=(const ScopedResources &) = delete;
 
 private:
-    std::string m_Old;
-    bool m_HadOld = false;
-};
-
-// An empty temporary folder, removed with its content.
-class TempDirectory {
-public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "colortest-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_Path = pattern;
-    }
-    ~TempDirectory() {
-        std::error_code error;
-        std::filesystem::remove_all(m_Path, error);
-    }
-    TempDirectory(const TempDirectory &) = delete;
-    TempDirectory &operator=(const TempDirectory &) = delete;
-
-    const std::string &Path() const { return m_Path; }
-    void Write(const std::string &name, const std::vector<uint8_t> &bytes) const {
-        std::ofstream out(m_Path + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::string m_Path;
+    std::optional<ScopedEnvironment> m_Variable;
 };
 
 } // namespace colortest

@@ -1,4 +1,5 @@
 #include "ColorTestSupport.h"
+#include "ScratchFolder.h"
 
 #include "color/XDeviceColorSpaces.h"
 
@@ -143,7 +144,7 @@ TEST(DeviceCMYK, LongPixelRunEqualsSinglePixels) {
 }
 
 TEST(DeviceCMYK, PixelRunWithoutProfilesUsesTheFormulas) {
-    TempDirectory empty;
+    ScratchFolder empty;
     ScopedResources resources(empty.Path());
     const uint8_t pixels[] = {
         255, 0,   0,   0,   200, // cyan

@@ -1,4 +1,5 @@
 #include "ColorTestSupport.h"
+#include "ScratchFolder.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "color/XICCBasedColorspace.h"
@@ -127,7 +128,7 @@ TEST(DeviceColorSpaces, ConvertColorByFormula) {
 
 // With no CMYK profile to be found, CMYK converts by formula.
 TEST(DeviceColorSpaces, CMYKConvertsByFormulaWithoutProfiles) {
-    TempDirectory empty;
+    ScratchFolder empty;
     ScopedResources resources(empty.Path());
     const ColorCase cases[] = {
         {GetDeviceCMYK, {0.7, 0, 0, 0.5}, GetDeviceRGB, {0, 0.5, 0.5}},

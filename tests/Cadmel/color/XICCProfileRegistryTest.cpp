@@ -1,4 +1,5 @@
 #include "ColorTestSupport.h"
+#include "ScratchFolder.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "color/XICCBasedColorspace.h"
@@ -45,15 +46,15 @@ TEST(ICCProfileRegistry, RefusedBytesPrintAndLeaveTheKeyFree) {
 }
 
 TEST(ICCProfileRegistry, DefaultProfilesComeFromTheResourceFolder) {
-    TempDirectory folder;
+    ScratchFolder folder;
     ScopedResources resources(folder.Path());
     auto registry = XICCProfileRegistry::GetInstance();
     EXPECT_EQ(registry->GetCMYKProfile(), nullptr);
     EXPECT_EQ(registry->GetGrayProfile(), nullptr);
 
     // Missing resources are looked for again at the next call.
-    folder.Write("USWebCoatedSWOP.icc", BundledProfileBytes("USWebCoatedSWOP.icc"));
-    folder.Write("GenericGray.icc", BundledProfileBytes("GenericGray.icc"));
+    WriteFileBytes(folder / "USWebCoatedSWOP.icc", BundledProfileBytes("USWebCoatedSWOP.icc"));
+    WriteFileBytes(folder / "GenericGray.icc", BundledProfileBytes("GenericGray.icc"));
     cmsHPROFILE cmyk = registry->GetCMYKProfile();
     cmsHPROFILE gray = registry->GetGrayProfile();
     ASSERT_NE(cmyk, nullptr);
@@ -74,17 +75,17 @@ TEST(ICCProfileRegistry, DefaultProfilesComeFromTheResourceFolder) {
 }
 
 TEST(ICCProfileRegistry, UnreadableOrRefusedResourceGivesNoProfile) {
-    TempDirectory folder;
+    ScratchFolder folder;
     ScopedResources resources(folder.Path());
-    folder.Write("GenericGray.icc", {});
-    std::filesystem::create_directory(folder.Path() + "/USWebCoatedSWOP.icc");
+    WriteFileBytes(folder / "GenericGray.icc", "");
+    std::filesystem::create_directory(folder / "USWebCoatedSWOP.icc");
     auto registry = XICCProfileRegistry::GetInstance();
     testing::internal::CaptureStdout();
     EXPECT_EQ(registry->GetGrayProfile(), nullptr);
     EXPECT_EQ(registry->GetCMYKProfile(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    folder.Write("GenericGray.icc", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e'});
+    WriteFileBytes(folder / "GenericGray.icc", "not a profile");
     testing::internal::CaptureStdout();
     EXPECT_EQ(registry->GetGrayProfile(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load ICC profile");

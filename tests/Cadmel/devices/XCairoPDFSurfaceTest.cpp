@@ -54,26 +54,6 @@ size_t Count(const std::string &text, const std::string &what) {
     return n;
 }
 
-// Names and values of a name tree (values as qpdf shows them), in tree order.
-void CollectNames(const QpdfView &view, const json &node, std::vector<std::pair<std::string, json>> &out) {
-    if (node.contains("/Names")) {
-        const json &names = node.at("/Names");
-        for (size_t i = 0; i + 1 < names.size(); i += 2)
-            out.emplace_back(names.at(i).get<std::string>(), view.Resolve(names.at(i + 1)));
-    }
-    if (node.contains("/Kids"))
-        for (const json &kid : node.at("/Kids"))
-            CollectNames(view, view.Resolve(kid), out);
-}
-
-std::vector<std::pair<std::string, json>> NamedDestinations(const QpdfView &view) {
-    std::vector<std::pair<std::string, json>> out;
-    const json &catalog = view.Catalog();
-    if (catalog.contains("/Names"))
-        CollectNames(view, view.Resolve(view.Resolve(catalog.at("/Names")).at("/Dests")), out);
-    return out;
-}
-
 json XYZ(const std::string &page, double x, double y) {
     return json::array({page, "/XYZ", x, y, 0});
 }
@@ -81,7 +61,7 @@ json XYZ(const std::string &page, double x, double y) {
 } // namespace
 
 TEST(XCairoPDFSurface, InfoDictionaryHoldsExactlyTheEntriesSet) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("info.pdf");
     PDFWriter writer(path, 200, 300);
     writer.Page(200, 300);
@@ -117,7 +97,7 @@ TEST(XCairoPDFSurface, InfoDictionaryHoldsExactlyTheEntriesSet) {
 }
 
 TEST(XCairoPDFSurface, WithoutEntriesTheEngineIsProducerAndCreator) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("default.pdf");
     PDFWriter writer(path, 100, 100);
     writer.Page(100, 100);
@@ -129,7 +109,7 @@ TEST(XCairoPDFSurface, WithoutEntriesTheEngineIsProducerAndCreator) {
 }
 
 TEST(XCairoPDFSurface, SettingAKindAgainReplacesItsText) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("again.pdf");
     PDFWriter writer(path, 100, 100);
     writer.Page(100, 100);
@@ -143,7 +123,7 @@ TEST(XCairoPDFSurface, SettingAKindAgainReplacesItsText) {
 }
 
 TEST(XCairoPDFSurface, TheUpdateIsAppendedAfterCairosFile) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("update.pdf");
     PDFWriter writer(path, 100, 100);
     writer.Page(100, 100);
@@ -164,7 +144,7 @@ TEST(XCairoPDFSurface, TheUpdateIsAppendedAfterCairosFile) {
 }
 
 TEST(XCairoPDFSurface, OutlineKeepsTitlesNestingAndTargets) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("outline.pdf");
     PDFWriter writer(path, 200, 300);
     writer.Page(200, 300);
@@ -209,7 +189,7 @@ TEST(XCairoPDFSurface, OutlineKeepsTitlesNestingAndTargets) {
 
 TEST(XCairoPDFSurface, DeepOutlinesAreWrittenAndFreedWithoutRecursion) {
     constexpr int kDepth = 100000;
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("deep.pdf");
     PDFWriter writer(path, 100, 100);
     writer.Page(100, 100);
@@ -233,7 +213,7 @@ TEST(XCairoPDFSurface, NamedDestinationsFormASortedNameTree) {
     const Case cases[] = {{1, 0}, {10, 0}, {11, 2}, {250, 10}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
-        PDFScratchFolder folder;
+        ScratchFolder folder;
         std::string path = folder.File("names.pdf");
         PDFWriter writer(path, 100, 200);
         writer.Page(100, 200);
@@ -261,7 +241,7 @@ TEST(XCairoPDFSurface, NamedDestinationsFormASortedNameTree) {
 }
 
 TEST(XCairoPDFSurface, NameTreeNodesOf250DestinationsHold25Each) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("names250.pdf");
     PDFWriter writer(path, 100, 100);
     writer.Page(100, 100);
@@ -274,14 +254,14 @@ TEST(XCairoPDFSurface, NameTreeNodesOf250DestinationsHold25Each) {
     for (size_t k = 0; k < 10; ++k) {
         const json &kid = view.Resolve(top.at("/Kids")[k]);
         std::vector<std::pair<std::string, json>> names;
-        CollectNames(view, kid, names);
+        CollectNameTree(view, kid, names);
         EXPECT_EQ(names.size(), 25u);
         EXPECT_EQ(kid.at("/Limits")[0], "u:n" + std::to_string(1000 + 25 * k));
     }
 }
 
 TEST(XCairoPDFSurface, DestinationsLandOnTheirPageFlippedAgainstItsHeight) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("pages.pdf");
     PDFWriter writer(path, 200, 300);
     writer.pdf->AddNamedDestination("late", 2, 7, 8);
@@ -310,7 +290,7 @@ TEST(XCairoPDFSurface, DestinationsLandOnTheirPageFlippedAgainstItsHeight) {
 }
 
 TEST(XCairoPDFSurface, ATakenNameKeepsItsFirstDestination) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("taken.pdf");
     PDFWriter writer(path, 100, 100);
     const XPDFDestination *first = writer.pdf->AddNamedDestination("same", 0, 1, 2);
@@ -328,7 +308,7 @@ TEST(XCairoPDFSurface, ATakenNameKeepsItsFirstDestination) {
 }
 
 TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("links.pdf");
     PDFWriter writer(path, 200, 300);
     XCairoPDFSurface &pdf = *writer.pdf;
@@ -362,7 +342,7 @@ TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
 }
 
 TEST(XCairoPDFSurface, LinksAddedInsideGroupsAreIssuedAtPageLevel) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("groups.pdf");
     PDFWriter writer(path, 200, 300);
     XCairoPDFSurface &pdf = *writer.pdf;
@@ -393,7 +373,7 @@ TEST(XCairoPDFSurface, LinksAddedInsideGroupsAreIssuedAtPageLevel) {
 // The reason for the structure tag around each page's links: without one, cairo 1.16 refers to
 // objects it never writes. When this starts to pass, cairo no longer needs the workaround.
 TEST(XCairoPDFSurface, CairoLinkTagsWithoutStructureBreakTheCrossReferenceTable) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("bare.pdf");
     cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 200, 300);
     cairo_t *cr = cairo_create(surface);
@@ -414,7 +394,7 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
         "%comment",    "/Name [1 0 R]",
         "\\) (",       std::string("nul\0byte", 8),
     };
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("hostile.pdf");
     PDFWriter writer(path, 200, 300);
     XCairoPDFSurface &pdf = *writer.pdf;
@@ -480,7 +460,7 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
 }
 
 TEST(XCairoPDFSurface, OutputsThatCannotBeCreatedGiveNoSurface) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     EXPECT_EQ(XCairoPDFSurface::Create(folder.File("missing/out.pdf").c_str(), 100, 100), nullptr);
     EXPECT_EQ(XCairoPDFSurface::Create(folder.File("").c_str(), 100, 100), nullptr);
     EXPECT_EQ(XCairoPDFSurface::Create(nullptr, 100, 100), nullptr);
@@ -501,7 +481,7 @@ TEST(XCairoPDFSurface, AFullDiskMakesFinishFail) {
 }
 
 TEST(XCairoPDFSurface, DestroyingWithoutFinishCompletesTheFile) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("raii.pdf");
     {
         PDFWriter writer(path, 100, 100);

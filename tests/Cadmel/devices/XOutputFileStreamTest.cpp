@@ -1,4 +1,7 @@
 #include "output/XOutputFileStream.h"
+#include "CapturedCall.h"
+#include "FileBytes.h"
+#include "ScratchFolder.h"
 #include "XException.h"
 #include "stream/XBuffer.h"
 
@@ -17,48 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFolder {
-public:
-    OutputFolder() {
-        std::string pattern = (fs::temp_directory_path() / "outstream-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_Path = pattern;
-    }
-    ~OutputFolder() {
-        std::error_code ec;
-        fs::permissions(m_Path, fs::perms::owner_all, ec);
-        fs::remove_all(m_Path, ec);
-    }
-    OutputFolder(const OutputFolder &) = delete;
-    OutputFolder &operator=(const OutputFolder &) = delete;
-
-    fs::path operator/(const char *name) const { return m_Path / name; }
-    const fs::path &Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
-
-std::string FileText(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int OpenCode(const std::string &path) {
     XOutputFileStream stream;
-    try {
-        stream.Open(path.c_str());
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    return ThrownCode([&] { stream.Open(path.c_str()); });
 }
 
 } // namespace
 
 TEST(XOutputFileStream, WritesFormattedRawAndBufferedBytesInOrder) {
-    OutputFolder folder;
+    ScratchFolder folder;
     fs::path path = folder / "out.txt";
     XOutputFileStream stream;
     stream.Open(path.c_str());
@@ -67,11 +37,11 @@ TEST(XOutputFileStream, WritesFormattedRawAndBufferedBytesInOrder) {
     XBufferPtr buffer(new XBuffer("tail\r\n", 6));
     EXPECT_EQ(stream.WriteBuffer(buffer.get()), 6);
     EXPECT_EQ(stream.Close(), 0);
-    EXPECT_EQ(FileText(path), "\xEF\xBB\xBFx42|ytail\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBFx42|ytail\r\n");
 }
 
 TEST(XOutputFileStream, EmptyWritesReturnZeroAndWriteNothing) {
-    OutputFolder folder;
+    ScratchFolder folder;
     fs::path path = folder / "empty.txt";
     XOutputFileStream stream;
     stream.Open(path.c_str());
@@ -85,18 +55,18 @@ TEST(XOutputFileStream, EmptyWritesReturnZeroAndWriteNothing) {
 }
 
 TEST(XOutputFileStream, OpeningReplacesAnExistingFile) {
-    OutputFolder folder;
+    ScratchFolder folder;
     fs::path path = folder / "old.txt";
     std::ofstream(path) << "previous contents";
     XOutputFileStream stream;
     stream.Open(path.c_str());
     stream.Write("new", 3);
     stream.Close();
-    EXPECT_EQ(FileText(path), "new");
+    EXPECT_EQ(ReadFileBytes(path), "new");
 }
 
 TEST(XOutputFileStream, ClosingTwiceClosesTheFileOnce) {
-    OutputFolder folder;
+    ScratchFolder folder;
     fs::path path = folder / "twice.txt";
     XOutputFileStream stream;
     stream.Open(path.c_str());
@@ -116,11 +86,11 @@ TEST(XOutputFileStream, ClosingTwiceClosesTheFileOnce) {
         ++after;
     }
     EXPECT_EQ(after, before - 1);
-    EXPECT_EQ(FileText(path), "x");
+    EXPECT_EQ(ReadFileBytes(path), "x");
 }
 
 TEST(XOutputFileStream, WritesAfterCloseFailInsteadOfCrashing) {
-    OutputFolder folder;
+    ScratchFolder folder;
     XOutputFileStream stream;
     stream.Open((folder / "closed.txt").c_str());
     stream.Close();
@@ -129,7 +99,7 @@ TEST(XOutputFileStream, WritesAfterCloseFailInsteadOfCrashing) {
 }
 
 TEST(XOutputFileStream, OutputsThatCannotBeCreatedThrow201) {
-    OutputFolder folder;
+    ScratchFolder folder;
     std::ofstream(folder / "plain") << "a file, not a folder";
     fs::create_directory(folder / "sub");
     const std::string cases[] = {
@@ -149,7 +119,7 @@ TEST(XOutputFileStream, OutputsThatCannotBeCreatedThrow201) {
 TEST(XOutputFileStream, AFolderWithoutWritePermissionThrows201) {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not apply to the superuser";
-    OutputFolder folder;
+    ScratchFolder folder;
     fs::create_directory(folder / "locked");
     fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(OpenCode((folder / "locked" / "out.txt").string()), -201);
@@ -178,12 +148,12 @@ TEST(XOutputFileStream, AFullDiskIsReportedByWriteOrClose) {
 }
 
 TEST(XOutputFileStream, TheDestructorClosesAndFlushesAnOpenFile) {
-    OutputFolder folder;
+    ScratchFolder folder;
     fs::path path = folder / "raii.txt";
     {
         XOutputFileStream stream;
         stream.Open(path.c_str());
         stream.Printf("%s", "kept");
     }
-    EXPECT_EQ(FileText(path), "kept");
+    EXPECT_EQ(ReadFileBytes(path), "kept");
 }

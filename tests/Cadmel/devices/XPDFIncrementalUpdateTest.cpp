@@ -52,7 +52,7 @@ private:
 } // namespace
 
 TEST(XPDFIncrementalUpdate, ReadsTheTrailerAndObjectsOfAClassicTable) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("small.pdf");
     FileDescriptor fd(path, SmallPDF());
     XPDFIncrementalUpdate update;
@@ -65,7 +65,7 @@ TEST(XPDFIncrementalUpdate, ReadsTheTrailerAndObjectsOfAClassicTable) {
 }
 
 TEST(XPDFIncrementalUpdate, AppendedObjectsReplaceAndExtendTheFile) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     std::string path = folder.File("updated.pdf");
     std::string original = SmallPDF();
     {
@@ -94,7 +94,7 @@ TEST(XPDFIncrementalUpdate, FilesWithoutAClassicTableAreRefused) {
         "%PDF-1.4\n1 0 obj\n<< >>\nendobj\nstartxref\n9\n%%EOF\n",
         "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\nstartxref\n0\n%%EOF\n",
     };
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     for (const std::string &bytes : bad) {
         SCOPED_TRACE(bytes);
         FileDescriptor fd(folder.File("bad.pdf"), bytes);

@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include "CapturedCall.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeJPEGToPixelMap.h"
@@ -18,12 +19,7 @@ XPixelMapPtr Decode(const Bytes &file) {
 }
 
 int DecodeError(const Bytes &file) {
-    try {
-        Decode(file);
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    return ThrownCode([&] { Decode(file); });
 }
 
 // An EXIF block with XResolution, YResolution and ResolutionUnit in its first directory.

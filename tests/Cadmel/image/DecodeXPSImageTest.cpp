@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include "CapturedCall.h"
 #include "XException.h"
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
@@ -26,12 +27,7 @@ ImagePtr DecodeImage(const Bytes &file) {
 }
 
 int DecodeError(const Bytes &file) {
-    try {
-        DecodeImage(file);
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    return ThrownCode([&] { DecodeImage(file); });
 }
 
 TEST(XPSImage, LoaderIsChosenBySignature) {

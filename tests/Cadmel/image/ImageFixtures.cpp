@@ -1,13 +1,13 @@
 #include "ImageFixtures.h"
 
+#include "FileBytes.h"
+#include "ScratchFile.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -25,27 +25,11 @@ void PutBigEndian32(Bytes &out, uint32_t v) {
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// A file in the temporary folder, removed with this object.
-class TemporaryFile {
-public:
-    TemporaryFile() {
-        char path[] = "/tmp/folivo-image-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0)
-            throw std::runtime_error("mkstemp");
-        close(fd);
-        m_Path = path;
-    }
-    ~TemporaryFile() { std::remove(m_Path.c_str()); }
-    const char *Path() const { return m_Path.c_str(); }
-    Bytes Read() const {
-        std::ifstream in(m_Path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string m_Path;
-};
+// The bytes a library wrote to the file.
+Bytes ReadBack(const ScratchFile &file) {
+    const std::string bytes = ReadFileBytes(file.Path());
+    return Bytes(bytes.begin(), bytes.end());
+}
 
 // Runs `work` where a library error jumps back to `jump`; false after such an error. No local of this
 // frame changes after setjmp.
@@ -386,8 +370,8 @@ Bytes WriteTIFFWithLibtiff(const TIFFSpec &spec, Bytes *samples) {
             std::memcpy(raw.data() + 2 * i, &v, 2);
         }
     }
-    TemporaryFile file;
-    TIFF *tiff = TIFFOpen(file.Path(), "w");
+    const ScratchFile file;
+    TIFF *tiff = TIFFOpen(file.Path().c_str(), "w");
     if (!tiff)
         throw std::runtime_error("TIFFOpen");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
@@ -433,7 +417,7 @@ Bytes WriteTIFFWithLibtiff(const TIFFSpec &spec, Bytes *samples) {
     TIFFClose(tiff);
     if (samples)
         *samples = pixels;
-    return file.Read();
+    return ReadBack(file);
 }
 
 Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int channels, bool cmyk,
@@ -449,10 +433,11 @@ Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int cha
     } else if (channels == 4) {
         format = &GUID_PKPixelFormat32bppBGRA; // the encoder's format with alpha
     }
-    TemporaryFile file;
+    const ScratchFile file;
     WMPStream *stream = nullptr;
     PKImageEncode *encoder = nullptr;
-    if (Failed(CreateWS_File(&stream, file.Path(), "wb")) || Failed(PKImageEncode_Create_WMP(&encoder)))
+    if (Failed(CreateWS_File(&stream, file.Path().c_str(), "wb")) ||
+        Failed(PKImageEncode_Create_WMP(&encoder)))
         throw std::runtime_error("jxrlib encoder");
     CWMIStrCodecParam parameters{};
     parameters.cfColorFormat = colorFormat;
@@ -478,5 +463,5 @@ Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int cha
     encoder->Release(&encoder);
     if (!written)
         throw std::runtime_error("jxrlib encode");
-    return file.Read();
+    return ReadBack(file);
 }

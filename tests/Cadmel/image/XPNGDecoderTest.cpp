@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include "CapturedCall.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/XPNGDecoder.h"
@@ -19,12 +20,7 @@ XPixelMapPtr Decode(const Bytes &file) {
 }
 
 int DecodeError(const Bytes &file) {
-    try {
-        Decode(file);
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
+    return ThrownCode([&] { Decode(file); });
 }
 
 Bytes Samples(const XPixelMap &map) {

@@ -1,5 +1,5 @@
-// Fixtures for the pixel-map tests: an owning handle that releases a map, maps filled from byte lists,
-// and a temporary folder for the writers.
+// Fixtures for the pixel-map tests: an owning handle that releases a map, maps filled from byte lists and
+// read back, and a check of the code a call throws.
 #pragma once
 
 #include "XException.h"
@@ -10,12 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace pixmaptest {
@@ -43,33 +39,6 @@ inline std::vector<uint8_t> Samples(const XPixelMap &map) {
                         static_cast<size_t>(map.m_Channels);
     return {map.m_Samples, map.m_Samples + size};
 }
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// An empty temporary folder, removed with its content.
-class TempDirectory {
-public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pixmaptest-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_Path = pattern;
-    }
-    ~TempDirectory() {
-        std::error_code error;
-        std::filesystem::remove_all(m_Path, error);
-    }
-    TempDirectory(const TempDirectory &) = delete;
-    TempDirectory &operator=(const TempDirectory &) = delete;
-
-    std::string File(const std::string &name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
 
 // Runs `body`, expecting it to throw `code`; returns what it printed.
 template <typename Body> std::string ExpectThrowsCode(int code, Body body) {

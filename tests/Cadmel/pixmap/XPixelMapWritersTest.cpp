@@ -1,5 +1,8 @@
 #include "PixmapTestSupport.h"
 
+#include "FileBytes.h"
+#include "ScratchFolder.h"
+
 #include "color/XDeviceColorSpaces.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +25,13 @@ struct SplitFile {
     std::vector<uint8_t> data;
 };
 
-SplitFile SplitAfter(const std::vector<uint8_t> &bytes, const std::string &last) {
-    const std::string text(bytes.begin(), bytes.end());
+SplitFile SplitAfter(const std::string &text, const std::string &last) {
     const size_t end = text.find(last);
     if (end == std::string::npos)
         return {text, {}};
     const size_t dataStart = end + last.size();
     return {text.substr(0, dataStart),
-            std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(dataStart), bytes.end())};
+            std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(dataStart), text.end())};
 }
 
 // A 3 x 2 map whose samples count up from `first`.
@@ -60,7 +62,7 @@ TEST(PixelMapWriters, PNMHoldsGrayOrRGBSamples) {
         {GetDeviceGray(), "P5\n3 2\n255\n", 1},
         {GetDeviceRGB(), "P6\n3 2\n255\n", 3},
     };
-    TempDirectory folder;
+    ScratchFolder folder;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
         MapPtr map = CountingMap(c.space, 5);
@@ -99,7 +101,7 @@ TEST(PixelMapWriters, PAMHeaderNamesDepthColorSpaceAndTupleType) {
         {GetDeviceCMYK(), 1, "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 5\nMAXVAL 255\n# COLORSPACE DeviceCMYK\nENDHDR\n",
          5},
     };
-    TempDirectory folder;
+    ScratchFolder folder;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header);
         MapPtr map = CountingMap(c.space, 1);
@@ -152,10 +154,11 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t> &compressed, size_t size
 
 TEST(PixelMapWriters, PNGOfRGBAWithoutAlphaIsRGBWithSubFilteredRows) {
     MapPtr map = CountingMap(GetDeviceRGB(), 250);
-    TempDirectory folder;
+    ScratchFolder folder;
     const std::string path = folder.File("map.png");
     map->WritePNG(path.c_str(), 0);
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    const std::string file = ReadFileBytes(path);
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(0, std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8));
 
@@ -211,7 +214,7 @@ TEST(PixelMapWriters, PNGDecodesWithLibpngToTheSamePixels) {
         {GetDeviceGray(), 1, PNG_FORMAT_GA, 2},  {GetDeviceRGB(), 0, PNG_FORMAT_RGB, 3},
         {GetDeviceRGB(), 1, PNG_FORMAT_RGBA, 4},
     };
-    TempDirectory folder;
+    ScratchFolder folder;
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " samples per pixel");
         MapPtr map(new XPixelMap(c.space, 37, 5, nullptr));
@@ -229,7 +232,7 @@ TEST(PixelMapWriters, PNGDecodesWithLibpngToTheSamePixels) {
 }
 
 TEST(PixelMapWriters, UnsupportedChannelCountsThrow115AfterTheirMessage) {
-    TempDirectory folder;
+    ScratchFolder folder;
     const std::string path = folder.File("cmyk");
     MapPtr cmyk = CountingMap(GetDeviceCMYK(), 0);
     EXPECT_EQ(ExpectThrowsCode(-115, [&] { cmyk->WritePNM(path.c_str()); }),
@@ -240,7 +243,7 @@ TEST(PixelMapWriters, UnsupportedChannelCountsThrow115AfterTheirMessage) {
 }
 
 TEST(PixelMapWriters, FileThatCannotBeOpenedThrows117AfterItsMessage) {
-    TempDirectory folder;
+    ScratchFolder folder;
     const std::string path = folder.File("missing/map");
     const std::string message = "cannot open file '" + path + "': No such file or directory";
     MapPtr map = CountingMap(GetDeviceRGB(), 0);

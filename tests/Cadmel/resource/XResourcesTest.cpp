@@ -1,12 +1,14 @@
 #include "resource/XResources.h"
 
+#include "ScopedEnvironment.h"
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -15,27 +17,11 @@ namespace fs = std::filesystem;
 // A temporary resource folder named by FOLIVO_RESOURCES for the test's duration.
 class ResourcesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "resourcetest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-        if (const char *old = std::getenv("FOLIVO_RESOURCES"))
-            m_Old = old, m_HadOld = true;
-        setenv("FOLIVO_RESOURCES", m_Folder.c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_HadOld)
-            setenv("FOLIVO_RESOURCES", m_Old.c_str(), 1);
-        else
-            unsetenv("FOLIVO_RESOURCES");
-        std::error_code error;
-        fs::remove_all(m_Folder, error);
-    }
     void Touch(const std::string &name) { std::ofstream(m_Folder + "/" + name) << "x"; }
 
-    std::string m_Folder;
-    std::string m_Old;
-    bool m_HadOld = false;
+    const ScratchFolder m_Scratch;
+    const std::string m_Folder = m_Scratch.Path().string();
+    const ScopedEnvironment m_Variable{"FOLIVO_RESOURCES", m_Folder.c_str()};
 };
 
 TEST_F(ResourcesTest, EnvironmentVariableNamesTheFolder) {

@@ -1,4 +1,5 @@
 #include "stream/XBuffer.h"
+#include "CapturedCall.h"
 #include "XException.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ std::string Text(XBuffer *buffer) {
     int64_t length = buffer->GetData(&data);
     return length > 0 ? std::string(reinterpret_cast<char *>(data), static_cast<size_t>(length))
                       : std::string();
-}
-
-int ThrownCode(const auto &action) {
-    try {
-        action();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
 }
 
 } // namespace

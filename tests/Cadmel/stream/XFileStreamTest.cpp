@@ -1,4 +1,5 @@
 #include "stream/XFileStream.h"
+#include "ScratchFile.h"
 #include "StreamFixtures.h"
 #include "XException.h"
 
@@ -45,9 +46,9 @@ TEST(XFileStream, OpeningAMissingFileThrows101) {
 }
 
 TEST(XFileStream, SeekInsideTheWindowMovesOnlyTheReadPointer) {
-    TempFile file(PatternBytes(10000));
+    ScratchFile file("source.bin", PatternBytes(10000));
     CountingFileStream stream;
-    ASSERT_TRUE(stream.Open(file.Path()));
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
     for (int i = 0; i < 4106; ++i)
         stream.ReadByte();
     ASSERT_EQ(stream.rawCalls, 2);
@@ -68,9 +69,9 @@ TEST(XFileStream, SeekInsideTheWindowMovesOnlyTheReadPointer) {
 }
 
 TEST(XFileStream, SeekOneByteBeyondTheWindowEmptiesIt) {
-    TempFile file(PatternBytes(10000));
+    ScratchFile file("source.bin", PatternBytes(10000));
     CountingFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     for (int i = 0; i < 4106; ++i)
         stream.ReadByte();
     EXPECT_EQ(stream.Seek(4095, 0), 4095);
@@ -81,9 +82,9 @@ TEST(XFileStream, SeekOneByteBeyondTheWindowEmptiesIt) {
 }
 
 TEST(XFileStream, SeekFromTheEndCountsForward) {
-    TempFile file(PatternBytes(5000));
+    ScratchFile file("source.bin", PatternBytes(5000));
     XFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     EXPECT_EQ(stream.Seek(0, 2), 5000);
     EXPECT_TRUE(stream.IsEOF());
     EXPECT_EQ(stream.Seek(-10, 2), 4990);
@@ -91,9 +92,9 @@ TEST(XFileStream, SeekFromTheEndCountsForward) {
 }
 
 TEST(XFileStream, SeekClearsEndOfData) {
-    TempFile file(PatternBytes(300));
+    ScratchFile file("source.bin", PatternBytes(300));
     CountingFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     std::vector<uint8_t> bytes(400);
     EXPECT_EQ(stream.ReadBuffer(bytes.data(), 400), 300);
     EXPECT_EQ(stream.ReadBuffer(bytes.data(), 400), 0);
@@ -109,9 +110,9 @@ TEST(XFileStream, SeekClearsEndOfData) {
 }
 
 TEST(XFileStream, SeekRawRepositionsTheDescriptorAndKeepsTheFlags) {
-    TempFile file(PatternBytes(300));
+    ScratchFile file("source.bin", PatternBytes(300));
     XFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     for (int i = 0; i < 20; ++i)
         stream.ReadByte();
     EXPECT_EQ(stream.SeekRaw(10, 0), 10);
@@ -125,9 +126,9 @@ TEST(XFileStream, SeekRawRepositionsTheDescriptorAndKeepsTheFlags) {
 }
 
 TEST(XFileStream, CloneReadsIndependentlyOfItsSource) {
-    TempFile file(PatternBytes(20000));
+    ScratchFile file("source.bin", PatternBytes(20000));
     XFileStream source;
-    source.Open(file.Path());
+    source.Open(file.Path().c_str());
     EXPECT_EQ(source.ReadByte(), PatternByte(0));
 
     std::unique_ptr<XFileStream> clone(source.Clone());
@@ -156,9 +157,9 @@ TEST(XFileStream, CloneOfAStreamWithoutAFileThrows101) {
 }
 
 TEST(XFileStream, ReleaseClosesTheDescriptorButKeepsTheObject) {
-    TempFile file(PatternBytes(10));
+    ScratchFile file("source.bin", PatternBytes(10));
     XFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     uint8_t byte;
     EXPECT_EQ(stream.ReadRaw(&byte, 1), 1);
     stream.Release();
@@ -167,11 +168,11 @@ TEST(XFileStream, ReleaseClosesTheDescriptorButKeepsTheObject) {
 }
 
 TEST(XFileStream, DeletingStreamsClosesTheirDescriptors) {
-    TempFile file(PatternBytes(10));
+    ScratchFile file("source.bin", PatternBytes(10));
     size_t before = OpenDescriptorCount();
     {
         auto stream = std::make_unique<XFileStream>();
-        stream->Open(file.Path());
+        stream->Open(file.Path().c_str());
         std::unique_ptr<XFileStream> clone(stream->Clone());
         EXPECT_EQ(OpenDescriptorCount(), before + 2);
         stream->Release();
@@ -181,13 +182,13 @@ TEST(XFileStream, DeletingStreamsClosesTheirDescriptors) {
 }
 
 TEST(XFileStream, ADescriptorNumberedZeroIsClosedToo) {
-    TempFile file(PatternBytes(10));
+    ScratchFile file("source.bin", PatternBytes(10));
     int savedInput = dup(0);
     ASSERT_GE(savedInput, 0);
     close(0);
     {
         XFileStream stream;
-        stream.Open(file.Path());
+        stream.Open(file.Path().c_str());
         EXPECT_EQ(fcntl(0, F_GETFD), FD_CLOEXEC);
         EXPECT_EQ(stream.ReadByte(), PatternByte(0));
     }

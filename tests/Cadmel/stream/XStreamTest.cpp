@@ -1,4 +1,6 @@
 #include "stream/XStream.h"
+#include "CapturedCall.h"
+#include "ScratchFile.h"
 #include "StreamFixtures.h"
 #include "XException.h"
 #include "stream/XBuffer.h"
@@ -64,15 +66,6 @@ private:
     int64_t m_Chunk;
     int64_t m_Offset = 0;
 };
-
-int ThrownCode(const auto &action) {
-    try {
-        action();
-    } catch (const XException &e) {
-        return e.code;
-    }
-    return 0;
-}
 
 std::vector<uint8_t> BufferBytes(XBuffer *buffer) {
     uint8_t *data;
@@ -305,9 +298,9 @@ TEST(XStream, ReadAllRefusesAHintBeyondTheBufferLimit) {
 
 TEST(XStream, ExtractStreamDataReturnsTheWholeFile) {
     std::vector<uint8_t> bytes = PatternBytes(9000);
-    TempFile file(bytes);
+    ScratchFile file("source.bin", bytes);
     XFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     EXPECT_EQ(stream.ReadByte(), PatternByte(0));
     int64_t length = 0;
     std::unique_ptr<uint8_t, decltype(&std::free)> data(stream.ExtractStreamData(&length), &std::free);
@@ -316,9 +309,9 @@ TEST(XStream, ExtractStreamDataReturnsTheWholeFile) {
 }
 
 TEST(XStream, ExtractStreamDataOfAnEmptyFileIsEmpty) {
-    TempFile file({});
+    ScratchFile file("source.bin", {});
     XFileStream stream;
-    stream.Open(file.Path());
+    stream.Open(file.Path().c_str());
     int64_t length = -1;
     std::unique_ptr<uint8_t, decltype(&std::free)> data(stream.ExtractStreamData(&length), &std::free);
     EXPECT_NE(data, nullptr);

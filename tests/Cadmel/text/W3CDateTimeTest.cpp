@@ -1,35 +1,30 @@
 #include "text/W3CDateTime.h"
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
 // Sets the process time zone for one test and restores the previous one afterwards.
 class TimeZone {
 public:
-    explicit TimeZone(const char *zone) {
-        if (const char *old = std::getenv("TZ"))
-            previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    explicit TimeZone(const char *zone) : m_Variable(std::in_place, "TZ", zone) { tzset(); }
     ~TimeZone() {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
+        m_Variable.reset();
         tzset();
     }
     TimeZone(const TimeZone &) = delete;
     TimeZone &operator=(const TimeZone &) = delete;
 
 private:
-    std::optional<std::string> previous_;
+    std::optional<ScopedEnvironment> m_Variable;
 };
 
 // POSIX zone rules, so that no time zone database is needed.

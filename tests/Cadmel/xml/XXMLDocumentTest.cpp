@@ -1,4 +1,5 @@
 #include "xml/XXMLDocument.h"
+#include "CapturedCall.h"
 #include "XException.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +109,7 @@ TEST_P(XXMLDocumentMalformed, FailsWithSyntaxError) {
     const auto buffer = std::make_unique<char[]>(markup.size());
     std::copy(markup.begin(), markup.end(), buffer.get());
     XXMLDocument document;
-    int code = 0;
-    try {
-        document.Parse(buffer.get(), markup.size());
-    } catch (const XException &e) {
-        code = e.code;
-    }
-    EXPECT_EQ(code, -111);
+    EXPECT_EQ(ThrownCode([&] { document.Parse(buffer.get(), markup.size()); }), -111);
 }
 
 INSTANTIATE_TEST_SUITE_P(

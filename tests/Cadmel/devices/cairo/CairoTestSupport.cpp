@@ -1,5 +1,6 @@
 #include "CairoTestSupport.h"
 
+#include "color/XDeviceColorSpaces.h"
 #include "geometry/XPath.h"
 
 #include <cstdio>
@@ -33,6 +34,18 @@ bool CairoPDF::Finish() {
     return m_Surface->Finish();
 }
 
+::testing::AssertionResult FinishedCleanly(CairoPDF &pdf) {
+    const int32_t depth = pdf.Device().StateDepth();
+    if (depth != 0)
+        return ::testing::AssertionFailure() << depth << " levels left open";
+    const cairo_status_t status = pdf.Device().Status();
+    if (status != CAIRO_STATUS_SUCCESS)
+        return ::testing::AssertionFailure() << "cairo status " << cairo_status_to_string(status);
+    if (!pdf.Finish())
+        return ::testing::AssertionFailure() << "the file was not completed";
+    return ::testing::AssertionSuccess();
+}
+
 std::unique_ptr<XPath> RectanglePath(double x0, double y0, double x1, double y1) {
     auto path = std::make_unique<XPath>();
     path->MoveTo(x0, y0);
@@ -41,6 +54,18 @@ std::unique_ptr<XPath> RectanglePath(double x0, double y0, double x1, double y1)
     path->LineTo(x0, y1);
     path->ClosePath();
     return path;
+}
+
+std::unique_ptr<XPath> LinePath(double x0, double y0, double x1, double y1) {
+    auto path = std::make_unique<XPath>();
+    path->MoveTo(x0, y0);
+    path->LineTo(x1, y1);
+    return path;
+}
+
+void Fill(XCairoDrawingContext &device, const XPath &path, std::span<const double> color, double alpha,
+          bool evenOdd, const XMatrix &ctm) {
+    device.FillPath(path, evenOdd, ctm, *GetDeviceRGB(), color, alpha);
 }
 
 std::vector<ListedImage> ListImages(const std::string &pdf) {

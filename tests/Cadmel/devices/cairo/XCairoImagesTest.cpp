@@ -66,9 +66,7 @@ TEST(CairoImages, ImageFillsTheUnitSquareOfItsCtm) {
     CairoPDF pdf;
     auto image = HalvesImage("halves");
     pdf.Device().FillImage(*image, Placement(10, 10, 80), 0, 1);
-    EXPECT_EQ(pdf.Device().StateDepth(), 0);
-    EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
     const Raster raster = Raster::Render(pdf.Path());
     EXPECT_TRUE(Near(raster.At(25, 50), kRed));
@@ -213,9 +211,7 @@ TEST(CairoImages, ImageTileRepeatsTheImageWithoutMirroring) {
         device.BeginTile({0, 0, 100, 100}, {0, 0, 20, 20}, kPageCtm, toPixels, c.mode, 20, 20, 1, 0);
         device.FillImage(*image, kPageCtm, 0, 1);
         device.EndTile();
-        EXPECT_EQ(device.StateDepth(), 0);
-        EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-        ASSERT_TRUE(pdf.Finish());
+        ASSERT_TRUE(FinishedCleanly(pdf));
         EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
         const Raster raster = Raster::Render(pdf.Path());
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
@@ -260,8 +256,6 @@ TEST(CairoImages, ImagesWithoutPixelsDrawNothing) {
     pdf.Device().FillImage(alphaOnly, Placement(0, 0, 100), 0, 1);
     auto image = HalvesImage("halves");
     pdf.Device().FillImage(*image, XMatrix(0, 0, 0, 0, 0, 0), 0, 1);
-    EXPECT_EQ(pdf.Device().StateDepth(), 0);
-    EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     EXPECT_TRUE(ListImages(pdf.Path()).empty());
 }

@@ -14,13 +14,7 @@
 
 namespace {
 
-constexpr std::array<double, 3> kRedRGB{1, 0, 0};
-constexpr std::array<double, 3> kBlueRGB{0, 0, 1};
 constexpr XRect kPageBox{0, 0, 100, 100};
-
-void Fill(XCairoDrawingContext &device, const XPath &path, std::span<const double> color, double alpha = 1) {
-    device.FillPath(path, false, kPageCtm, *GetDeviceRGB(), color, alpha);
-}
 
 // A horizontal black gradient from opaque at x = 0 to transparent at x = 100.
 std::unique_ptr<XShade> FadingShade() {
@@ -58,9 +52,7 @@ TEST(CairoMasks, GradientMaskFadesTheContent) {
     device.EndMask();
     Fill(device, *RectanglePath(0, 0, 100, 100), kRedRGB);
     device.PopMask();
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
     const Raster raster = Raster::Render(pdf.Path());
     EXPECT_TRUE(Near(raster.At(1, 50), kRed, 10)) << raster.At(1, 50);
@@ -93,9 +85,7 @@ TEST(CairoMasks, NestedMasksMultiply) {
     Fill(device, *RectanglePath(0, 0, 100, 100), kBlueRGB);
     device.PopMask();
     device.PopMask();
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     const Raster raster = Raster::Render(pdf.Path());
     EXPECT_TRUE(Near(raster.At(25, 25), kBlue));
     EXPECT_TRUE(Near(raster.At(75, 25), kWhite));
@@ -132,9 +122,7 @@ TEST(CairoMasks, ImageTileInAMaskWithoutItsImageIsReported) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "tiling pattern is not created\n");
     device.EndMask();
     device.PopMask();
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
 }
 
 TEST(CairoMasks, GroupIsPaintedOnceWhateverPathIsLeftOver) {
@@ -164,9 +152,7 @@ TEST(CairoMasks, CellTileRepeatsItsView) {
         device.BeginTile(kPageBox, {0, 0, 20, 20}, kPageCtm, kPageCtm, c.mode, 20, 20, 0, 0);
         Fill(device, *RectanglePath(0, 0, 10, 10), kRedRGB);
         device.EndTile();
-        EXPECT_EQ(device.StateDepth(), 0);
-        EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-        ASSERT_TRUE(pdf.Finish());
+        ASSERT_TRUE(FinishedCleanly(pdf));
         EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
         const Raster raster = Raster::Render(pdf.Path());
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
@@ -197,19 +183,15 @@ TEST(CairoMasks, CellTileIsDrawnInsideTheElementClipOnly) {
 TEST(CairoMasks, StrokedCellTilePaintsTheStrokeOnly) {
     CairoPDF pdf;
     XCairoDrawingContext &device = pdf.Device();
-    XPath line;
-    line.MoveTo(10, 50);
-    line.LineTo(90, 50);
+    const auto line = LinePath(10, 50, 90, 50);
     XStrokeState stroke;
     stroke.m_LineWidth = 6;
-    device.ClipStrokePath(line, nullptr, stroke, kPageCtm);
+    device.ClipStrokePath(*line, nullptr, stroke, kPageCtm);
     device.BeginTile(kPageBox, {0, 0, 20, 20}, kPageCtm, kPageCtm, 1, 20, 20, 0, 1);
     Fill(device, *RectanglePath(0, 0, 20, 20), kRedRGB);
     device.EndTile();
     device.PopClip();
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     const Raster raster = Raster::Render(pdf.Path());
     EXPECT_EQ(raster.Count(12, 48, 88, 52, kRed), 76 * 4);
     EXPECT_TRUE(Near(raster.At(50, 40), kWhite));
@@ -226,9 +208,7 @@ TEST(CairoMasks, TileWithAnUnusableMatrixDrawsNothing) {
             device.BeginTile(kPageBox, {0, 0, 20, 20}, ctm, tileMatrix, 1, 20, 20, 0, 0);
             Fill(device, *RectanglePath(0, 0, 20, 20), kRedRGB);
             device.EndTile();
-            EXPECT_EQ(device.StateDepth(), 0);
-            EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-            ASSERT_TRUE(pdf.Finish());
+            ASSERT_TRUE(FinishedCleanly(pdf));
             EXPECT_EQ(Raster::Render(pdf.Path()).Count(0, 0, 100, 100, kRed, 60), 0);
         }
     }
@@ -242,8 +222,6 @@ TEST(CairoMasks, ClosingWhatIsNotOpenIsIgnored) {
     device.PopMask();
     device.EndGroup();
     Fill(device, *RectanglePath(0, 0, 100, 100), kRedRGB);
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     EXPECT_TRUE(Near(Raster::Render(pdf.Path()).At(50, 50), kRed));
 }

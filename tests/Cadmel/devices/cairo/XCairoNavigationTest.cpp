@@ -20,8 +20,6 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr std::array<double, 3> kBlackRGB{0, 0, 0};
-
 // The shape of a page's hyperlink list as the XPS engine keeps it.
 struct TestLink {
     double x0, y0, x1, y1;
@@ -32,24 +30,6 @@ struct TestLink {
 // Something visible, so that the page keeps its link annotations.
 void Mark(XCairoDrawingContext &device) {
     device.FillPath(*RectanglePath(0, 0, 5, 5), false, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
-}
-
-std::set<std::string> NamesOf(const QpdfView &view, const json &node) {
-    std::set<std::string> names;
-    if (node.contains("/Names"))
-        for (size_t i = 0; i < node.at("/Names").size(); i += 2)
-            names.insert(node.at("/Names").at(i).get<std::string>());
-    if (node.contains("/Kids"))
-        for (const json &kid : node.at("/Kids"))
-            names.merge(NamesOf(view, view.Resolve(kid)));
-    return names;
-}
-
-std::set<std::string> NamedDestinations(const QpdfView &view) {
-    const json &catalog = view.Catalog();
-    if (!catalog.contains("/Names"))
-        return {};
-    return NamesOf(view, view.Resolve(view.Resolve(catalog.at("/Names")).at("/Dests")));
 }
 
 std::unique_ptr<XOutlineNode> Node(const char *title, std::unique_ptr<XDestination> destination) {
@@ -89,7 +69,8 @@ TEST(CairoNavigation, NamedDestinationsReachTheNameTreeAlsoFromInsideGroups) {
     ASSERT_TRUE(pdf.Finish());
     EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
     QpdfView view(pdf.Path());
-    EXPECT_EQ(NamedDestinations(view), (std::set<std::string>{"u:first", "u:inside-a-group", "u:second"}));
+    EXPECT_EQ(NamedDestinationNames(view),
+              (std::set<std::string>{"u:first", "u:inside-a-group", "u:second"}));
 }
 
 TEST(CairoNavigation, PageLinksToURIsAndNamesBecomeAnnotations) {
@@ -188,7 +169,7 @@ TEST(CairoNavigation, DeepOutlineIsBuiltWithoutRecursion) {
 }
 
 TEST(CairoNavigation, DeviceWithoutNavigationKeepsNoDestinations) {
-    PDFScratchFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.File("plain.pdf");
     cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), kPagePoints, kPagePoints);
     cairo_t *cr = cairo_create(surface);

@@ -13,22 +13,6 @@
 
 namespace {
 
-constexpr std::array<double, 3> kRedRGB{1, 0, 0};
-constexpr std::array<double, 3> kBlueRGB{0, 0, 1};
-constexpr std::array<double, 3> kBlackRGB{0, 0, 0};
-
-void Fill(XCairoDrawingContext &device, const XPath &path, std::span<const double> color, double alpha = 1,
-          bool evenOdd = false, const XMatrix &ctm = kPageCtm) {
-    device.FillPath(path, evenOdd, ctm, *GetDeviceRGB(), color, alpha);
-}
-
-std::unique_ptr<XPath> Line(double x0, double y0, double x1, double y1) {
-    auto path = std::make_unique<XPath>();
-    path->MoveTo(x0, y0);
-    path->LineTo(x1, y1);
-    return path;
-}
-
 XStrokeState Stroke(double width, int endCap = XStrokeState::kCapFlat) {
     XStrokeState stroke;
     stroke.m_LineWidth = width;
@@ -37,20 +21,25 @@ XStrokeState Stroke(double width, int endCap = XStrokeState::kCapFlat) {
     return stroke;
 }
 
+// The squares (10, 10)-(90, 90) and (30, 30)-(70, 70), both drawn the same way round.
+std::unique_ptr<XPath> NestedSquares() {
+    auto path = std::make_unique<XPath>();
+    for (double inset : {10.0, 30.0}) {
+        path->MoveTo(inset, inset);
+        path->LineTo(100 - inset, inset);
+        path->LineTo(100 - inset, 100 - inset);
+        path->LineTo(inset, 100 - inset);
+        path->ClosePath();
+    }
+    return path;
+}
+
 } // namespace
 
 TEST(CairoPaths, FillRuleDecidesWhetherAnInnerSquareIsFilled) {
     for (bool evenOdd : {false, true}) {
         CairoPDF pdf;
-        XPath path;
-        for (double inset : {10.0, 30.0}) {
-            path.MoveTo(inset, inset);
-            path.LineTo(100 - inset, inset);
-            path.LineTo(100 - inset, 100 - inset);
-            path.LineTo(inset, 100 - inset);
-            path.ClosePath();
-        }
-        Fill(pdf.Device(), path, kRedRGB, 1, evenOdd);
+        Fill(pdf.Device(), *NestedSquares(), kRedRGB, 1, evenOdd);
         EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
         ASSERT_TRUE(pdf.Finish());
         EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
@@ -101,7 +90,7 @@ TEST(CairoPaths, EndCapShapesBothEndsAndStartCapIsIgnored) {
         CairoPDF pdf;
         XStrokeState stroke = Stroke(10, c.endCap);
         stroke.m_StartCap = c.startCap;
-        pdf.Device().StrokePath(*Line(20, 50, 80, 50), stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+        pdf.Device().StrokePath(*LinePath(20, 50, 80, 50), stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
         ASSERT_TRUE(pdf.Finish());
         const Raster raster = Raster::Render(pdf.Path());
         SCOPED_TRACE(testing::Message() << "start " << c.startCap << " end " << c.endCap);
@@ -116,8 +105,8 @@ TEST(CairoPaths, DashesAlternateAndDoNotCarryOverToASolidStroke) {
     XStrokeState dashed = Stroke(4);
     const double dashes[] = {10, 10};
     dashed.SetDashes(dashes);
-    pdf.Device().StrokePath(*Line(10, 30, 90, 30), dashed, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
-    pdf.Device().StrokePath(*Line(10, 70, 90, 70), Stroke(4), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    pdf.Device().StrokePath(*LinePath(10, 30, 90, 30), dashed, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    pdf.Device().StrokePath(*LinePath(10, 70, 90, 70), Stroke(4), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
     ASSERT_TRUE(pdf.Finish());
     const Raster raster = Raster::Render(pdf.Path());
     for (int x : {15, 35, 55, 75})
@@ -135,7 +124,7 @@ TEST(CairoPaths, UnusableDashesStrokeSolid) {
         CairoPDF pdf;
         XStrokeState stroke = Stroke(4);
         stroke.SetDashes(pattern);
-        pdf.Device().StrokePath(*Line(10, 50, 90, 50), stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+        pdf.Device().StrokePath(*LinePath(10, 50, 90, 50), stroke, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
         EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
         ASSERT_TRUE(pdf.Finish());
         const Raster raster = Raster::Render(pdf.Path());
@@ -145,7 +134,7 @@ TEST(CairoPaths, UnusableDashesStrokeSolid) {
 
 TEST(CairoPaths, HairlineIsOneOutputUnitWide) {
     CairoPDF pdf;
-    pdf.Device().StrokePath(*Line(10, 10, 90, 90), Stroke(0), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    pdf.Device().StrokePath(*LinePath(10, 10, 90, 90), Stroke(0), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
     ASSERT_TRUE(pdf.Finish());
     const std::string content = UncompressedPDF(pdf.Path());
     EXPECT_NE(content.find("\n1 w\n"), std::string::npos);
@@ -193,15 +182,7 @@ TEST(CairoPaths, NestedClipsIntersectAndPopInnermostFirst) {
 
 TEST(CairoPaths, EvenOddClipLeavesTheHoleOut) {
     CairoPDF pdf;
-    XPath path;
-    for (double inset : {10.0, 30.0}) {
-        path.MoveTo(inset, inset);
-        path.LineTo(100 - inset, inset);
-        path.LineTo(100 - inset, 100 - inset);
-        path.LineTo(inset, 100 - inset);
-        path.ClosePath();
-    }
-    pdf.Device().ClipPath(path, nullptr, true, kPageCtm);
+    pdf.Device().ClipPath(*NestedSquares(), nullptr, true, kPageCtm);
     Fill(pdf.Device(), *RectanglePath(0, 0, 100, 100), kBlueRGB);
     pdf.Device().PopClip();
     ASSERT_TRUE(pdf.Finish());
@@ -220,7 +201,7 @@ TEST(CairoPaths, UnusableMatricesAndCoordinatesDrawNothingAndLeaveCairoWorking) 
         CairoPDF pdf;
         XCairoDrawingContext &device = pdf.Device();
         Fill(device, *RectanglePath(0, 0, 100, 100), kRedRGB, 1, false, m);
-        device.StrokePath(*Line(0, 0, 100, 100), Stroke(5), m, *GetDeviceRGB(), kRedRGB, 1);
+        device.StrokePath(*LinePath(0, 0, 100, 100), Stroke(5), m, *GetDeviceRGB(), kRedRGB, 1);
         device.SetMatrix(m);
         device.ConcatMatrix(m);
         // A clip whose shape cannot be made hides what it encloses.
@@ -288,8 +269,8 @@ TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
         GTEST_SKIP() << "no de_DE.UTF-8 locale";
     CairoPDF pdf;
     Fill(pdf.Device(), *RectanglePath(10.5, 10.25, 60.75, 60.125), kRedRGB, 0.5);
-    pdf.Device().StrokePath(*Line(10.5, 80.5, 90.25, 80.5), Stroke(3.5), kPageCtm, *GetDeviceRGB(), kBlueRGB,
-                            0.75);
+    pdf.Device().StrokePath(*LinePath(10.5, 80.5, 90.25, 80.5), Stroke(3.5), kPageCtm, *GetDeviceRGB(),
+                            kBlueRGB, 0.75);
     const bool finished = pdf.Finish();
     std::setlocale(LC_ALL, saved.c_str());
     ASSERT_TRUE(finished);

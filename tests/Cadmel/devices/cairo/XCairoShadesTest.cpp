@@ -106,20 +106,16 @@ TEST(CairoShades, MeshesAndFunctionsDrawNothing) {
 TEST(CairoShades, StrokeWithAGradientFollowsTheStrokeClipPath) {
     CairoPDF pdf;
     XCairoDrawingContext &device = pdf.Device();
-    XPath line;
-    line.MoveTo(10, 50);
-    line.LineTo(90, 50);
+    const auto line = LinePath(10, 50, 90, 50);
     XStrokeState stroke;
     stroke.m_LineWidth = 10;
-    device.ClipStrokePath(line, nullptr, stroke, kPageCtm);
+    device.ClipStrokePath(*line, nullptr, stroke, kPageCtm);
     auto shade = Gradient(XShade::kLinear, kRedStop, kRedStop);
     shade->SetGeometry(0, 0, 0, 1, 0, 0);
     // The gradient's own space is five times larger; the stroke keeps the clip's width.
     device.FillShade(*shade, XMatrix(XMatrix(5, 0, 0, 5, 0, 0), kPageCtm), 1, 1);
     device.PopClip();
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     const Raster raster = Raster::Render(pdf.Path());
     EXPECT_EQ(raster.Count(12, 46, 88, 54, kRed), 76 * 8);
     EXPECT_TRUE(Near(raster.At(50, 40), kWhite));

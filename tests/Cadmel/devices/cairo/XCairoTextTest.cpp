@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char *kSansPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char *kObliquePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
-constexpr std::array<double, 3> kBlackRGB{0, 0, 0};
 
 class CairoText : public testing::Test {
 protected:
@@ -172,9 +171,7 @@ TEST_F(CairoText, FontWithoutFaceDrawsNothingAndItsClipHidesEverything) {
     device.ClipText(run, kPageCtm, 0);
     device.FillPath(*RectanglePath(0, 0, 100, 100), false, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
     device.PopClip();
-    EXPECT_EQ(device.StateDepth(), 0);
-    EXPECT_EQ(device.Status(), CAIRO_STATUS_SUCCESS);
-    ASSERT_TRUE(pdf.Finish());
+    ASSERT_TRUE(FinishedCleanly(pdf));
     EXPECT_EQ(Raster::Render(pdf.Path()).Count(0, 0, 100, 100, kBlack, 100), 0);
 }
 

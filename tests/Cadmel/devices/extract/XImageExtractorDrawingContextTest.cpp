@@ -1,5 +1,7 @@
 #include "XImageExtractorDrawingContext.h"
 #include "ImageFileReaders.h"
+#include "ScopedEnvironment.h"
+#include "ScratchFolder.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "geometry/XMatrix.h"
@@ -29,35 +31,13 @@ namespace {
 
 using Kind = XImageExtractorDrawingContext;
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "extract-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, ec);
-        fs::remove_all(path_, ec);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-
-    const fs::path &path() const { return path_; }
-
-    // Every entry of the folder, hidden ones included.
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(path_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
+// Every entry of the folder, hidden ones included.
+std::set<std::string> Names(const ScratchFolder &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder.Path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 struct ImageReleaser {
     void operator()(XXPSImage *image) const { image->Release(); }
@@ -187,15 +167,15 @@ const char *ExtensionOf(int32_t kind) {
 TEST(XImageExtractorDrawingContext, AlphaFormatsKeepStraightAlphaSizeAndResolution) {
     for (int32_t kind : {Kind::kKindPNG, Kind::kKindJPEG2000, Kind::kKindTIFF}) {
         SCOPED_TRACE(kind);
-        Folder folder;
-        XImageExtractorDrawingContext device(folder.path(), "Doc", 1.0, kind, 0);
+        ScratchFolder folder;
+        XImageExtractorDrawingContext device(folder.Path(), "Doc", 1.0, kind, 0);
         device.m_PageNumber = 1;
         ImagePtr image = TranslucentImage("/Resources/a.png", 50, 30, 300, 150);
         Draw(device, *image);
         EXPECT_FALSE(device.m_WriteFailed);
 
         const std::optional<DecodedImage> file =
-            ReadAs(kind, folder.path() / (std::string("Doc_Page1_1") + ExtensionOf(kind)));
+            ReadAs(kind, folder.Path() / (std::string("Doc_Page1_1") + ExtensionOf(kind)));
         ASSERT_TRUE(file);
         EXPECT_EQ(file->width, 50);
         EXPECT_EQ(file->height, 30);
@@ -220,13 +200,13 @@ TEST(XImageExtractorDrawingContext, AlphaFormatsKeepStraightAlphaSizeAndResoluti
 }
 
 TEST(XImageExtractorDrawingContext, JPEGHoldsTheColoursAndDensity) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 1.0, Kind::kKindJPEG, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 1.0, Kind::kKindJPEG, 0);
     device.m_PageNumber = 2;
     ImagePtr image = OpaqueImage("/Resources/photo.jpg", 48, 32, 300, 150);
     Draw(device, *image);
 
-    const std::optional<DecodedImage> file = ReadJPEGFile(folder.path() / "Doc_Page2_1.jpg");
+    const std::optional<DecodedImage> file = ReadJPEGFile(folder.Path() / "Doc_Page2_1.jpg");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->width, 48);
     EXPECT_EQ(file->height, 32);
@@ -242,13 +222,13 @@ TEST(XImageExtractorDrawingContext, JPEGHoldsTheColoursAndDensity) {
 }
 
 TEST(XImageExtractorDrawingContext, FormatsWithoutAlphaShowTheImageOverBlack) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, Kind::kKindBMP, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindBMP, 0);
     device.m_PageNumber = 1;
     ImagePtr image = TranslucentImage("/Resources/a.png", 10, 7, 72, 200);
     Draw(device, *image);
 
-    const std::optional<DecodedImage> file = ReadBMPFile(folder.path() / "Doc_Page1_1.bmp");
+    const std::optional<DecodedImage> file = ReadBMPFile(folder.Path() / "Doc_Page1_1.bmp");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->width, 10);
     EXPECT_EQ(file->height, 7);
@@ -265,12 +245,12 @@ TEST(XImageExtractorDrawingContext, FormatsWithoutAlphaShowTheImageOverBlack) {
 }
 
 TEST(XImageExtractorDrawingContext, LossyJPEG2000StillHoldsTheWholeImage) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.5, Kind::kKindJPEG2000, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.5, Kind::kKindJPEG2000, 0);
     device.m_PageNumber = 1;
     ImagePtr image = OpaqueImage("/Resources/a.png", 64, 40);
     Draw(device, *image);
-    const std::optional<DecodedImage> file = ReadJPEG2000File(folder.path() / "Doc_Page1_1.jp2");
+    const std::optional<DecodedImage> file = ReadJPEG2000File(folder.Path() / "Doc_Page1_1.jp2");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->width, 64);
     EXPECT_EQ(file->height, 40);
@@ -279,8 +259,8 @@ TEST(XImageExtractorDrawingContext, LossyJPEG2000StillHoldsTheWholeImage) {
 }
 
 TEST(XImageExtractorDrawingContext, EachNamedImageIsWrittenOnceInARun) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Report", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Report", 0.8, Kind::kKindPNG, 0);
     ImagePtr logo = OpaqueImage("/Resources/logo.png", 8, 8);
     ImagePtr photo = OpaqueImage("/Resources/photo.png", 6, 4);
     ImagePtr chart = OpaqueImage("/Resources/chart.png", 5, 5);
@@ -297,50 +277,50 @@ TEST(XImageExtractorDrawingContext, EachNamedImageIsWrittenOnceInARun) {
     Draw(device, *chart);
     Draw(device, *photo);
 
-    EXPECT_EQ(folder.Names(),
+    EXPECT_EQ(Names(folder),
               (std::set<std::string>{"Report_Page1_1.png", "Report_Page1_2.png", "Report_Page2_1.png"}));
-    EXPECT_EQ(ReadPNGFile(folder.path() / "Report_Page1_1.png")->width, 8);
-    EXPECT_EQ(ReadPNGFile(folder.path() / "Report_Page1_2.png")->width, 6);
-    EXPECT_EQ(ReadPNGFile(folder.path() / "Report_Page2_1.png")->width, 5);
+    EXPECT_EQ(ReadPNGFile(folder.Path() / "Report_Page1_1.png")->width, 8);
+    EXPECT_EQ(ReadPNGFile(folder.Path() / "Report_Page1_2.png")->width, 6);
+    EXPECT_EQ(ReadPNGFile(folder.Path() / "Report_Page2_1.png")->width, 5);
     EXPECT_EQ(device.m_ImageCounter, 2);
 
     // The same part decoded again for another brush is the same image.
     ImagePtr logoAgain = OpaqueImage("/Resources/logo.png", 16, 16);
     Draw(device, *logoAgain);
-    EXPECT_EQ(folder.Names().size(), 3u);
+    EXPECT_EQ(Names(folder).size(), 3u);
 }
 
 TEST(XImageExtractorDrawingContext, ImagesWithoutANameAreWrittenEachTime) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 3;
     ImagePtr unnamed = OpaqueImage("", 4, 4);
     Draw(device, *unnamed);
     Draw(device, *unnamed);
-    EXPECT_EQ(folder.Names(), (std::set<std::string>{"Doc_Page3_1.png", "Doc_Page3_2.png"}));
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"Doc_Page3_1.png", "Doc_Page3_2.png"}));
 }
 
 TEST(XImageExtractorDrawingContext, TakenNamesGetANumberAndStayUntouched) {
-    Folder folder;
-    std::ofstream(folder.path() / "Report_Page4_1.png") << "first";
-    std::ofstream(folder.path() / "Report_Page4_1 1.png") << "second";
-    XImageExtractorDrawingContext device(folder.path(), "Report", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder folder;
+    std::ofstream(folder.Path() / "Report_Page4_1.png") << "first";
+    std::ofstream(folder.Path() / "Report_Page4_1 1.png") << "second";
+    XImageExtractorDrawingContext device(folder.Path(), "Report", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 4;
     ImagePtr image = OpaqueImage("/Resources/a.png", 3, 2);
     Draw(device, *image);
 
-    EXPECT_EQ(folder.Names(),
+    EXPECT_EQ(Names(folder),
               (std::set<std::string>{"Report_Page4_1.png", "Report_Page4_1 1.png", "Report_Page4_1 2.png"}));
-    std::ifstream first(folder.path() / "Report_Page4_1.png");
+    std::ifstream first(folder.Path() / "Report_Page4_1.png");
     std::string text;
     first >> text;
     EXPECT_EQ(text, "first");
-    EXPECT_TRUE(ReadPNGFile(folder.path() / "Report_Page4_1 2.png"));
+    EXPECT_TRUE(ReadPNGFile(folder.Path() / "Report_Page4_1 2.png"));
 }
 
 TEST(XImageExtractorDrawingContext, GrayAndCMYKImagesAreWrittenAsRGB) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 1;
     ImagePtr gray = MakeImage("/gray.png", GetDeviceGray(), 4, 3, [](int x, int, uint8_t *p) {
         p[0] = static_cast<uint8_t>(x * 60);
@@ -353,7 +333,7 @@ TEST(XImageExtractorDrawingContext, GrayAndCMYKImagesAreWrittenAsRGB) {
     Draw(device, *gray);
     Draw(device, *cmyk);
 
-    const std::optional<DecodedImage> grayFile = ReadPNGFile(folder.path() / "Doc_Page1_1.png");
+    const std::optional<DecodedImage> grayFile = ReadPNGFile(folder.Path() / "Doc_Page1_1.png");
     ASSERT_TRUE(grayFile);
     ASSERT_EQ(grayFile->channels, 4);
     for (int x = 0; x < 4; ++x) {
@@ -363,7 +343,7 @@ TEST(XImageExtractorDrawingContext, GrayAndCMYKImagesAreWrittenAsRGB) {
         EXPECT_EQ(p[2], x * 60);
         EXPECT_EQ(p[3], 255);
     }
-    const std::optional<DecodedImage> cmykFile = ReadPNGFile(folder.path() / "Doc_Page1_2.png");
+    const std::optional<DecodedImage> cmykFile = ReadPNGFile(folder.Path() / "Doc_Page1_2.png");
     ASSERT_TRUE(cmykFile);
     EXPECT_EQ(cmykFile->width, 5);
     EXPECT_EQ(cmykFile->height, 2);
@@ -372,8 +352,8 @@ TEST(XImageExtractorDrawingContext, GrayAndCMYKImagesAreWrittenAsRGB) {
 }
 
 TEST(XImageExtractorDrawingContext, ImagesThatCannotBecomeRGBAreSkipped) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 1;
     ImagePtr alphaOnly(new XXPSImage);
     alphaOnly->m_Pixmap = new XPixelMap(nullptr, 4, 4, nullptr);
@@ -383,24 +363,24 @@ TEST(XImageExtractorDrawingContext, ImagesThatCannotBecomeRGBAreSkipped) {
     empty->m_Name = "/broken.tif";
     Draw(device, *alphaOnly);
     Draw(device, *empty);
-    EXPECT_TRUE(folder.Names().empty());
+    EXPECT_TRUE(Names(folder).empty());
     EXPECT_EQ(device.m_ImageCounter, 1);
     EXPECT_FALSE(device.m_WriteFailed);
 
     ImagePtr image = OpaqueImage("/a.png", 2, 2);
     Draw(device, *image);
-    EXPECT_EQ(folder.Names(), (std::set<std::string>{"Doc_Page1_1.png"}));
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"Doc_Page1_1.png"}));
 }
 
 TEST(XImageExtractorDrawingContext, OtherKindsWriteJPEGWithoutExtension) {
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, 7, 0);
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, 7, 0);
     device.m_PageNumber = 1;
     EXPECT_EQ(device.GetFileExtension(), std::nullopt);
     ImagePtr image = OpaqueImage("/a.png", 9, 9);
     Draw(device, *image);
-    EXPECT_EQ(folder.Names(), (std::set<std::string>{"Doc_Page1_1"}));
-    const std::optional<DecodedImage> file = ReadJPEGFile(folder.path() / "Doc_Page1_1");
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"Doc_Page1_1"}));
+    const std::optional<DecodedImage> file = ReadJPEGFile(folder.Path() / "Doc_Page1_1");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->width, 9);
 }
@@ -417,24 +397,18 @@ TEST(XImageExtractorDrawingContext, ExtensionsComeFromTheResource) {
     for (const auto &c : cases)
         EXPECT_EQ(XImageExtractorDrawingContext("/tmp", "x", 0.8, c.kind, 0).GetFileExtension(), c.extension);
 
-    Folder resources;
-    const char *old = std::getenv("FOLIVO_RESOURCES");
-    const std::string saved = old ? old : "";
-    ::setenv("FOLIVO_RESOURCES", resources.path().c_str(), 1);
-    Folder folder;
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder resources;
+    const ScopedEnvironment variable("FOLIVO_RESOURCES", resources.Path().c_str());
+    ScratchFolder folder;
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 1;
     const std::optional<std::string> missing = device.GetFileExtension();
     ImagePtr image = OpaqueImage("/a.png", 2, 2);
     Draw(device, *image);
-    if (old)
-        ::setenv("FOLIVO_RESOURCES", saved.c_str(), 1);
-    else
-        ::unsetenv("FOLIVO_RESOURCES");
 
     EXPECT_EQ(missing, std::nullopt);
-    EXPECT_EQ(folder.Names(), (std::set<std::string>{"Doc_Page1_1"}));
-    EXPECT_TRUE(ReadPNGFile(folder.path() / "Doc_Page1_1"));
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"Doc_Page1_1"}));
+    EXPECT_TRUE(ReadPNGFile(folder.Path() / "Doc_Page1_1"));
 }
 
 TEST(XImageExtractorDrawingContext, FileNamesCountImagesOfThePage) {
@@ -447,28 +421,28 @@ TEST(XImageExtractorDrawingContext, FileNamesCountImagesOfThePage) {
 }
 
 TEST(XImageExtractorDrawingContext, MissingFolderReportsFailure) {
-    Folder parent;
-    const fs::path missing = parent.path() / "gone";
+    ScratchFolder parent;
+    const fs::path missing = parent.Path() / "gone";
     XImageExtractorDrawingContext device(missing, "Doc", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 1;
     ImagePtr image = OpaqueImage("/a.png", 2, 2);
     Draw(device, *image);
     EXPECT_TRUE(device.m_WriteFailed);
     EXPECT_FALSE(fs::exists(missing));
-    EXPECT_TRUE(parent.Names().empty());
+    EXPECT_TRUE(Names(parent).empty());
 }
 
 TEST(XImageExtractorDrawingContext, ReadOnlyFolderReportsFailure) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
-    Folder folder;
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, Kind::kKindPNG, 0);
+    ScratchFolder folder;
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 1;
     ImagePtr image = OpaqueImage("/a.png", 2, 2);
     Draw(device, *image);
     EXPECT_TRUE(device.m_WriteFailed);
-    EXPECT_TRUE(folder.Names().empty());
+    EXPECT_TRUE(Names(folder).empty());
 }
 
 TEST(XImageExtractorDrawingContext, WriteFailureLeavesNoFileBehind) {
@@ -481,8 +455,8 @@ TEST(XImageExtractorDrawingContext, WriteFailureLeavesNoFileBehind) {
     for (int32_t kind :
          {Kind::kKindJPEG, Kind::kKindJPEG2000, Kind::kKindPNG, Kind::kKindBMP, Kind::kKindTIFF}) {
         SCOPED_TRACE(kind);
-        Folder folder;
-        XImageExtractorDrawingContext device(folder.path(), "Doc", 0.8, kind, 0);
+        ScratchFolder folder;
+        XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, kind, 0);
         device.m_PageNumber = 1;
         rlimit small = old;
         small.rlim_cur = 4096;
@@ -491,12 +465,12 @@ TEST(XImageExtractorDrawingContext, WriteFailureLeavesNoFileBehind) {
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
 
         EXPECT_TRUE(device.m_WriteFailed);
-        EXPECT_TRUE(folder.Names().empty());
+        EXPECT_TRUE(Names(folder).empty());
 
         // The name stays taken for the run; the next image takes the following number.
         ImagePtr small2 = OpaqueImage("/small.png", 2, 2);
         Draw(device, *small2);
-        EXPECT_EQ(folder.Names(), (std::set<std::string>{std::string("Doc_Page1_2") + ExtensionOf(kind)}));
+        EXPECT_EQ(Names(folder), (std::set<std::string>{std::string("Doc_Page1_2") + ExtensionOf(kind)}));
     }
     std::signal(SIGXFSZ, oldHandler);
 }

@@ -1,15 +1,12 @@
+#include "FileBytes.h"
 #include "PageTextFixtures.h"
+#include "ScratchFile.h"
 #include "output/XOutputFileStream.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,33 +110,6 @@ TEST(PlainTextExport, SmallResultsStillGetABuffer) {
     EXPECT_EQ(page.ExportPlainText(false), nullptr);
 }
 
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pagetext-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        m_Path = pattern;
-    }
-    ~ScratchFile() {
-        std::error_code ec;
-        std::filesystem::remove(m_Path, ec);
-    }
-    ScratchFile(const ScratchFile &) = delete;
-    ScratchFile &operator=(const ScratchFile &) = delete;
-
-    const std::string &Path() const { return m_Path; }
-    std::string Bytes() const {
-        std::ifstream in(m_Path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::string m_Path;
-};
-
 struct FileCase {
     const char *name;
     bool utf16;
@@ -164,7 +134,7 @@ TEST_P(PlainTextFile, StartsWithTheByteOrderMarkAndHoldsThePagesInOrder) {
             ASSERT_EQ(stream.WriteBuffer(text.get()), text->GetLength());
         }
     ASSERT_EQ(stream.Close(), 0);
-    EXPECT_EQ(file.Bytes(), GetParam().expected);
+    EXPECT_EQ(ReadFileBytes(file.Path()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
