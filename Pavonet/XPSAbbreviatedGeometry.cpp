@@ -11,6 +11,9 @@
 
 namespace {
 
+// Token positions kept on the stack; longer texts take theirs from the heap.
+constexpr size_t kStackTokens = 512;
+
 constexpr bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -193,12 +196,19 @@ bool AbbreviatedParser::Execute(char command, uint32_t k, int &fillRule) {
 } // namespace
 
 std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, int &fillRule) {
-    // One token position per byte of text, plus one; offsets are 32-bit.
+    // One token position per byte of text, plus one; offsets are 32-bit. The positions of a typical
+    // path's text fit on the stack.
     if (text.size() >= std::numeric_limits<uint32_t>::max())
         return nullptr;
-    std::unique_ptr<uint32_t[]> tokens(new (std::nothrow) uint32_t[text.size() + 1]);
-    if (!tokens)
-        return nullptr;
+    uint32_t stackTokens[kStackTokens];
+    std::unique_ptr<uint32_t[]> heapTokens;
+    uint32_t *tokens = stackTokens;
+    if (text.size() + 1 > kStackTokens) {
+        heapTokens.reset(new (std::nothrow) uint32_t[text.size() + 1]);
+        if (!heapTokens)
+            return nullptr;
+        tokens = heapTokens.get();
+    }
     uint32_t count = 0;
     for (uint32_t i = 0; i < text.size();) {
         const char c = text[i];
@@ -214,7 +224,7 @@ std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, int &fill
     }
     auto path = std::make_unique<XPath>();
     try {
-        AbbreviatedParser(text, tokens.get(), count, *path).Run(fillRule);
+        AbbreviatedParser(text, tokens, count, *path).Run(fillRule);
     } catch (const XException &e) {
         if (e.code != -122)
             throw;

@@ -123,9 +123,11 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
     const Paint fill = ReadPaint(p.fillText, p.fillElement, fillBase);
     const Paint stroke = ReadPaint(p.strokeText, p.strokeElement, strokeBase);
 
+    // The stroke attributes matter only to a path with a stroke.
     XStrokeState strokeState;
     bool zeroThickness = false;
-    ParseXPSStrokeState(path, strokeState, zeroThickness);
+    if (stroke.Present())
+        ParseXPSStrokeState(path, strokeState, zeroThickness);
 
     XMatrix local;
     if (p.transformText)

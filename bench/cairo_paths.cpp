@@ -1,0 +1,96 @@
+// Draws the shapes of the path-heavy benchmark document straight through cairo into a PDF, making the
+// cairo calls the conversion's drawing device makes for that document: the page clip, then for every
+// path a saved state, the matrix, the path, the fill rule, the colour and the fill. The floor for the
+// conversion's time; prints the page count, the wall time and the peak memory.
+//
+// cairo_paths OUTPUT
+
+#include "PathDocumentShapes.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+void Restore(cairo_t *cr) {
+    cairo_restore(cr);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        std::puts("Failed to restore");
+}
+
+void DrawShape(cairo_t *cr, const cairo_matrix_t &matrix, const PathDocument::Shape &shape) {
+    cairo_save(cr);
+    cairo_set_matrix(cr, &matrix);
+    cairo_new_path(cr);
+    cairo_move_to(cr, PathDocument::Coordinate(shape.x[0]), PathDocument::Coordinate(shape.y[0]));
+    for (int i = 1; i < shape.pointCount; ++i)
+        cairo_line_to(cr, PathDocument::Coordinate(shape.x[size_t(i)]),
+                      PathDocument::Coordinate(shape.y[size_t(i)]));
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    const auto channel = [&](int shift) { return ((shape.color >> shift) & 0xFF) / 255.0; };
+    cairo_set_source_rgba(cr, channel(16), channel(8), channel(0), channel(24));
+    cairo_fill(cr);
+    Restore(cr);
+}
+
+void DrawPage(cairo_t *cr, int page, PathDocument::ShapeMaker &maker) {
+    constexpr double width = PathDocument::kPageWidth;
+    constexpr double height = PathDocument::kPageHeight;
+    cairo_matrix_t matrix;
+    cairo_matrix_init_identity(&matrix);
+
+    cairo_save(cr);
+    cairo_set_matrix(cr, &matrix);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, width, 0);
+    cairo_line_to(cr, width, height);
+    cairo_line_to(cr, 0, height);
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip_preserve(cr);
+
+    PathDocument::Shape shape;
+    for (int i = 0; i < PathDocument::PathsOnPage(page); ++i) {
+        maker.Next(shape);
+        DrawShape(cr, matrix, shape);
+    }
+    Restore(cr);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fputs("usage: cairo_paths OUTPUT\n", stderr);
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    cairo_surface_t *surface =
+        cairo_pdf_surface_create(argv[1], PathDocument::kPageWidth, PathDocument::kPageHeight);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+    cairo_set_tolerance(cr, 0.0);
+    PathDocument::ShapeMaker maker;
+    for (int page = 0; page < PathDocument::kPages; ++page) {
+        cairo_pdf_surface_set_size(surface, PathDocument::kPageWidth, PathDocument::kPageHeight);
+        DrawPage(cr, page, maker);
+        cairo_surface_show_page(surface);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("pages=%d result=%s wall_ms=%lld peak_rss_kb=%ld\n", PathDocument::kPages,
+                ok ? "ok" : "failed", static_cast<long long>(wall.count()), usage.ru_maxrss);
+    return ok ? 0 : 1;
+}
