@@ -46,6 +46,7 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
                 device->m_ImageCounter = 1;
                 document.currentPage = page;
                 RenderXPSPage(*page, device.get(), document.fontCache, fontLibrary, document, linkCursor);
+                ReleaseXPSPageMarkup(*page);
             }
             PostXPSPageProgress(document, i);
         }

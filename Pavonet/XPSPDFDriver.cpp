@@ -134,6 +134,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 output.device->AddPageLinks(page->links.get());
                 output.surface->EndPage();
             }
+            ReleaseXPSPageMarkup(*page);
             PostXPSPageProgress(document, i);
         }
         if (output.device)

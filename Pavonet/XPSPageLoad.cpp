@@ -111,6 +111,10 @@ void LoadXPSPage(XPSPage &page) {
     }
 }
 
+void ReleaseXPSPageMarkup(XPSPage &page) {
+    page.tree.reset();
+}
+
 const XXMLElement *GetXPSFixedPage(const XPSPage &page) {
     if (!page.tree || page.loadError)
         return nullptr;

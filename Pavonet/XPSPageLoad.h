@@ -22,6 +22,10 @@ inline constexpr int kXPSCodeNoSuchPage = -160;
 // empty page. Passes on the package and XML readers' codes.
 void LoadXPSPage(XPSPage &page);
 
+// Frees the page's parsed markup once the page has been drawn, so that a conversion holds one page's
+// markup at a time; size, links and a load failure stay, and LoadXPSPage reads the part again if needed.
+void ReleaseXPSPageMarkup(XPSPage &page);
+
 // The loaded page's FixedPage element; null when the page holds none.
 const XXMLElement *GetXPSFixedPage(const XPSPage &page);
 

@@ -54,6 +54,7 @@ bool WritePageText(XPSDocument &document, XPSPage &page, XTextStyleList &styles,
         document.currentPage = &page;
         RenderXPSPage(page, &device, document.fontCache, fontLibrary, document, linkCursor);
     }
+    ReleaseXPSPageMarkup(page);
     textPage.PostProcess();
     XBufferPtr text = textPage.ExportPlainText(utf16);
     return !text || stream.WriteBuffer(text.get()) >= 0;

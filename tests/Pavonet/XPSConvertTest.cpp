@@ -3,6 +3,10 @@
 #include "DocumentFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
+#include "XPSConversionDrivers.h"
+#include "XPSDocument.h"
+#include "XPSPage.h"
+#include "XPSPageLoad.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -366,6 +370,55 @@ TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
     EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
     EXPECT_EQ(outlines[1].at("destpageposfrom1"), 2);
     EXPECT_TRUE(outlines[2].at("destpageposfrom1").is_null()) << outlines[2];
+}
+
+// The drivers hold one page's markup at a time: whenever a page is reported done, no page keeps its
+// parsed markup, and the output still has every page.
+TEST(ConvertXPSFile, ConvertedPagesLetGoOfTheirMarkup) {
+    struct Case {
+        int32_t type;
+        const char *output;
+    };
+    for (const Case c : {Case{kXPSConvertToPDF, "out.pdf"}, Case{kXPSConvertToUTF8Text, "out.txt"},
+                         Case{kXPSExtractPNGImages, "images"}}) {
+        SCOPED_TRACE(c.type);
+        ScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(3));
+        XPSDocument document;
+        ASSERT_TRUE(OpenXPSDocument(document, folder.File("in.xps")));
+        LoadXPSPage(*document.pages);
+        struct Watch {
+            XPSDocument *document;
+            std::vector<int> loaded; // pages holding markup at each report
+        } watch{&document, {}};
+        XProgressInfo progress;
+        progress.progressContext = &watch;
+        progress.progressCallback = [](void *context, int64_t) {
+            auto *w = static_cast<Watch *>(context);
+            int loaded = 0;
+            for (const XPSPage *page = w->document->pages.get(); page; page = page->next.get())
+                loaded += page->tree ? 1 : 0;
+            w->loaded.push_back(loaded);
+        };
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File(c.output));
+        settings.conversionType = c.type;
+        SetXPSProgressInfo(document, &progress);
+        SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
+        SetXPSResolution(document, settings.resolution);
+        document.settings = &settings;
+        if (c.type == kXPSConvertToPDF) {
+            ASSERT_EQ(ConvertXPSToPDF(document, folder.File(c.output)), 0);
+            EXPECT_EQ(PageCount(folder.File(c.output)), 3);
+            EXPECT_EQ(Raster::Render(folder.File(c.output), 3).Count(16, 16, 77, 51, kBlack), 61 * 35);
+        } else if (c.type == kXPSConvertToUTF8Text) {
+            ASSERT_EQ(ConvertXPSToText(document), 0);
+            EXPECT_TRUE(std::filesystem::exists(folder.File(c.output)));
+        } else {
+            std::filesystem::create_directory(folder.File(c.output));
+            ASSERT_EQ(ExtractXPSImages(document, 2), 0);
+        }
+        EXPECT_EQ(watch.loaded, (std::vector<int>{0, 0, 0}));
+    }
 }
 
 TEST(ConvertXPSFile, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
