@@ -1,6 +1,7 @@
 #include "XPSCanvas.h"
 
 #include "XPSClip.h"
+#include "XPSCommonProperties.h"
 #include "XPSElement.h"
 #include "XPSLinks.h"
 #include "XPSOpacityMask.h"
@@ -12,41 +13,23 @@
 
 namespace {
 
-struct CanvasProperties {
-    const char *transformText = nullptr;
-    const char *clipText = nullptr;
-    const char *opacityText = nullptr;
-    const char *maskText = nullptr;
-    const char *navigateUri = nullptr;
-    const XXMLElement *transformElement = nullptr;
-    const XXMLElement *clipElement = nullptr;
-    const XXMLElement *maskElement = nullptr;
+struct CanvasProperties : XPSCommonProperties {
     std::unique_ptr<XPSResourceScope> resources;
 };
 
 CanvasProperties ReadProperties(XPSRenderContext &context, const XPSResourceScope *scope,
                                 const XXMLElement &canvas, std::string_view baseUri) {
     CanvasProperties properties;
-    properties.transformText = canvas.GetAttribute("RenderTransform");
-    properties.clipText = canvas.GetAttribute("Clip");
-    properties.opacityText = canvas.GetAttribute("Opacity");
-    properties.maskText = canvas.GetAttribute("OpacityMask");
-    properties.navigateUri = canvas.GetAttribute("FixedPage.NavigateUri");
+    ReadXPSCommonAttributes(canvas, properties);
     for (const XXMLElement *child = canvas.firstChild; child; child = child->nextSibling) {
-        const std::string_view name = child->name;
-        if (name == "Canvas.Resources") {
-            if (!properties.resources && child->firstChild) {
-                properties.resources =
-                    ParseResourceDictionary(context.loadedDictionaries, baseUri, *child->firstChild);
-                if (properties.resources)
-                    properties.resources->parent = scope;
-            }
-        } else if (name == "Canvas.RenderTransform") {
-            properties.transformElement = child->firstChild;
-        } else if (name == "Canvas.Clip") {
-            properties.clipElement = child->firstChild;
-        } else if (name == "Canvas.OpacityMask") {
-            properties.maskElement = child->firstChild;
+        if (ReadXPSCommonPropertyElement(*child, "Canvas", properties))
+            continue;
+        if (std::string_view(child->name) == "Canvas.Resources" && !properties.resources &&
+            child->firstChild) {
+            properties.resources =
+                ParseResourceDictionary(context.loadedDictionaries, baseUri, *child->firstChild);
+            if (properties.resources)
+                properties.resources->parent = scope;
         }
     }
     return properties;

@@ -3,6 +3,7 @@
 #include "XPSBrush.h"
 #include "XPSClip.h"
 #include "XPSColor.h"
+#include "XPSCommonProperties.h"
 #include "XPSFontParts.h"
 #include "XPSGlyphRun.h"
 #include "XPSLinks.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-struct GlyphsProperties {
+struct GlyphsProperties : XPSCommonProperties {
     const char *bidiLevel = nullptr;
     const char *fillText = nullptr;
     const char *emSize = nullptr;
@@ -31,20 +32,12 @@ struct GlyphsProperties {
     const char *indices = nullptr;
     const char *unicodeString = nullptr;
     const char *styleSimulations = nullptr;
-    const char *transformText = nullptr;
-    const char *clipText = nullptr;
-    const char *opacityText = nullptr;
-    const char *maskText = nullptr;
-    const char *navigateUri = nullptr;
-    const char *name = nullptr;
-    const XXMLElement *transformElement = nullptr;
-    const XXMLElement *maskElement = nullptr;
-    const XXMLElement *clipElement = nullptr;
     const XXMLElement *fillElement = nullptr;
 };
 
 GlyphsProperties ReadProperties(const XXMLElement &glyphs) {
     GlyphsProperties p;
+    ReadXPSCommonAttributes(glyphs, p);
     p.bidiLevel = glyphs.GetAttribute("BidiLevel");
     p.fillText = glyphs.GetAttribute("Fill");
     p.emSize = glyphs.GetAttribute("FontRenderingEmSize");
@@ -55,21 +48,10 @@ GlyphsProperties ReadProperties(const XXMLElement &glyphs) {
     p.indices = glyphs.GetAttribute("Indices");
     p.unicodeString = glyphs.GetAttribute("UnicodeString");
     p.styleSimulations = glyphs.GetAttribute("StyleSimulations");
-    p.transformText = glyphs.GetAttribute("RenderTransform");
-    p.clipText = glyphs.GetAttribute("Clip");
-    p.opacityText = glyphs.GetAttribute("Opacity");
-    p.maskText = glyphs.GetAttribute("OpacityMask");
-    p.navigateUri = glyphs.GetAttribute("FixedPage.NavigateUri");
-    p.name = glyphs.GetAttribute("Name");
     for (const XXMLElement *child = glyphs.firstChild; child; child = child->nextSibling) {
-        const std::string_view name = child->name;
-        if (name == "Glyphs.RenderTransform")
-            p.transformElement = child->firstChild;
-        else if (name == "Glyphs.OpacityMask")
-            p.maskElement = child->firstChild;
-        else if (name == "Glyphs.Clip")
-            p.clipElement = child->firstChild;
-        else if (name == "Glyphs.Fill")
+        if (ReadXPSCommonPropertyElement(*child, "Glyphs", p))
+            continue;
+        if (std::string_view(child->name) == "Glyphs.Fill")
             p.fillElement = child->firstChild;
     }
     return p;

@@ -4,6 +4,7 @@
 #include "XPSBrush.h"
 #include "XPSClip.h"
 #include "XPSColor.h"
+#include "XPSCommonProperties.h"
 #include "XPSLinks.h"
 #include "XPSNumbers.h"
 #include "XPSOpacityMask.h"
@@ -23,19 +24,10 @@
 
 namespace {
 
-struct PathProperties {
-    const char *transformText = nullptr;
-    const char *clipText = nullptr;
+struct PathProperties : XPSCommonProperties {
     const char *dataText = nullptr;
     const char *fillText = nullptr;
     const char *strokeText = nullptr;
-    const char *opacityText = nullptr;
-    const char *maskText = nullptr;
-    const char *navigateUri = nullptr;
-    const char *name = nullptr;
-    const XXMLElement *transformElement = nullptr;
-    const XXMLElement *maskElement = nullptr;
-    const XXMLElement *clipElement = nullptr;
     const XXMLElement *fillElement = nullptr;
     const XXMLElement *strokeElement = nullptr;
     const XXMLElement *dataElement = nullptr;
@@ -43,24 +35,15 @@ struct PathProperties {
 
 PathProperties ReadProperties(const XXMLElement &path) {
     PathProperties p;
-    p.transformText = path.GetAttribute("RenderTransform");
-    p.clipText = path.GetAttribute("Clip");
+    ReadXPSCommonAttributes(path, p);
     p.dataText = path.GetAttribute("Data");
     p.fillText = path.GetAttribute("Fill");
     p.strokeText = path.GetAttribute("Stroke");
-    p.opacityText = path.GetAttribute("Opacity");
-    p.maskText = path.GetAttribute("OpacityMask");
-    p.navigateUri = path.GetAttribute("FixedPage.NavigateUri");
-    p.name = path.GetAttribute("Name");
     for (const XXMLElement *child = path.firstChild; child; child = child->nextSibling) {
+        if (ReadXPSCommonPropertyElement(*child, "Path", p))
+            continue;
         const std::string_view name = child->name;
-        if (name == "Path.RenderTransform")
-            p.transformElement = child->firstChild;
-        else if (name == "Path.OpacityMask")
-            p.maskElement = child->firstChild;
-        else if (name == "Path.Clip")
-            p.clipElement = child->firstChild;
-        else if (name == "Path.Fill")
+        if (name == "Path.Fill")
             p.fillElement = child->firstChild;
         else if (name == "Path.Stroke")
             p.strokeElement = child->firstChild;
