@@ -482,22 +482,21 @@ TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
 // The PDFs of the rendering corpus, rasterised at 96 dpi, match the reference images there: the shared
 // comparison script blurs both and counts pixels that differ by more than 20%; at most 1% may.
 TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
-    const char *corpus = std::getenv("FOLIVO_CORPUS");
-    if (!corpus)
-        GTEST_SKIP() << "no corpus";
-    const std::filesystem::path rendering = std::filesystem::path(corpus) / "rendering";
-    const std::filesystem::path script = std::filesystem::path(corpus) / ".." / "tools" / "render-diff.sh";
-    if (!std::filesystem::is_directory(rendering / "reference") || !std::filesystem::exists(script))
+    const std::filesystem::path corpus = CorpusFolder();
+    const std::filesystem::path rendering = corpus / "rendering";
+    const std::filesystem::path script = corpus / ".." / "tools" / "render-diff.sh";
+    if (corpus.empty() || !std::filesystem::is_directory(rendering / "reference") ||
+        !std::filesystem::exists(script))
         GTEST_SKIP() << "no rendering corpus";
     ScratchFolder folder;
     int compared = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(rendering)) {
-        if (entry.path().extension() != ".xps" && entry.path().extension() != ".oxps")
+    for (const std::filesystem::path &package : CorpusPackages()) {
+        if (package.parent_path() != rendering)
             continue;
-        const std::string name = entry.path().stem().string();
+        const std::string name = package.stem().string();
         SCOPED_TRACE(name);
         const std::string output = folder.File("out.pdf");
-        XPStoPDFConversionSettings settings = Settings(entry.path().string(), output);
+        XPStoPDFConversionSettings settings = Settings(package.string(), output);
         ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
         const std::string report = RunCommand("bash '" + script.string() + "' '" + output + "' '" +
                                               (rendering / "reference").string() + "' '" + name + "' 2>&1");
