@@ -4,7 +4,7 @@
 //
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q] INPUT OUTPUT
 
-#include "XPSConvert.h"
+#include "convert/XPSConvert.h"
 
 #include <sys/resource.h>
 

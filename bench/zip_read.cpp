@@ -3,7 +3,7 @@
 // there and kept, so that other tools can be timed on the same file.
 
 #include "XException.h"
-#include "XPSPackage.h"
+#include "package/XPSPackage.h"
 #include "XPSPackageBuilder.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Markup builders and an in-memory opener for the document tests.
 #pragma once
 
-#include "XPSDocument.h"
+#include "document/XPSDocument.h"
 #include "XPSPackageBuilder.h"
 #include "stream/XMemoryStream.h"
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "XException.h"
-#include "XPSDocument.h"
+#include "document/XPSDocument.h"
 #include "XPSPackageBuilder.h"
-#include "XPSPageLoad.h"
-#include "XPSPageRenderer.h"
+#include "document/XPSPageLoad.h"
+#include "render/XPSPageRenderer.h"
 #include "XRecordingDrawingContext.h"
 #include "font/XFreeTypeLibrary.h"
 #include "stream/XMemoryStream.h"

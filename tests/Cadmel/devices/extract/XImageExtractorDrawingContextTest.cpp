@@ -1,4 +1,4 @@
-#include "XImageExtractorDrawingContext.h"
+#include "extract/XImageExtractorDrawingContext.h"
 #include "ImageFileReaders.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"

@@ -1,0 +1,225 @@
+#include "extract/XImageExtractorDrawingContext.h"
+
+#include "FVUtil.h"
+#include "ImageExtensionResource.h"
+#include "XException.h"
+#include "color/XColorSpace.h"
+#include "color/XDeviceColorSpaces.h"
+#include "geometry/XMatrix.h"
+#include "image/XXPSImage.h"
+#include "imageio/ImageProperties.h"
+#include "imageio/ImageRaster.h"
+#include "imageio/WriteImageFile.h"
+#include "pixmap/XPixelMap.h"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pixels covered by a side of the unit square under the ctm; 0 for values that are not numbers.
+int32_t SideInPixels(double x, double y) {
+    const double length = std::sqrt(x * x + y * y);
+    if (!(length >= 0))
+        return 0;
+    if (length >= std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(length);
+}
+
+// Maps that ConvertPixelMap turns into DeviceRGB.
+bool ConvertsToRGB(const XPixelMap &map) {
+    const XColorSpace *space = map.m_ColorSpace;
+    if (!space || !map.m_Samples || map.m_Width <= 0 || map.m_Height <= 0 ||
+        map.m_Channels != space->m_NComponents + 1)
+        return false;
+    switch (space->m_Kind) {
+    case XColorSpace::kKindDeviceGray:
+    case XColorSpace::kKindDeviceRGB:
+    case XColorSpace::kKindDeviceBGR:
+    case XColorSpace::kKindDeviceCMYK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string_view TypeIdentifierOf(int32_t kind) {
+    switch (kind) {
+    case XImageExtractorDrawingContext::kKindJPEG2000:
+        return "public.jpeg-2000";
+    case XImageExtractorDrawingContext::kKindPNG:
+        return "public.png";
+    case XImageExtractorDrawingContext::kKindBMP:
+        return "com.microsoft.bmp";
+    case XImageExtractorDrawingContext::kKindTIFF:
+        return "public.tiff";
+    default:
+        return "public.jpeg";
+    }
+}
+
+// The empty file GetUniqueFileURL made to claim a name, when it is still there untouched.
+void RemoveClaimedName(const fs::path &url) {
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0 && !error)
+        fs::remove(url, error);
+}
+
+} // namespace
+
+XImageExtractorDrawingContext::XImageExtractorDrawingContext(fs::path folder, std::string baseName,
+                                                             double quality, int32_t kind, int32_t option)
+    : m_Quality(quality), m_Option(option), m_Kind(kind), m_Folder(std::move(folder)),
+      m_BaseName(std::move(baseName)) {}
+
+XImageExtractorDrawingContext::~XImageExtractorDrawingContext() = default;
+
+void XImageExtractorDrawingContext::ClipPath(const XPath &, const XRect *, bool, const XMatrix &) {}
+
+void XImageExtractorDrawingContext::FillPath(const XPath &, bool, const XMatrix &, const XColorSpace &,
+                                             std::span<const double>, double) {}
+
+void XImageExtractorDrawingContext::StrokePath(const XPath &, const XStrokeState &, const XMatrix &,
+                                               const XColorSpace &, std::span<const double>, double) {}
+
+void XImageExtractorDrawingContext::ClipStrokePath(const XPath &, const XRect *, const XStrokeState &,
+                                                   const XMatrix &) {}
+
+void XImageExtractorDrawingContext::FillText(const XText &, const XMatrix &, const XColorSpace &,
+                                             std::span<const double>, double) {}
+
+void XImageExtractorDrawingContext::StrokeText(const XText &, const XStrokeState &, const XMatrix &,
+                                               const XColorSpace &, std::span<const double>, double) {}
+
+void XImageExtractorDrawingContext::ClipText(const XText &, const XMatrix &, int32_t) {}
+
+void XImageExtractorDrawingContext::ClipStrokeText(const XText &, const XStrokeState &, const XMatrix &) {}
+
+void XImageExtractorDrawingContext::IgnoreText(const XText &, const XMatrix &) {}
+
+void XImageExtractorDrawingContext::FillShade(const XShade &, const XMatrix &, int32_t, double) {}
+
+void XImageExtractorDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, double) {
+    const std::string name = image.m_Name;
+    if (!name.empty() && m_WrittenNames.contains(name))
+        return;
+
+    const XPixelMap *source = image.GetPixmap(SideInPixels(ctm.a, ctm.b), SideInPixels(ctm.c, ctm.d));
+    if (!source)
+        return;
+    if (!ConvertsToRGB(*source)) {
+        if (!name.empty())
+            m_WrittenNames.insert(name);
+        return;
+    }
+    try {
+        XPixelMap converted(GetDeviceRGB(), source->m_Width, source->m_Height, nullptr);
+        XPixelMap::ConvertPixelMap(*source, converted);
+        converted.m_XResolution = source->m_XResolution;
+        converted.m_YResolution = source->m_YResolution;
+        WriteImage(name, converted);
+    } catch (const XException &) {
+        // The converted map could not be made: the image is left out.
+        if (!name.empty())
+            m_WrittenNames.insert(name);
+    }
+}
+
+void XImageExtractorDrawingContext::ClipImageMask(XImage &, const XRect &, const XMatrix &) {}
+
+void XImageExtractorDrawingContext::BeginMask(const XRect &, bool, const XColorSpace *,
+                                              std::span<const double>, int32_t) {}
+
+void XImageExtractorDrawingContext::PopClip() {}
+
+void XImageExtractorDrawingContext::FillImageMask(XImage &, const XMatrix &, const XColorSpace &,
+                                                  std::span<const double>, double) {}
+
+void XImageExtractorDrawingContext::EndMask() {}
+
+void XImageExtractorDrawingContext::BeginGroup(const XRect &, int32_t, int32_t, int32_t, double) {}
+
+void XImageExtractorDrawingContext::EndGroup() {}
+
+void XImageExtractorDrawingContext::BeginTile(const XRect &, const XRect &, const XMatrix &, const XMatrix &,
+                                              int32_t, double, double, int32_t, int32_t) {}
+
+void XImageExtractorDrawingContext::EndTile() {}
+
+void XImageExtractorDrawingContext::SaveState() {}
+
+void XImageExtractorDrawingContext::RestoreState() {}
+
+void XImageExtractorDrawingContext::PopMask() {}
+
+void *XImageExtractorDrawingContext::AddNamedDestination(const char *, size_t, int32_t, const XPoint &) {
+    return nullptr;
+}
+
+void XImageExtractorDrawingContext::ConcatMatrix(const XMatrix &) {}
+
+void XImageExtractorDrawingContext::SetMatrix(const XMatrix &) {}
+
+void XImageExtractorDrawingContext::WriteImage(const std::string &name, const XPixelMap &map) {
+    if (!name.empty() && !m_WrittenNames.insert(name).second)
+        return;
+    if (map.m_Channels != 4 || !map.m_Samples || map.m_Width <= 0 || map.m_Height <= 0)
+        return;
+
+    ImageRaster raster;
+    raster.width = map.m_Width;
+    raster.height = map.m_Height;
+    raster.samples = map.m_Samples;
+    raster.bytesPerRow = int64_t{map.m_Width} * 4;
+    raster.alpha = ImageAlpha::PremultipliedLast;
+
+    const std::string fileName = MakeFileName();
+    const std::optional<std::string> extension = GetFileExtension();
+    const fs::path url = GetUniqueFileURL(m_Folder, fileName, extension.value_or(std::string()), false);
+    if (!SaveImage(raster, url, map.m_XResolution, map.m_YResolution)) {
+        RemoveClaimedName(url);
+        m_WriteFailed = true;
+    }
+}
+
+std::optional<std::string> XImageExtractorDrawingContext::GetFileExtension() const {
+    switch (m_Kind) {
+    case kKindJPEG:
+        return ImageExtensionAt(4);
+    case kKindJPEG2000:
+        return ImageExtensionAt(3);
+    case kKindPNG:
+        return ImageExtensionAt(7);
+    case kKindBMP:
+        return ImageExtensionAt(11);
+    case kKindTIFF:
+        return ImageExtensionAt(13);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool XImageExtractorDrawingContext::SaveImage(const ImageRaster &raster, const fs::path &url,
+                                              double xResolution, double yResolution) const {
+    ImageProperties properties;
+    if (m_Kind == kKindJPEG || m_Kind == kKindJPEG2000)
+        properties.lossyQuality = m_Quality;
+    properties.dpiWidth = xResolution;
+    properties.dpiHeight = yResolution;
+    if (m_Kind == kKindTIFF)
+        properties.tiffCompression = 5; // LZW
+    return WriteImageFile(url, TypeIdentifierOf(m_Kind), raster, properties);
+}
+
+std::string XImageExtractorDrawingContext::MakeFileName() {
+    std::string name =
+        m_BaseName + "_Page" + std::to_string(m_PageNumber) + "_" + std::to_string(m_ImageCounter);
+    ++m_ImageCounter;
+    return name;
+}

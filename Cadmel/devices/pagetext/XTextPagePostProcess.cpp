@@ -1,0 +1,132 @@
+#include "pagetext/XTextCharMatching.h"
+#include "pagetext/XTextPage.h"
+#include "pagetext/XTextStyle.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsRightToLeft(int32_t c) {
+    return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+           (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Accents merged into the letter after them (also across a space), and right-to-left text that was drawn
+// left to right put back into reading order.
+void ComposeAndReorder(XTextSpan &span) {
+    std::vector<XTextChar> &chars = span.chars;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        if (IsSpacingAccent(chars[i].unicode) && i + 1 < chars.size()) {
+            int32_t composed = 0;
+            if (chars[i + 1].unicode == 32 && i + 2 < chars.size()) {
+                composed = ComposeAccent(chars[i], chars[i + 2]);
+                if (composed != 0) {
+                    chars.erase(chars.begin() + i, chars.begin() + i + 2);
+                    chars[i].unicode = composed;
+                }
+            }
+            if (composed == 0) {
+                composed = ComposeAccent(chars[i], chars[i + 1]);
+                if (composed != 0) {
+                    chars.erase(chars.begin() + i);
+                    chars[i].unicode = composed;
+                }
+            }
+            ++i;
+        } else if (IsRightToLeft(chars[i].unicode)) {
+            std::size_t end = i + 1;
+            while (end < chars.size() && chars[end].box.x1 >= chars[end - 1].box.x1)
+                ++end;
+            std::reverse(chars.begin() + i, chars.begin() + end);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool IsDigits(const XTextSpan &span) {
+    return std::all_of(span.chars.begin(), span.chars.end(),
+                       [](const XTextChar &c) { return c.unicode >= '0' && c.unicode <= '9'; });
+}
+
+// A number in a smaller style that starts the line, raised above the word after it, gets a space after it.
+void SeparateLeadingSuperscript(XTextLine &line) {
+    if (line.spans.size() < 2)
+        return;
+    XTextSpan &number = line.spans[0];
+    const XTextSpan &word = line.spans[1];
+    if (!number.style || !word.style || number.style == word.style ||
+        word.style->size <= number.style->size || number.chars.empty() || !IsDigits(number) ||
+        word.chars.empty() || word.chars.front().unicode == 32)
+        return;
+    const XRect last = number.chars.back().box;
+    const XRect next = word.chars.front().box;
+    if (last.x2 <= next.x1 && last.y2 < next.y1 && next.y2 - last.y1 > 3 * (last.y1 - next.y1))
+        number.AppendChar(32, XRect{last.x2, last.y1, next.x1, next.y2});
+}
+
+struct Match {
+    std::size_t span;
+    int32_t index;
+};
+
+// The first later character of the line that repeats span `s` at `i`.
+bool FindRepetition(const XTextLine &line, std::size_t s, int32_t i, Match &match) {
+    const XTextSpan &span = line.spans[s];
+    const int32_t value = span.chars[i].unicode;
+    for (std::size_t r = s; r < line.spans.size(); ++r) {
+        const XTextSpan &other = line.spans[r];
+        for (int32_t j = r == s ? i + 1 : 0; j < other.Count(); ++j)
+            if (other.chars[j].unicode == value && IsDuplicateAt(span, i, other, j, true)) {
+                match = {r, j};
+                return true;
+            }
+    }
+    return false;
+}
+
+// Characters drawn again over themselves (fake bold, shadows): the earlier copy goes.
+void RemoveRepetitions(XTextLine &line) {
+    for (std::size_t s = 0; s < line.spans.size(); ++s) {
+        XTextSpan &span = line.spans[s];
+        if (span.style && span.style->size < 5)
+            continue;
+        int32_t i = 0;
+        while (i < span.Count()) {
+            Match match{};
+            if (span.chars[i].unicode == 32 || !FindRepetition(line, s, i, match)) {
+                ++i;
+                continue;
+            }
+            const XTextSpan &other = line.spans[match.span];
+            const bool sameSpan = match.span == s;
+            span.chars.erase(span.chars.begin() + i);
+            // The character after the match; within the same span the removal has moved it to `index`.
+            int32_t next = sameSpan ? match.index : match.index + 1;
+            while (IsDuplicateAt(span, i, other, next, false)) {
+                span.chars.erase(span.chars.begin() + i);
+                if (!sameSpan)
+                    ++next;
+            }
+            if (i < span.Count() && span.chars[i].unicode == 32)
+                span.chars.erase(span.chars.begin() + i);
+            // The character that moved to i is examined in turn.
+        }
+    }
+}
+
+} // namespace
+
+void XTextPage::PostProcess() {
+    for (XTextBlock &block : blocks) {
+        for (XTextLine &line : block.lines) {
+            for (XTextSpan &span : line.spans)
+                ComposeAndReorder(span);
+            SeparateLeadingSuperscript(line);
+        }
+        for (XTextLine &line : block.lines)
+            RemoveRepetitions(line);
+    }
+}

@@ -1,9 +1,0 @@
-#include "text/XTextBlock.h"
-
-#include "text/XTextArray.h"
-
-void XTextBlock::AppendLine(XTextLine &&line) {
-    const XRect lineBox = line.box;
-    XTextArrayAppend(lines, std::move(line), kFirstCapacity);
-    box = XRect::Union(box, lineBox);
-}

@@ -1,7 +1,0 @@
-#include "XPSDocumentReference.h"
-
-XPSDocumentReference::~XPSDocumentReference() {
-    std::unique_ptr<XPSDocumentReference> rest = std::move(next);
-    while (rest)
-        rest = std::move(rest->next);
-}

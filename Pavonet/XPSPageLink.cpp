@@ -1,7 +1,0 @@
-#include "XPSPageLink.h"
-
-XPSPageLink::~XPSPageLink() {
-    std::unique_ptr<XPSPageLink> rest = std::move(next);
-    while (rest)
-        rest = std::move(rest->next);
-}

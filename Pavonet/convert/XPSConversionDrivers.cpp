@@ -1,0 +1,28 @@
+#include "convert/XPSConversionDrivers.h"
+
+#include "convert/XPSConversionSettings.h"
+#include "document/XPSDocument.h"
+
+void ApplyXPSPageRange(XPSDocument &document, int64_t &first, int64_t &last) {
+    const int64_t pageCount = document.pageCount;
+    XPStoPDFConversionSettings *settings = document.settings;
+    first = 1;
+    last = pageCount;
+    if (!settings)
+        return;
+    if (settings->pageRangeType == kXPSSinglePage) {
+        first = settings->startPage <= pageCount ? settings->startPage : 1;
+        last = first;
+    } else if (settings->pageRangeType == kXPSPageSpan) {
+        first = settings->startPage <= pageCount ? settings->startPage : 1;
+        last = settings->endPage <= pageCount ? settings->endPage : pageCount;
+    }
+    settings->startPage = first;
+    settings->endPage = last;
+}
+
+void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex) {
+    const XProgressInfo *progress = document.progressInfo;
+    if (progress && progress->progressCallback)
+        progress->progressCallback(progress->progressContext, pageIndex + 1);
+}

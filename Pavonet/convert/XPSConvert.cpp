@@ -1,0 +1,61 @@
+#include "convert/XPSConvert.h"
+
+#include "XException.h"
+#include "document/XPSDocument.h"
+#include "document/XPSPageLoad.h"
+
+namespace {
+
+// The driver's result: 0, or the code of an output that could not be made.
+int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
+                  std::vector<XPSOutlineExportEntry> *outline) {
+    switch (settings.conversionType) {
+    case kXPSConvertToPDF: {
+        const int32_t result = ConvertXPSToPDF(document, settings.destinationURL);
+        if (result == 0 && outline)
+            CopyXPSOutlineToArray(document, outline);
+        return result;
+    }
+    case kXPSConvertToUTF8Text:
+    case kXPSConvertToUTF16Text:
+        return ConvertXPSToText(document);
+    case kXPSExtractJPEGImages:
+        return ExtractXPSImages(document, 0);
+    case kXPSExtractJPEG2000Images:
+        return ExtractXPSImages(document, 1);
+    case kXPSExtractPNGImages:
+        return ExtractXPSImages(document, 2);
+    case kXPSExtractTIFFImages:
+        return ExtractXPSImages(document, 4);
+    case kXPSExtractBMPImages:
+        return ExtractXPSImages(document, 3);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutlineExportEntry> *outline) {
+    if (!settings)
+        return false;
+    XPSDocument document;
+    if (!OpenXPSDocument(document, settings->sourceURL))
+        return false;
+    if (!document.pages)
+        return false;
+    try {
+        LoadXPSPage(*document.pages);
+    } catch (const XException &) {
+        return false;
+    }
+    SetXPSProgressInfo(document, settings->progressInfo);
+    SetXPSImageCompression(document, settings->pdfImageCompression, settings->quality);
+    SetXPSResolution(document, settings->resolution);
+    document.settings = settings;
+    try {
+        return RunDriver(document, *settings, outline) == 0;
+    } catch (const XException &) {
+        return false;
+    }
+}

@@ -1,0 +1,166 @@
+#include "convert/XPSPDFDriver.h"
+
+#include "XException.h"
+#include "convert/XPSConversionDrivers.h"
+#include "document/XPSCoreProperties.h"
+#include "document/XPSDocument.h"
+#include "document/XPSOutline.h"
+#include "document/XPSPageLoad.h"
+#include "render/XPSPageRenderer.h"
+#include "cairo/XCairoDrawingContext.h"
+#include "font/XFreeTypeLibrary.h"
+#include "geometry/XPoint.h"
+#include "pdf/XCairoPDFSurface.h"
+#include "pdf/XPDFText.h"
+
+#include <cairo.h>
+
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The PDF being written: made at the first page that can be written, then used for every page.
+struct PDFOutput {
+    PDFOutput() = default;
+    PDFOutput(const PDFOutput &) = delete;
+    PDFOutput &operator=(const PDFOutput &) = delete;
+    ~PDFOutput() {
+        device.reset();
+        if (cairo)
+            cairo_destroy(cairo);
+    }
+
+    std::unique_ptr<XCairoPDFSurface> surface;
+    cairo_t *cairo = nullptr;
+    std::unique_ptr<XCairoDrawingContext> device;
+};
+
+// Makes the surface, context and device for a first page of `width` by `height`; false when one of them
+// cannot be made (nothing is kept then).
+bool OpenPDFOutput(PDFOutput &output, const std::string &path, const XPSDocument &document, double width,
+                   double height) {
+    std::unique_ptr<XCairoPDFSurface> surface = XCairoPDFSurface::Create(path.c_str(), width, height);
+    if (!surface)
+        return false;
+    cairo_t *cairo = cairo_create(surface->Surface());
+    if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cairo);
+        return false;
+    }
+    output.surface = std::move(surface);
+    output.cairo = cairo;
+    output.device = std::make_unique<XCairoDrawingContext>(cairo, output.surface.get());
+    output.device->SetImageCompression(document.imageCompression, document.imageQuality);
+    return true;
+}
+
+} // namespace
+
+void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawingContext &device) {
+    if (!document.currentPage)
+        return;
+    const int32_t pageIndex = document.currentPage->index;
+    for (XPSLinkTarget *target = first; target && target->pageIndex == pageIndex;
+         target = target->next.get()) {
+        if (!target->placed)
+            device.AddNamedDestination(target->name.c_str(), target->name.size(), pageIndex, XPoint(0, 0));
+    }
+}
+
+void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device, int64_t firstIndex,
+                                  int64_t lastIndex) {
+    for (size_t i = 0; i < document.linkedPages.size(); ++i) {
+        if (!document.linkedPages[i] || int64_t(i) < firstIndex || int64_t(i) > lastIndex)
+            continue;
+        const std::string name = std::to_string(i);
+        device.AddNamedDestination(name.c_str(), name.size(), static_cast<int32_t>(i), XPoint(0, 0));
+    }
+}
+
+void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, std::time_t now) {
+    const XPSCoreProperties *properties = document.coreProperties;
+    if (!surface || !properties)
+        return;
+    if (!properties->title.empty())
+        surface->SetDocumentInfo(XPDFInfoKind::kTitle, properties->title);
+    if (!properties->creator.empty())
+        surface->SetDocumentInfo(XPDFInfoKind::kCreator, properties->creator);
+    if (!properties->subject.empty())
+        surface->SetDocumentInfo(XPDFInfoKind::kSubject, properties->subject);
+    if (!properties->keywords.empty())
+        surface->SetDocumentInfo(XPDFInfoKind::kKeywords, properties->keywords);
+    const std::string date = FormatPDFUTCDate(now);
+    surface->SetDocumentInfo(XPDFInfoKind::kCreationDate, date);
+    surface->SetDocumentInfo(XPDFInfoKind::kModDate, date);
+    surface->SetDocumentInfo(XPDFInfoKind::kProducer, "Cadmel PDF Engine v1.0");
+}
+
+int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL) {
+    const std::string path = destinationURL.string();
+    document.fontCache.reset();
+    XPSLinkTarget *cursor = document.linkTargets.get();
+    std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    int64_t first = 0;
+    int64_t last = 0;
+    ApplyXPSPageRange(document, first, last);
+    const double scale = document.resolution / 96.0;
+
+    PDFOutput output;
+    bool outputFailed = false;
+    int64_t firstWritten = 0;
+    try {
+        int64_t i = 0;
+        for (XPSPage *page = document.pages.get(); page && i < last; page = page->next.get(), ++i) {
+            if (i < first - 1) {
+                PostXPSPageProgress(document, i);
+                continue;
+            }
+            LoadXPSPage(*page);
+            const double width = page->width * scale;
+            const double height = page->height * scale;
+            if (!output.device) {
+                outputFailed = !OpenPDFOutput(output, path, document, width, height);
+                if (output.device) {
+                    firstWritten = i;
+                    output.device->SetFirstPageIndex(static_cast<int32_t>(i));
+                }
+            }
+            if (output.device) {
+                document.currentPage = page;
+                output.surface->BeginPage(width, height);
+                RenderXPSPage(*page, output.device.get(), document.fontCache, fontLibrary, document, cursor);
+                AddXPSPageLinkTargets(document, cursor, *output.device);
+                output.device->AddPageLinks(page->links.get());
+                output.surface->EndPage();
+            }
+            ReleaseXPSPageMarkup(*page);
+            PostXPSPageProgress(document, i);
+        }
+        if (output.device)
+            AddXPSPageNumberDestinations(document, *output.device, firstWritten, last - 1);
+        BuildXPSOutline(document);
+        if (document.outline && output.device)
+            output.device->WriteOutline(document.outline);
+        LoadXPSCoreProperties(document);
+        SetXPSPDFMetadata(document, output.surface.get(), std::time(nullptr));
+    } catch (const XException &) {
+    }
+
+    int32_t result = outputFailed && !output.surface ? kXPSCodeCannotCreateOutput : 0;
+    if (output.surface) {
+        output.device.reset();
+        cairo_destroy(output.cairo);
+        output.cairo = nullptr;
+        if (!output.surface->Finish()) {
+            output.surface.reset();
+            std::error_code ignored;
+            std::filesystem::remove(destinationURL, ignored);
+            result = kXPSCodeCannotCreateOutput;
+        }
+        output.surface.reset();
+    }
+    document.fontCache.reset();
+    document.currentPage = nullptr;
+    return result;
+}

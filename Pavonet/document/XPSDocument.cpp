@@ -1,0 +1,72 @@
+#include "document/XPSDocument.h"
+
+#include "XException.h"
+#include "document/XPSCoreProperties.h"
+#include "document/XPSDocumentStructure.h"
+#include "outline/XOutlineNode.h"
+#include "stream/XStream.h"
+
+#include <cstdio>
+
+namespace {
+
+bool ReadPackage(XPSDocument &document) {
+    try {
+        FindZipEndOfCentralDirectory(document.package);
+        ReadXPSDocumentStructure(document);
+    } catch (const XException &e) {
+        std::printf("%d", e.code);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+XPSDocument::XPSDocument() : fontLocks(std::make_shared<XFontLocks>()) {}
+
+XPSDocument::XPSDocument(std::filesystem::path fileURL)
+    : fontLocks(std::make_shared<XFontLocks>()), fileURL(std::move(fileURL)) {}
+
+XPSDocument::~XPSDocument() {
+    delete coreProperties;
+    delete outline;
+}
+
+bool OpenXPSDocument(XPSDocument &document, const std::filesystem::path &fileURL) {
+    document.fileURL = fileURL;
+    document.reserved = 0;
+    document.path = fileURL.string();
+    // A path that is empty or holds a NUL names no file that can be opened.
+    if (document.path.empty() || document.path.find('\0') != std::string::npos)
+        return false;
+    try {
+        OpenXPSPackageFile(document.package, document.path.c_str());
+    } catch (const XException &e) {
+        std::printf("%d", e.code);
+        return false;
+    }
+    return ReadPackage(document);
+}
+
+bool OpenXPSDocumentFromStream(XPSDocument &document, std::unique_ptr<XStream> stream) {
+    document.reserved = 0;
+    if (!stream)
+        return false;
+    document.sourceStream = stream.get();
+    document.package.SetStream(std::move(stream));
+    return ReadPackage(document);
+}
+
+void SetXPSImageCompression(XPSDocument &document, int32_t compression, double quality) {
+    document.imageCompression = compression;
+    document.imageQuality = quality;
+}
+
+void SetXPSResolution(XPSDocument &document, double resolution) {
+    document.resolution = resolution;
+}
+
+void SetXPSProgressInfo(XPSDocument &document, XProgressInfo *progressInfo) {
+    document.progressInfo = progressInfo;
+}

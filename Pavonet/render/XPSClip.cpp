@@ -1,0 +1,24 @@
+#include "render/XPSClip.h"
+
+#include "render/XPSAbbreviatedGeometry.h"
+#include "render/XPSPathGeometry.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResources.h"
+
+bool PushXPSClip(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
+                 const char *clipText, const XXMLElement *clipElement) {
+    if (!clipText && !clipElement)
+        return false;
+    int fillRule = kXPSFillEvenOdd;
+    std::unique_ptr<XPath> geometry;
+    if (clipText) {
+        geometry = ParseAbbreviatedGeometry(clipText, fillRule);
+    } else {
+        const XPSScopeLookup lookup(scope);
+        geometry = ParsePathGeometry(&lookup, *clipElement, XPSGeometryMode::Fill, fillRule);
+    }
+    if (!geometry)
+        geometry = std::make_unique<XPath>();
+    context.levels.ClipPath(*geometry, nullptr, fillRule != kXPSFillNonZero, ctm);
+    return true;
+}

@@ -1,0 +1,147 @@
+#include "render/XPSGlyphs.h"
+
+#include "render/XPSBrush.h"
+#include "render/XPSClip.h"
+#include "render/XPSColor.h"
+#include "render/XPSCommonProperties.h"
+#include "render/XPSFontParts.h"
+#include "render/XPSGlyphRun.h"
+#include "render/XPSLinks.h"
+#include "package/XPSNumbers.h"
+#include "render/XPSOpacityMask.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResources.h"
+#include "render/XPSTransform.h"
+#include "geometry/XRect.h"
+#include "xml/XXMLElement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct GlyphsProperties : XPSCommonProperties {
+    const char *bidiLevel = nullptr;
+    const char *fillText = nullptr;
+    const char *emSize = nullptr;
+    const char *fontUri = nullptr;
+    const char *originX = nullptr;
+    const char *originY = nullptr;
+    const char *isSideways = nullptr;
+    const char *indices = nullptr;
+    const char *unicodeString = nullptr;
+    const char *styleSimulations = nullptr;
+    const XXMLElement *fillElement = nullptr;
+};
+
+GlyphsProperties ReadProperties(const XXMLElement &glyphs) {
+    GlyphsProperties p;
+    ReadXPSCommonAttributes(glyphs, p);
+    p.bidiLevel = glyphs.GetAttribute("BidiLevel");
+    p.fillText = glyphs.GetAttribute("Fill");
+    p.emSize = glyphs.GetAttribute("FontRenderingEmSize");
+    p.fontUri = glyphs.GetAttribute("FontUri");
+    p.originX = glyphs.GetAttribute("OriginX");
+    p.originY = glyphs.GetAttribute("OriginY");
+    p.isSideways = glyphs.GetAttribute("IsSideways");
+    p.indices = glyphs.GetAttribute("Indices");
+    p.unicodeString = glyphs.GetAttribute("UnicodeString");
+    p.styleSimulations = glyphs.GetAttribute("StyleSimulations");
+    for (const XXMLElement *child = glyphs.firstChild; child; child = child->nextSibling) {
+        if (ReadXPSCommonPropertyElement(*child, "Glyphs", p))
+            continue;
+        if (std::string_view(child->name) == "Glyphs.Fill")
+            p.fillElement = child->firstChild;
+    }
+    return p;
+}
+
+bool IsFinite(const XRect &r) {
+    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
+}
+
+void FillRun(XPSRenderContext &context, const XPSResourceScope *scope, const GlyphsProperties &p,
+             std::string_view fillBase, const XText &run, const XMatrix &ctm, const XRect &bounds) {
+    const char *colorText = p.fillText;
+    double colorOpacity = 1;
+    const XXMLElement *brush = nullptr;
+    if (p.fillElement && p.fillElement->name == "SolidColorBrush") {
+        colorText = p.fillElement->GetAttribute("Color");
+        if (const char *opacity = p.fillElement->GetAttribute("Opacity"))
+            colorOpacity = std::clamp(ParseXPSDouble(opacity), 0.0, 1.0);
+    } else if (p.fillElement) {
+        brush = p.fillElement;
+    }
+
+    if (colorText) {
+        XPSColor color = ParseXPSColor(context, fillBase, colorText);
+        color.alpha *= colorOpacity;
+        SetXPSColor(context, color);
+        context.device->FillText(run, ctm, *context.colorSpace, XPSColorValues(context), context.colorAlpha);
+    }
+    if (brush) {
+        context.levels.ClipText(run, ctm, 0);
+        PaintXPSBrush(context, scope, ctm, bounds, fillBase, *brush, 0);
+        context.levels.PopClip();
+    }
+}
+
+void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &glyphs,
+                std::string_view baseUri, const XMatrix &parentCtm) {
+    GlyphsProperties p = ReadProperties(glyphs);
+    std::string_view fillBase = baseUri;
+    std::string_view maskBase = baseUri;
+    ApplyStaticResource(scope, p.transformText, p.transformElement);
+    ApplyStaticResource(scope, p.clipText, p.clipElement);
+    ApplyStaticResource(scope, p.fillText, p.fillElement, &fillBase);
+    ApplyStaticResource(scope, p.maskText, p.maskElement, &maskBase);
+    if (!p.emSize || !p.fontUri || !p.originX || !p.originY || (!p.indices && !p.unicodeString))
+        return;
+
+    const XFontPtr font = GetXPSGlyphsFont(context, baseUri, p.fontUri, p.styleSimulations);
+    if (!font)
+        return;
+
+    XMatrix local;
+    if (p.transformText)
+        ParseXPSMatrix(p.transformText, local);
+    if (p.transformElement)
+        ParseMatrixTransform(*p.transformElement, local);
+    const XMatrix ctm(local, parentCtm);
+    const double emSize = ParseXPSDouble(p.emSize);
+    if (!IsXPSMatrixInvertible(ctm) ||
+        !IsXPSMatrixInvertible(XMatrix(XMatrix(emSize, 0, 0, emSize, 0, 0), ctm)))
+        return;
+
+    const bool clipped = PushXPSClip(context, scope, ctm, p.clipText, p.clipElement);
+
+    const bool sideways = p.isSideways && std::strcmp(p.isSideways, "true") == 0;
+    const int64_t bidiLevel =
+        p.bidiLevel ? ReadXPSInteger(p.bidiLevel, p.bidiLevel + std::strlen(p.bidiLevel)) : 0;
+    const XPSGlyphRun run =
+        BuildXPSGlyphRun(*font, sideways, bidiLevel, p.indices, emSize, ParseXPSDouble(p.originX),
+                         ParseXPSDouble(p.originY), p.unicodeString);
+    const XRect bounds = XText::GetBounds(*run, ctm);
+    if (IsFinite(bounds)) {
+        if (p.navigateUri && context.document)
+            AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
+        if (p.name)
+            AddNamedElementDestination(context, p.name, bounds);
+        const XPSOpacityLevel opacity =
+            PushXPSOpacity(context, scope, ctm, bounds, maskBase, p.opacityText, p.maskElement, false);
+        FillRun(context, scope, p, fillBase, *run, ctm, bounds);
+        PopXPSOpacity(context, opacity);
+    }
+    if (clipped)
+        context.levels.PopClip();
+}
+
+} // namespace
+
+void RenderXPSGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &glyphs,
+                     std::string_view baseUri, const XMatrix &ctm) {
+    context.levels.SaveState();
+    DrawGlyphs(context, scope, glyphs, baseUri, ctm);
+    context.levels.RestoreState();
+}

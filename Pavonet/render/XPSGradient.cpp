@@ -1,0 +1,229 @@
+#include "render/XPSGradient.h"
+
+#include "XAssert.h"
+#include "render/XPSColor.h"
+#include "package/XPSNumbers.h"
+#include "render/XPSOpacityMask.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResources.h"
+#include "render/XPSTransform.h"
+#include "color/XColorSpace.h"
+#include "color/XDeviceColorSpaces.h"
+#include "draw/XDrawingContext.h"
+#include "shade/BuildShadeColorTable.h"
+#include "shade/XShade.h"
+#include "xml/XXMLElement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The smallest radius a radial gradient is drawn with (single precision).
+constexpr double kMinRadius = 0.01f;
+
+XPSGradientStop Interpolate(const XPSGradientStop &a, const XPSGradientStop &b, double offset) {
+    const double t = (offset - a.offset) / (b.offset - a.offset);
+    XPSGradientStop stop;
+    stop.offset = offset;
+    stop.red = a.red + (b.red - a.red) * t;
+    stop.green = a.green + (b.green - a.green) * t;
+    stop.blue = a.blue + (b.blue - a.blue) * t;
+    stop.alpha = a.alpha + (b.alpha - a.alpha) * t;
+    return stop;
+}
+
+// Brings sorted stops to offsets 0..1; returns the new count.
+int32_t NormaliseStops(std::span<XPSGradientStop> stops, int32_t count) {
+    int32_t lastBelow = -1;
+    for (int32_t i = 0; i < count; ++i)
+        if (stops[size_t(i)].offset < 0)
+            lastBelow = i;
+    if (lastBelow > 0) {
+        std::copy(stops.begin() + lastBelow, stops.begin() + count, stops.begin());
+        count -= lastBelow;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (stops[size_t(i)].offset > 1) {
+            count = i + 1;
+            break;
+        }
+    }
+
+    if (count == 1) {
+        stops[0].offset = 0;
+        stops[1] = stops[0];
+        stops[1].offset = 1;
+        return 2;
+    }
+    if (stops[0].offset < 0)
+        stops[0] = Interpolate(stops[0], stops[1], 0);
+    if (stops[size_t(count - 1)].offset > 1)
+        stops[size_t(count - 1)] = Interpolate(stops[size_t(count - 2)], stops[size_t(count - 1)], 1);
+    if (stops[0].offset > 0) {
+        std::copy_backward(stops.begin(), stops.begin() + count, stops.begin() + count + 1);
+        stops[0].offset = 0;
+        ++count;
+    }
+    if (stops[size_t(count - 1)].offset < 1) {
+        stops[size_t(count)] = stops[size_t(count - 1)];
+        ++count;
+    }
+    stops[size_t(count - 1)].offset = 1;
+    return count;
+}
+
+int32_t ReadSpreadMethod(const char *text) {
+    const std::string_view spread = text ? text : "";
+    if (spread == "Repeat")
+        return XShade::kSpreadRepeat;
+    if (spread == "Reflect")
+        return XShade::kSpreadReflect;
+    return XShade::kSpreadPad;
+}
+
+std::unique_ptr<XShade> MakeShade(int32_t type, int32_t spread, std::span<const XPSGradientStop> stops) {
+    auto shade = std::make_unique<XShade>();
+    shade->m_Type = type;
+    shade->m_ColorSpace = GetDeviceRGB();
+    shade->m_ColorSpace->Retain();
+    shade->m_BBox = XRect::Infinite();
+    shade->m_Spread = spread;
+    shade->m_ExtendStart = 1;
+    shade->m_ExtendEnd = 1;
+    std::vector<double> values;
+    values.reserve(stops.size() * 5);
+    for (const XPSGradientStop &stop : stops)
+        values.insert(values.end(), {stop.offset, stop.red, stop.green, stop.blue, stop.alpha});
+    shade->SetStops(values.data(), int32_t(stops.size()));
+    BuildShadeColorTable(*shade, values.data(), int32_t(stops.size()));
+    return shade;
+}
+
+bool AllFinite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+void ReadPoint(const XXMLElement &brush, std::string_view name, double &x, double &y) {
+    if (const char *text = brush.GetAttribute(name))
+        ParseXPSPointPair(text, x, y);
+}
+
+void PaintLinear(XPSRenderContext &context, const XXMLElement &brush, const XMatrix &brushCtm, int32_t spread,
+                 std::span<const XPSGradientStop> stops, int32_t stroke) {
+    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    ReadPoint(brush, "StartPoint", x0, y0);
+    ReadPoint(brush, "EndPoint", x1, y1);
+    const std::unique_ptr<XShade> shade = MakeShade(XShade::kLinear, spread, stops);
+    shade->SetGeometry(x0, y0, 0, x1, y1, 0);
+    context.device->FillShade(*shade, brushCtm, stroke, context.Opacity());
+}
+
+// The radial geometry and its matrix: the ellipse made a circle of radius RadiusX by scaling y.
+struct RadialGeometry {
+    double originX = 0, originY = 0, centerX = 1, centerY = 1, radius = 1;
+    XMatrix ctm;
+};
+
+bool ReadRadialGeometry(const XXMLElement &brush, const XMatrix &brushCtm, RadialGeometry &g) {
+    ReadPoint(brush, "Center", g.centerX, g.centerY);
+    ReadPoint(brush, "GradientOrigin", g.originX, g.originY);
+    double radiusX = 1, radiusY = 1;
+    if (const char *text = brush.GetAttribute("RadiusX"))
+        radiusX = ParseXPSDouble(text);
+    if (const char *text = brush.GetAttribute("RadiusY"))
+        radiusY = ParseXPSDouble(text);
+    radiusX = std::max(radiusX, kMinRadius);
+    radiusY = std::max(radiusY, kMinRadius);
+    const double toCircle = radiusX / radiusY;
+    g.ctm = XMatrix(XMatrix(1, 0, 0, radiusY / radiusX, 0, 0), brushCtm);
+    g.centerY *= toCircle;
+    g.originY *= toCircle;
+    g.radius = radiusX;
+    return AllFinite({g.originX, g.originY, g.centerX, g.centerY, g.radius}) && IsXPSMatrixInvertible(g.ctm);
+}
+
+void PaintRadial(XPSRenderContext &context, const RadialGeometry &g, int32_t spread,
+                 std::span<const XPSGradientStop> stops, int32_t stroke) {
+    const std::unique_ptr<XShade> shade = MakeShade(XShade::kRadial, spread, stops);
+    shade->SetGeometry(g.originX, g.originY, 0, g.centerX, g.centerY, g.radius);
+    context.device->FillShade(*shade, g.ctm, stroke, context.Opacity());
+}
+
+} // namespace
+
+int32_t ParseGradientStops(XPSRenderContext &context, std::string_view baseUri, const XXMLElement *firstStop,
+                           std::span<XPSGradientStop> stops) {
+    XASSERT(stops.size() >= 2);
+    const size_t limit = stops.size() - 2;
+    int32_t count = 0;
+    for (const XXMLElement *element = firstStop; element && size_t(count) < limit;
+         element = element->nextSibling) {
+        if (element->name != "GradientStop")
+            continue;
+        const char *offset = element->GetAttribute("Offset");
+        const char *colorText = element->GetAttribute("Color");
+        if (!offset || !colorText)
+            continue;
+        const XPSColor color = ParseXPSColor(context, baseUri, colorText);
+        double rgb[3];
+        XPSColorToRGB(color, rgb);
+        stops[size_t(count++)] = {ParseXPSDouble(offset), rgb[0], rgb[1], rgb[2], color.alpha};
+    }
+    if (count == 0) {
+        stops[0] = {0, 0, 0, 0, 1};
+        stops[1] = {1, 1, 1, 1, 1};
+        return 2;
+    }
+    std::stable_sort(stops.begin(), stops.begin() + count,
+                     [](const XPSGradientStop &a, const XPSGradientStop &b) { return a.offset < b.offset; });
+    return NormaliseStops(stops, count);
+}
+
+void PaintGradientBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
+                        const XRect &bounds, std::string_view baseUri, const XXMLElement &brush,
+                        int32_t radial, int32_t stroke) {
+    const char *opacityText = brush.GetAttribute("Opacity");
+    const char *transformText = brush.GetAttribute("Transform");
+    const XXMLElement *transformElement = nullptr;
+    const XXMLElement *stopsElement = nullptr;
+    for (const XXMLElement *child = brush.firstChild; child; child = child->nextSibling) {
+        const std::string_view name = child->name;
+        if (!transformElement &&
+            (name == "LinearGradientBrush.Transform" || name == "RadialGradientBrush.Transform"))
+            transformElement = child->firstChild;
+        else if (!stopsElement &&
+                 (name == "LinearGradientBrush.GradientStops" || name == "RadialGradientBrush.GradientStops"))
+            stopsElement = child;
+    }
+    ApplyStaticResource(scope, transformText, transformElement);
+
+    XMatrix matrix;
+    if (transformElement)
+        ParseMatrixTransform(*transformElement, matrix);
+    else if (transformText)
+        ParseXPSMatrix(transformText, matrix);
+    const XMatrix brushCtm(matrix, ctm);
+    if (!stopsElement || !IsXPSMatrixInvertible(brushCtm))
+        return;
+
+    std::array<XPSGradientStop, kXPSGradientStopCapacity> stops;
+    const int32_t count = ParseGradientStops(context, baseUri, stopsElement->firstChild, stops);
+    const std::span<const XPSGradientStop> used(stops.data(), size_t(count));
+    const int32_t spread = ReadSpreadMethod(brush.GetAttribute("SpreadMethod"));
+
+    RadialGeometry geometry;
+    if (radial && !ReadRadialGeometry(brush, brushCtm, geometry))
+        return;
+
+    const XPSOpacityLevel opacity =
+        PushXPSOpacity(context, scope, ctm, bounds, baseUri, opacityText, nullptr, false);
+    if (radial)
+        PaintRadial(context, geometry, spread, used, stroke);
+    else
+        PaintLinear(context, brush, brushCtm, spread, used, stroke);
+    PopXPSOpacity(context, opacity);
+}

@@ -1,0 +1,94 @@
+#include "render/XPSPageRenderer.h"
+
+#include "document/XPSDocument.h"
+#include "render/XPSElement.h"
+#include "document/XPSPageLoad.h"
+#include "package/XPSReferenceResolution.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResources.h"
+#include "render/XPSTransform.h"
+#include "geometry/XPath.h"
+#include "geometry/XRect.h"
+#include "xml/XXMLElement.h"
+
+namespace {
+
+void DrawPage(XPSRenderContext &context, const XXMLElement &fixedPage, const XRect &pageRect,
+              std::string_view baseUri) {
+    XPath clip;
+    clip.MoveTo(pageRect.x1, pageRect.y1);
+    clip.LineTo(pageRect.x2, pageRect.y1);
+    clip.LineTo(pageRect.x2, pageRect.y2);
+    clip.LineTo(pageRect.x1, pageRect.y2);
+    clip.ClosePath();
+    context.levels.ClipPath(clip, nullptr, true, context.pageMatrix);
+
+    std::unique_ptr<XPSResourceScope> pageResources;
+    for (const XXMLElement *child = fixedPage.firstChild; child; child = child->nextSibling) {
+        if (context.IsCancelled())
+            break;
+        if (!pageResources && child->name == "FixedPage.Resources" && child->firstChild)
+            pageResources = ParseResourceDictionary(context.loadedDictionaries, baseUri, *child->firstChild);
+        RenderXPSElement(context, pageResources.get(), *child, pageRect, baseUri, context.pageMatrix);
+    }
+    context.levels.PopClip();
+}
+
+void Render(XPSRenderContext &context, XPSPage &page, XDrawingContext *device, const XMatrix &baseMatrix) {
+    const XXMLElement *fixedPage = GetXPSFixedPage(page);
+    if (!device || !fixedPage || !IsXPSMatrixInvertible(baseMatrix))
+        return;
+    SetXPSRenderDevice(context, device);
+    context.pageMatrix = baseMatrix;
+    const XRect pageRect{0, 0, double(page.width), double(page.height)};
+    const std::string_view baseUri = XPSPartFolder(page.name);
+    try {
+        DrawPage(context, *fixedPage, pageRect, baseUri);
+    } catch (...) {
+        context.levels.UnwindTo(0);
+        throw;
+    }
+}
+
+// Frees the context's page data however the render ends.
+class ContextRelease {
+public:
+    explicit ContextRelease(XPSRenderContext &context) : m_Context(context) {}
+    ~ContextRelease() { FreeXPSRenderContext(m_Context); }
+    ContextRelease(const ContextRelease &) = delete;
+    ContextRelease &operator=(const ContextRelease &) = delete;
+
+private:
+    XPSRenderContext &m_Context;
+};
+
+XMatrix BaseMatrix(const XPSDocument &document) {
+    const double scale = document.resolution / 96.0;
+    return XMatrix(scale, 0, 0, scale, 0, 0);
+}
+
+} // namespace
+
+void RenderXPSPage(XPSPage &page, XDrawingContext *device, std::unique_ptr<XFontRegistryEntry> &fontCache,
+                   std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
+                   XPSLinkTarget *&linkCursor) {
+    XPSRenderContext context;
+    InitXPSRenderContext(context, &document.package, &fontCache, &fontLibrary, document.fontLocks.get(),
+                         &document, &linkCursor);
+    const ContextRelease release(context);
+    Render(context, page, device, BaseMatrix(document));
+}
+
+void RenderXPSPageWithMatrix(XPSDocument &document, XPSPage &page, XDrawingContext *device, XMatrix &ctm,
+                             XProgressInfo *progressInfo) {
+    ctm = XMatrix(BaseMatrix(document), ctm);
+    document.progressInfo = progressInfo;
+    std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    XPSLinkTarget *linkCursor = document.linkTargets.get();
+    XPSRenderContext context;
+    InitXPSRenderContext(context, &document.package, &document.fontCache, &fontLibrary,
+                         document.fontLocks.get(), &document, &linkCursor);
+    const ContextRelease release(context);
+    Render(context, page, device, ctm);
+    page.linksRecorded = 1;
+}

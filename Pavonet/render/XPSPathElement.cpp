@@ -1,0 +1,202 @@
+#include "render/XPSPathElement.h"
+
+#include "render/XPSAbbreviatedGeometry.h"
+#include "render/XPSBrush.h"
+#include "render/XPSClip.h"
+#include "render/XPSColor.h"
+#include "render/XPSCommonProperties.h"
+#include "render/XPSLinks.h"
+#include "package/XPSNumbers.h"
+#include "render/XPSOpacityMask.h"
+#include "render/XPSPathGeometry.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResources.h"
+#include "render/XPSStrokeAttributes.h"
+#include "render/XPSTransform.h"
+#include "geometry/XPath.h"
+#include "geometry/XRect.h"
+#include "geometry/XStrokeState.h"
+#include "xml/XXMLElement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+struct PathProperties : XPSCommonProperties {
+    const char *dataText = nullptr;
+    const char *fillText = nullptr;
+    const char *strokeText = nullptr;
+    const XXMLElement *fillElement = nullptr;
+    const XXMLElement *strokeElement = nullptr;
+    const XXMLElement *dataElement = nullptr;
+};
+
+PathProperties ReadProperties(const XXMLElement &path) {
+    PathProperties p;
+    ReadXPSCommonAttributes(path, p);
+    p.dataText = path.GetAttribute("Data");
+    p.fillText = path.GetAttribute("Fill");
+    p.strokeText = path.GetAttribute("Stroke");
+    for (const XXMLElement *child = path.firstChild; child; child = child->nextSibling) {
+        if (ReadXPSCommonPropertyElement(*child, "Path", p))
+            continue;
+        const std::string_view name = child->name;
+        if (name == "Path.Fill")
+            p.fillElement = child->firstChild;
+        else if (name == "Path.Stroke")
+            p.strokeElement = child->firstChild;
+        else if (name == "Path.Data")
+            p.dataElement = child->firstChild;
+    }
+    return p;
+}
+
+// A fill or stroke: a colour text, a SolidColorBrush (a colour with an opacity) or a painted brush.
+struct Paint {
+    const char *colorText = nullptr;
+    double colorOpacity = 1;
+    const XXMLElement *brush = nullptr;
+    std::string_view baseUri;
+
+    bool HasColor() const { return colorText != nullptr; }
+    bool Present() const { return colorText || brush; }
+};
+
+Paint ReadPaint(const char *text, const XXMLElement *element, std::string_view baseUri) {
+    Paint paint;
+    paint.baseUri = baseUri;
+    paint.colorText = text;
+    if (element && element->name == "SolidColorBrush") {
+        paint.colorText = element->GetAttribute("Color");
+        if (const char *opacity = element->GetAttribute("Opacity"))
+            paint.colorOpacity = std::clamp(ParseXPSDouble(opacity), 0.0, 1.0);
+    } else if (element) {
+        paint.brush = element;
+    }
+    return paint;
+}
+
+void SetPaintColor(XPSRenderContext &context, const Paint &paint, XPSColor &color) {
+    color = ParseXPSColor(context, paint.baseUri, paint.colorText);
+    color.alpha *= paint.colorOpacity;
+    SetXPSColor(context, color);
+}
+
+bool IsFinite(const XRect &r) {
+    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
+}
+
+void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &path,
+              std::string_view baseUri, const XMatrix &parentCtm) {
+    PathProperties p = ReadProperties(path);
+    if (!p.dataText && !p.dataElement)
+        return;
+
+    std::string_view fillBase = baseUri;
+    std::string_view strokeBase = baseUri;
+    std::string_view maskBase = baseUri;
+    ApplyStaticResource(scope, p.dataText, p.dataElement);
+    ApplyStaticResource(scope, p.clipText, p.clipElement);
+    ApplyStaticResource(scope, p.transformText, p.transformElement);
+    ApplyStaticResource(scope, p.fillText, p.fillElement, &fillBase);
+    ApplyStaticResource(scope, p.strokeText, p.strokeElement, &strokeBase);
+    ApplyStaticResource(scope, p.maskText, p.maskElement, &maskBase);
+    const Paint fill = ReadPaint(p.fillText, p.fillElement, fillBase);
+    const Paint stroke = ReadPaint(p.strokeText, p.strokeElement, strokeBase);
+
+    // The stroke attributes matter only to a path with a stroke.
+    XStrokeState strokeState;
+    bool zeroThickness = false;
+    if (stroke.Present())
+        ParseXPSStrokeState(path, strokeState, zeroThickness);
+
+    XMatrix local;
+    if (p.transformText)
+        ParseXPSMatrix(p.transformText, local);
+    else if (p.transformElement)
+        ParseMatrixTransform(*p.transformElement, local);
+    const XMatrix ctm(local, parentCtm);
+    if (!IsXPSMatrixInvertible(ctm))
+        return;
+
+    const bool clipped = PushXPSClip(context, scope, ctm, p.clipText, p.clipElement);
+
+    int fillRule = kXPSFillEvenOdd;
+    std::unique_ptr<XPath> fillGeometry;
+    std::unique_ptr<XPath> separateStrokeGeometry;
+    if (p.dataText) {
+        fillGeometry = ParseAbbreviatedGeometry(p.dataText, fillRule);
+    } else {
+        const XPSScopeLookup lookup(scope);
+        fillGeometry = ParsePathGeometry(&lookup, *p.dataElement, XPSGeometryMode::Fill, fillRule);
+        if (stroke.Present()) {
+            int strokeRule = kXPSFillEvenOdd;
+            separateStrokeGeometry =
+                ParsePathGeometry(&lookup, *p.dataElement, XPSGeometryMode::Stroke, strokeRule);
+        }
+    }
+    const XPath *strokeGeometry = separateStrokeGeometry ? separateStrokeGeometry.get() : fillGeometry.get();
+    const bool evenOdd = fillRule != kXPSFillNonZero;
+
+    const bool stroked = strokeGeometry && (stroke.brush || (stroke.HasColor() && !zeroThickness));
+    XRect bounds;
+    if (fillGeometry) {
+        bounds = fillGeometry->GetBounds(nullptr, ctm);
+        if (stroked)
+            bounds = fill.Present() ? XRect::Union(strokeGeometry->GetBounds(&strokeState, ctm), bounds)
+                                    : strokeGeometry->GetBounds(&strokeState, ctm);
+    }
+    if (fillGeometry && IsFinite(bounds)) {
+        if (p.navigateUri && context.document)
+            AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
+        if (p.name)
+            AddNamedElementDestination(context, p.name, bounds);
+
+        XPSOpacityLevel opacity =
+            PushXPSOpacity(context, scope, ctm, bounds, maskBase, p.opacityText, p.maskElement, true);
+        if (opacity.mask) {
+            context.levels.BeginMask(bounds, false, nullptr, {}, XPSBrushKind(*opacity.mask));
+            opacity.maskBegun = true;
+            context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
+            PaintXPSBrush(context, scope, ctm, bounds, maskBase, *opacity.mask, 0);
+            context.levels.PopClip();
+            context.levels.EndMask();
+        }
+
+        XPSColor color;
+        if (fill.HasColor()) {
+            SetPaintColor(context, fill, color);
+            context.device->FillPath(*fillGeometry, evenOdd, ctm, *context.colorSpace,
+                                     XPSColorValues(context), context.colorAlpha);
+        }
+        if (fill.brush) {
+            context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
+            PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, 0);
+            context.levels.PopClip();
+        }
+        if (strokeGeometry && stroke.HasColor() && !zeroThickness) {
+            SetPaintColor(context, stroke, color);
+            context.device->StrokePath(*strokeGeometry, strokeState, ctm, *context.colorSpace,
+                                       XPSColorValues(context), context.colorAlpha);
+        }
+        if (strokeGeometry && stroke.brush) {
+            context.levels.ClipStrokePath(*strokeGeometry, nullptr, strokeState, ctm);
+            PaintXPSBrush(context, scope, ctm, bounds, stroke.baseUri, *stroke.brush, 1);
+            context.levels.PopClip();
+        }
+        PopXPSOpacity(context, opacity);
+    }
+    if (clipped)
+        context.levels.PopClip();
+}
+
+} // namespace
+
+void RenderXPSPath(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &path,
+                   std::string_view baseUri, const XMatrix &ctm) {
+    context.levels.SaveState();
+    DrawPath(context, scope, path, baseUri, ctm);
+    context.levels.RestoreState();
+}

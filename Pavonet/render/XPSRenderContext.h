@@ -1,0 +1,74 @@
+// The record of one page render: the device and the levels opened on it, the opacity stack, the colour
+// set last, the document's fonts and link targets, and the dictionary parts read for the page.
+#pragma once
+
+#include "render/XPSDeviceLevels.h"
+#include "render/XPSResources.h"
+#include "geometry/XMatrix.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class XColorSpace;
+class XDrawingContext;
+class XFontLocks;
+class XFontRegistryEntry;
+class XFreeTypeLibrary;
+class XXMLElement;
+struct XPSDocument;
+struct XPSLinkTarget;
+struct XPSPackage;
+
+struct XPSRenderContext {
+    static constexpr int32_t kOpacityStackSize = 64;
+    static constexpr size_t kMaxColorComponents = 8;
+
+    // Every operation goes to the device; the levels record what is open on it.
+    XDrawingContext *device = nullptr;
+    XPSDeviceLevels levels;
+    XPSLoadedDictionaries loadedDictionaries;
+    XPSPackage *package = nullptr;
+    // Entry 0 is 1; entry opacityDepth is the opacity in force.
+    std::array<double, kOpacityStackSize> opacityStack{};
+    int32_t opacityDepth = 0;
+    // The solid colour set last: its space (not owned), components and alpha with the opacity applied.
+    const XColorSpace *colorSpace = nullptr;
+    std::array<double, kMaxColorComponents> colorValues{};
+    double colorAlpha = 0;
+    // The document's font list and FreeType library slots; fonts made for the page outlive it.
+    std::unique_ptr<XFontRegistryEntry> *fontCache = nullptr;
+    std::shared_ptr<XFreeTypeLibrary> *fontLibrary = nullptr;
+    XFontLocks *locks = nullptr;
+    XPSDocument *document = nullptr;
+    // The document's cancel flag, or null.
+    const std::atomic<int32_t> *cancelFlag = nullptr;
+    // Cursor into the document's link targets: the first target of this page or a later one.
+    XPSLinkTarget **linkTargets = nullptr;
+    int32_t pageIndex = 0;
+    // Elements being drawn, one inside the other.
+    int32_t elementDepth = 0;
+    // Brushes being painted, one inside the other, outermost first.
+    std::vector<const XXMLElement *> brushes;
+    // Elements of visual-brush content drawn so far on this page.
+    int64_t visualBrushElements = 0;
+    // The page's base matrix, mapping page units to output units.
+    XMatrix pageMatrix;
+
+    double Opacity() const { return opacityStack[size_t(opacityDepth)]; }
+    bool IsCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }
+};
+
+// Clears the record and stores the arguments. With a current page in the document, the page index is
+// taken from it and the cursor moved past the targets of earlier pages.
+void InitXPSRenderContext(XPSRenderContext &context, XPSPackage *package,
+                          std::unique_ptr<XFontRegistryEntry> *fontCache,
+                          std::shared_ptr<XFreeTypeLibrary> *fontLibrary, XFontLocks *locks,
+                          XPSDocument *document, XPSLinkTarget **linkTargets);
+
+void SetXPSRenderDevice(XPSRenderContext &context, XDrawingContext *device);
+
+// Frees the dictionary parts read for the page. Fonts, the library and the device are not touched.
+void FreeXPSRenderContext(XPSRenderContext &context);

@@ -1,0 +1,291 @@
+#include "render/XPSTile.h"
+
+#include "document/XPSDocument.h"
+#include "render/XPSElement.h"
+#include "package/XPSNumbers.h"
+#include "render/XPSOpacityMask.h"
+#include "document/XPSPage.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResources.h"
+#include "render/XPSTransform.h"
+#include "draw/XDrawingContext.h"
+#include "geometry/XPath.h"
+#include "geometry/XRect.h"
+#include "image/XXPSImage.h"
+#include "pixmap/XPixelMap.h"
+#include "xml/XXMLElement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Viewboxes and viewports narrower or lower than this paint nothing (single precision).
+constexpr double kMinBoxSize = 0.01f;
+// How far an image must reach past the viewbox to count as larger than it (single precision).
+constexpr double kCoverTolerance = 0.1f;
+
+XMatrix Translate(double x, double y) {
+    return XMatrix(1, 0, 0, 1, x, y);
+}
+
+XMatrix Scale(double x, double y) {
+    return XMatrix(x, 0, 0, y, 0, 0);
+}
+
+double Width(const XRect &r) {
+    return r.x2 - r.x1;
+}
+
+double Height(const XRect &r) {
+    return r.y2 - r.y1;
+}
+
+bool IsFiniteBox(const XRect &r) {
+    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(Width(r)) && std::isfinite(Height(r));
+}
+
+// A viewbox or viewport as written is usable when at least kMinBoxSize wide and high.
+bool IsUsableBox(const XRect &r) {
+    return IsFiniteBox(r) && Width(r) >= kMinBoxSize && Height(r) >= kMinBoxSize;
+}
+
+XRect ScaleRect(const XRect &r, double sx, double sy) {
+    return {r.x1 * sx, r.y1 * sy, r.x2 * sx, r.y2 * sy};
+}
+
+int32_t ReadTileMode(const char *text) {
+    const std::string_view mode = text ? text : "";
+    if (mode == "Tile")
+        return kXPSTileTile;
+    if (mode == "FlipX")
+        return kXPSTileFlipX;
+    if (mode == "FlipY")
+        return kXPSTileFlipY;
+    if (mode == "FlipXY")
+        return kXPSTileFlipXY;
+    return kXPSTileNone;
+}
+
+bool IsImageUsable(const XXPSImage &image) {
+    return image.m_Pixmap && image.m_Width > 0 && image.m_Height > 0 && image.m_XResolution > 0 &&
+           image.m_YResolution > 0 && std::isfinite(image.m_XResolution) &&
+           std::isfinite(image.m_YResolution);
+}
+
+// Whether the image may stand for the whole viewbox (as written, in 1/96 inch).
+bool ImageCoversViewbox(const XXPSImage &image, const XRect &viewbox, int32_t mode) {
+    if (mode == kXPSTileNone)
+        return true;
+    if (viewbox.x1 != 0 || viewbox.y1 != 0)
+        return false;
+    const double width = image.m_Width / image.m_XResolution * 96;
+    const double height = image.m_Height / image.m_YResolution * 96;
+    return !(width - viewbox.x2 > kCoverTolerance && height - viewbox.y2 > kCoverTolerance);
+}
+
+// Makes a viewbox larger than the page a smaller cell: scales the viewbox by 1/s and returns 1/s, or 1
+// when nothing changes.
+double LimitTileResolution(const XPSRenderContext &context, XRect &viewbox) {
+    const XPSPage *page = context.document ? context.document->currentPage : nullptr;
+    if (!page)
+        return 1;
+    const double a = page->width / Width(viewbox);
+    const double b = page->height / Height(viewbox);
+    if (a >= 1 && b >= 1)
+        return 1;
+    const double s = 6 * std::max(a, b);
+    if (!(s > 0) || !std::isfinite(1 / s))
+        return 1;
+    viewbox = ScaleRect(viewbox, 1 / s, 1 / s);
+    return 1 / s;
+}
+
+void AddRectangle(XPath &path, const XRect &r) {
+    path.MoveTo(r.x1, r.y1);
+    path.LineTo(r.x2, r.y1);
+    path.LineTo(r.x2, r.y2);
+    path.LineTo(r.x1, r.y2);
+    path.ClosePath();
+}
+
+// Clips to the viewbox rectangle under `ctm`.
+void ClipToViewbox(XPSRenderContext &context, const XRect &viewbox, const XRect *scissor,
+                   const XMatrix &ctm) {
+    XPath path;
+    AddRectangle(path, viewbox);
+    context.levels.ClipPath(path, scissor, true, ctm);
+}
+
+// Elements in the subtree of `root`, counting no further than `limit`.
+int64_t CountElements(const XXMLElement &root, int64_t limit) {
+    int64_t count = 0;
+    const XXMLElement *element = &root;
+    while (element && count <= limit) {
+        ++count;
+        if (element->firstChild) {
+            element = element->firstChild;
+            continue;
+        }
+        while (element != &root && !element->nextSibling)
+            element = element->parent;
+        element = element == &root ? nullptr : element->nextSibling;
+    }
+    return count;
+}
+
+// The image fills its pixel size under `m`; PaintTileBrush has made sure it has pixels and resolutions.
+void DrawTileImage(XPSRenderContext &context, XXPSImage &image, const XMatrix &m) {
+    const XMatrix imageMatrix(Scale(image.m_Width, image.m_Height), m);
+    context.device->FillImage(image, imageMatrix, 0, context.Opacity());
+}
+
+void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                     const XRect &viewbox, const XPSTileContent &content) {
+    if (content.isImage) {
+        DrawTileImage(context, *content.image, m);
+        return;
+    }
+    const int64_t remaining = kXPSMaxVisualBrushElements - context.visualBrushElements;
+    const int64_t elements = CountElements(*content.visual, remaining);
+    if (elements > remaining) {
+        context.visualBrushElements = kXPSMaxVisualBrushElements;
+        return;
+    }
+    context.visualBrushElements += elements;
+    RenderXPSElement(context, scope, *content.visual, viewbox, content.baseUri, m);
+}
+
+// One mirrored copy of the content in a flip mode: clipped to the viewbox moved by `offset`, drawn under
+// `m` mirrored by `mirror` and moved by `shift`.
+void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                         const XRect &viewbox, const XPSTileContent &content, const XMatrix &offset,
+                         const XMatrix &mirror, const XMatrix &shift) {
+    const XMatrix toCell = Translate(-viewbox.x1, -viewbox.y1);
+    ClipToViewbox(context, viewbox, nullptr, XMatrix(toCell, offset));
+    const XMatrix mirrored(XMatrix(m, mirror), shift);
+    context.device->SetMatrix(mirrored);
+    DrawTileContent(context, scope, mirrored, viewbox, content);
+    context.levels.PopClip();
+}
+
+void DrawTileCell(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                  const XRect &viewbox, int32_t mode, const XPSTileContent &content) {
+    const double w = Width(viewbox);
+    const double h = Height(viewbox);
+    const bool flip = mode == kXPSTileFlipX || mode == kXPSTileFlipY || mode == kXPSTileFlipXY;
+    if (flip)
+        ClipToViewbox(context, viewbox, &viewbox, Translate(-viewbox.x1, -viewbox.y1));
+    context.device->SetMatrix(m);
+    DrawTileContent(context, scope, m, viewbox, content);
+    if (flip)
+        context.levels.PopClip();
+    if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
+        DrawMirroredContent(context, scope, m, viewbox, content, Translate(w, 0), Scale(-1, 1),
+                            Translate(2 * w, 0));
+    if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
+        DrawMirroredContent(context, scope, m, viewbox, content, Translate(0, h), Scale(1, -1),
+                            Translate(0, 2 * h));
+    if (mode == kXPSTileFlipXY)
+        DrawMirroredContent(context, scope, m, viewbox, content, Translate(w, h), Scale(-1, -1),
+                            Translate(2 * w, 2 * h));
+}
+
+bool IsFiniteMatrix(const XMatrix &m) {
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+           std::isfinite(m.e) && std::isfinite(m.f);
+}
+
+} // namespace
+
+void ParseXPSRect(std::string_view text, XRect &rect) {
+    double values[4] = {0, 0, 1, 1};
+    size_t p = 0;
+    for (double &value : values) {
+        if (p >= text.size())
+            break;
+        value = ParseXPSDouble(text.substr(p));
+        const size_t comma = text.find(',', p);
+        p = comma == std::string_view::npos ? text.size() : comma + 1;
+    }
+    rect = {values[0], values[1], values[0] + values[2], values[1] + values[3]};
+}
+
+void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
+                    const XRect &bounds, const XPSTileContent &content, int32_t stroke) {
+    const XXMLElement &brush = *content.brush;
+    const char *opacityText = brush.GetAttribute("Opacity");
+    const char *transformText = brush.GetAttribute("Transform");
+    const char *viewboxText = brush.GetAttribute("Viewbox");
+    const char *viewportText = brush.GetAttribute("Viewport");
+    const XXMLElement *transformElement = nullptr;
+    for (const XXMLElement *child = brush.firstChild; child && !transformElement;
+         child = child->nextSibling) {
+        if (child->name == "ImageBrush.Transform" || child->name == "VisualBrush.Transform")
+            transformElement = child->firstChild;
+    }
+    ApplyStaticResource(scope, transformText, transformElement);
+    XMatrix matrix;
+    if (transformElement)
+        ParseMatrixTransform(*transformElement, matrix);
+    else if (transformText)
+        ParseXPSMatrix(transformText, matrix);
+    XMatrix brushCtm(matrix, ctm);
+
+    XRect viewbox{0, 0, 1, 1};
+    XRect viewport{0, 0, 1, 1};
+    if (viewboxText)
+        ParseXPSRect(viewboxText, viewbox);
+    if (viewportText)
+        ParseXPSRect(viewportText, viewport);
+    if (!IsUsableBox(viewport) || !IsUsableBox(viewbox))
+        return;
+    const int32_t mode = ReadTileMode(brush.GetAttribute("TileMode"));
+
+    int32_t imageTile = 0;
+    double cellScale = 1;
+    if (content.isImage) {
+        const XXPSImage &image = *content.image;
+        if (!IsImageUsable(image))
+            return;
+        const bool covers = ImageCoversViewbox(image, viewbox, mode);
+        if (image.m_XResolution != 96 || image.m_YResolution != 96)
+            viewbox = ScaleRect(viewbox, image.m_XResolution / 96, image.m_YResolution / 96);
+        if ((mode == kXPSTileNone || mode == kXPSTileTile) && covers)
+            imageTile = 1;
+        else
+            cellScale = LimitTileResolution(context, viewbox);
+    }
+
+    brushCtm = XMatrix(Translate(viewport.x1, viewport.y1), brushCtm);
+    brushCtm = XMatrix(Scale(Width(viewport) / Width(viewbox), Height(viewport) / Height(viewbox)), brushCtm);
+    if (mode == kXPSTileNone)
+        brushCtm = XMatrix(Translate(-viewbox.x1, -viewbox.y1), brushCtm);
+    // The content under the cell scale, its viewbox origin at the cell's.
+    const XMatrix cell(Scale(cellScale, cellScale), Translate(-viewbox.x1, -viewbox.y1));
+    double cellWidth = Width(viewbox);
+    double cellHeight = Height(viewbox);
+    if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
+        cellWidth *= 2;
+    if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
+        cellHeight *= 2;
+    if (!IsXPSMatrixInvertible(brushCtm) || !IsFiniteMatrix(cell) || !IsFiniteBox(viewbox) ||
+        !(Width(viewbox) > 0 && Height(viewbox) > 0) || !std::isfinite(cellWidth) ||
+        !std::isfinite(cellHeight))
+        return;
+
+    const XPSOpacityLevel opacity =
+        PushXPSOpacity(context, scope, ctm, bounds, content.baseUri, opacityText, nullptr, false);
+    if (mode == kXPSTileNone) {
+        context.device->SetMatrix(brushCtm);
+        DrawTileCell(context, scope, brushCtm, viewbox, kXPSTileNone, content);
+    } else {
+        context.levels.BeginTile(bounds, XRect{0, 0, cellWidth, cellHeight}, XMatrix(),
+                                 XMatrix::Invert(brushCtm), mode, cellWidth, cellHeight, imageTile, stroke);
+        if (content.isImage)
+            context.device->SetMatrix(cell);
+        DrawTileCell(context, scope, cell, viewbox, mode, content);
+        context.levels.EndTile();
+    }
+    PopXPSOpacity(context, opacity);
+}

@@ -1,0 +1,512 @@
+#include "convert/XPSConvert.h"
+#include "Corpus.h"
+#include "DocumentFixtures.h"
+#include "PDFRaster.h"
+#include "PDFTools.h"
+#include "convert/XPSConversionDrivers.h"
+#include "document/XPSDocument.h"
+#include "document/XPSPage.h"
+#include "document/XPSPageLoad.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kNS = "http://schemas.microsoft.com/xps/2005/06";
+constexpr std::string_view kMark = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000"/>)";
+
+struct PageSpec {
+    std::string content = std::string(kMark);
+    std::string width = "816";
+    std::string height = "1056";
+    std::vector<std::string> targets; // LinkTarget names listed for the page
+};
+
+// Width and Height attributes; an empty value leaves the attribute out.
+std::string SizeAttributes(const PageSpec &page) {
+    std::string attributes;
+    if (!page.width.empty())
+        attributes += " Width=\"" + page.width + "\"";
+    if (!page.height.empty())
+        attributes += " Height=\"" + page.height + "\"";
+    return attributes;
+}
+
+std::string FixedPage(const PageSpec &page) {
+    return "<FixedPage xmlns=\"" + std::string(kNS) + "\"" + SizeAttributes(page) + " xml:lang=\"en-US\">" +
+           page.content + "</FixedPage>";
+}
+
+std::string CoreProperties(std::string_view body) {
+    return "<cp:coreProperties "
+           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+           std::string(body) + "</cp:coreProperties>";
+}
+
+std::string Structure(std::string_view entries) {
+    return "<DocumentStructure xmlns=\"http://schemas.microsoft.com/xps/2005/06/documentstructure\">"
+           "<DocumentStructure.Outline><DocumentOutline xml:lang=\"en-US\">" +
+           std::string(entries) + "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>";
+}
+
+// An XPS package of one fixed document with the given pages, core properties and structure part.
+void WritePackage(const std::string &path, const std::vector<PageSpec> &pages, std::string_view core = {},
+                  std::string_view structure = {}) {
+    using namespace DocumentFixtures;
+    XPSPackageBuilder builder;
+    const std::string_view coreType = XPSPackageBuilder::kCorePropertiesType;
+    builder.AddPart(
+        "/_rels/.rels",
+        core.empty()
+            ? RootRelationships(XPSFlavor::XPS, "/seq.fdseq")
+            : RelationshipsMarkup({{XPSPackageBuilder::FixedRepresentationType(XPSFlavor::XPS), "/seq.fdseq"},
+                                   {coreType, "/core.xml"}}));
+    builder.AddPart("/seq.fdseq", SequenceMarkup(XPSFlavor::XPS, {"/doc.fdoc"}));
+    std::string body;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string name = "/p" + std::to_string(i + 1) + ".fpage";
+        std::string content = "<PageContent Source=\"" + name + "\"" + SizeAttributes(pages[i]);
+        if (pages[i].targets.empty()) {
+            content += "/>";
+        } else {
+            content += "><PageContent.LinkTargets>";
+            for (const std::string &target : pages[i].targets)
+                content += "<LinkTarget Name=\"" + target + "\"/>";
+            content += "</PageContent.LinkTargets></PageContent>";
+        }
+        body += content;
+        builder.AddPart(name, FixedPage(pages[i]));
+    }
+    builder.AddPart("/doc.fdoc", FixedDocumentMarkup(XPSFlavor::XPS, body));
+    if (!structure.empty()) {
+        builder.AddPart("/_rels/doc.fdoc.rels",
+                        RelationshipsMarkup({{XPSPackageBuilder::DocumentStructureType(XPSFlavor::XPS),
+                                              "/structure.struct"}}));
+        builder.AddPart("/structure.struct", structure);
+    }
+    if (!core.empty())
+        builder.AddPart("/core.xml", core);
+    builder.WriteTo(path);
+}
+
+std::vector<PageSpec> Pages(size_t count) {
+    return std::vector<PageSpec>(count);
+}
+
+// Records the page numbers reported, and cancels once a given number was reported.
+struct ProgressLog {
+    XProgressInfo info;
+    std::vector<int64_t> numbers;
+    int64_t cancelAfter = 0;
+
+    ProgressLog() {
+        info.progressCallback = [](void *context, int64_t page) {
+            auto *log = static_cast<ProgressLog *>(context);
+            log->numbers.push_back(page);
+            if (log->cancelAfter && page == log->cancelAfter)
+                log->info.cancelRequested.store(1);
+        };
+        info.progressContext = this;
+    }
+};
+
+XPStoPDFConversionSettings Settings(const std::string &source, const std::string &destination) {
+    XPStoPDFConversionSettings settings;
+    settings.sourceURL = source;
+    settings.destinationURL = destination;
+    settings.pdfImageCompression = 1;
+    return settings;
+}
+
+int PageCount(const std::string &path) {
+    const ToolResult info = RunTool("pdfinfo", path);
+    const size_t at = info.output.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
+}
+
+std::vector<double> MediaBox(const QpdfView &view, size_t page) {
+    std::vector<double> box;
+    for (const json &value : view.Page(page).at("/MediaBox"))
+        box.push_back(value.get<double>());
+    return box;
+}
+
+} // namespace
+
+TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
+    struct Case {
+        double resolution;
+        double scale;
+    };
+    for (const Case c : {Case{96, 1.0}, Case{72, 0.75}}) {
+        SCOPED_TRACE(c.resolution);
+        ScratchFolder folder;
+        std::vector<PageSpec> pages = Pages(3);
+        pages[1].width = "400";
+        pages[1].height = "200";
+        WritePackage(folder.File("in.xps"), pages);
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.resolution = c.resolution;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        QpdfView view(folder.File("out.pdf"));
+        EXPECT_EQ(PageCount(folder.File("out.pdf")), 3);
+        EXPECT_EQ(MediaBox(view, 0), (std::vector<double>{0, 0, 816 * c.scale, 1056 * c.scale}));
+        EXPECT_EQ(MediaBox(view, 1), (std::vector<double>{0, 0, 400 * c.scale, 200 * c.scale}));
+        EXPECT_EQ(MediaBox(view, 2), (std::vector<double>{0, 0, 816 * c.scale, 1056 * c.scale}));
+    }
+}
+
+TEST(ConvertXPSFile, PageRangesAreCorrectedWrittenBackAndReported) {
+    struct Case {
+        int pageCount;
+        int32_t rangeType;
+        int64_t start, end;
+        int64_t usedStart, usedEnd;
+        int pdfPages; // 0: no file
+        std::vector<int64_t> progress;
+    };
+    const Case cases[] = {
+        {5, 2, 3, 99, 3, 5, 3, {1, 2, 3, 4, 5}}, {5, 1, 9, 9, 1, 1, 1, {1}},
+        {4, 2, 2, 3, 2, 3, 2, {1, 2, 3}},        {3, 0, 2, 2, 1, 3, 3, {1, 2, 3}},
+        {5, 1, 4, 1, 4, 4, 1, {1, 2, 3, 4}},     {5, 2, 4, 2, 4, 2, 0, {1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rangeType) + ": " + std::to_string(c.start) + ".." +
+                     std::to_string(c.end));
+        ScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(size_t(c.pageCount)));
+        ProgressLog log;
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.progressInfo = &log.info;
+        settings.pageRangeType = c.rangeType;
+        settings.startPage = c.start;
+        settings.endPage = c.end;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        EXPECT_EQ(settings.startPage, c.usedStart);
+        EXPECT_EQ(settings.endPage, c.usedEnd);
+        EXPECT_EQ(log.numbers, c.progress);
+        if (c.pdfPages == 0) {
+            EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
+        } else {
+            EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+            EXPECT_EQ(PageCount(folder.File("out.pdf")), c.pdfPages);
+        }
+    }
+}
+
+TEST(ConvertXPSFile, TypesWithoutDriverSucceedWithoutOutput) {
+    for (int32_t type : {1, 9, -1}) {
+        ScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(2));
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.conversionType = type;
+        EXPECT_TRUE(ConvertXPSFile(&settings, nullptr)) << type;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf"))) << type;
+    }
+}
+
+TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    XProgressInfo progress;
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.progressInfo = &progress;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_EQ(PageCount(folder.File("out.pdf")), 2);
+}
+
+TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(5));
+    ProgressLog log;
+    log.cancelAfter = 2;
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.progressInfo = &log.info;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_EQ(log.numbers, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    EXPECT_EQ(PageCount(folder.File("out.pdf")), 5);
+    // The mark covers (10,10)-(60,40) in page units: (13,13)-(80,53) in pixels at 96 dpi. Pages after the
+    // cancel are blank.
+    for (int page = 1; page <= 5; ++page) {
+        const Raster raster = Raster::Render(folder.File("out.pdf"), page);
+        ASSERT_EQ(raster.Width(), 1088) << page;
+        const int black = raster.Count(16, 16, 77, 51, kBlack);
+        EXPECT_EQ(black, page <= 2 ? 61 * 35 : 0) << page;
+    }
+}
+
+TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(1),
+                 CoreProperties("<dc:title>Report</dc:title><dc:creator>Writer</dc:creator>"
+                                "<dc:subject>About</dc:subject><cp:keywords>a, b</cp:keywords>"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+    const json &info = view.Info();
+    EXPECT_EQ(info.at("/Title"), "u:Report");
+    EXPECT_EQ(info.at("/Creator"), "u:Writer");
+    EXPECT_EQ(info.at("/Subject"), "u:About");
+    EXPECT_EQ(info.at("/Keywords"), "u:a, b");
+    EXPECT_EQ(info.at("/Producer"), "u:Cadmel PDF Engine v1.0");
+    EXPECT_FALSE(info.contains("/Author"));
+    const std::string created = info.at("/CreationDate").get<std::string>();
+    EXPECT_EQ(created.size(), std::string("u:D:20240101000000Z").size()) << created;
+    EXPECT_EQ(info.at("/ModDate"), created);
+}
+
+TEST(ConvertXPSFile, WithoutCorePropertiesTheDefaultInformationIsWritten) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(1));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    QpdfView view(folder.File("out.pdf"));
+    EXPECT_FALSE(view.Info().contains("/Title"));
+    EXPECT_FALSE(view.Info().contains("/CreationDate"));
+}
+
+TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(3);
+    pages[0].content = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="http://example.com/"/>)"
+                       R"(<Path Data="M 10,100 L 60,100 60,140 10,140 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#second"/>)"
+                       R"(<Path Data="M 10,200 L 60,200 60,240 10,240 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#2"/>)";
+    pages[1].targets = {"second"};
+    pages[2].content = R"(<Path Name="third" Data="M 100,50 L 160,50 160,90 Z" Fill="#FF000000"/>)";
+    pages[2].targets = {"third"};
+    WritePackage(
+        folder.File("in.xps"), pages, {},
+        Structure(R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#second" Description="Two"/>)"
+                  R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#third" Description="Three"/>)"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+
+    EXPECT_EQ(NamedDestinationNames(view), (std::set<std::string>{"u:second", "u:third", "u:2"}));
+
+    const json &annots = view.Page(0).at("/Annots");
+    std::set<std::string> targets;
+    for (const json &reference : annots) {
+        const json &annot = view.Resolve(reference);
+        if (annot.contains("/A"))
+            targets.insert(view.Resolve(annot.at("/A")).at("/URI").get<std::string>());
+        else
+            targets.insert(annot.at("/Dest").get<std::string>());
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{"u:http://example.com/", "u:second", "u:2"}));
+
+    const json &outlines = view.Outlines();
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].at("title"), "Two");
+    EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
+    EXPECT_EQ(outlines[1].at("title"), "Three");
+    EXPECT_EQ(outlines[1].at("destpageposfrom1"), 3);
+
+    const ToolResult dests = RunTool("pdfinfo -dests", folder.File("out.pdf"));
+    EXPECT_NE(dests.output.find("\"second\""), std::string::npos) << dests.output;
+}
+
+TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(5);
+    pages[0].targets = {"target1"};
+    pages[2].content = R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#3"/>)"
+                       R"(<Path Data="M 10,100 L 60,100 60,140 10,140 Z" Fill="#FF000000" )"
+                       R"(FixedPage.NavigateUri="#0"/>)";
+    pages[3].content = R"(<Path Name="named4" Data="M 100,50 L 160,50 160,90 Z" Fill="#FF000000"/>)";
+    pages[3].targets = {"target4", "named4"};
+    WritePackage(
+        folder.File("in.xps"), pages, {},
+        Structure(
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#named4" Description="Named"/>)"
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#3" Description="Number"/>)"
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#target1" Description="Before"/>)"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.pageRangeType = kXPSPageSpan;
+    settings.startPage = 3;
+    settings.endPage = 4;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    ASSERT_EQ(PageCount(folder.File("out.pdf")), 2);
+
+    // Each named destination and the PDF page (from 1) it leads to, as pdfinfo reads them.
+    std::map<std::string, int> destinations;
+    std::istringstream lines(RunTool("pdfinfo -dests", folder.File("out.pdf")).output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t open = line.find('"');
+        if (open == std::string::npos || line.back() != '"')
+            continue;
+        destinations[line.substr(open + 1, line.size() - open - 2)] = std::atoi(line.c_str());
+    }
+    // "#0" leads to a page outside the range: no destination is named for it.
+    EXPECT_EQ(destinations, (std::map<std::string, int>{{"3", 2}, {"target4", 2}, {"named4", 2}}));
+
+    const QpdfView view(folder.File("out.pdf"));
+    const json &outlines = view.Outlines();
+    ASSERT_EQ(outlines.size(), 3u);
+    EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
+    EXPECT_EQ(outlines[1].at("destpageposfrom1"), 2);
+    EXPECT_TRUE(outlines[2].at("destpageposfrom1").is_null()) << outlines[2];
+}
+
+// The drivers hold one page's markup at a time: whenever a page is reported done, no page keeps its
+// parsed markup, and the output still has every page.
+TEST(ConvertXPSFile, ConvertedPagesLetGoOfTheirMarkup) {
+    struct Case {
+        int32_t type;
+        const char *output;
+    };
+    for (const Case c : {Case{kXPSConvertToPDF, "out.pdf"}, Case{kXPSConvertToUTF8Text, "out.txt"},
+                         Case{kXPSExtractPNGImages, "images"}}) {
+        SCOPED_TRACE(c.type);
+        ScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(3));
+        XPSDocument document;
+        ASSERT_TRUE(OpenXPSDocument(document, folder.File("in.xps")));
+        LoadXPSPage(*document.pages);
+        struct Watch {
+            XPSDocument *document;
+            std::vector<int> loaded; // pages holding markup at each report
+        } watch{&document, {}};
+        XProgressInfo progress;
+        progress.progressContext = &watch;
+        progress.progressCallback = [](void *context, int64_t) {
+            auto *w = static_cast<Watch *>(context);
+            int loaded = 0;
+            for (const XPSPage *page = w->document->pages.get(); page; page = page->next.get())
+                loaded += page->tree ? 1 : 0;
+            w->loaded.push_back(loaded);
+        };
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File(c.output));
+        settings.conversionType = c.type;
+        SetXPSProgressInfo(document, &progress);
+        SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
+        SetXPSResolution(document, settings.resolution);
+        document.settings = &settings;
+        if (c.type == kXPSConvertToPDF) {
+            ASSERT_EQ(ConvertXPSToPDF(document, folder.File(c.output)), 0);
+            EXPECT_EQ(PageCount(folder.File(c.output)), 3);
+            EXPECT_EQ(Raster::Render(folder.File(c.output), 3).Count(16, 16, 77, 51, kBlack), 61 * 35);
+        } else if (c.type == kXPSConvertToUTF8Text) {
+            ASSERT_EQ(ConvertXPSToText(document), 0);
+            EXPECT_TRUE(std::filesystem::exists(folder.File(c.output)));
+        } else {
+            std::filesystem::create_directory(folder.File(c.output));
+            ASSERT_EQ(ExtractXPSImages(document, 2), 0);
+        }
+        EXPECT_EQ(watch.loaded, (std::vector<int>{0, 0, 0}));
+    }
+}
+
+TEST(ConvertXPSFile, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    std::filesystem::create_directory(folder.File("folder"));
+    for (const std::string &destination :
+         {folder.File("missing/out.pdf"), folder.File("folder"), std::string()}) {
+        SCOPED_TRACE(destination);
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), destination);
+        EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder")));
+}
+
+TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
+    ScratchFolder folder;
+    {
+        std::ofstream garbage(folder.File("garbage.xps"), std::ios::binary);
+        garbage << "not a package";
+    }
+    WritePackage(folder.File("empty.xps"), {});
+    std::vector<PageSpec> noHeight = Pages(1);
+    noHeight[0].height = "";
+    WritePackage(folder.File("noheight.xps"), noHeight);
+    for (const char *source : {"absent.xps", "garbage.xps", "empty.xps", "noheight.xps"}) {
+        SCOPED_TRACE(source);
+        XPStoPDFConversionSettings settings = Settings(folder.File(source), folder.File("out.pdf"));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
+    }
+}
+
+TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
+    const std::vector<std::filesystem::path> files = CorpusPackages();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    ScratchFolder folder;
+    int converted = 0;
+    for (const std::filesystem::path &file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string output = folder.File("out.pdf");
+        std::filesystem::remove(output);
+        XPStoPDFConversionSettings settings = Settings(file.string(), output);
+        testing::internal::CaptureStdout();
+        const bool ok = ConvertXPSFile(&settings, nullptr);
+        testing::internal::GetCapturedStdout();
+        if (ok && std::filesystem::exists(output)) {
+            EXPECT_TRUE(QpdfCheckIsClean(output));
+            ++converted;
+        } else if (!ok) {
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
+    }
+    EXPECT_GT(converted, 0);
+}
+
+// The PDFs of the rendering corpus, rasterised at 96 dpi, match the reference images there: the shared
+// comparison script blurs both and counts pixels that differ by more than 20%; at most 1% may.
+TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
+    const std::filesystem::path corpus = CorpusFolder();
+    const std::filesystem::path rendering = corpus / "rendering";
+    const std::filesystem::path script = corpus / ".." / "tools" / "render-diff.sh";
+    if (corpus.empty() || !std::filesystem::is_directory(rendering / "reference") ||
+        !std::filesystem::exists(script))
+        GTEST_SKIP() << "no rendering corpus";
+    ScratchFolder folder;
+    int compared = 0;
+    for (const std::filesystem::path &package : CorpusPackages()) {
+        if (package.parent_path() != rendering)
+            continue;
+        const std::string name = package.stem().string();
+        SCOPED_TRACE(name);
+        const std::string output = folder.File("out.pdf");
+        XPStoPDFConversionSettings settings = Settings(package.string(), output);
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        const std::string report = RunCommand("bash '" + script.string() + "' '" + output + "' '" +
+                                              (rendering / "reference").string() + "' '" + name + "' 2>&1");
+        const size_t at = report.find("worst_page_diff_pct=");
+        ASSERT_NE(at, std::string::npos) << report;
+        double worst = 100;
+        std::from_chars(report.data() + at + 20, report.data() + report.size(), worst);
+        EXPECT_LE(worst, 1.0) << report;
+        EXPECT_EQ(report.find("missing"), std::string::npos) << report;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}

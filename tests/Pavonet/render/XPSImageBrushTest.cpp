@@ -1,0 +1,232 @@
+#include "render/XPSImageBrush.h"
+#include "BrushFixtures.h"
+#include "CapturedCall.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSTile.h"
+#include "geometry/XRect.h"
+#include "xml/XXMLDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace BrushFixtures;
+
+namespace {
+
+const std::string kImagePart = "/Resources/img.png";
+
+// A 4 x 2 image at 96 dpi.
+std::vector<std::pair<std::string, std::string>> ImageParts() {
+    return {{kImagePart, MakePNG(4, 2)}};
+}
+
+std::string ImageBrush(std::string_view attributes, std::string_view source = "/Resources/img.png") {
+    return R"(<ImageBrush ImageSource=")" + std::string(source) + "\" " + std::string(attributes) + "/>";
+}
+
+std::string Image(std::string_view ctm, std::string_view alpha = "1",
+                  std::string_view resolution = "[96 96]") {
+    return "FillImage ctm=" + std::string(ctm) + " reserved=0 alpha=" + std::string(alpha) +
+           " image=/Resources/img.png size=4x2 res=" + std::string(resolution);
+}
+
+std::string ViewboxClip(std::string_view scissor, std::string_view ctm) {
+    return "ClipPath scissor=" + std::string(scissor) + " evenodd=1 ctm=" + std::string(ctm) +
+           " path=M 0 0 L 4 0 L 4 2 L 0 2 Z";
+}
+
+} // namespace
+
+TEST(ImageBrush, WithoutTilingMapsTheViewboxOntoTheViewport) {
+    const auto rendered = RenderContent(
+        FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="10,20,50,60" Opacity="0.5")")), ImageParts());
+    EXPECT_EQ(rendered.code, 0);
+    EXPECT_EQ(Inner(rendered), (Lines{
+                                   kPathClip,
+                                   "SetMatrix m=[12.5 0 0 30 10 20]",
+                                   "SetMatrix m=[12.5 0 0 30 10 20]",
+                                   Image("[50 0 0 60 10 20]", "0.5"),
+                                   "PopClip",
+                               }));
+}
+
+TEST(ImageBrush, TileModesRecordOneCell) {
+    struct Case {
+        std::string mode;
+        Lines lines;
+    };
+    const std::string inverse = "tile=[0.8 0 0 0.333 -8 -6.667]";
+    const Case cases[] = {
+        {"Tile",
+         {"BeginTile area=[10 20 60 80] view=[0 0 4 2] ctm=[1 0 0 1 0 0] " + inverse +
+              " mode=1 xstep=4 ystep=2 imagetile=1 stroke=0",
+          "SetMatrix m=[1 0 0 1 0 0]", "SetMatrix m=[1 0 0 1 0 0]", Image("[4 0 0 2 0 0]"), "EndTile"}},
+        {"FlipX",
+         {"BeginTile area=[10 20 60 80] view=[0 0 8 2] ctm=[1 0 0 1 0 0] " + inverse +
+              " mode=2 xstep=8 ystep=2 imagetile=0 stroke=0",
+          "SetMatrix m=[1 0 0 1 0 0]", ViewboxClip("[0 0 4 2]", "[1 0 0 1 0 0]"), "SetMatrix m=[1 0 0 1 0 0]",
+          Image("[4 0 0 2 0 0]"), "PopClip", ViewboxClip("none", "[1 0 0 1 4 0]"),
+          "SetMatrix m=[-1 0 0 1 8 0]", Image("[-4 0 0 2 8 0]"), "PopClip", "EndTile"}},
+        {"FlipY",
+         {"BeginTile area=[10 20 60 80] view=[0 0 4 4] ctm=[1 0 0 1 0 0] " + inverse +
+              " mode=3 xstep=4 ystep=4 imagetile=0 stroke=0",
+          "SetMatrix m=[1 0 0 1 0 0]", ViewboxClip("[0 0 4 2]", "[1 0 0 1 0 0]"), "SetMatrix m=[1 0 0 1 0 0]",
+          Image("[4 0 0 2 0 0]"), "PopClip", ViewboxClip("none", "[1 0 0 1 0 2]"),
+          "SetMatrix m=[1 0 0 -1 0 4]", Image("[4 0 0 -2 0 4]"), "PopClip", "EndTile"}},
+        {"FlipXY",
+         {"BeginTile area=[10 20 60 80] view=[0 0 8 4] ctm=[1 0 0 1 0 0] " + inverse +
+              " mode=4 xstep=8 ystep=4 imagetile=0 stroke=0",
+          "SetMatrix m=[1 0 0 1 0 0]", ViewboxClip("[0 0 4 2]", "[1 0 0 1 0 0]"), "SetMatrix m=[1 0 0 1 0 0]",
+          Image("[4 0 0 2 0 0]"), "PopClip", ViewboxClip("none", "[1 0 0 1 4 0]"),
+          "SetMatrix m=[-1 0 0 1 8 0]", Image("[-4 0 0 2 8 0]"), "PopClip",
+          ViewboxClip("none", "[1 0 0 1 0 2]"), "SetMatrix m=[1 0 0 -1 0 4]", Image("[4 0 0 -2 0 4]"),
+          "PopClip", ViewboxClip("none", "[1 0 0 1 4 2]"), "SetMatrix m=[-1 0 0 -1 8 4]",
+          Image("[-4 0 0 -2 8 4]"), "PopClip", "EndTile"}},
+    };
+    for (const Case &c : cases) {
+        const auto rendered = RenderContent(
+            FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="10,20,5,6" TileMode=")" + c.mode + "\"")),
+            ImageParts());
+        Lines expected = {kPathClip};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back("PopClip");
+        EXPECT_EQ(Inner(rendered), expected) << c.mode;
+    }
+}
+
+TEST(ImageBrush, AViewboxPartOfTheImageIsNoImageTile) {
+    // The image reaches beyond the viewbox in both directions.
+    const auto rendered = RenderContent(
+        FilledPath(ImageBrush(R"(Viewbox="0,0,2,1" Viewport="10,20,5,6" TileMode="Tile")")), ImageParts());
+    const Lines inner = Inner(rendered);
+    ASSERT_EQ(inner.size(), 7u);
+    EXPECT_EQ(inner[1],
+              "BeginTile area=[10 20 60 80] view=[0 0 2 1] ctm=[1 0 0 1 0 0] tile=[0.4 0 0 0.167 -4 "
+              "-3.333] mode=1 xstep=2 ystep=1 imagetile=0 stroke=0");
+}
+
+TEST(ImageBrush, ResolutionOtherThan96ConvertsTheViewboxToPixels) {
+    // 5000 pixels per metre is 127 dpi: the viewbox of 4 x 2 page units spans 5.292 x 2.646 pixels.
+    const auto rendered =
+        RenderContent(FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="10,20,5,6" TileMode="Tile")")),
+                      {{kImagePart, MakePNG(4, 2, 5000)}});
+    EXPECT_EQ(Inner(rendered), (Lines{
+                                   kPathClip,
+                                   "BeginTile area=[10 20 60 80] view=[0 0 5.292 2.646] ctm=[1 0 0 1 0 0] "
+                                   "tile=[1.058 0 0 0.441 -10.583 -8.819] mode=1 xstep=5.292 ystep=2.646 "
+                                   "imagetile=1 stroke=0",
+                                   "SetMatrix m=[1 0 0 1 0 0]",
+                                   "SetMatrix m=[1 0 0 1 0 0]",
+                                   Image("[4 0 0 2 0 0]", "1", "[127 127]"),
+                                   "EndTile",
+                                   "PopClip",
+                               }));
+}
+
+TEST(ImageBrush, AViewboxLargerThanThePageGetsASmallerCell) {
+    // Page 100 x 200 against a viewbox of 200 x 400: a = b = 0.5, so the cell is a third of the viewbox.
+    const auto rendered = RenderContent(
+        FilledPath(ImageBrush(R"(Viewbox="2,2,200,400" Viewport="10,20,50,60" TileMode="Tile")")),
+        ImageParts());
+    EXPECT_EQ(Inner(rendered), (Lines{
+                                   kPathClip,
+                                   "BeginTile area=[10 20 60 80] view=[0 0 66.667 133.333] ctm=[1 0 0 1 0 0] "
+                                   "tile=[1.333 0 0 2.222 -13.333 -44.444] mode=1 xstep=66.667 ystep=133.333 "
+                                   "imagetile=0 stroke=0",
+                                   "SetMatrix m=[0.333 0 0 0.333 -0.667 -0.667]",
+                                   "SetMatrix m=[0.333 0 0 0.333 -0.667 -0.667]",
+                                   Image("[1.333 0 0 0.667 -0.667 -0.667]"),
+                                   "EndTile",
+                                   "PopClip",
+                               }));
+}
+
+TEST(ImageBrush, TransformAndStrokeFlag) {
+    const auto rendered = RenderContent(
+        R"(<Path Data="M 10,20 L 60,20" StrokeThickness="2"><Path.Stroke>)"
+        R"(<ImageBrush ImageSource="../../../Resources/img.png" Viewbox="0,0,4,2" Viewport="0,0,4,2" )"
+        R"(TileMode="Tile" Transform="1,0,0,1,7,0"><ImageBrush.Transform>)"
+        R"(<MatrixTransform Matrix="2,0,0,2,0,0"/></ImageBrush.Transform></ImageBrush></Path.Stroke></Path>)",
+        ImageParts());
+    const Lines inner = Inner(rendered);
+    ASSERT_EQ(inner.size(), 7u);
+    EXPECT_EQ(inner[1], "BeginTile area=[8 18 62 22] view=[0 0 4 2] ctm=[1 0 0 1 0 0] tile=[0.5 0 0 0.5 0 0] "
+                        "mode=1 xstep=4 ystep=2 imagetile=1 stroke=1");
+}
+
+TEST(ImageBrush, UnreadableImagesPaintNothing) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing part", ImageBrush("", "/Resources/none.png")},
+        {"GIF data", ImageBrush("", "/Resources/a.gif")},
+        {"short data", ImageBrush("", "/Resources/short.png")},
+        {"no ImageSource", "<ImageBrush/>"},
+        {"ColorConvertedBitmap without space", ImageBrush("", "{ColorConvertedBitmap")},
+        {"ColorConvertedBitmap brace kept", ImageBrush("", "{ColorConvertedBitmap /Resources/img.png}")},
+        {"no pixels", ImageBrush("", "/Resources/bad.tif")},
+        {"zero-width viewbox", ImageBrush(R"(Viewbox="0,0,0,2")")},
+        {"negative viewport", ImageBrush(R"(Viewport="0,0,-1,2")")},
+        {"viewbox below 0.01", ImageBrush(R"(Viewbox="0,0,0.0099,2")")},
+        {"viewport that is no number", ImageBrush(R"(Viewport="0,0,abc,NaN")")},
+        {"overflowing viewport", ImageBrush(R"(Viewport="1e308,0,1e308,1")")},
+        {"singular transform", ImageBrush(R"(Transform="0,0,0,0,1,1")")},
+    };
+    for (const auto &[name, brush] : cases) {
+        const auto rendered =
+            RenderContent(FilledPath(brush), {{kImagePart, MakePNG(4, 2)},
+                                              {"/Resources/a.gif", std::string("GIF89a\x01\x00\x01\x00", 10)},
+                                              {"/Resources/short.png", "\x89PNG"},
+                                              {"/Resources/bad.tif", std::string("II*\0garbage-data", 16)}});
+        EXPECT_EQ(rendered.code, 0) << name;
+        EXPECT_EQ(Inner(rendered), (Lines{kPathClip, "PopClip"})) << name;
+    }
+}
+
+TEST(ImageBrush, ColorConvertedBitmapNamesTheImageBeforeItsProfile) {
+    const auto rendered = RenderContent(
+        FilledPath(ImageBrush("", "{ColorConvertedBitmap /Resources/img.png /Resources/none.icc}")),
+        ImageParts());
+    const Lines inner = Inner(rendered);
+    ASSERT_EQ(inner.size(), 5u);
+    EXPECT_EQ(inner[3], Image("[4 0 0 2 0 0]"));
+}
+
+TEST(ImageBrush, LoadingFailuresThrowTheirCodes) {
+    XXMLDocument document;
+    const std::string markup = R"(<r><ImageBrush/><ImageBrush ImageSource="{ColorConvertedBitmap"/></r>)";
+    document.Parse(markup.data(), markup.size());
+    XPSRenderContext context;
+    const XXMLElement *first = document.firstChild->firstChild;
+    EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first); }).first, kXPSCodeNoImageSource);
+    EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first->nextSibling); }).first,
+              kXPSCodeBadImageSource);
+}
+
+TEST(ImageBrush, AsOpacityMaskOfACanvas) {
+    const auto rendered =
+        RenderContent(R"(<Canvas><Canvas.OpacityMask>)" + ImageBrush("") +
+                          R"(</Canvas.OpacityMask><Path Data="M 1,1 L 2,1 2,2 Z" Fill="#000000"/>)"
+                          "</Canvas>",
+                      ImageParts());
+    EXPECT_EQ(rendered.code, 0);
+    const Lines &log = rendered.log;
+    ASSERT_EQ(log.size(), 14u);
+    EXPECT_EQ(log[2], "BeginMask bounds=[0 0 100 200] luminosity=0 cs=none backdrop=[] kind=1");
+    EXPECT_EQ(log[5], Image("[4 0 0 2 0 0]"));
+    EXPECT_EQ(log[6], "EndMask");
+    EXPECT_EQ(log[9], "RestoreState");
+    EXPECT_EQ(log[10], "PopMask");
+}
+
+TEST(TileRectangle, ReadsUpToFourNumbers) {
+    const std::pair<const char *, XRect> cases[] = {
+        {"1,2,3,4", {1, 2, 4, 6}}, {" 1 , 2,3", {1, 2, 4, 3}},  {"", {0, 0, 1, 1}},
+        {"5", {5, 0, 6, 1}},       {"1,2,3,4,5", {1, 2, 4, 6}}, {"a,b,-2,-3", {0, 0, -2, -3}},
+    };
+    for (const auto &[text, expected] : cases) {
+        XRect rect;
+        ParseXPSRect(text, rect);
+        EXPECT_EQ(rect, expected) << text;
+    }
+}
