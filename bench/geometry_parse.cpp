@@ -1,8 +1,7 @@
 // Parses a page of 100,000 paths with realistic "Data" strings: once as bare strings through the
 // abbreviated-syntax reader, once as page markup through the XML reader and then the geometry reader, and
 // once more as PathGeometry markup. Prints paths per second for each.
-#include "render/XPSAbbreviatedGeometry.h"
-#include "render/XPSPathGeometry.h"
+#include "render/XPSRenderInternal.h"
 
 #include "xml/XXMLDocument.h"
 

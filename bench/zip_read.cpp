@@ -3,8 +3,9 @@
 // there and kept, so that other tools can be timed on the same file.
 
 #include "XException.h"
-#include "package/XPSPackage.h"
 #include "XPSPackageBuilder.h"
+#include "package/XPSPackage.h"
+#include "package/XPSPackageInternal.h"
 
 #include <algorithm>
 #include <chrono>

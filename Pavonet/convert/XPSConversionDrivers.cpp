@@ -1,4 +1,4 @@
-#include "convert/XPSConversionDrivers.h"
+#include "convert/XPSConvertInternal.h"
 
 #include "convert/XPSConversionSettings.h"
 #include "document/XPSDocument.h"

@@ -1,8 +1,9 @@
 #include "convert/XPSConvert.h"
+#include "convert/XPSConvertInternal.h"
 
 #include "XException.h"
 #include "document/XPSDocument.h"
-#include "document/XPSPageLoad.h"
+#include "document/XPSDocumentInternal.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The conversion entry: opens the settings' source document and runs the driver of the conversion type.
 #pragma once
 
-#include "convert/XPSConversionDrivers.h"
 #include "convert/XPSConversionSettings.h"
+#include "convert/XPSOutlineExportEntry.h"
 
 #include <vector>
 

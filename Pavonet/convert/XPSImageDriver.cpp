@@ -1,8 +1,8 @@
-#include "convert/XPSConversionDrivers.h"
 #include "convert/XPSConversionSettings.h"
+#include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
-#include "document/XPSPageLoad.h"
-#include "render/XPSPageRenderer.h"
+#include "document/XPSDocumentInternal.h"
+#include "render/XPSRenderInternal.h"
 
 #include "XException.h"
 #include "extract/XImageExtractorDrawingContext.h"

@@ -1,4 +1,4 @@
-#include "convert/XPSConversionDrivers.h"
+#include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
 
 #include "outline/XGotoDestination.h"

@@ -1,17 +1,15 @@
-#include "convert/XPSPDFDriver.h"
+#include "convert/XPSConvertInternal.h"
 
 #include "XException.h"
-#include "convert/XPSConversionDrivers.h"
+#include "cairo/XCairoDrawingContext.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocument.h"
-#include "document/XPSOutline.h"
-#include "document/XPSPageLoad.h"
-#include "render/XPSPageRenderer.h"
-#include "cairo/XCairoDrawingContext.h"
+#include "document/XPSDocumentInternal.h"
 #include "font/XFreeTypeLibrary.h"
 #include "geometry/XPoint.h"
 #include "pdf/XCairoPDFSurface.h"
 #include "pdf/XPDFText.h"
+#include "render/XPSRenderInternal.h"
 
 #include <cairo.h>
 

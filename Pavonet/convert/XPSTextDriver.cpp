@@ -1,9 +1,9 @@
-#include "convert/XPSConversionDrivers.h"
 #include "convert/XPSConversionSettings.h"
+#include "convert/XPSConvertInternal.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocument.h"
-#include "document/XPSPageLoad.h"
-#include "render/XPSPageRenderer.h"
+#include "document/XPSDocumentInternal.h"
+#include "render/XPSRenderInternal.h"
 
 #include "XException.h"
 #include "font/XFreeTypeLibrary.h"

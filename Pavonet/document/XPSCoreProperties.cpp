@@ -2,9 +2,8 @@
 
 #include "XException.h"
 #include "document/XPSDocument.h"
-#include "document/XPSPartRoot.h"
-#include "package/XPSRelationshipTypes.h"
-#include "package/XPSURI.h"
+#include "document/XPSDocumentInternal.h"
+#include "package/XPSPackageInternal.h"
 #include "text/W3CDateTime.h"
 #include "xml/XXMLElement.h"
 

@@ -2,8 +2,9 @@
 
 #include "XException.h"
 #include "document/XPSCoreProperties.h"
-#include "document/XPSDocumentStructure.h"
+#include "document/XPSDocumentInternal.h"
 #include "outline/XOutlineNode.h"
+#include "package/XPSPackageInternal.h"
 #include "stream/XStream.h"
 
 #include <cstdio>

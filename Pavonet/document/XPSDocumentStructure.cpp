@@ -1,10 +1,8 @@
-#include "document/XPSDocumentStructure.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "XException.h"
 #include "document/XPSDocument.h"
-#include "package/XPSNumberText.h"
-#include "package/XPSRelationshipTypes.h"
-#include "package/XPSURI.h"
+#include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
 
 #include <cstdio>

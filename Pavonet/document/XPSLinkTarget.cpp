@@ -1,4 +1,5 @@
 #include "document/XPSLinkTarget.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "document/XPSDocument.h"
 

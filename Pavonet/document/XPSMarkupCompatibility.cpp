@@ -1,4 +1,4 @@
-#include "document/XPSMarkupCompatibility.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "xml/XXMLElement.h"
 

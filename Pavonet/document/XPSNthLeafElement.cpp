@@ -1,4 +1,4 @@
-#include "document/XPSNthLeafElement.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "xml/XXMLElement.h"
 

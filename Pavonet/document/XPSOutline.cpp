@@ -1,9 +1,9 @@
-#include "document/XPSOutline.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "document/XPSDocument.h"
-#include "package/XPSNumberText.h"
 #include "outline/XNamedDestination.h"
 #include "outline/XOutlineNode.h"
+#include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
 
 #include <cstring>

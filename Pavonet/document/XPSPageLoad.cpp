@@ -1,11 +1,9 @@
-#include "document/XPSPageLoad.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "XException.h"
 #include "document/XPSDocument.h"
-#include "document/XPSMarkupCompatibility.h"
-#include "package/XPSNumberText.h"
-#include "package/XPSNumbers.h"
 #include "package/XPSPackage.h"
+#include "package/XPSPackageInternal.h"
 #include "text/UTF16.h"
 #include "xml/XXMLDocument.h"
 

@@ -1,6 +1,7 @@
-#include "document/XPSPartRoot.h"
+#include "document/XPSDocumentInternal.h"
 
 #include "document/XPSDocument.h"
+#include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
 
 std::unique_ptr<XXMLElement> ReadXPSPartRoot(XPSDocument &document, std::string_view partName) {

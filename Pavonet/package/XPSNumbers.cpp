@@ -1,4 +1,4 @@
-#include "package/XPSNumbers.h"
+#include "package/XPSPackageInternal.h"
 
 #include <charconv>
 #include <cstdint>

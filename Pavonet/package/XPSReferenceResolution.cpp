@@ -1,6 +1,4 @@
-#include "package/XPSReferenceResolution.h"
-
-#include "package/XPSURI.h"
+#include "package/XPSPackageInternal.h"
 
 #include <vector>
 

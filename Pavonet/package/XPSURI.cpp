@@ -1,4 +1,4 @@
-#include "package/XPSURI.h"
+#include "package/XPSPackageInternal.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,5 +1,5 @@
-#include "render/XPSAbbreviatedGeometry.h"
-#include "package/XPSNumbers.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderInternal.h"
 
 #include "XException.h"
 

@@ -1,10 +1,7 @@
-#include "render/XPSBrush.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSGradient.h"
-#include "render/XPSImageBrush.h"
-#include "render/XPSRenderContext.h"
-#include "render/XPSVisualBrush.h"
 #include "draw/XDrawingContext.h"
+#include "render/XPSRenderContext.h"
 #include "xml/XXMLElement.h"
 
 #include <algorithm>

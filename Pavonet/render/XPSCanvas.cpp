@@ -1,14 +1,9 @@
-#include "render/XPSCanvas.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSClip.h"
-#include "render/XPSCommonProperties.h"
-#include "render/XPSElement.h"
-#include "render/XPSLinks.h"
-#include "render/XPSOpacityMask.h"
-#include "render/XPSRenderContext.h"
-#include "render/XPSResources.h"
-#include "render/XPSTransform.h"
 #include "geometry/XRect.h"
+#include "render/XPSCommonProperties.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/XPSCharMaps.h"
+#include "render/XPSRenderInternal.h"
 
 #include "font/XFont.h"
 

@@ -1,9 +1,8 @@
-#include "render/XPSClip.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSAbbreviatedGeometry.h"
-#include "render/XPSPathGeometry.h"
 #include "render/XPSRenderContext.h"
-#include "render/XPSResources.h"
+#include "render/XPSResourceScope.h"
+#include "render/XPSScopeLookup.h"
 
 bool PushXPSClip(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
                  const char *clipText, const XXMLElement *clipElement) {

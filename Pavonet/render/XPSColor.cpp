@@ -1,13 +1,11 @@
-#include "render/XPSColor.h"
+#include "render/XPSRenderInternal.h"
 
 #include "XAssert.h"
-#include "package/XPSNumberText.h"
-#include "package/XPSNumbers.h"
-#include "package/XPSPackage.h"
-#include "package/XPSReferenceResolution.h"
-#include "render/XPSRenderContext.h"
 #include "color/XDeviceColorSpaces.h"
 #include "color/XICCBasedColorspace.h"
+#include "package/XPSPackage.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "render/XPSCommonProperties.h"
+#include "render/XPSRenderInternal.h"
 
 #include "xml/XXMLElement.h"
 

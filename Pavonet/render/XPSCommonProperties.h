@@ -2,8 +2,6 @@
 // opacity, opacity mask, hyperlink and name.
 #pragma once
 
-#include <string_view>
-
 class XXMLElement;
 
 struct XPSCommonProperties {
@@ -17,11 +15,3 @@ struct XPSCommonProperties {
     const XXMLElement *clipElement = nullptr;
     const XXMLElement *maskElement = nullptr;
 };
-
-// Reads the shared attributes of `element`.
-void ReadXPSCommonAttributes(const XXMLElement &element, XPSCommonProperties &properties);
-
-// When `child` is a shared property element of an element named `owner` (`owner`.RenderTransform,
-// `owner`.Clip or `owner`.OpacityMask), keeps its content and returns true.
-bool ReadXPSCommonPropertyElement(const XXMLElement &child, std::string_view owner,
-                                  XPSCommonProperties &properties);

@@ -1,9 +1,6 @@
-#include "render/XPSElement.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSCanvas.h"
-#include "render/XPSGlyphs.h"
-#include "document/XPSMarkupCompatibility.h"
-#include "render/XPSPathElement.h"
+#include "document/XPSDocumentInternal.h"
 #include "render/XPSRenderContext.h"
 #include "xml/XXMLElement.h"
 

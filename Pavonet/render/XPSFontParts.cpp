@@ -1,14 +1,12 @@
-#include "render/XPSFontParts.h"
+#include "render/XPSRenderInternal.h"
 
 #include "XException.h"
-#include "render/XPSCharMaps.h"
 #include "document/XPSDocument.h"
-#include "package/XPSNumberText.h"
-#include "package/XPSPackage.h"
-#include "package/XPSReferenceResolution.h"
-#include "render/XPSRenderContext.h"
 #include "font/XFontRegistryEntry.h"
 #include "font/XFreeTypeLibrary.h"
+#include "package/XPSPackage.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderContext.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,6 @@
-#include "render/XPSGlyphIndices.h"
+#include "render/XPSRenderInternal.h"
 
-#include "package/XPSNumberText.h"
-#include "package/XPSNumbers.h"
+#include "package/XPSPackageInternal.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,7 @@
-#include "render/XPSGlyphRun.h"
 
-#include "render/XPSCharMaps.h"
-#include "render/XPSGlyphIndices.h"
 #include "font/XFont.h"
 #include "font/XFontLocks.h"
+#include "render/XPSRenderInternal.h"
 #include "text/UTF8.h"
 
 #include <cstring>

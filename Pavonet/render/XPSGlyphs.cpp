@@ -1,18 +1,12 @@
-#include "render/XPSGlyphs.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSBrush.h"
-#include "render/XPSClip.h"
+#include "geometry/XRect.h"
+#include "package/XPSPackageInternal.h"
 #include "render/XPSColor.h"
 #include "render/XPSCommonProperties.h"
-#include "render/XPSFontParts.h"
 #include "render/XPSGlyphRun.h"
-#include "render/XPSLinks.h"
-#include "package/XPSNumbers.h"
-#include "render/XPSOpacityMask.h"
 #include "render/XPSRenderContext.h"
-#include "render/XPSResources.h"
-#include "render/XPSTransform.h"
-#include "geometry/XRect.h"
+#include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
 #include <algorithm>

@@ -1,12 +1,11 @@
-#include "render/XPSImageBrush.h"
+#include "render/XPSRenderInternal.h"
 
 #include "XException.h"
-#include "package/XPSPackage.h"
-#include "package/XPSReferenceResolution.h"
-#include "render/XPSRenderContext.h"
-#include "render/XPSTile.h"
 #include "image/DecodeXPSImage.h"
 #include "image/XXPSImage.h"
+#include "package/XPSPackage.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderContext.h"
 #include "xml/XXMLElement.h"
 
 namespace {

@@ -1,14 +1,12 @@
-#include "render/XPSLinks.h"
+#include "render/XPSRenderInternal.h"
 
 #include "document/XPSDocument.h"
-#include "package/XPSNumberText.h"
-#include "package/XPSReferenceResolution.h"
-#include "render/XPSRenderContext.h"
-#include "package/XPSURI.h"
 #include "draw/XDrawingContext.h"
 #include "geometry/XRect.h"
 #include "outline/XNamedDestination.h"
 #include "outline/XURIDestination.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderContext.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "render/XPSOpacityMask.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSBrush.h"
+#include "package/XPSPackageInternal.h"
 #include "render/XPSColor.h"
-#include "package/XPSNumbers.h"
 #include "render/XPSRenderContext.h"
 #include "xml/XXMLElement.h"
 

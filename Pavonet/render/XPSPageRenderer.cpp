@@ -1,14 +1,12 @@
-#include "render/XPSPageRenderer.h"
+#include "render/XPSRenderInternal.h"
 
 #include "document/XPSDocument.h"
-#include "render/XPSElement.h"
-#include "document/XPSPageLoad.h"
-#include "package/XPSReferenceResolution.h"
-#include "render/XPSRenderContext.h"
-#include "render/XPSResources.h"
-#include "render/XPSTransform.h"
+#include "document/XPSDocumentInternal.h"
 #include "geometry/XPath.h"
 #include "geometry/XRect.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
 namespace {

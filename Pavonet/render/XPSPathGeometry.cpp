@@ -1,8 +1,6 @@
-#include "render/XPSPathGeometry.h"
-#include "render/XPSAbbreviatedGeometry.h"
-#include "package/XPSNumbers.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderInternal.h"
 #include "render/XPSResourceLookup.h"
-#include "render/XPSTransform.h"
 
 #include "XException.h"
 #include "xml/XXMLElement.h"

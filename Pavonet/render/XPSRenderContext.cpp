@@ -1,4 +1,5 @@
 #include "render/XPSRenderContext.h"
+#include "render/XPSRenderInternal.h"
 
 #include "document/XPSDocument.h"
 #include "document/XProgressInfo.h"

@@ -2,9 +2,9 @@
 // set last, the document's fonts and link targets, and the dictionary parts read for the page.
 #pragma once
 
-#include "render/XPSDeviceLevels.h"
-#include "render/XPSResources.h"
 #include "geometry/XMatrix.h"
+#include "render/XPSDeviceLevels.h"
+#include "render/XPSLoadedDictionaries.h"
 
 #include <array>
 #include <atomic>
@@ -60,15 +60,3 @@ struct XPSRenderContext {
     double Opacity() const { return opacityStack[size_t(opacityDepth)]; }
     bool IsCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }
 };
-
-// Clears the record and stores the arguments. With a current page in the document, the page index is
-// taken from it and the cursor moved past the targets of earlier pages.
-void InitXPSRenderContext(XPSRenderContext &context, XPSPackage *package,
-                          std::unique_ptr<XFontRegistryEntry> *fontCache,
-                          std::shared_ptr<XFreeTypeLibrary> *fontLibrary, XFontLocks *locks,
-                          XPSDocument *document, XPSLinkTarget **linkTargets);
-
-void SetXPSRenderDevice(XPSRenderContext &context, XDrawingContext *device);
-
-// Frees the dictionary parts read for the page. Fonts, the library and the device are not touched.
-void FreeXPSRenderContext(XPSRenderContext &context);

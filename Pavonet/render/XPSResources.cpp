@@ -1,9 +1,12 @@
-#include "render/XPSResources.h"
+#include "render/XPSLoadedDictionaries.h"
+#include "render/XPSRenderInternal.h"
+#include "render/XPSResourceScope.h"
+#include "render/XPSScopeLookup.h"
 
 #include "XAssert.h"
 #include "XException.h"
 #include "package/XPSPackage.h"
-#include "package/XPSReferenceResolution.h"
+#include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "render/XPSStrokeAttributes.h"
+#include "render/XPSRenderInternal.h"
 
-#include "package/XPSNumbers.h"
 #include "geometry/XStrokeState.h"
+#include "package/XPSPackageInternal.h"
 #include "xml/XXMLElement.h"
 
 #include <algorithm>

@@ -1,18 +1,15 @@
-#include "render/XPSTile.h"
+#include "render/XPSRenderInternal.h"
 
 #include "document/XPSDocument.h"
-#include "render/XPSElement.h"
-#include "package/XPSNumbers.h"
-#include "render/XPSOpacityMask.h"
 #include "document/XPSPage.h"
-#include "render/XPSRenderContext.h"
-#include "render/XPSResources.h"
-#include "render/XPSTransform.h"
 #include "draw/XDrawingContext.h"
 #include "geometry/XPath.h"
 #include "geometry/XRect.h"
 #include "image/XXPSImage.h"
+#include "package/XPSPackageInternal.h"
 #include "pixmap/XPixelMap.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "render/XPSTransform.h"
-#include "package/XPSNumbers.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderInternal.h"
 
 #include "xml/XXMLElement.h"
 

@@ -1,7 +1,6 @@
-#include "render/XPSVisualBrush.h"
+#include "render/XPSRenderInternal.h"
 
-#include "render/XPSResources.h"
-#include "render/XPSTile.h"
+#include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
 void PaintVisualBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,

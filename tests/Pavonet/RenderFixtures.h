@@ -2,12 +2,12 @@
 #pragma once
 
 #include "XException.h"
-#include "document/XPSDocument.h"
 #include "XPSPackageBuilder.h"
-#include "document/XPSPageLoad.h"
-#include "render/XPSPageRenderer.h"
 #include "XRecordingDrawingContext.h"
+#include "document/XPSDocument.h"
+#include "document/XPSDocumentInternal.h"
 #include "font/XFreeTypeLibrary.h"
+#include "render/XPSRenderInternal.h"
 #include "stream/XMemoryStream.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "DocumentFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
-#include "convert/XPSConversionDrivers.h"
+#include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
+#include "document/XPSDocumentInternal.h"
 #include "document/XPSPage.h"
-#include "document/XPSPageLoad.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

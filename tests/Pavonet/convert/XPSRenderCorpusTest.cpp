@@ -1,11 +1,11 @@
 #include "Corpus.h"
 #include "XException.h"
-#include "document/XPSDocument.h"
-#include "document/XPSPage.h"
-#include "document/XPSPageLoad.h"
-#include "render/XPSPageRenderer.h"
 #include "XRecordingDrawingContext.h"
+#include "document/XPSDocument.h"
+#include "document/XPSDocumentInternal.h"
+#include "document/XPSPage.h"
 #include "font/XFreeTypeLibrary.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "DocumentFixtures.h"
 
 #include "document/XPSCoreProperties.h"
+#include "document/XPSDocumentInternal.h"
 
 #include <gtest/gtest.h>
 

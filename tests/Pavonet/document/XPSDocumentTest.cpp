@@ -1,7 +1,7 @@
 #include "DocumentFixtures.h"
 #include "ScratchFile.h"
-#include "document/XPSDocumentStructure.h"
-#include "package/XPSRelationshipTypes.h"
+#include "document/XPSDocumentInternal.h"
+#include "package/XPSPackageInternal.h"
 
 #include <gtest/gtest.h>
 

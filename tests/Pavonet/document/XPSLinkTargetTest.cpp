@@ -1,4 +1,5 @@
 #include "DocumentFixtures.h"
+#include "document/XPSDocumentInternal.h"
 
 #include <gtest/gtest.h>
 

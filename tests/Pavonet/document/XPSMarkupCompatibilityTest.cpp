@@ -1,5 +1,5 @@
-#include "document/XPSMarkupCompatibility.h"
 #include "RenderFixtures.h"
+#include "document/XPSDocumentInternal.h"
 #include "xml/XXMLDocument.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "CapturedCall.h"
 #include "DocumentFixtures.h"
 
-#include "document/XPSOutline.h"
+#include "document/XPSDocumentInternal.h"
 #include "outline/XNamedDestination.h"
 #include "outline/XOutlineNode.h"
 #include "xml/XXMLDocument.h"

@@ -1,6 +1,6 @@
-#include "document/XPSPageLoad.h"
 #include "CapturedCall.h"
 #include "RenderFixtures.h"
+#include "document/XPSDocumentInternal.h"
 #include "document/XPSPage.h"
 #include "xml/XXMLDocument.h"
 

@@ -3,7 +3,7 @@
 #include "XException.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocument.h"
-#include "document/XPSOutline.h"
+#include "document/XPSDocumentInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "package/XPSNumberText.h"
+#include "package/XPSPackageInternal.h"
 
 #include <gtest/gtest.h>
 

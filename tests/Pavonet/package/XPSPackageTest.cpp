@@ -1,4 +1,5 @@
 #include "package/XPSPackage.h"
+#include "package/XPSPackageInternal.h"
 
 #include "CapturedCall.h"
 #include "ScratchFile.h"

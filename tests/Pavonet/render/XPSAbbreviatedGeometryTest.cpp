@@ -1,5 +1,5 @@
-#include "render/XPSAbbreviatedGeometry.h"
 #include "PathText.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 

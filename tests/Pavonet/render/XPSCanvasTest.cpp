@@ -1,6 +1,6 @@
 #include "RenderFixtures.h"
-#include "render/XPSElement.h"
 #include "document/XProgressInfo.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 

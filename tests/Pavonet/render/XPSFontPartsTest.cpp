@@ -1,8 +1,8 @@
-#include "render/XPSFontParts.h"
 #include "GlyphFixtures.h"
 #include "RenderFixtures.h"
 #include "XException.h"
 #include "package/XPSPart.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 

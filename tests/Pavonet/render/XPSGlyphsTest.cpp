@@ -1,6 +1,6 @@
 #include "GlyphFixtures.h"
 #include "RenderFixtures.h"
-#include "document/XPSPageLoad.h"
+#include "document/XPSDocumentInternal.h"
 
 #include <gtest/gtest.h>
 

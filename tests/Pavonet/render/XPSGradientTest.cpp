@@ -1,6 +1,6 @@
-#include "render/XPSGradient.h"
 #include "BrushFixtures.h"
 #include "render/XPSRenderContext.h"
+#include "render/XPSRenderInternal.h"
 #include "resource/XResources.h"
 #include "xml/XXMLDocument.h"
 

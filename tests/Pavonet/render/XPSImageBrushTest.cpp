@@ -1,9 +1,8 @@
-#include "render/XPSImageBrush.h"
 #include "BrushFixtures.h"
 #include "CapturedCall.h"
-#include "render/XPSRenderContext.h"
-#include "render/XPSTile.h"
 #include "geometry/XRect.h"
+#include "render/XPSRenderContext.h"
+#include "render/XPSRenderInternal.h"
 #include "xml/XXMLDocument.h"
 
 #include <gtest/gtest.h>

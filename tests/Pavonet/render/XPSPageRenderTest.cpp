@@ -1,9 +1,9 @@
 #include "RenderFixtures.h"
-#include "render/XPSLinks.h"
 #include "document/XPSPage.h"
 #include "document/XProgressInfo.h"
 #include "outline/XNamedDestination.h"
 #include "outline/XURIDestination.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 

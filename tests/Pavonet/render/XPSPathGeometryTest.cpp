@@ -1,7 +1,6 @@
-#include "render/XPSPathGeometry.h"
 #include "PathText.h"
-#include "render/XPSAbbreviatedGeometry.h"
-#include "package/XPSNumbers.h"
+#include "package/XPSPackageInternal.h"
+#include "render/XPSRenderInternal.h"
 #include "render/XPSResourceLookup.h"
 
 #include "xml/XXMLDocument.h"

@@ -1,5 +1,7 @@
-#include "render/XPSResources.h"
 #include "RenderFixtures.h"
+#include "render/XPSLoadedDictionaries.h"
+#include "render/XPSRenderInternal.h"
+#include "render/XPSResourceScope.h"
 #include "resource/XResources.h"
 #include "xml/XXMLDocument.h"
 

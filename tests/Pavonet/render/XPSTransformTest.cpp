@@ -1,4 +1,4 @@
-#include "render/XPSTransform.h"
+#include "render/XPSRenderInternal.h"
 
 #include "xml/XXMLDocument.h"
 

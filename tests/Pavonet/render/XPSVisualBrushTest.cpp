@@ -1,6 +1,5 @@
 #include "BrushFixtures.h"
-#include "render/XPSBrush.h"
-#include "render/XPSTile.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 

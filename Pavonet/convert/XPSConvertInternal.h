@@ -1,0 +1,68 @@
+// The convert layer's entry points: the drivers that turn an opened document into output (PDF, text,
+// extracted images), what they share, the PDF output's helpers and the outline export.
+#pragma once
+
+#include "convert/XPSOutlineExportEntry.h"
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+class XCairoPDFSurface;
+class XDrawingContext;
+struct XPSDocument;
+struct XPSLinkTarget;
+
+// Drivers: they expect the document open, its first page loaded and its settings, resolution, image
+// compression and progress record set. Codes thrown while pages are converted stop the conversion and
+// the output is completed with what was made.
+
+// The output file could not be created or written.
+inline constexpr int kXPSCodeCannotCreateOutput = -201;
+
+// The 1-based page range of the document's settings, corrected against the page count, written back
+// into the settings. `first` > `last` means no page.
+void ApplyXPSPageRange(XPSDocument &document, int64_t &first, int64_t &last);
+
+// Reports page `pageIndex` + 1 through the document's progress record, when it has a callback.
+void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
+
+// PDF driver
+
+// Writes the page range into a PDF file at `destinationURL`. 0 when the file is complete (or, for an
+// empty range, not made); kXPSCodeCannotCreateOutput when it could not be created or fully written, in
+// which case nothing of it is left.
+int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL);
+
+// Names (0, 0) of the current page for each link target of that page, from `first` on, that no element
+// on the page carried.
+void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawingContext &device);
+
+// Names (0, 0) of each page that a page-number hyperlink of the converted pages leads to, by its number;
+// only pages with an index from `firstIndex` to `lastIndex` (both included) are written, so only those are
+// named.
+void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device, int64_t firstIndex,
+                                  int64_t lastIndex);
+
+// Title, Creator, Subject and Keywords from the core properties, both dates at `now` and the producer;
+// nothing without a surface or core properties.
+void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, std::time_t now);
+
+// Text driver
+
+// Writes the page range's text into the settings' destination file, UTF-16 little-endian for conversion
+// type 3, else UTF-8, after a byte-order mark. Throws kXPSCodeCannotCreateOutput when the file cannot be
+// created.
+int32_t ConvertXPSToText(XPSDocument &document);
+
+// Image driver
+
+// Writes the images drawn on the pages of the range into the settings' destination folder: kind 0 JPEG,
+// 1 JPEG 2000, 2 PNG, 3 BMP, 4 TIFF.
+int32_t ExtractXPSImages(XPSDocument &document, int32_t kind);
+
+// Outline export
+
+// Appends the document's outline to `array` when both exist.
+void CopyXPSOutlineToArray(XPSDocument &document, std::vector<XPSOutlineExportEntry> *array);
