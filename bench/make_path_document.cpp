@@ -41,8 +41,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     XPSDocumentParts document;
-    document.pageWidth = std::to_string(PathDocument::kPageWidth);
-    document.pageHeight = std::to_string(PathDocument::kPageHeight);
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    fixed.pageWidth = std::to_string(PathDocument::kPageWidth);
+    fixed.pageHeight = std::to_string(PathDocument::kPageHeight);
     PathDocument::ShapeMaker maker;
     PathDocument::Shape shape;
     for (int page = 0; page < PathDocument::kPages; ++page) {
@@ -51,8 +52,8 @@ int main(int argc, char **argv) {
             maker.Next(shape);
             AppendPath(content, shape);
         }
-        document.pages.push_back(
-            XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content, document.pageWidth, document.pageHeight));
+        fixed.pages.emplace_back(
+            XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content, fixed.pageWidth, fixed.pageHeight));
     }
     XPSPackageBuilder builder;
     builder.AddDocument(document);

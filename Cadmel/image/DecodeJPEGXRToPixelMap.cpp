@@ -3,7 +3,6 @@
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/JPEGXRContainer.h"
-#include "image/XPixelMapPtr.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 #include "stream/DescriptorTransfer.h"

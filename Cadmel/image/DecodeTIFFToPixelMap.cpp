@@ -2,7 +2,6 @@
 
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
-#include "image/XPixelMapPtr.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 

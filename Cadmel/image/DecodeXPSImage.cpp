@@ -5,8 +5,8 @@
 #include "image/DecodeJPEGXRToPixelMap.h"
 #include "image/DecodeTIFFToPixelMap.h"
 #include "image/XPNGDecoder.h"
-#include "image/XPixelMapPtr.h"
 #include "image/XXPSImage.h"
+#include "pixmap/XPixelMap.h"
 
 #include <cstring>
 #include <memory>

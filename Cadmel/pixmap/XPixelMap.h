@@ -5,6 +5,7 @@
 #include "geometry/XIntRect.h"
 
 #include <cstdint>
+#include <memory>
 
 class XColorSpace;
 struct FT_Bitmap_;
@@ -108,3 +109,9 @@ private:
     int64_t PixelCount() const { return int64_t{m_Width} * m_Height; }
     int64_t SampleCount() const { return PixelCount() * m_Channels; }
 };
+
+// Owns one reference of a pixel map and drops it when destroyed.
+struct XPixelMapReleaser {
+    void operator()(XPixelMap *map) const { map->Release(); }
+};
+using XPixelMapPtr = std::unique_ptr<XPixelMap, XPixelMapReleaser>;

@@ -1,8 +1,10 @@
-// Markup builders and an in-memory opener for the document tests.
+// A package of raw fixed documents, an in-memory opener and the names an opened document lists, for the
+// document tests.
 #pragma once
 
-#include "document/XPSDocument.h"
 #include "XPSPackageBuilder.h"
+#include "XPSPackageMarkup.h"
+#include "document/XPSDocument.h"
 #include "stream/XMemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -16,59 +18,17 @@
 
 namespace DocumentFixtures {
 
-inline std::string
-RelationshipsMarkup(std::initializer_list<std::pair<std::string_view, std::string_view>> typeTargets) {
-    std::string xml =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    int id = 0;
-    for (const auto &[type, target] : typeTargets)
-        xml += "<Relationship Id=\"R" + std::to_string(id++) + "\" Type=\"" + std::string(type) +
-               "\" Target=\"" + std::string(target) + "\"/>";
-    return xml + "</Relationships>";
-}
-
-inline std::string RootRelationships(XPSFlavor flavor, std::string_view sequence) {
-    return RelationshipsMarkup({{XPSPackageBuilder::FixedRepresentationType(flavor), sequence}});
-}
-
-inline std::string SequenceMarkup(XPSFlavor flavor, std::initializer_list<std::string_view> sources) {
-    std::string xml =
-        "<FixedDocumentSequence xmlns=\"" + std::string(XPSPackageBuilder::Namespace(flavor)) + "\">";
-    for (std::string_view source : sources)
-        xml += "<DocumentReference Source=\"" + std::string(source) + "\"/>";
-    return xml + "</FixedDocumentSequence>";
-}
-
-inline std::string FixedDocumentMarkup(XPSFlavor flavor, std::string_view body) {
-    return "<FixedDocument xmlns=\"" + std::string(XPSPackageBuilder::Namespace(flavor)) + "\">" +
-           std::string(body) + "</FixedDocument>";
-}
-
-// A PageContent with the given source, optional extra attributes and link target names.
-inline std::string PageContentMarkup(std::string_view source,
-                                     std::initializer_list<std::string_view> targets = {},
-                                     std::string_view attributes = "Width=\"816\" Height=\"1056\"") {
-    std::string xml = "<PageContent Source=\"" + std::string(source) + "\" " + std::string(attributes);
-    if (targets.size() == 0)
-        return xml + "/>";
-    xml += "><PageContent.LinkTargets>";
-    for (std::string_view name : targets)
-        xml += "<LinkTarget Name=\"" + std::string(name) + "\"/>";
-    return xml + "</PageContent.LinkTargets></PageContent>";
-}
-
 // A package of one sequence at /seq.fdseq naming the given fixed documents, each a (name, body) pair.
 inline XPSPackageBuilder
 SequenceOf(XPSFlavor flavor, std::initializer_list<std::pair<std::string_view, std::string_view>> documents) {
     XPSPackageBuilder builder;
     builder.AddPart("/_rels/.rels", RootRelationships(flavor, "/seq.fdseq"));
-    std::string sequence =
-        "<FixedDocumentSequence xmlns=\"" + std::string(XPSPackageBuilder::Namespace(flavor)) + "\">";
+    std::vector<std::string> sources;
     for (const auto &[name, body] : documents) {
-        sequence += "<DocumentReference Source=\"" + std::string(name) + "\"/>";
+        sources.emplace_back(name);
         builder.AddPart(name, FixedDocumentMarkup(flavor, body));
     }
-    builder.AddPart("/seq.fdseq", sequence + "</FixedDocumentSequence>");
+    builder.AddPart("/seq.fdseq", SequenceMarkup(flavor, sources));
     return builder;
 }
 

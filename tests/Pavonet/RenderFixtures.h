@@ -40,34 +40,14 @@ struct PageFixture {
 // One fixed document with the pages at /Documents/1/Pages/<n>.fpage and any further parts.
 inline ZipArchive BuildPackage(const std::vector<PageFixture> &pages,
                                const std::vector<std::pair<std::string, std::string>> &parts = {}) {
-    XPSPackageBuilder builder;
-    builder.AddPart("/_rels/.rels",
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"R0\" Type=\"" +
-                        std::string(XPSPackageBuilder::FixedRepresentationType(XPSFlavor::XPS)) +
-                        "\" Target=\"/FixedDocumentSequence.fdseq\"/></Relationships>");
-    builder.AddPart("/FixedDocumentSequence.fdseq",
-                    "<FixedDocumentSequence xmlns=\"" + std::string(kXPSNamespace) +
-                        "\"><DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/>"
-                        "</FixedDocumentSequence>");
-    std::string fdoc = "<FixedDocument xmlns=\"" + std::string(kXPSNamespace) + "\">";
-    for (size_t i = 0; i < pages.size(); ++i) {
-        fdoc +=
-            "<PageContent Source=\"Pages/" + std::to_string(i + 1) + ".fpage\" Width=\"50\" Height=\"60\">";
-        if (!pages[i].linkTargets.empty()) {
-            fdoc += "<PageContent.LinkTargets>";
-            for (const std::string &name : pages[i].linkTargets)
-                fdoc += "<LinkTarget Name=\"" + name + "\"/>";
-            fdoc += "</PageContent.LinkTargets>";
-        }
-        fdoc += "</PageContent>";
-    }
-    builder.AddPart("/Documents/1/FixedDocument.fdoc", fdoc + "</FixedDocument>");
-    for (size_t i = 0; i < pages.size(); ++i)
-        builder.AddPart(XPSPackageBuilder::PagePartName(i), pages[i].markup);
-    for (const auto &[name, data] : parts)
-        builder.AddPart(name, data);
-    return builder.Build();
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    fixed.pageWidth = "50";
+    fixed.pageHeight = "60";
+    for (const PageFixture &page : pages)
+        fixed.pages.emplace_back(page.markup, page.linkTargets);
+    document.resources = parts;
+    return XPSPackageBuilder::Package(document);
 }
 
 // An opened document over bytes it holds, with the driver's font and link slots.

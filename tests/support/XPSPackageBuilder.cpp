@@ -1,5 +1,7 @@
 #include "XPSPackageBuilder.h"
 
+#include "XPSPackageMarkup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <random>
@@ -77,18 +79,13 @@ std::string_view ContentTypeOf(std::string_view ext) {
     return "application/octet-stream";
 }
 
-std::string Relationships(std::initializer_list<std::pair<std::string_view, std::string_view>> typeTargets) {
-    std::string xml(kXmlDeclaration);
-    xml += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n";
-    int id = 0;
-    for (const auto &[type, target] : typeTargets) {
-        if (target.empty())
-            continue;
-        xml += "  <Relationship Id=\"R" + std::to_string(id++) + "\" Type=\"" + std::string(type) +
-               "\" Target=\"" + Escaped(target) + "\"/>\n";
-    }
-    xml += "</Relationships>\n";
-    return xml;
+// A part's markup behind the XML declaration.
+std::string Declared(const std::string &markup) {
+    return std::string(kXmlDeclaration) + markup + "\n";
+}
+
+std::string DocumentFolder(size_t document) {
+    return "/Documents/" + std::to_string(document + 1);
 }
 
 } // namespace
@@ -108,8 +105,12 @@ std::string_view XPSPackageBuilder::DocumentStructureType(XPSFlavor flavor) {
                                     : "http://schemas.openxps.org/oxps/v1.0/documentstructure";
 }
 
-std::string XPSPackageBuilder::PagePartName(size_t index) {
-    return "/Documents/1/Pages/" + std::to_string(index + 1) + ".fpage";
+std::string XPSPackageBuilder::DocumentPartName(size_t document) {
+    return DocumentFolder(document) + "/FixedDocument.fdoc";
+}
+
+std::string XPSPackageBuilder::PagePartName(size_t index, size_t document) {
+    return DocumentFolder(document) + "/Pages/" + std::to_string(index + 1) + ".fpage";
 }
 
 std::string XPSPackageBuilder::FixedPage(XPSFlavor flavor, std::string_view content, std::string_view width,
@@ -131,43 +132,66 @@ void XPSPackageBuilder::AddPart(std::string_view partName, std::string_view text
             std::move(options));
 }
 
+ZipArchive XPSPackageBuilder::Package(const XPSDocumentParts &document, const XPSPartOptions &options) {
+    XPSPackageBuilder builder;
+    builder.AddDocument(document, options);
+    return builder.Build();
+}
+
 void XPSPackageBuilder::AddDocument(const XPSDocumentParts &document, const XPSPartOptions &options) {
-    const std::string ns(Namespace(document.flavor));
     contentTypes_ = true;
 
+    const std::string_view fixedRepresentation = FixedRepresentationType(document.flavor);
     AddPart(kRootRelationshipsPart,
-            Relationships({{FixedRepresentationType(document.flavor), kSequencePart},
-                           {kCorePropertiesType,
-                            document.coreProperties.empty() ? std::string_view() : kCorePropertiesPart}}),
+            Declared(document.coreProperties.empty()
+                         ? RelationshipsMarkup({{fixedRepresentation, kSequencePart}})
+                         : RelationshipsMarkup({{fixedRepresentation, kSequencePart},
+                                                {kCorePropertiesType, kCorePropertiesPart}})),
             options);
 
-    AddPart(kSequencePart,
-            std::string(kXmlDeclaration) + "<FixedDocumentSequence xmlns=\"" + ns +
-                "\">\n  <DocumentReference Source=\"" + std::string(kDocumentPart) +
-                "\"/>\n</FixedDocumentSequence>\n",
-            options);
+    std::vector<std::string> sources;
+    for (size_t d = 0; d < document.documents.size(); ++d)
+        sources.push_back(DocumentPartName(d));
+    AddPart(kSequencePart, Declared(SequenceMarkup(document.flavor, sources)), options);
 
-    std::string fdoc = std::string(kXmlDeclaration) + "<FixedDocument xmlns=\"" + ns + "\">\n";
-    for (size_t i = 0; i < document.pages.size(); ++i) {
-        fdoc += "  <PageContent Source=\"Pages/" + std::to_string(i + 1) + ".fpage\"";
-        if (!document.pageWidth.empty())
-            fdoc += " Width=\"" + Escaped(document.pageWidth) + "\"";
-        if (!document.pageHeight.empty())
-            fdoc += " Height=\"" + Escaped(document.pageHeight) + "\"";
-        fdoc += "/>\n";
-    }
-    fdoc += "</FixedDocument>\n";
-    AddPart(kDocumentPart, fdoc, options);
-
-    if (!document.documentStructure.empty()) {
-        AddPart(kDocumentRelationshipsPart,
-                Relationships({{DocumentStructureType(document.flavor), kDocumentStructurePart}}), options);
-        AddPart(kDocumentStructurePart, document.documentStructure, options);
-    }
-    for (size_t i = 0; i < document.pages.size(); ++i)
-        AddPart(PagePartName(i), document.pages[i], options);
+    for (size_t d = 0; d < document.documents.size(); ++d)
+        AddFixedDocument(document.flavor, d, document.documents[d], options);
     if (!document.coreProperties.empty())
         AddPart(kCorePropertiesPart, document.coreProperties, options);
+    for (const auto &[name, content] : document.resources)
+        AddPart(name, content, options);
+}
+
+void XPSPackageBuilder::AddFixedDocument(XPSFlavor flavor, size_t index,
+                                         const XPSFixedDocumentParts &document,
+                                         const XPSPartOptions &options) {
+    std::string body;
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        const XPSPageParts &page = document.pages[i];
+        const std::string width = page.width.value_or(document.pageWidth);
+        const std::string height = page.height.value_or(document.pageHeight);
+        std::string attributes;
+        if (!width.empty())
+            attributes += "Width=\"" + Escaped(width) + "\"";
+        if (!height.empty())
+            attributes += std::string(attributes.empty() ? "" : " ") + "Height=\"" + Escaped(height) + "\"";
+        body += PageContentMarkup("Pages/" + std::to_string(i + 1) + ".fpage", page.linkTargets, attributes);
+    }
+    const std::string folder = DocumentFolder(index);
+    AddPart(DocumentPartName(index), Declared(FixedDocumentMarkup(flavor, body)), options);
+
+    if (document.documentStructure) {
+        const std::string structurePart = folder + "/Structure/DocStructure.struct";
+        const std::string_view target =
+            document.structureTarget.empty() ? std::string_view(structurePart) : document.structureTarget;
+        AddPart(folder + "/_rels/FixedDocument.fdoc.rels",
+                Declared(RelationshipsMarkup({{DocumentStructureType(flavor), target}})), options);
+        AddPart(structurePart, *document.documentStructure, options);
+    }
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        if (document.pages[i].markup)
+            AddPart(PagePartName(i, index), *document.pages[i].markup, options);
+    }
 }
 
 std::string XPSPackageBuilder::ContentTypes() const {

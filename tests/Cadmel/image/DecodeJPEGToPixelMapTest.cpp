@@ -5,7 +5,7 @@
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeJPEGToPixelMap.h"
 #include "image/EXIFResolution.h"
-#include "image/XPixelMapPtr.h"
+#include "pixmap/XPixelMap.h"
 
 #include <gtest/gtest.h>
 

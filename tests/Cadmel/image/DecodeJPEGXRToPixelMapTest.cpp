@@ -3,7 +3,7 @@
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeJPEGXRToPixelMap.h"
 #include "image/JPEGXRContainer.h"
-#include "image/XPixelMapPtr.h"
+#include "pixmap/XPixelMap.h"
 
 #include <gtest/gtest.h>
 

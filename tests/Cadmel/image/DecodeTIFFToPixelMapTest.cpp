@@ -2,7 +2,7 @@
 
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeTIFFToPixelMap.h"
-#include "image/XPixelMapPtr.h"
+#include "pixmap/XPixelMap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/XPNGDecoder.h"
-#include "image/XPixelMapPtr.h"
 #include "pixmap/XPixelMap.h"
 
 #include <gtest/gtest.h>

@@ -10,16 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace pixmaptest {
 
-struct MapReleaser {
-    void operator()(XPixelMap *map) const { map->Release(); }
-};
-using MapPtr = std::unique_ptr<XPixelMap, MapReleaser>;
+using MapPtr = XPixelMapPtr;
 
 // A map of `width` x `height` in `space` that owns a copy of `samples` (as many bytes as the map holds).
 inline MapPtr MakeMap(XColorSpace *space, int32_t width, int32_t height,

@@ -1,8 +1,8 @@
 #include "convert/XPSConvert.h"
 #include "Corpus.h"
-#include "DocumentFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
+#include "XPSPackageBuilder.h"
 #include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
@@ -66,41 +66,17 @@ std::string Structure(std::string_view entries) {
 // An XPS package of one fixed document with the given pages, core properties and structure part.
 void WritePackage(const std::string &path, const std::vector<PageSpec> &pages, std::string_view core = {},
                   std::string_view structure = {}) {
-    using namespace DocumentFixtures;
-    XPSPackageBuilder builder;
-    const std::string_view coreType = XPSPackageBuilder::kCorePropertiesType;
-    builder.AddPart(
-        "/_rels/.rels",
-        core.empty()
-            ? RootRelationships(XPSFlavor::XPS, "/seq.fdseq")
-            : RelationshipsMarkup({{XPSPackageBuilder::FixedRepresentationType(XPSFlavor::XPS), "/seq.fdseq"},
-                                   {coreType, "/core.xml"}}));
-    builder.AddPart("/seq.fdseq", SequenceMarkup(XPSFlavor::XPS, {"/doc.fdoc"}));
-    std::string body;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const std::string name = "/p" + std::to_string(i + 1) + ".fpage";
-        std::string content = "<PageContent Source=\"" + name + "\"" + SizeAttributes(pages[i]);
-        if (pages[i].targets.empty()) {
-            content += "/>";
-        } else {
-            content += "><PageContent.LinkTargets>";
-            for (const std::string &target : pages[i].targets)
-                content += "<LinkTarget Name=\"" + target + "\"/>";
-            content += "</PageContent.LinkTargets></PageContent>";
-        }
-        body += content;
-        builder.AddPart(name, FixedPage(pages[i]));
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    for (const PageSpec &spec : pages) {
+        XPSPageParts &page = fixed.pages.emplace_back(FixedPage(spec), spec.targets);
+        page.width = spec.width;
+        page.height = spec.height;
     }
-    builder.AddPart("/doc.fdoc", FixedDocumentMarkup(XPSFlavor::XPS, body));
-    if (!structure.empty()) {
-        builder.AddPart("/_rels/doc.fdoc.rels",
-                        RelationshipsMarkup({{XPSPackageBuilder::DocumentStructureType(XPSFlavor::XPS),
-                                              "/structure.struct"}}));
-        builder.AddPart("/structure.struct", structure);
-    }
-    if (!core.empty())
-        builder.AddPart("/core.xml", core);
-    builder.WriteTo(path);
+    if (!structure.empty())
+        fixed.documentStructure = std::string(structure);
+    document.coreProperties = core;
+    XPSPackageBuilder::Package(document).WriteTo(path);
 }
 
 std::vector<PageSpec> Pages(size_t count) {

@@ -37,7 +37,7 @@ std::string CoreProperties(std::string_view body, std::string_view declarations 
 XPSPackageBuilder PackageWith(std::string_view coreProperties, XPSFlavor flavor = XPSFlavor::XPS) {
     XPSDocumentParts parts;
     parts.flavor = flavor;
-    parts.pages = {XPSPackageBuilder::FixedPage(flavor, "")};
+    parts.documents.emplace_back().pages = {XPSPackageBuilder::FixedPage(flavor, "")};
     parts.coreProperties = coreProperties;
     XPSPackageBuilder builder;
     builder.AddDocument(parts);
@@ -251,7 +251,7 @@ TEST(CoreProperties, OpenXPSPackagesReadTheSameWay) {
 
 TEST(CoreProperties, PackageWithoutTheRelationshipHasNoRecord) {
     XPSDocumentParts parts;
-    parts.pages = {XPSPackageBuilder::FixedPage(XPSFlavor::XPS, "")};
+    parts.documents.emplace_back().pages = {XPSPackageBuilder::FixedPage(XPSFlavor::XPS, "")};
     XPSPackageBuilder builder;
     builder.AddDocument(parts);
     const auto opened = DocumentFixtures::OpenBuilt(builder);
@@ -263,8 +263,8 @@ TEST(CoreProperties, PackageWithoutTheRelationshipHasNoRecord) {
 }
 
 TEST(CoreProperties, TheLastOfSeveralRelationshipsNamesThePart) {
-    XPSPackageBuilder builder = RelationshipsOnly(
-        DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/props/first.xml"},
+    XPSPackageBuilder builder =
+        RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/props/first.xml"},
                                                {"http://example.org/other", "/props/other.xml"},
                                                {XPSPackageBuilder::kCorePropertiesType, "props/./second.xml"},
                                                {"http://example.org/other", "/props/other.xml"}}));
@@ -294,8 +294,8 @@ TEST(CoreProperties, RelationshipsWithoutTargetOrTypeAreSkipped) {
 
 TEST(CoreProperties, ATargetTooLongForAPartNameNamesNoPart) {
     const std::string longName = "/" + std::string(1100, 'x') + ".xml";
-    XPSPackageBuilder builder = RelationshipsOnly(
-        DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/short.xml"},
+    XPSPackageBuilder builder =
+        RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/short.xml"},
                                                {XPSPackageBuilder::kCorePropertiesType, longName}}));
     const auto opened = DocumentFixtures::OpenBuilt(builder);
     std::string partName;
@@ -315,15 +315,14 @@ void PrintTo(const FailureCase &c, std::ostream *os) {
 }
 
 const std::string kNamesCoreXml =
-    DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/core.xml"}});
+    RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/core.xml"}});
 
 const FailureCase kFailureCases[] = {
     {"RelationshipsRootMisnamed", "<Relations/>", "", -147},
     {"RelationshipsPartEmpty", " ", "", -147},
     {"RelationshipsPartMalformed", "<Relationships><Relationship", "", -111},
     {"RelationshipsPartMissing", "", "", -99},
-    {"NamedPartMissing",
-     DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}), "",
+    {"NamedPartMissing", RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}), "",
      -99},
     {"NamedPartMalformed", kNamesCoreXml, CoreProperties("<dc:title>T</dc:title><dc:subject"), -111},
     {"NamedPartHasADoctype", kNamesCoreXml, "<!DOCTYPE x><x/>", -111},
@@ -349,8 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CorePropertiesFailures, testing::ValuesIn(kFailu
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CoreProperties, MissingPartSaysWhichPart) {
-    XPSPackageBuilder builder = RelationshipsOnly(
-        DocumentFixtures::RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}));
+    XPSPackageBuilder builder =
+        RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}));
     const auto opened = DocumentFixtures::OpenBuilt(builder);
     const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
     EXPECT_EQ(code, -99);

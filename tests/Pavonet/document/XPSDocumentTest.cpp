@@ -16,8 +16,9 @@ namespace {
 XPSDocumentParts ThreePages(XPSFlavor flavor) {
     XPSDocumentParts parts;
     parts.flavor = flavor;
+    XPSFixedDocumentParts &document = parts.documents.emplace_back();
     for (int i = 0; i < 3; ++i)
-        parts.pages.push_back(XPSPackageBuilder::FixedPage(flavor, ""));
+        document.pages.emplace_back(XPSPackageBuilder::FixedPage(flavor, ""));
     return parts;
 }
 
@@ -51,7 +52,7 @@ TEST(XPSDocument, XPSAndOpenXPSPackagesOpenAlike) {
     for (XPSFlavor flavor : {XPSFlavor::XPS, XPSFlavor::OpenXPS}) {
         SCOPED_TRACE(Flavor(flavor));
         XPSDocumentParts parts = ThreePages(flavor);
-        parts.documentStructure = "<DocumentStructure/>";
+        parts.documents[0].documentStructure = "<DocumentStructure/>";
         XPSPackageBuilder builder;
         builder.AddDocument(parts);
         const auto opened = OpenBuilt(builder);
@@ -136,9 +137,10 @@ TEST(XPSDocument, DeclaredPageSizesReadAsIntegersLocaleFree) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width + " x " + c.height);
         XPSDocumentParts parts;
-        parts.pages.push_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, ""));
-        parts.pageWidth = c.width;
-        parts.pageHeight = c.height;
+        XPSFixedDocumentParts &document = parts.documents.emplace_back();
+        document.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, ""));
+        document.pageWidth = c.width;
+        document.pageHeight = c.height;
         XPSPackageBuilder builder;
         builder.AddDocument(parts);
         const auto opened = OpenBuilt(builder);

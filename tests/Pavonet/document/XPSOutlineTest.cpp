@@ -72,38 +72,18 @@ FixedDocumentFixture Doc(std::optional<std::string> structure,
 }
 
 XPSPackageBuilder Package(const std::vector<FixedDocumentFixture> &documents) {
-    const std::string relsNS = "http://schemas.openxmlformats.org/package/2006/relationships";
-    XPSPackageBuilder builder;
-    builder.AddPart("/_rels/.rels",
-                    "<Relationships xmlns=\"" + relsNS + "\"><Relationship Id=\"R0\" Type=\"" +
-                        std::string(XPSPackageBuilder::FixedRepresentationType(XPSFlavor::XPS)) +
-                        "\" Target=\"/FixedDocumentSequence.fdseq\"/></Relationships>");
-    const std::string ns(XPSPackageBuilder::Namespace(XPSFlavor::XPS));
-    std::string sequence = "<FixedDocumentSequence xmlns=\"" + ns + "\">";
-    for (size_t d = 0; d < documents.size(); ++d) {
-        const std::string folder = "/Documents/" + std::to_string(d + 1);
-        sequence += "<DocumentReference Source=\"" + folder + "/FixedDocument.fdoc\"/>";
-        std::string fdoc = "<FixedDocument xmlns=\"" + ns + "\">";
-        for (size_t p = 0; p < documents[d].pages.size(); ++p) {
-            fdoc += "<PageContent Source=\"Pages/" + std::to_string(p + 1) + ".fpage\">";
-            if (!documents[d].pages[p].empty()) {
-                fdoc += "<PageContent.LinkTargets>";
-                for (const std::string &name : documents[d].pages[p])
-                    fdoc += "<LinkTarget Name=\"" + name + "\"/>";
-                fdoc += "</PageContent.LinkTargets>";
-            }
-            fdoc += "</PageContent>";
-        }
-        builder.AddPart(folder + "/FixedDocument.fdoc", fdoc + "</FixedDocument>");
-        if (documents[d].structure) {
-            builder.AddPart(folder + "/_rels/FixedDocument.fdoc.rels",
-                            "<Relationships xmlns=\"" + relsNS + "\"><Relationship Id=\"S\" Type=\"" +
-                                std::string(XPSPackageBuilder::DocumentStructureType(XPSFlavor::XPS)) +
-                                "\" Target=\"" + documents[d].structureTarget + "\"/></Relationships>");
-            builder.AddPart(folder + "/Structure/DocStructure.struct", *documents[d].structure);
-        }
+    XPSDocumentParts parts;
+    for (const FixedDocumentFixture &document : documents) {
+        XPSFixedDocumentParts &fixed = parts.documents.emplace_back();
+        fixed.pageWidth.clear();
+        fixed.pageHeight.clear();
+        for (const std::vector<std::string> &targets : document.pages)
+            fixed.pages.emplace_back().linkTargets = targets;
+        fixed.documentStructure = document.structure;
+        fixed.structureTarget = document.structureTarget;
     }
-    builder.AddPart("/FixedDocumentSequence.fdseq", sequence + "</FixedDocumentSequence>");
+    XPSPackageBuilder builder;
+    builder.AddDocument(parts);
     return builder;
 }
 

@@ -350,8 +350,9 @@ TEST(XPSPackageBuilder, MinimalDocumentLinksEveryPartForBothFlavours) {
         SCOPED_TRACE(flavor == XPSFlavor::XPS ? "XPS" : "OpenXPS");
         XPSDocumentParts document;
         document.flavor = flavor;
-        document.pages = {XPSPackageBuilder::FixedPage(flavor, ""),
-                          XPSPackageBuilder::FixedPage(flavor, "<Canvas/>", "500", "600")};
+        std::vector<XPSPageParts> &pages = document.documents.emplace_back().pages;
+        pages = {XPSPackageBuilder::FixedPage(flavor, ""),
+                 XPSPackageBuilder::FixedPage(flavor, "<Canvas/>", "500", "600")};
         XPSPackageBuilder builder;
         builder.AddDocument(document);
         builder.AddPart("/Resources/font.odttf", Binary(300), ZipMethod::Stored);
@@ -375,8 +376,8 @@ TEST(XPSPackageBuilder, MinimalDocumentLinksEveryPartForBothFlavours) {
         EXPECT_NE(fdoc.find("<PageContent Source=\"Pages/1.fpage\" Width=\"816\" Height=\"1056\"/>"),
                   std::string::npos);
         EXPECT_NE(fdoc.find("<PageContent Source=\"Pages/2.fpage\""), std::string::npos);
-        EXPECT_EQ(file.Extract("Documents/1/Pages/2.fpage"), document.pages[1]);
-        EXPECT_NE(document.pages[1].find("Width=\"500\" Height=\"600\""), std::string::npos);
+        EXPECT_EQ(file.Extract("Documents/1/Pages/2.fpage"), *pages[1].markup);
+        EXPECT_NE(pages[1].markup->find("Width=\"500\" Height=\"600\""), std::string::npos);
 
         const std::string types = file.Extract("[Content_Types].xml");
         for (const char *ext : {"rels", "fdseq", "fdoc", "fpage", "odttf"})
@@ -395,10 +396,11 @@ TEST(XPSPackageBuilder, MinimalDocumentLinksEveryPartForBothFlavours) {
 TEST(XPSPackageBuilder, OptionalDocumentPartsGetTheirRelationships) {
     XPSDocumentParts document;
     document.flavor = XPSFlavor::OpenXPS;
-    document.pages = {XPSPackageBuilder::FixedPage(document.flavor, "")};
-    document.pageWidth.clear();
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    fixed.pages = {XPSPackageBuilder::FixedPage(document.flavor, "")};
+    fixed.pageWidth.clear();
     document.coreProperties = "<coreProperties/>";
-    document.documentStructure = "<DocumentStructure/>";
+    fixed.documentStructure = "<DocumentStructure/>";
     XPSPackageBuilder builder;
     builder.AddDocument(document, {ZipMethod::Stored, 2});
     TempArchive file(builder.Build());
@@ -426,10 +428,62 @@ TEST(XPSPackageBuilder, OptionalDocumentPartsGetTheirRelationships) {
               std::string::npos);
 }
 
+TEST(XPSPackageBuilder, PackageLaysOutEachFixedDocumentWithItsPagesAndResources) {
+    XPSDocumentParts document;
+    document.flavor = XPSFlavor::OpenXPS;
+    XPSFixedDocumentParts &first = document.documents.emplace_back();
+    first.pages.emplace_back(XPSPackageBuilder::FixedPage(document.flavor, ""),
+                             std::vector<std::string>{"Intro", "Top"});
+    XPSPageParts &wide = first.pages.emplace_back(XPSPackageBuilder::FixedPage(document.flavor, "<Canvas/>"));
+    wide.width = "900";
+    wide.height = "";
+    XPSFixedDocumentParts &second = document.documents.emplace_back();
+    second.pageWidth = "50";
+    second.pageHeight = "60";
+    second.pages.emplace_back();
+    second.pages.emplace_back("");
+    second.documentStructure = "";
+    second.structureTarget = "Structure/DocStructure.struct";
+    document.resources = {{"/Resources/a.dict", "<ResourceDictionary/>"}};
+    TempArchive file(XPSPackageBuilder::Package(document));
+    ASSERT_EQ(file.Test().exitCode, 0);
+
+    EXPECT_EQ(file.Names(),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "FixedDocumentSequence.fdseq",
+                                        "Documents/1/FixedDocument.fdoc", "Documents/1/Pages/1.fpage",
+                                        "Documents/1/Pages/2.fpage", "Documents/2/FixedDocument.fdoc",
+                                        "Documents/2/_rels/FixedDocument.fdoc.rels",
+                                        "Documents/2/Structure/DocStructure.struct",
+                                        "Documents/2/Pages/2.fpage", "Resources/a.dict"}));
+    struct Case {
+        const char *part;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"FixedDocumentSequence.fdseq", "<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/>"
+                                        "<DocumentReference Source=\"/Documents/2/FixedDocument.fdoc\"/>"},
+        {"Documents/1/FixedDocument.fdoc",
+         "<PageContent Source=\"Pages/1.fpage\" Width=\"816\" Height=\"1056\"><PageContent.LinkTargets>"
+         "<LinkTarget Name=\"Intro\"/><LinkTarget Name=\"Top\"/></PageContent.LinkTargets></PageContent>"},
+        {"Documents/1/FixedDocument.fdoc", "<PageContent Source=\"Pages/2.fpage\" Width=\"900\"/>"},
+        {"Documents/2/FixedDocument.fdoc",
+         "<PageContent Source=\"Pages/1.fpage\" Width=\"50\" Height=\"60\"/>"},
+        {"Documents/2/_rels/FixedDocument.fdoc.rels",
+         "Type=\"http://schemas.openxps.org/oxps/v1.0/documentstructure\" "
+         "Target=\"Structure/DocStructure.struct\""},
+        {"Resources/a.dict", "<ResourceDictionary/>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_NE(file.Extract(c.part).find(c.expected), std::string::npos) << c.part << ": " << c.expected;
+    EXPECT_EQ(file.Extract("Documents/2/Structure/DocStructure.struct"), "");
+    EXPECT_EQ(file.Extract("Documents/2/Pages/2.fpage"), "");
+    EXPECT_EQ(XPSPackageBuilder::DocumentPartName(0), XPSPackageBuilder::kDocumentPart);
+}
+
 TEST(XPSPackageBuilder, PackageOptionsReachTheArchive) {
     XPSPackageBuilder builder;
     XPSDocumentParts document;
-    document.pages = {XPSPackageBuilder::FixedPage(XPSFlavor::XPS, "")};
+    document.documents.emplace_back().pages = {XPSPackageBuilder::FixedPage(XPSFlavor::XPS, "")};
     builder.AddDocument(document);
     builder.SetZip64(true);
     builder.SetDataDescriptors(true);
