@@ -62,6 +62,38 @@ void XPSDeviceLevels::EndTile() {
     m_Device->EndTile();
 }
 
+void XPSDeviceLevels::FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm,
+                               const XColorSpace &colorSpace, std::span<const double> color, double alpha) {
+    m_Device->FillPath(path, evenOdd, ctm, colorSpace, color, alpha);
+}
+
+void XPSDeviceLevels::StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
+                                 const XColorSpace &colorSpace, std::span<const double> color, double alpha) {
+    m_Device->StrokePath(path, stroke, ctm, colorSpace, color, alpha);
+}
+
+void XPSDeviceLevels::FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
+                               std::span<const double> color, double alpha) {
+    m_Device->FillText(run, ctm, colorSpace, color, alpha);
+}
+
+void XPSDeviceLevels::FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) {
+    m_Device->FillShade(shade, ctm, stroke, alpha);
+}
+
+void XPSDeviceLevels::FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) {
+    m_Device->FillImage(image, ctm, reserved, alpha);
+}
+
+void XPSDeviceLevels::SetMatrix(const XMatrix &m) {
+    m_Device->SetMatrix(m);
+}
+
+void XPSDeviceLevels::AddNamedDestination(const char *name, size_t length, int32_t pageIndex,
+                                          const XPoint &point) {
+    m_Device->AddNamedDestination(name, length, pageIndex, point);
+}
+
 void XPSDeviceLevels::UnwindTo(size_t depth) {
     while (m_Levels.size() > depth) {
         switch (m_Levels.back()) {

@@ -26,8 +26,7 @@ struct XPSRenderContext {
     static constexpr int32_t kOpacityStackSize = 64;
     static constexpr size_t kMaxColorComponents = 8;
 
-    // Every operation goes to the device; the levels record what is open on it.
-    XDrawingContext *device = nullptr;
+    // The device, reached only through the levels, which record what is open on it.
     XPSDeviceLevels levels;
     XPSLoadedDictionaries loadedDictionaries;
     XPSPackage *package = nullptr;
