@@ -2,9 +2,9 @@
 // set last, the document's fonts and link targets, and the dictionary parts read for the page.
 #pragma once
 
-#include "render/XPSDeviceLevels.h"
-#include "render/XPSResources.h"
+#include "draw/XDeviceLevels.h"
 #include "geometry/XMatrix.h"
+#include "render/XPSResources.h"
 
 #include <array>
 #include <atomic>
@@ -27,7 +27,7 @@ struct XPSRenderContext {
     static constexpr size_t kMaxColorComponents = 8;
 
     // The device, reached only through the levels, which record what is open on it.
-    XPSDeviceLevels levels;
+    XDeviceLevels levels;
     XPSLoadedDictionaries loadedDictionaries;
     XPSPackage *package = nullptr;
     // Entry 0 is 1; entry opacityDepth is the opacity in force.

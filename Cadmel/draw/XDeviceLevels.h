@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-class XPSDeviceLevels {
+class XDeviceLevels {
 public:
     void SetDevice(XDrawingContext *device) { m_Device = device; }
 
