@@ -72,7 +72,7 @@ void FillRun(XPSRenderContext &context, const XPSResourceScope *scope, const Gly
         XPSColor color = ParseXPSColor(context, fillBase, colorText);
         color.alpha *= colorOpacity;
         SetXPSColor(context, color);
-        context.device->FillText(run, ctm, *context.colorSpace, XPSColorValues(context), context.colorAlpha);
+        context.levels.FillText(run, ctm, *context.colorSpace, XPSColorValues(context), context.colorAlpha);
     }
     if (brush) {
         context.levels.ClipText(run, ctm, 0);

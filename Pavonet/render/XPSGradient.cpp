@@ -117,7 +117,7 @@ void PaintLinear(XPSRenderContext &context, const XXMLElement &brush, const XMat
     ReadPoint(brush, "EndPoint", x1, y1);
     const std::unique_ptr<XShade> shade = MakeShade(XShade::kLinear, spread, stops);
     shade->SetGeometry(x0, y0, 0, x1, y1, 0);
-    context.device->FillShade(*shade, brushCtm, stroke, context.Opacity());
+    context.levels.FillShade(*shade, brushCtm, stroke, context.Opacity());
 }
 
 // The radial geometry and its matrix: the ellipse made a circle of radius RadiusX by scaling y.
@@ -148,7 +148,7 @@ void PaintRadial(XPSRenderContext &context, const RadialGeometry &g, int32_t spr
                  std::span<const XPSGradientStop> stops, int32_t stroke) {
     const std::unique_ptr<XShade> shade = MakeShade(XShade::kRadial, spread, stops);
     shade->SetGeometry(g.originX, g.originY, 0, g.centerX, g.centerY, g.radius);
-    context.device->FillShade(*shade, g.ctm, stroke, context.Opacity());
+    context.levels.FillShade(*shade, g.ctm, stroke, context.Opacity());
 }
 
 } // namespace

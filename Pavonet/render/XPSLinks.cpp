@@ -68,9 +68,8 @@ void AddNamedElementDestination(XPSRenderContext &context, std::string_view name
          target = target->next.get()) {
         if (target->name != name)
             continue;
-        if (context.device)
-            context.device->AddNamedDestination(name.data(), name.size(), context.pageIndex,
-                                                XPoint(bounds.x1, bounds.y1));
+        context.levels.AddNamedDestination(name.data(), name.size(), context.pageIndex,
+                                           XPoint(bounds.x1, bounds.y1));
         target->x0 = bounds.x1;
         target->y0 = bounds.y1;
         target->x1 = bounds.x2;

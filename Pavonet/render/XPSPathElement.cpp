@@ -161,8 +161,8 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
         XPSColor color;
         if (fill.HasColor()) {
             SetPaintColor(context, fill, color);
-            context.device->FillPath(*fillGeometry, evenOdd, ctm, *context.colorSpace,
-                                     XPSColorValues(context), context.colorAlpha);
+            context.levels.FillPath(*fillGeometry, evenOdd, ctm, *context.colorSpace, XPSColorValues(context),
+                                    context.colorAlpha);
         }
         if (fill.brush) {
             context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
@@ -171,8 +171,8 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
         }
         if (strokeGeometry && stroke.HasColor() && !zeroThickness) {
             SetPaintColor(context, stroke, color);
-            context.device->StrokePath(*strokeGeometry, strokeState, ctm, *context.colorSpace,
-                                       XPSColorValues(context), context.colorAlpha);
+            context.levels.StrokePath(*strokeGeometry, strokeState, ctm, *context.colorSpace,
+                                      XPSColorValues(context), context.colorAlpha);
         }
         if (strokeGeometry && stroke.brush) {
             context.levels.ClipStrokePath(*strokeGeometry, nullptr, strokeState, ctm);

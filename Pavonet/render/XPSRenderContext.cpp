@@ -31,7 +31,6 @@ void InitXPSRenderContext(XPSRenderContext &context, XPSPackage *package,
 }
 
 void SetXPSRenderDevice(XPSRenderContext &context, XDrawingContext *device) {
-    context.device = device;
     context.levels.SetDevice(device);
 }
 

@@ -2,8 +2,8 @@
 // set last, the document's fonts and link targets, and the dictionary parts read for the page.
 #pragma once
 
+#include "draw/XDeviceLevels.h"
 #include "geometry/XMatrix.h"
-#include "render/XPSDeviceLevels.h"
 #include "render/XPSLoadedDictionaries.h"
 
 #include <array>
@@ -26,9 +26,8 @@ struct XPSRenderContext {
     static constexpr int32_t kOpacityStackSize = 64;
     static constexpr size_t kMaxColorComponents = 8;
 
-    // Every operation goes to the device; the levels record what is open on it.
-    XDrawingContext *device = nullptr;
-    XPSDeviceLevels levels;
+    // The device, reached only through the levels, which record what is open on it.
+    XDeviceLevels levels;
     XPSLoadedDictionaries loadedDictionaries;
     XPSPackage *package = nullptr;
     // Entry 0 is 1; entry opacityDepth is the opacity in force.

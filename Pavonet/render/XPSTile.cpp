@@ -134,7 +134,7 @@ int64_t CountElements(const XXMLElement &root, int64_t limit) {
 // The image fills its pixel size under `m`; PaintTileBrush has made sure it has pixels and resolutions.
 void DrawTileImage(XPSRenderContext &context, XXPSImage &image, const XMatrix &m) {
     const XMatrix imageMatrix(Scale(image.m_Width, image.m_Height), m);
-    context.device->FillImage(image, imageMatrix, 0, context.Opacity());
+    context.levels.FillImage(image, imageMatrix, 0, context.Opacity());
 }
 
 void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
@@ -161,7 +161,7 @@ void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scop
     const XMatrix toCell = Translate(-viewbox.x1, -viewbox.y1);
     ClipToViewbox(context, viewbox, nullptr, XMatrix(toCell, offset));
     const XMatrix mirrored(XMatrix(m, mirror), shift);
-    context.device->SetMatrix(mirrored);
+    context.levels.SetMatrix(mirrored);
     DrawTileContent(context, scope, mirrored, viewbox, content);
     context.levels.PopClip();
 }
@@ -173,7 +173,7 @@ void DrawTileCell(XPSRenderContext &context, const XPSResourceScope *scope, cons
     const bool flip = mode == kXPSTileFlipX || mode == kXPSTileFlipY || mode == kXPSTileFlipXY;
     if (flip)
         ClipToViewbox(context, viewbox, &viewbox, Translate(-viewbox.x1, -viewbox.y1));
-    context.device->SetMatrix(m);
+    context.levels.SetMatrix(m);
     DrawTileContent(context, scope, m, viewbox, content);
     if (flip)
         context.levels.PopClip();
@@ -274,13 +274,13 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
     const XPSOpacityLevel opacity =
         PushXPSOpacity(context, scope, ctm, bounds, content.baseUri, opacityText, nullptr, false);
     if (mode == kXPSTileNone) {
-        context.device->SetMatrix(brushCtm);
+        context.levels.SetMatrix(brushCtm);
         DrawTileCell(context, scope, brushCtm, viewbox, kXPSTileNone, content);
     } else {
         context.levels.BeginTile(bounds, XRect{0, 0, cellWidth, cellHeight}, XMatrix(),
                                  XMatrix::Invert(brushCtm), mode, cellWidth, cellHeight, imageTile, stroke);
         if (content.isImage)
-            context.device->SetMatrix(cell);
+            context.levels.SetMatrix(cell);
         DrawTileCell(context, scope, cell, viewbox, mode, content);
         context.levels.EndTile();
     }

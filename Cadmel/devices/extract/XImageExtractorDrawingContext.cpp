@@ -80,31 +80,6 @@ XImageExtractorDrawingContext::XImageExtractorDrawingContext(fs::path folder, st
 
 XImageExtractorDrawingContext::~XImageExtractorDrawingContext() = default;
 
-void XImageExtractorDrawingContext::ClipPath(const XPath &, const XRect *, bool, const XMatrix &) {}
-
-void XImageExtractorDrawingContext::FillPath(const XPath &, bool, const XMatrix &, const XColorSpace &,
-                                             std::span<const double>, double) {}
-
-void XImageExtractorDrawingContext::StrokePath(const XPath &, const XStrokeState &, const XMatrix &,
-                                               const XColorSpace &, std::span<const double>, double) {}
-
-void XImageExtractorDrawingContext::ClipStrokePath(const XPath &, const XRect *, const XStrokeState &,
-                                                   const XMatrix &) {}
-
-void XImageExtractorDrawingContext::FillText(const XText &, const XMatrix &, const XColorSpace &,
-                                             std::span<const double>, double) {}
-
-void XImageExtractorDrawingContext::StrokeText(const XText &, const XStrokeState &, const XMatrix &,
-                                               const XColorSpace &, std::span<const double>, double) {}
-
-void XImageExtractorDrawingContext::ClipText(const XText &, const XMatrix &, int32_t) {}
-
-void XImageExtractorDrawingContext::ClipStrokeText(const XText &, const XStrokeState &, const XMatrix &) {}
-
-void XImageExtractorDrawingContext::IgnoreText(const XText &, const XMatrix &) {}
-
-void XImageExtractorDrawingContext::FillShade(const XShade &, const XMatrix &, int32_t, double) {}
-
 void XImageExtractorDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, double) {
     const std::string name = image.m_Name;
     if (!name.empty() && m_WrittenNames.contains(name))
@@ -130,41 +105,6 @@ void XImageExtractorDrawingContext::FillImage(XImage &image, const XMatrix &ctm,
             m_WrittenNames.insert(name);
     }
 }
-
-void XImageExtractorDrawingContext::ClipImageMask(XImage &, const XRect &, const XMatrix &) {}
-
-void XImageExtractorDrawingContext::BeginMask(const XRect &, bool, const XColorSpace *,
-                                              std::span<const double>, int32_t) {}
-
-void XImageExtractorDrawingContext::PopClip() {}
-
-void XImageExtractorDrawingContext::FillImageMask(XImage &, const XMatrix &, const XColorSpace &,
-                                                  std::span<const double>, double) {}
-
-void XImageExtractorDrawingContext::EndMask() {}
-
-void XImageExtractorDrawingContext::BeginGroup(const XRect &, int32_t, int32_t, int32_t, double) {}
-
-void XImageExtractorDrawingContext::EndGroup() {}
-
-void XImageExtractorDrawingContext::BeginTile(const XRect &, const XRect &, const XMatrix &, const XMatrix &,
-                                              int32_t, double, double, int32_t, int32_t) {}
-
-void XImageExtractorDrawingContext::EndTile() {}
-
-void XImageExtractorDrawingContext::SaveState() {}
-
-void XImageExtractorDrawingContext::RestoreState() {}
-
-void XImageExtractorDrawingContext::PopMask() {}
-
-void *XImageExtractorDrawingContext::AddNamedDestination(const char *, size_t, int32_t, const XPoint &) {
-    return nullptr;
-}
-
-void XImageExtractorDrawingContext::ConcatMatrix(const XMatrix &) {}
-
-void XImageExtractorDrawingContext::SetMatrix(const XMatrix &) {}
 
 void XImageExtractorDrawingContext::WriteImage(const std::string &name, const XPixelMap &map) {
     if (!name.empty() && !m_WrittenNames.insert(name).second)

@@ -2,7 +2,7 @@
 // folder as a file of the chosen format, once per run, and ignores everything else.
 #pragma once
 
-#include "draw/XDrawingContext.h"
+#include "draw/XNullDrawingContext.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +13,7 @@
 class XPixelMap;
 struct ImageRaster;
 
-class XImageExtractorDrawingContext : public XDrawingContext {
+class XImageExtractorDrawingContext : public XNullDrawingContext {
 public:
     // Output kinds.
     static constexpr int32_t kKindJPEG = 0;
@@ -26,46 +26,10 @@ public:
                                   int32_t kind, int32_t option);
     ~XImageExtractorDrawingContext() override;
 
-    void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm) override;
-    void FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
-                  std::span<const double> color, double alpha) override;
-    void StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
-                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
-    void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
-                        const XMatrix &ctm) override;
-    void FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
-                  std::span<const double> color, double alpha) override;
-    void StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
-                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
-    void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) override;
-    void ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) override;
-    void IgnoreText(const XText &run, const XMatrix &ctm) override;
-    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) override;
     // Writes the image at the size the ctm draws its unit square, converted to RGB with alpha, unless an
     // image of the same name was written before in this run. Images that cannot be converted to RGB are
     // skipped.
     void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override;
-    void ClipImageMask(XImage &image, const XRect &scissor, const XMatrix &ctm) override;
-    void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
-                   std::span<const double> backdrop, int32_t kind) override;
-    void PopClip() override;
-    void FillImageMask(XImage &image, const XMatrix &ctm, const XColorSpace &colorSpace,
-                       std::span<const double> color, double alpha) override;
-    void EndMask() override;
-    void BeginGroup(const XRect &bounds, int32_t reserved1, int32_t reserved2, int32_t blendMode,
-                    double alpha) override;
-    void EndGroup() override;
-    void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
-                   int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke) override;
-    void EndTile() override;
-    void SaveState() override;
-    void RestoreState() override;
-    void PopMask() override;
-    // Keeps no destinations: null.
-    void *AddNamedDestination(const char *name, size_t length, int32_t pageIndex,
-                              const XPoint &point) override;
-    void ConcatMatrix(const XMatrix &m) override;
-    void SetMatrix(const XMatrix &m) override;
 
     // Writes a DeviceRGB map with alpha (premultiplied) under the next file name of the page, unless
     // `name` is not empty and was written before; the name is remembered even when writing fails.

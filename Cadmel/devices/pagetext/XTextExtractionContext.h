@@ -2,7 +2,7 @@
 // position into spans, lines and blocks of an XTextPage; all other drawing is ignored.
 #pragma once
 
-#include "draw/XDrawingContext.h"
+#include "draw/XNullDrawingContext.h"
 #include "geometry/XPoint.h"
 #include "pagetext/XTextLine.h"
 
@@ -13,7 +13,7 @@ class XTextStyleList;
 struct XTextPage;
 struct XTextStyle;
 
-class XTextExtractionContext final : public XDrawingContext {
+class XTextExtractionContext final : public XNullDrawingContext {
 public:
     // A device without styles or page, which ignores text too.
     XTextExtractionContext();
@@ -33,13 +33,6 @@ public:
     // Adds the run's characters, starting new lines and inserting spaces from the glyph positions.
     void ExtractText(const XText &run, const XMatrix &ctm, XTextStyle *style);
 
-    void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm) override;
-    void FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
-                  std::span<const double> color, double alpha) override;
-    void StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
-                    const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
-    void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
-                        const XMatrix &ctm) override;
     void FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
                   std::span<const double> color, double alpha) override;
     void StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
@@ -47,29 +40,6 @@ public:
     void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) override;
     void ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) override;
     void IgnoreText(const XText &run, const XMatrix &ctm) override;
-    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) override;
-    void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override;
-    void ClipImageMask(XImage &image, const XRect &scissor, const XMatrix &ctm) override;
-    void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
-                   std::span<const double> backdrop, int32_t kind) override;
-    void PopClip() override;
-    void FillImageMask(XImage &image, const XMatrix &ctm, const XColorSpace &colorSpace,
-                       std::span<const double> color, double alpha) override;
-    void EndMask() override;
-    void BeginGroup(const XRect &bounds, int32_t reserved1, int32_t reserved2, int32_t blendMode,
-                    double alpha) override;
-    void EndGroup() override;
-    void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
-                   int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke) override;
-    void EndTile() override;
-    void SaveState() override;
-    void RestoreState() override;
-    void PopMask() override;
-    // Keeps no destinations: returns null.
-    void *AddNamedDestination(const char *name, size_t length, int32_t pageIndex,
-                              const XPoint &point) override;
-    void ConcatMatrix(const XMatrix &m) override;
-    void SetMatrix(const XMatrix &m) override;
 
 private:
     // Styles the run and extracts it.

@@ -1,5 +1,6 @@
-// The nesting levels a page has opened on its drawing device (saved states, clips, masks, tiles), kept in
-// order so that a page that fails part-way can close every one of them.
+// The one path from a renderer to its drawing device: it passes every operation on and keeps the nesting
+// levels the page has opened (saved states, clips, masks, tiles) in order, so that a page that fails
+// part-way can close every one of them.
 #pragma once
 
 #include "draw/XDrawingContext.h"
@@ -9,10 +10,9 @@
 #include <span>
 #include <vector>
 
-class XPSDeviceLevels {
+class XDeviceLevels {
 public:
     void SetDevice(XDrawingContext *device) { m_Device = device; }
-    XDrawingContext *Device() const { return m_Device; }
 
     // Each opener issues its operation and records the level it opened; each closer requires that level
     // to be the innermost one.
@@ -30,6 +30,18 @@ public:
     void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
                    int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke);
     void EndTile();
+
+    // Operations that open no level go straight to the device.
+    void FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
+                  std::span<const double> color, double alpha);
+    void StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
+                    const XColorSpace &colorSpace, std::span<const double> color, double alpha);
+    void FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
+                  std::span<const double> color, double alpha);
+    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha);
+    void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha);
+    void SetMatrix(const XMatrix &m);
+    void AddNamedDestination(const char *name, size_t length, int32_t pageIndex, const XPoint &point);
 
     // Number of levels open.
     size_t Depth() const { return m_Levels.size(); }
