@@ -1,5 +1,7 @@
 #include "imageio/ImageEncoders.h"
 
+#include "stream/ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,20 +70,6 @@ struct StreamFree {
     void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
 };
 
-uint32_t ReadBig32(const uint8_t *p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-
-void PutBig16(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
-}
-
-void PutBig32(uint8_t *p, uint32_t value) {
-    PutBig16(p, value >> 16);
-    PutBig16(p + 2, value);
-}
-
 // A resolution in grid points per metre as numerator, denominator and decimal exponent, each numerator
 // and denominator below 2^16. False when it cannot be expressed.
 bool ResolutionFraction(double dpi, uint32_t &numerator, uint32_t &denominator, int &exponent) {
@@ -108,20 +96,20 @@ void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
     if (!ResolutionFraction(dpiX, nx, dx, ex) || !ResolutionFraction(dpiY, ny, dy, ey))
         return;
     uint8_t box[26] = {0, 0, 0, 26, 'r', 'e', 's', ' ', 0, 0, 0, 18, 'r', 'e', 's', 'c'};
-    PutBig16(box + 16, ny);
-    PutBig16(box + 18, dy);
-    PutBig16(box + 20, nx);
-    PutBig16(box + 22, dx);
+    StoreBigEndian16(box + 16, ny);
+    StoreBigEndian16(box + 18, dy);
+    StoreBigEndian16(box + 20, nx);
+    StoreBigEndian16(box + 22, dx);
     box[24] = static_cast<uint8_t>(ey);
     box[25] = static_cast<uint8_t>(ex);
 
     size_t at = 0;
     while (at + 8 <= file.size()) {
-        const uint32_t length = ReadBig32(file.data() + at);
+        const uint32_t length = ReadBigEndian32(file.data() + at);
         if (length < 8 || length > file.size() - at)
             return;
         if (std::memcmp(file.data() + at + 4, "jp2h", 4) == 0) {
-            PutBig32(file.data() + at, length + sizeof box);
+            StoreBigEndian32(file.data() + at, length + sizeof box);
             file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + length), box, box + sizeof box);
             return;
         }
