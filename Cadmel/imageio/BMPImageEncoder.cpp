@@ -3,7 +3,6 @@
 #include "stream/ByteOrder.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -18,7 +17,7 @@ int32_t PixelsPerMeter(double dpi) {
 class BMPImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                std::FILE *file) const override {
+                ImageSink &sink) const override {
         if (!raster.IsValid())
             return false;
         const int64_t stride = (int64_t{raster.width} * 3 + 3) & ~int64_t{3};
@@ -39,7 +38,7 @@ public:
             StoreLittleEndian32(header + 38, static_cast<uint32_t>(PixelsPerMeter(properties.dpiWidth)));
             StoreLittleEndian32(header + 42, static_cast<uint32_t>(PixelsPerMeter(properties.dpiHeight)));
         }
-        if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
+        if (!sink.Write(header, sizeof header))
             return false;
 
         std::vector<uint8_t> rgb(static_cast<size_t>(raster.width) * 3);
@@ -51,10 +50,10 @@ public:
                 bgr[i + 1] = rgb[i + 1];
                 bgr[i + 2] = rgb[i];
             }
-            if (std::fwrite(bgr.data(), 1, bgr.size(), file) != bgr.size())
+            if (!sink.Write(bgr.data(), bgr.size()))
                 return false;
         }
-        return std::fflush(file) == 0;
+        return sink.Finish();
     }
 };
 
