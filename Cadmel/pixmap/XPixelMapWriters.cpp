@@ -2,8 +2,8 @@
 
 #include "XException.h"
 #include "color/XColorSpace.h"
+#include "pixmap/PNGChunk.h"
 #include "stream/ByteOrder.h"
-#include "text/PNGChunk.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "PNGChunk.h"
+#include "pixmap/PNGChunk.h"
 
 #include "stream/ByteOrder.h"
 
