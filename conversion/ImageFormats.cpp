@@ -1,7 +1,7 @@
 #include "ImageFormats.h"
 
 #include "ImageConversionContext.h"
-#include "ImageExtensionResource.h"
+#include "resource/ImageExtensionResource.h"
 
 #include <array>
 #include <utility>

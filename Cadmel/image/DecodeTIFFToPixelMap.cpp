@@ -4,6 +4,7 @@
 #include "color/XDeviceColorSpaces.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "stream/ByteOrder.h"
 
 #include <bit>
 #include <cmath>
@@ -162,14 +163,8 @@ XPixelMap *DecodeTIFFToPixelMap(const uint8_t *bytes, int64_t length) {
     // memory only on little-endian machines.
     if constexpr (std::endian::native == std::endian::big) {
         const int64_t pixels = int64_t{width} * height;
-        for (int64_t i = 0; i < pixels; ++i) {
-            const uint32_t w = words[i];
-            uint8_t *p = map->m_Samples + 4 * i;
-            p[0] = w & 0xFF;
-            p[1] = (w >> 8) & 0xFF;
-            p[2] = (w >> 16) & 0xFF;
-            p[3] = w >> 24;
-        }
+        for (int64_t i = 0; i < pixels; ++i)
+            StoreLittleEndian32(map->m_Samples + 4 * i, words[i]);
     }
     map->m_XResolution = UsableResolution(xResolution);
     map->m_YResolution = UsableResolution(yResolution);

@@ -1,5 +1,7 @@
 #include "image/EXIFResolution.h"
 
+#include "stream/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -21,12 +23,7 @@ public:
     }
 
     uint32_t Read(uint64_t offset, int size) const {
-        uint32_t value = 0;
-        for (int i = 0; i < size; ++i) {
-            const int index = m_BigEndian ? i : size - 1 - i;
-            value = (value << 8) | m_Data[offset + index];
-        }
-        return value;
+        return ReadUnsigned(m_Data + offset, size, m_BigEndian);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "image/JPEGXRContainer.h"
 
+#include "stream/ByteOrder.h"
+
 namespace {
 
 constexpr uint16_t kTagDocumentName = 0x010d;
@@ -52,12 +54,7 @@ public:
         return offset <= m_Length && size <= m_Length - offset;
     }
 
-    uint32_t Read(uint64_t offset, int size) const {
-        uint32_t value = 0;
-        for (int i = size - 1; i >= 0; --i)
-            value = (value << 8) | m_Bytes[offset + i];
-        return value;
-    }
+    uint32_t Read(uint64_t offset, int size) const { return ReadUnsigned(m_Bytes + offset, size, false); }
 
     // The entries of the directory at `offset`, visited by `visit` until it answers false; false also when
     // the directory does not fit or the file holds too many entries.

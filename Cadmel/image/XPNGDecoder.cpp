@@ -4,6 +4,7 @@
 #include "color/XDeviceColorSpaces.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "stream/ByteOrder.h"
 
 #include <zlib.h>
 
@@ -18,10 +19,6 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 constexpr int kNotPNG = -175;
 constexpr int kMapFailed = -181;
-
-uint32_t ReadBigEndian32(const uint8_t *p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 bool IsType(const uint8_t *p, const char *type) {
     return std::memcmp(p, type, 4) == 0;
@@ -143,7 +140,7 @@ void XPNGDecoder::ReadTransparency(const uint8_t *data, int64_t length) {
         XThrow(-171);
     const int mask = (1 << m_BitDepth) - 1;
     for (int i = 0; i < m_SamplesPerPixel; ++i)
-        m_TransparentValues[i] = ((data[2 * i] << 8) | data[2 * i + 1]) & mask;
+        m_TransparentValues[i] = ReadBigEndian16(data + 2 * i) & mask;
 }
 
 void XPNGDecoder::ReadResolution(const uint8_t *data, int64_t length) {
@@ -358,7 +355,7 @@ void XPNGDecoder::ApplyTransparency(XPixelMap &map) const {
             for (int c = 0; c < m_SamplesPerPixel; ++c, ++k) {
                 int value = 0;
                 if (depth == 16) {
-                    value = (row[2 * k] << 8) | row[2 * k + 1];
+                    value = ReadBigEndian16(row + 2 * k);
                 } else if (depth == 8) {
                     value = row[k];
                 } else {

@@ -2,7 +2,8 @@
 
 #include "XException.h"
 #include "color/XColorSpace.h"
-#include "text/PNGChunk.h"
+#include "pixmap/PNGChunk.h"
+#include "stream/ByteOrder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,13 +53,6 @@ bool WriteSamples(std::FILE *file, const uint8_t *samples, int64_t pixels, int c
             return false;
     }
     return true;
-}
-
-void PutBigEndian(uint8_t *out, uint32_t value) {
-    out[0] = static_cast<uint8_t>(value >> 24);
-    out[1] = static_cast<uint8_t>(value >> 16);
-    out[2] = static_cast<uint8_t>(value >> 8);
-    out[3] = static_cast<uint8_t>(value);
 }
 
 } // namespace
@@ -131,8 +125,8 @@ void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
     File file = OpenForWriting(path);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t header[13];
-    PutBigEndian(header, static_cast<uint32_t>(m_Width));
-    PutBigEndian(header + 4, static_cast<uint32_t>(m_Height));
+    StoreBigEndian32(StoreBigEndian32(header, static_cast<uint32_t>(m_Width)),
+                     static_cast<uint32_t>(m_Height));
     header[8] = 8;
     header[9] = kColorTypes[count];
     header[10] = 0;

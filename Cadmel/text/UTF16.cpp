@@ -1,6 +1,7 @@
 #include "UTF16.h"
 
 #include "UTF8.h"
+#include "stream/ByteOrder.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ std::optional<std::string> ConvertUTF16ToUTF8(const char *bytes, size_t length) 
 
     const size_t units = length / 2;
     auto unitAt = [&](size_t i) -> unsigned {
-        const unsigned first = in[2 * i], second = in[2 * i + 1];
-        return littleEndian ? first | (second << 8) : (first << 8) | second;
+        return littleEndian ? ReadLittleEndian16(in + 2 * i) : ReadBigEndian16(in + 2 * i);
     };
 
     std::string out;

@@ -3,6 +3,7 @@
 
 #include "XAssert.h"
 #include "XException.h"
+#include "stream/ByteOrder.h"
 #include "stream/XFileStream.h"
 #include "stream/XStream.h"
 
@@ -96,18 +97,6 @@ int64_t ArchiveSize(XPSPackage &package) {
     return package.archiveSize;
 }
 
-uint16_t LittleEndian16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t LittleEndian32(const uint8_t *p) {
-    return LittleEndian16(p) | static_cast<uint32_t>(LittleEndian16(p + 2)) << 16;
-}
-
-uint64_t LittleEndian64(const uint8_t *p) {
-    return LittleEndian32(p) | static_cast<uint64_t>(LittleEndian32(p + 4)) << 32;
-}
-
 // Applies a ZIP64 extended-information field. A field of three or more values is read positionally
 // (uncompressed size, compressed size, local header offset); a shorter one holds, in that order, only
 // the values whose 32-bit header field is 0xFFFFFFFF.
@@ -117,7 +106,7 @@ void ApplyZip64Field(XPSZipEntry &entry, const uint8_t *data, size_t size, bool 
     size_t at = 0;
     auto take = [&](bool wide, int64_t &field) {
         if ((all || wide) && at + 8 <= size) {
-            field = HoldToInt32(LittleEndian64(data + at));
+            field = HoldToInt32(ReadLittleEndian64(data + at));
             at += 8;
         }
     };
@@ -130,8 +119,8 @@ void ApplyExtraFields(XPSZipEntry &entry, const std::vector<uint8_t> &extra, uin
                       uint32_t compressed32, uint32_t offset32) {
     size_t at = 0;
     while (at + 4 <= extra.size()) {
-        const uint16_t id = LittleEndian16(&extra[at]);
-        const size_t size = std::min<size_t>(LittleEndian16(&extra[at + 2]), extra.size() - at - 4);
+        const uint16_t id = ReadLittleEndian16(&extra[at]);
+        const size_t size = std::min<size_t>(ReadLittleEndian16(&extra[at + 2]), extra.size() - at - 4);
         if (id == 1)
             ApplyZip64Field(entry, &extra[at + 4], size, uncompressed32 == 0xFFFFFFFF,
                             compressed32 == 0xFFFFFFFF, offset32 == 0xFFFFFFFF);
@@ -314,7 +303,8 @@ void FindZipEndOfCentralDirectory(XPSPackage &package) {
     // Nearest the end wins, among signatures whose record and declared comment fit in the file.
     for (int64_t i = got - kEndRecordSize; i >= 0; --i) {
         const uint8_t *p = &tail[static_cast<size_t>(i)];
-        if (LittleEndian32(p) == kEndRecordSignature && i + kEndRecordSize + LittleEndian16(p + 20) <= got) {
+        if (ReadLittleEndian32(p) == kEndRecordSignature &&
+            i + kEndRecordSize + ReadLittleEndian16(p + 20) <= got) {
             ReadZipCentralDirectory(package, tailStart + i);
             return;
         }

@@ -1,9 +1,9 @@
 #include "ImageFormats.h"
 #include "FileBytes.h"
 #include "ImageConversionContext.h"
-#include "ImageExtensionResource.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
+#include "resource/ImageExtensionResource.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 
 class XCairoPDFSurface;
 class XDestination;
+struct ImageRaster;
 class XFont;
 class XPixelMap;
 struct XOutlineNode;
@@ -111,8 +112,8 @@ public:
     // 3 PNG), as the surface's MIME data, so that the PDF embeds those bytes; any failure leaves the
     // surface as it is.
     void AttachEncodedImage(cairo_surface_t *surface, int32_t code) const;
-    // Encodes `width` x `height` opaque RGBA pixels for `code`; false when the encoder fails.
-    static bool EncodeImage(const uint8_t *rgba, int32_t width, int32_t height, int32_t code, double quality,
+    // Encodes the opaque pixels of `raster` for `code`; false when the encoder fails.
+    static bool EncodeImage(const ImageRaster &raster, int32_t code, double quality,
                             std::vector<uint8_t> &out);
     // Drops the surfaces of the images of the current page that no later page uses. Does nothing
     // without use counts, which this system never sets.

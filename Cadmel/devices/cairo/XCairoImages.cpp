@@ -2,10 +2,11 @@
 
 #include "XException.h"
 #include "cairo/XCairoSupport.h"
-#include "cairo/XImageEncoders.h"
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/XImage.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
 #include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
@@ -218,19 +219,25 @@ void XCairoDrawingContext::AttachEncodedImage(cairo_surface_t *surface, int32_t 
     const uint8_t *data = cairo_image_surface_get_data(surface);
     if (!data || width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // PNG keeps the alpha; JPEG and JPEG 2000 take the colours alone.
+    const bool withAlpha = code == kImagePNG;
+    const int channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> samples(static_cast<size_t>(width) * static_cast<size_t>(height) * channels);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             uint32_t word;
             std::memcpy(&word, data + int64_t{y} * stride + x * 4, 4);
-            uint8_t *q = rgba.data() + (int64_t{y} * width + x) * 4;
+            uint8_t *q = samples.data() + (int64_t{y} * width + x) * channels;
             q[0] = static_cast<uint8_t>(word >> 16);
             q[1] = static_cast<uint8_t>(word >> 8);
             q[2] = static_cast<uint8_t>(word);
-            q[3] = static_cast<uint8_t>(word >> 24);
+            if (withAlpha)
+                q[3] = static_cast<uint8_t>(word >> 24);
         }
+    const ImageRaster raster{width, height, samples.data(), int64_t{width} * channels,
+                             withAlpha ? ImageAlpha::Last : ImageAlpha::None};
     std::vector<uint8_t> encoded;
-    if (!EncodeImage(rgba.data(), width, height, code, m_ImageQuality, encoded) || encoded.empty())
+    if (!EncodeImage(raster, code, m_ImageQuality, encoded))
         return;
     void *copy = std::malloc(encoded.size());
     if (!copy)
@@ -241,18 +248,27 @@ void XCairoDrawingContext::AttachEncodedImage(cairo_surface_t *surface, int32_t 
         std::free(copy);
 }
 
-bool XCairoDrawingContext::EncodeImage(const uint8_t *rgba, int32_t width, int32_t height, int32_t code,
-                                       double quality, std::vector<uint8_t> &out) {
-    switch (code) {
-    case kImageJPEG:
-        return EncodeJPEG(rgba, width, height, quality, out);
-    case kImageJPEG2000:
-        return EncodeJPEG2000(rgba, width, height, quality, out);
-    case kImagePNG:
-        return EncodePNG(rgba, width, height, out);
-    default:
+bool XCairoDrawingContext::EncodeImage(const ImageRaster &raster, int32_t code, double quality,
+                                       std::vector<uint8_t> &out) {
+    const char *type = code == kImageJPEG       ? "public.jpeg"
+                       : code == kImageJPEG2000 ? "public.jpeg-2000"
+                       : code == kImagePNG      ? "public.png"
+                                                : nullptr;
+    const std::unique_ptr<ImageEncoder> encoder = type ? ImageEncoder::ForType(type) : nullptr;
+    if (!encoder)
         return false;
-    }
+    // A quality that is no number or below 0 counts as 0. JPEG 2000 below full quality compresses from
+    // 1:1 up to 50:1, without the colour transform.
+    const double clamped = quality > 0 ? std::min(quality, 1.0) : 0;
+    ImageProperties properties;
+    properties.lossyQuality = clamped;
+    properties.jpeg2000Ratio = 1 + 49 * (1 - clamped);
+    properties.jpeg2000ColorTransform = false;
+    ImageMemorySink sink;
+    if (!encoder->Encode(raster, properties, sink))
+        return false;
+    out = std::move(sink.Bytes());
+    return !out.empty();
 }
 
 void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, double alpha) {

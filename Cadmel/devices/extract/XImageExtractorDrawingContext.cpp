@@ -1,7 +1,6 @@
 #include "extract/XImageExtractorDrawingContext.h"
 
 #include "FVUtil.h"
-#include "ImageExtensionResource.h"
 #include "XException.h"
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
@@ -11,6 +10,7 @@
 #include "imageio/ImageRaster.h"
 #include "imageio/WriteImageFile.h"
 #include "pixmap/XPixelMap.h"
+#include "resource/ImageExtensionResource.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,8 @@
 #include "output/XOutputStream.h"
-#include "text/UTF8.h"
 #include "pagetext/XTextFormat.h"
 #include "pagetext/XTextPage.h"
+#include "stream/ByteOrder.h"
+#include "text/UTF8.h"
 
 #include <new>
 #include <stdexcept>
@@ -24,17 +25,13 @@ int EncodeChar(int32_t c, bool utf16, uint8_t out[4]) {
     if (!utf16)
         return RuneToUTF8(reinterpret_cast<char *>(out), c);
     if (c < 0x10000) {
-        out[0] = static_cast<uint8_t>(c & 0xFF);
-        out[1] = static_cast<uint8_t>(c >> 8);
+        StoreLittleEndian16(out, static_cast<uint16_t>(c));
         return 2;
     }
     const int32_t v = c - 0x10000;
     const int32_t high = 0xD800 + (v >> 10);
     const int32_t low = 0xDC00 + (v & 0x3FF);
-    out[0] = static_cast<uint8_t>(high & 0xFF);
-    out[1] = static_cast<uint8_t>(high >> 8);
-    out[2] = static_cast<uint8_t>(low & 0xFF);
-    out[3] = static_cast<uint8_t>(low >> 8);
+    StoreLittleEndian16(StoreLittleEndian16(out, static_cast<uint16_t>(high)), static_cast<uint16_t>(low));
     return 4;
 }
 

@@ -1,6 +1,7 @@
 #include "imageio/WriteImageFile.h"
 
 #include "imageio/ImageEncoder.h"
+#include "imageio/ImageFileSink.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,7 +52,8 @@ bool WriteImageFile(const fs::path &url, std::string_view typeIdentifier, const 
     }
     bool encoded = false;
     try {
-        encoded = encoder->Encode(raster, properties, file);
+        ImageFileSink sink(file);
+        encoded = encoder->Encode(raster, properties, sink);
     } catch (const std::bad_alloc &) {
         encoded = false;
     }

@@ -1,7 +1,6 @@
 #include "imageio/ImageEncoders.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include <png.h>
@@ -14,6 +13,13 @@ namespace {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+void WriteData(png_structp png, png_bytep data, png_size_t length) {
+    if (!static_cast<ImageSink *>(png_get_io_ptr(png))->Write(data, length))
+        png_error(png, "write failed");
+}
+
+void FlushData(png_structp) {}
+
 png_uint_32 PixelsPerMeter(double dpi) {
     const double value = std::round(dpi / 0.0254);
     return value >= 2147483647.0 ? 2147483647u : static_cast<png_uint_32>(value);
@@ -21,10 +27,10 @@ png_uint_32 PixelsPerMeter(double dpi) {
 
 // Runs the writer; no object with a destructor lives in this frame, so the error jump is safe.
 bool Write(png_structp png, png_infop info, const ImageRaster &raster, const ImageProperties &properties,
-           std::FILE *file, uint8_t *row) {
+           ImageSink &sink, uint8_t *row) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, &sink, WriteData, FlushData);
     const bool alpha = raster.HasAlpha();
     png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height),
                  8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -44,7 +50,7 @@ bool Write(png_structp png, png_infop info, const ImageRaster &raster, const Ima
 class PNGImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                std::FILE *file) const override {
+                ImageSink &sink) const override {
         if (!raster.IsValid())
             return false;
         std::vector<uint8_t> row(static_cast<size_t>(raster.width) *
@@ -53,9 +59,9 @@ public:
         if (!png)
             return false;
         png_infop info = png_create_info_struct(png);
-        const bool written = info && Write(png, info, raster, properties, file, row.data());
+        const bool written = info && Write(png, info, raster, properties, sink, row.data());
         png_destroy_write_struct(&png, &info);
-        return written && std::fflush(file) == 0 && std::ferror(file) == 0;
+        return written && sink.Finish();
     }
 };
 

@@ -1,11 +1,13 @@
 #include "imageio/ImageEncoders.h"
 
+#include "imageio/ImageMemorySink.h"
+#include "stream/ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <openjpeg.h>
@@ -15,45 +17,18 @@ namespace {
 constexpr double kDefaultQuality = 0.8;
 constexpr int kMaximumResolutions = 6;
 
-// The encoded file in memory: OpenJPEG seeks back to fill in box lengths.
-struct MemoryStream {
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-
-    // False when the position is out of reach or memory runs out.
-    bool MoveTo(uint64_t target) {
-        if (target > (uint64_t{1} << 40))
-            return false;
-        try {
-            if (target > bytes.size())
-                bytes.resize(static_cast<size_t>(target), 0);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        position = static_cast<size_t>(target);
-        return true;
-    }
-};
+// OpenJPEG writes into memory and seeks back to fill in box lengths.
 
 OPJ_SIZE_T WriteProc(void *buffer, OPJ_SIZE_T size, void *userData) {
-    auto *stream = static_cast<MemoryStream *>(userData);
-    const size_t start = stream->position;
-    if (!stream->MoveTo(uint64_t{start} + size))
-        return static_cast<OPJ_SIZE_T>(-1);
-    std::memcpy(stream->bytes.data() + start, buffer, size);
-    return size;
+    return static_cast<ImageMemorySink *>(userData)->Write(buffer, size) ? size : static_cast<OPJ_SIZE_T>(-1);
 }
 
 OPJ_OFF_T SkipProc(OPJ_OFF_T count, void *userData) {
-    auto *stream = static_cast<MemoryStream *>(userData);
-    const auto target = static_cast<int64_t>(stream->position) + count;
-    if (target < 0 || !stream->MoveTo(static_cast<uint64_t>(target)))
-        return -1;
-    return count;
+    return static_cast<ImageMemorySink *>(userData)->Seek(count, SEEK_CUR) < 0 ? -1 : count;
 }
 
 OPJ_BOOL SeekProc(OPJ_OFF_T offset, void *userData) {
-    return offset >= 0 && static_cast<MemoryStream *>(userData)->MoveTo(static_cast<uint64_t>(offset));
+    return static_cast<ImageMemorySink *>(userData)->Seek(offset, SEEK_SET) >= 0;
 }
 
 void IgnoreMessage(const char *, void *) {}
@@ -67,20 +42,6 @@ struct CodecFree {
 struct StreamFree {
     void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
 };
-
-uint32_t ReadBig32(const uint8_t *p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-
-void PutBig16(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
-}
-
-void PutBig32(uint8_t *p, uint32_t value) {
-    PutBig16(p, value >> 16);
-    PutBig16(p + 2, value);
-}
 
 // A resolution in grid points per metre as numerator, denominator and decimal exponent, each numerator
 // and denominator below 2^16. False when it cannot be expressed.
@@ -108,20 +69,20 @@ void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
     if (!ResolutionFraction(dpiX, nx, dx, ex) || !ResolutionFraction(dpiY, ny, dy, ey))
         return;
     uint8_t box[26] = {0, 0, 0, 26, 'r', 'e', 's', ' ', 0, 0, 0, 18, 'r', 'e', 's', 'c'};
-    PutBig16(box + 16, ny);
-    PutBig16(box + 18, dy);
-    PutBig16(box + 20, nx);
-    PutBig16(box + 22, dx);
+    StoreBigEndian16(box + 16, ny);
+    StoreBigEndian16(box + 18, dy);
+    StoreBigEndian16(box + 20, nx);
+    StoreBigEndian16(box + 22, dx);
     box[24] = static_cast<uint8_t>(ey);
     box[25] = static_cast<uint8_t>(ex);
 
     size_t at = 0;
     while (at + 8 <= file.size()) {
-        const uint32_t length = ReadBig32(file.data() + at);
+        const uint32_t length = ReadBigEndian32(file.data() + at);
         if (length < 8 || length > file.size() - at)
             return;
         if (std::memcmp(file.data() + at + 4, "jp2h", 4) == 0) {
-            PutBig32(file.data() + at, length + sizeof box);
+            StoreBigEndian32(file.data() + at, length + sizeof box);
             file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + length), box, box + sizeof box);
             return;
         }
@@ -132,7 +93,7 @@ void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
 class JPEG2000ImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                std::FILE *file) const override {
+                ImageSink &sink) const override {
         if (!raster.IsValid())
             return false;
         const bool alpha = raster.HasAlpha();
@@ -175,10 +136,11 @@ public:
             settings.tcp_rates[0] = 0; // lossless
         } else {
             settings.irreversible = 1;
-            // Compression ratio 1:1 at the best quality up to 256:1 at the worst.
-            settings.tcp_rates[0] = static_cast<float>(std::exp2(8 * (1 - quality)));
+            // By default a compression ratio of 1:1 at the best quality up to 256:1 at the worst.
+            settings.tcp_rates[0] =
+                static_cast<float>(properties.jpeg2000Ratio.value_or(std::exp2(8 * (1 - quality))));
         }
-        settings.tcp_mct = 1;
+        settings.tcp_mct = properties.jpeg2000ColorTransform ? 1 : 0;
         int resolutions = 1;
         while (resolutions < kMaximumResolutions && (uint32_t{1} << resolutions) <= std::min(width, height))
             ++resolutions;
@@ -193,7 +155,7 @@ public:
         if (!opj_setup_encoder(codec.get(), &settings, image.get()))
             return false;
 
-        MemoryStream memory;
+        ImageMemorySink memory;
         std::unique_ptr<opj_stream_t, StreamFree> stream(
             opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
         if (!stream)
@@ -208,9 +170,8 @@ public:
         stream.reset();
 
         if (properties.HasResolution())
-            InsertResolution(memory.bytes, properties.dpiWidth, properties.dpiHeight);
-        return std::fwrite(memory.bytes.data(), 1, memory.bytes.size(), file) == memory.bytes.size() &&
-               std::fflush(file) == 0;
+            InsertResolution(memory.Bytes(), properties.dpiWidth, properties.dpiHeight);
+        return sink.Write(memory.Bytes().data(), memory.Bytes().size()) && sink.Finish();
     }
 };
 

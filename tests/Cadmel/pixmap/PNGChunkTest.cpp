@@ -1,4 +1,4 @@
-#include "text/PNGChunk.h"
+#include "pixmap/PNGChunk.h"
 
 #include <gtest/gtest.h>
 

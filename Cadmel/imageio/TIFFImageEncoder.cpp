@@ -1,38 +1,33 @@
 #include "imageio/ImageEncoders.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include <tiffio.h>
 
 namespace {
 
-// The writer's sink: the caller's stdio file, and whether libtiff reported an error.
-struct Sink {
-    std::FILE *file;
+// The writer's handle: the caller's sink, and whether libtiff reported an error.
+struct Output {
+    ImageSink *sink;
     bool failed = false;
 };
 
-std::FILE *FileOf(thandle_t handle) {
-    return static_cast<Sink *>(handle)->file;
+ImageSink &SinkOf(thandle_t handle) {
+    return *static_cast<Output *>(handle)->sink;
 }
 
 tmsize_t ReadProc(thandle_t handle, void *buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<size_t>(size), FileOf(handle)));
+    return static_cast<tmsize_t>(SinkOf(handle).Read(buffer, static_cast<size_t>(size)));
 }
 
 tmsize_t WriteProc(thandle_t handle, void *buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(std::fwrite(buffer, 1, static_cast<size_t>(size), FileOf(handle)));
+    return SinkOf(handle).Write(buffer, static_cast<size_t>(size)) ? size : 0;
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
-    std::FILE *file = FileOf(handle);
-    if (::fseeko(file, static_cast<off_t>(offset), whence) != 0)
-        return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(::ftello(file));
+    return static_cast<toff_t>(SinkOf(handle).Seek(static_cast<int64_t>(offset), whence));
 }
 
 int CloseProc(thandle_t) {
@@ -40,11 +35,7 @@ int CloseProc(thandle_t) {
 }
 
 toff_t SizeProc(thandle_t handle) {
-    std::FILE *file = FileOf(handle);
-    struct stat info {};
-    if (std::fflush(file) != 0 || ::fstat(::fileno(file), &info) != 0)
-        return 0;
-    return static_cast<toff_t>(info.st_size);
+    return static_cast<toff_t>(SinkOf(handle).Size());
 }
 
 int MapProc(thandle_t, void **, toff_t *) {
@@ -54,7 +45,7 @@ int MapProc(thandle_t, void **, toff_t *) {
 void UnmapProc(thandle_t, void *, toff_t) {}
 
 int RecordError(TIFF *, void *userData, const char *, const char *, va_list) {
-    static_cast<Sink *>(userData)->failed = true;
+    static_cast<Output *>(userData)->failed = true;
     return 1;
 }
 
@@ -90,17 +81,17 @@ bool WriteFields(TIFF *tiff, const ImageRaster &raster, const ImageProperties &p
 class TIFFImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                std::FILE *file) const override {
+                ImageSink &sink) const override {
         if (!raster.IsValid())
             return false;
-        Sink sink{file};
+        Output output{&sink};
         std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options)
             return false;
-        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RecordError, &sink);
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RecordError, &output);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
         // "m": never map the file, which is being written.
-        TIFF *tiff = TIFFClientOpenExt("image", "wm", &sink, ReadProc, WriteProc, SeekProc, CloseProc,
+        TIFF *tiff = TIFFClientOpenExt("image", "wm", &output, ReadProc, WriteProc, SeekProc, CloseProc,
                                        SizeProc, MapProc, UnmapProc, options.get());
         if (!tiff)
             return false;
@@ -114,7 +105,7 @@ public:
         }
         ok = ok && TIFFFlush(tiff) == 1;
         TIFFClose(tiff);
-        return ok && !sink.failed && std::fflush(file) == 0 && std::ferror(file) == 0;
+        return ok && !output.failed && sink.Finish();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ImageExtensionResource.h"
+#include "resource/ImageExtensionResource.h"
 
 #include "resource/XResources.h"
 

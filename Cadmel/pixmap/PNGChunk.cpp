@@ -1,4 +1,6 @@
-#include "PNGChunk.h"
+#include "pixmap/PNGChunk.h"
+
+#include "stream/ByteOrder.h"
 
 #include <cstdint>
 #include <zlib.h>
@@ -6,9 +8,8 @@
 namespace {
 
 bool WriteBigEndian(uint32_t value, std::FILE *file) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    uint8_t bytes[4];
+    StoreBigEndian32(bytes, value);
     return std::fwrite(bytes, 1, 4, file) == 4;
 }
 

@@ -1,4 +1,9 @@
-#include "cairo/XImageEncoders.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageFileSink.h"
+#include "imageio/ImageMemorySink.h"
+
+#include "FileBytes.h"
+#include "ScratchFile.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,36 @@ std::vector<int> DecodeJP2(const std::vector<uint8_t> &bytes, int &width, int &h
     return samples;
 }
 
+// Encodes `width` x `height` pixels of RGBA (alpha None: RGB) samples through the encoder of `type` into
+// memory; false, with `out` empty, when the encoder fails.
+bool Encode(const char *type, const std::vector<uint8_t> &samples, int width, int height, ImageAlpha alpha,
+            double quality, std::vector<uint8_t> &out) {
+    out.clear();
+    const ImageRaster raster{width, height, samples.data(),
+                             int64_t{width} * (alpha == ImageAlpha::None ? 3 : 4), alpha};
+    ImageProperties properties;
+    properties.lossyQuality = quality;
+    ImageMemorySink sink;
+    if (!ImageEncoder::ForType(type)->Encode(raster, properties, sink))
+        return false;
+    out = std::move(sink.Bytes());
+    return true;
+}
+
+bool EncodeRGBA(const char *type, const std::vector<uint8_t> &rgba, int width, int height, double quality,
+                std::vector<uint8_t> &out) {
+    return Encode(type, rgba, width, height, ImageAlpha::Last, quality, out);
+}
+
+// The colour samples of RGBA pixels.
+std::vector<uint8_t> RGBOf(const std::vector<uint8_t> &rgba) {
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        if (i % 4 != 3)
+            rgb.push_back(rgba[i]);
+    return rgb;
+}
+
 int MaxDifference(const std::vector<uint8_t> &rgba, const std::vector<uint8_t> &rgb) {
     int worst = 0;
     for (size_t i = 0; i < rgb.size() / 3; ++i)
@@ -137,8 +172,8 @@ int MaxDifference(const std::vector<uint8_t> &rgba, const std::vector<uint8_t> &
 TEST(ImageEncoders, JPEGDecodesToNearlyTheSamePixelsAndQualitySetsItsSize) {
     const std::vector<uint8_t> rgba = Pattern(64, 48);
     std::vector<uint8_t> high, low;
-    ASSERT_TRUE(EncodeJPEG(rgba.data(), 64, 48, 0.95, high));
-    ASSERT_TRUE(EncodeJPEG(rgba.data(), 64, 48, 0.1, low));
+    ASSERT_TRUE(EncodeRGBA("public.jpeg", rgba, 64, 48, 0.95, high));
+    ASSERT_TRUE(EncodeRGBA("public.jpeg", rgba, 64, 48, 0.1, low));
     EXPECT_LT(low.size(), high.size());
     ASSERT_GE(high.size(), 4u);
     EXPECT_EQ(high[0], 0xFF);
@@ -151,10 +186,10 @@ TEST(ImageEncoders, JPEGDecodesToNearlyTheSamePixelsAndQualitySetsItsSize) {
 }
 
 TEST(ImageEncoders, JPEG2000IsAJP2FileAndLosslessAtFullQuality) {
-    const std::vector<uint8_t> rgba = Noise(33, 17);
+    const std::vector<uint8_t> rgb = RGBOf(Noise(33, 17));
     std::vector<uint8_t> lossless, lossy;
-    ASSERT_TRUE(EncodeJPEG2000(rgba.data(), 33, 17, 1.0, lossless));
-    ASSERT_TRUE(EncodeJPEG2000(rgba.data(), 33, 17, 0.3, lossy));
+    ASSERT_TRUE(Encode("public.jpeg-2000", rgb, 33, 17, ImageAlpha::None, 1.0, lossless));
+    ASSERT_TRUE(Encode("public.jpeg-2000", rgb, 33, 17, ImageAlpha::None, 0.3, lossy));
     static const uint8_t kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
     ASSERT_GE(lossless.size(), sizeof kSignature);
     EXPECT_EQ(std::memcmp(lossless.data(), kSignature, sizeof kSignature), 0);
@@ -165,13 +200,13 @@ TEST(ImageEncoders, JPEG2000IsAJP2FileAndLosslessAtFullQuality) {
     ASSERT_EQ(height, 17);
     ASSERT_EQ(components, 3);
     for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(samples[i], rgba[i / 3 * 4 + i % 3]) << "sample " << i;
+        ASSERT_EQ(samples[i], rgb[i]) << "sample " << i;
 }
 
 TEST(ImageEncoders, PNGKeepsEveryByte) {
     std::vector<uint8_t> rgba = Pattern(20, 10);
     std::vector<uint8_t> encoded;
-    ASSERT_TRUE(EncodePNG(rgba.data(), 20, 10, encoded));
+    ASSERT_TRUE(EncodeRGBA("public.png", rgba, 20, 10, 1, encoded));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_memory(&image, encoded.data(), encoded.size()));
@@ -186,16 +221,14 @@ TEST(ImageEncoders, PNGKeepsEveryByte) {
 TEST(ImageEncoders, SinglePixelsEncodeAndEmptySizesDoNot) {
     const std::vector<uint8_t> pixel = {10, 20, 30, 255};
     std::vector<uint8_t> out;
-    EXPECT_TRUE(EncodeJPEG(pixel.data(), 1, 1, 0.8, out));
-    EXPECT_TRUE(EncodeJPEG2000(pixel.data(), 1, 1, 0.8, out));
-    EXPECT_TRUE(EncodePNG(pixel.data(), 1, 1, out));
-    for (auto [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-3, 4}}) {
-        EXPECT_FALSE(EncodeJPEG(pixel.data(), w, h, 0.8, out));
-        EXPECT_TRUE(out.empty());
-        EXPECT_FALSE(EncodeJPEG2000(pixel.data(), w, h, 0.8, out));
-        EXPECT_TRUE(out.empty());
-        EXPECT_FALSE(EncodePNG(pixel.data(), w, h, out));
-        EXPECT_TRUE(out.empty());
+    for (const char *type :
+         {"public.jpeg", "public.jpeg-2000", "public.png", "com.microsoft.bmp", "public.tiff"}) {
+        EXPECT_TRUE(EncodeRGBA(type, pixel, 1, 1, 0.8, out)) << type;
+        EXPECT_FALSE(out.empty()) << type;
+        for (auto [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-3, 4}}) {
+            EXPECT_FALSE(EncodeRGBA(type, pixel, w, h, 0.8, out)) << type;
+            EXPECT_TRUE(out.empty()) << type;
+        }
     }
 }
 
@@ -206,8 +239,57 @@ TEST(ImageEncoders, JPEGTooWideForTheFormatFailsQuietly) {
     std::vector<uint8_t> out;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(EncodeJPEG(rgba.data(), width, 1, 0.8, out));
+    EXPECT_FALSE(EncodeRGBA("public.jpeg", rgba, width, 1, 0.8, out));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(out.empty());
+}
+
+TEST(ImageEncoders, JPEG2000TakesTheGivenRatioAndColourTransform) {
+    const std::vector<uint8_t> rgb = RGBOf(Noise(64, 64));
+    const ImageRaster raster{64, 64, rgb.data(), 64 * 3, ImageAlpha::None};
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType("public.jpeg-2000");
+    // The file made with `change` applied to quality-0.5 properties.
+    auto encode = [&](auto change) {
+        ImageProperties properties;
+        properties.lossyQuality = 0.5;
+        change(properties);
+        ImageMemorySink sink;
+        EXPECT_TRUE(encoder->Encode(raster, properties, sink));
+        return sink.Bytes();
+    };
+    const std::vector<uint8_t> byQuality = encode([](ImageProperties &) {});
+    const std::vector<uint8_t> ratio2 = encode([](ImageProperties &p) { p.jpeg2000Ratio = 2; });
+    const std::vector<uint8_t> ratio40 = encode([](ImageProperties &p) { p.jpeg2000Ratio = 40; });
+    const std::vector<uint8_t> plain = encode([](ImageProperties &p) { p.jpeg2000ColorTransform = false; });
+    EXPECT_LT(ratio40.size(), byQuality.size());
+    EXPECT_LT(byQuality.size(), ratio2.size());
+    EXPECT_NE(plain, byQuality);
+    int width = 0, height = 0, components = 0;
+    EXPECT_EQ(DecodeJP2(plain, width, height, components).size(), rgb.size());
+    EXPECT_EQ(components, 3);
+}
+
+TEST(ImageEncoders, EveryFormatWritesTheSameBytesToAFileAsIntoMemory) {
+    const std::vector<uint8_t> rgba = Noise(23, 11);
+    const ImageRaster raster{23, 11, rgba.data(), 23 * 4, ImageAlpha::Last};
+    ImageProperties properties;
+    properties.dpiWidth = 150;
+    properties.dpiHeight = 75;
+    properties.tiffCompression = 5;
+    for (const char *type :
+         {"public.jpeg", "public.jpeg-2000", "public.png", "com.microsoft.bmp", "public.tiff"}) {
+        const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(type);
+        ImageMemorySink memory;
+        ASSERT_TRUE(encoder->Encode(raster, properties, memory)) << type;
+        const ScratchFile path;
+        std::FILE *file = std::fopen(path.Path().c_str(), "w+b");
+        ASSERT_NE(file, nullptr);
+        ImageFileSink sink(file);
+        EXPECT_TRUE(encoder->Encode(raster, properties, sink)) << type;
+        std::fclose(file);
+        EXPECT_EQ(ReadFileBytes(path.Path()), std::string(memory.Bytes().begin(), memory.Bytes().end()))
+            << type;
+        EXPECT_GT(memory.Bytes().size(), 100u) << type;
+    }
 }

@@ -8,35 +8,71 @@
 
 #include <jpeglib.h>
 
+#include <jerror.h>
+
 namespace {
 
 // Quality when the caller gives none.
 constexpr double kDefaultQuality = 0.8;
+// Bytes the compressor fills before they go to the sink.
+constexpr size_t kChunkBytes = 64 * 1024;
 
-struct ErrorManager {
-    jpeg_error_mgr base;
+// One compression: libjpeg's errors jump back to Compress; nothing is printed.
+struct JPEGJob {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
     std::jmp_buf jump;
+    jpeg_destination_mgr destination;
+    ImageSink *sink;
+    std::vector<uint8_t> *chunk;
 };
 
+JPEGJob &JobOf(j_compress_ptr info) {
+    return *static_cast<JPEGJob *>(info->client_data);
+}
+
 [[noreturn]] void ErrorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+    std::longjmp(static_cast<JPEGJob *>(info->client_data)->jump, 1);
 }
 
 void OutputMessage(j_common_ptr) {}
+
+void InitDestination(j_compress_ptr info) {
+    JPEGJob &job = JobOf(info);
+    job.destination.next_output_byte = job.chunk->data();
+    job.destination.free_in_buffer = job.chunk->size();
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info) {
+    JPEGJob &job = JobOf(info);
+    if (!job.sink->Write(job.chunk->data(), job.chunk->size()))
+        ERREXIT(info, JERR_FILE_WRITE);
+    InitDestination(info);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr info) {
+    JPEGJob &job = JobOf(info);
+    if (!job.sink->Write(job.chunk->data(), job.chunk->size() - job.destination.free_in_buffer))
+        ERREXIT(info, JERR_FILE_WRITE);
+}
 
 uint16_t DensityOf(double dpi) {
     return static_cast<uint16_t>(std::clamp(std::lround(dpi), 1L, 65535L));
 }
 
 // Runs the compressor; no object with a destructor lives in this frame, so the error jump is safe.
-bool Compress(jpeg_compress_struct &info, ErrorManager &errors, const ImageRaster &raster,
-              const ImageProperties &properties, std::FILE *file, uint8_t *row) {
-    if (setjmp(errors.jump)) {
+bool Compress(JPEGJob &job, const ImageRaster &raster, const ImageProperties &properties, uint8_t *row) {
+    jpeg_compress_struct &info = job.info;
+    if (setjmp(job.jump)) {
         jpeg_destroy_compress(&info);
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    job.destination.init_destination = InitDestination;
+    job.destination.empty_output_buffer = EmptyOutputBuffer;
+    job.destination.term_destination = TermDestination;
+    info.dest = &job.destination;
     info.image_width = static_cast<JDIMENSION>(raster.width);
     info.image_height = static_cast<JDIMENSION>(raster.height);
     info.input_components = 3;
@@ -63,17 +99,20 @@ bool Compress(jpeg_compress_struct &info, ErrorManager &errors, const ImageRaste
 class JPEGImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                std::FILE *file) const override {
+                ImageSink &sink) const override {
         // JPEG sides are 16-bit.
         if (!raster.IsValid() || raster.width > 65500 || raster.height > 65500)
             return false;
         std::vector<uint8_t> row(static_cast<size_t>(raster.width) * 3);
-        jpeg_compress_struct info{};
-        ErrorManager errors{};
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = ErrorExit;
-        errors.base.output_message = OutputMessage;
-        return Compress(info, errors, raster, properties, file, row.data()) && std::ferror(file) == 0;
+        std::vector<uint8_t> chunk(kChunkBytes);
+        JPEGJob job{};
+        job.info.err = jpeg_std_error(&job.errors);
+        job.info.client_data = &job;
+        job.errors.error_exit = ErrorExit;
+        job.errors.output_message = OutputMessage;
+        job.sink = &sink;
+        job.chunk = &chunk;
+        return Compress(job, raster, properties, row.data()) && sink.Finish();
     }
 };
 

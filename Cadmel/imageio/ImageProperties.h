@@ -8,6 +8,10 @@
 struct ImageProperties {
     // Lossy quality 0 (smallest) to 1 (best) of JPEG and JPEG 2000; 1 makes JPEG 2000 lossless.
     std::optional<double> lossyQuality;
+    // Compression ratio of lossy JPEG 2000; none means 2^(8 (1 - quality)).
+    std::optional<double> jpeg2000Ratio;
+    // Whether JPEG 2000 turns RGB into luminance and chrominance before coding.
+    bool jpeg2000ColorTransform = true;
     // Dots per inch; written when both are positive.
     double dpiWidth = 0;
     double dpiHeight = 0;

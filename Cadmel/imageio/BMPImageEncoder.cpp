@@ -1,22 +1,13 @@
 #include "imageio/ImageEncoders.h"
 
+#include "stream/ByteOrder.h"
+
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr int64_t kHeaderSize = 14 + 40;
-
-void Put16(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t *p, uint32_t value) {
-    Put16(p, value);
-    Put16(p + 2, value >> 16);
-}
 
 int32_t PixelsPerMeter(double dpi) {
     const double value = std::round(dpi / 0.0254);
@@ -26,7 +17,7 @@ int32_t PixelsPerMeter(double dpi) {
 class BMPImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                std::FILE *file) const override {
+                ImageSink &sink) const override {
         if (!raster.IsValid())
             return false;
         const int64_t stride = (int64_t{raster.width} * 3 + 3) & ~int64_t{3};
@@ -35,19 +26,19 @@ public:
             return false;
 
         uint8_t header[kHeaderSize] = {'B', 'M'};
-        Put32(header + 2, static_cast<uint32_t>(kHeaderSize + imageSize));
-        Put32(header + 10, static_cast<uint32_t>(kHeaderSize));
-        Put32(header + 14, 40);
-        Put32(header + 18, static_cast<uint32_t>(raster.width));
-        Put32(header + 22, static_cast<uint32_t>(raster.height)); // positive: bottom row first
-        Put16(header + 26, 1);
-        Put16(header + 28, 24);
-        Put32(header + 34, static_cast<uint32_t>(imageSize));
+        StoreLittleEndian32(header + 2, static_cast<uint32_t>(kHeaderSize + imageSize));
+        StoreLittleEndian32(header + 10, static_cast<uint32_t>(kHeaderSize));
+        StoreLittleEndian32(header + 14, 40);
+        StoreLittleEndian32(header + 18, static_cast<uint32_t>(raster.width));
+        StoreLittleEndian32(header + 22, static_cast<uint32_t>(raster.height)); // positive: bottom row first
+        StoreLittleEndian16(header + 26, 1);
+        StoreLittleEndian16(header + 28, 24);
+        StoreLittleEndian32(header + 34, static_cast<uint32_t>(imageSize));
         if (properties.HasResolution()) {
-            Put32(header + 38, static_cast<uint32_t>(PixelsPerMeter(properties.dpiWidth)));
-            Put32(header + 42, static_cast<uint32_t>(PixelsPerMeter(properties.dpiHeight)));
+            StoreLittleEndian32(header + 38, static_cast<uint32_t>(PixelsPerMeter(properties.dpiWidth)));
+            StoreLittleEndian32(header + 42, static_cast<uint32_t>(PixelsPerMeter(properties.dpiHeight)));
         }
-        if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
+        if (!sink.Write(header, sizeof header))
             return false;
 
         std::vector<uint8_t> rgb(static_cast<size_t>(raster.width) * 3);
@@ -59,10 +50,10 @@ public:
                 bgr[i + 1] = rgb[i + 1];
                 bgr[i + 2] = rgb[i];
             }
-            if (std::fwrite(bgr.data(), 1, bgr.size(), file) != bgr.size())
+            if (!sink.Write(bgr.data(), bgr.size()))
                 return false;
         }
-        return std::fflush(file) == 0;
+        return sink.Finish();
     }
 };
 

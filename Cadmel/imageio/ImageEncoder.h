@@ -4,8 +4,8 @@
 
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageRaster.h"
+#include "imageio/ImageSink.h"
 
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -13,11 +13,11 @@ class ImageEncoder {
 public:
     virtual ~ImageEncoder() = default;
 
-    // Writes one whole file of the raster to `file` (open for writing and seekable). False when the
-    // raster is not valid or too large for the format, or the codec or the file reports an error; what
-    // was written then is no image. Nothing is printed.
+    // Writes one whole file of the raster to `sink`. False when the raster is not valid or too large for
+    // the format, or the codec or the sink reports an error; what was written then is no image. Nothing is
+    // printed.
     virtual bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                        std::FILE *file) const = 0;
+                        ImageSink &sink) const = 0;
 
     // The encoder of a type identifier; null when there is none.
     static std::unique_ptr<ImageEncoder> ForType(std::string_view typeIdentifier);
