@@ -1,6 +1,6 @@
 #include "ReadInteger.h"
 
-#include "ThrowError.h"
+#include "XThrowError.h"
 
 #include <cerrno>
 #include <charconv>

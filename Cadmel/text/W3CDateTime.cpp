@@ -1,8 +1,8 @@
 #include "W3CDateTime.h"
 
 #include "ReadInteger.h"
-#include "ThrowError.h"
 #include "XException.h"
+#include "XThrowError.h"
 
 #include <cerrno>
 #include <cstdio>

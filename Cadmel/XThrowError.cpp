@@ -1,4 +1,4 @@
-#include "ThrowError.h"
+#include "XThrowError.h"
 
 #include "XException.h"
 

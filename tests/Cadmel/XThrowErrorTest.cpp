@@ -1,4 +1,4 @@
-#include "text/ThrowError.h"
+#include "XThrowError.h"
 #include "XException.h"
 
 #include <gtest/gtest.h>
