@@ -23,16 +23,16 @@ File OpenForWriting(const char *path) {
     File file(std::fopen(path, "wb"));
     if (!file) {
         std::printf("cannot open file '%s': %s", path, std::strerror(errno));
-        XThrow(-117);
+        XThrow(kPixelMapWriteFailed);
     }
     return file;
 }
 
-// Closes `file`; a byte that did not reach it throws -117.
+// Closes `file`; a byte that did not reach it throws kPixelMapWriteFailed.
 void Finish(File file, bool written) {
     const bool closed = std::fclose(file.release()) == 0;
     if (!written || !closed)
-        XThrow(-117);
+        XThrow(kPixelMapWriteFailed);
 }
 
 // Writes the first `count` samples of every pixel.
@@ -66,7 +66,7 @@ void PutBigEndian(uint8_t *out, uint32_t value) {
 void XPixelMap::WritePNM(const char *path) const {
     if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4) {
         std::printf("pixmap must be grayscale or rgb to write as pnm");
-        XThrow(-115);
+        XThrow(kPixelMapCannotWriteChannels);
     }
     File file = OpenForWriting(path);
     bool written = std::fprintf(file.get(), m_Channels == 4 ? "P6\n" : "P5\n") > 0;
@@ -104,7 +104,7 @@ void XPixelMap::WritePAM(const char *path, int saveAlpha) const {
 void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
     if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4) {
         std::printf("pixmap must be grayscale or rgb to write as png");
-        XThrow(-115);
+        XThrow(kPixelMapCannotWriteChannels);
     }
     const int count = m_Channels == 1 || (saveAlpha & 1) ? m_Channels : m_Channels - 1;
     static constexpr uint8_t kColorTypes[5] = {0, 0, 4, 2, 6};
@@ -125,7 +125,7 @@ void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
     std::vector<uint8_t> compressed(compressedSize);
     if (compress(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
         std::printf("cannot compress image data");
-        XThrow(-117);
+        XThrow(kPixelMapWriteFailed);
     }
 
     File file = OpenForWriting(path);
