@@ -139,7 +139,7 @@ void ReadXPSDocumentStructure(XPSDocument &document) {
     WalkXPSPart(document, kRootRelationshipsPart, nullptr, tail);
     if (document.startPartName.empty()) {
         std::printf("cannot find fixed document sequence start part");
-        XThrow(-108);
+        XThrow(kXPSNoStartPart);
     }
     // The sequence may name another start part while it is walked; the walk keeps its own copy.
     const std::string startPartName = document.startPartName;
@@ -215,7 +215,7 @@ XPSPage *AddXPSPage(XPSDocument &document, const char *name, int32_t width, int3
     if (found != document.pagesByName.end())
         return found->second;
     if (document.pageCount == std::numeric_limits<int32_t>::max())
-        XThrow(kXPSCodeTooManyPages);
+        XThrow(kXPSTooManyPages);
     auto page = std::make_unique<XPSPage>(document.fontLocks.get(), &document);
     page->name = name;
     page->index = document.pageCount;

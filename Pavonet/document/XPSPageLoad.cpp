@@ -40,21 +40,21 @@ void ReadPage(XPSPage &page) {
     const XXMLElement *fixedPage = FindPageElement(root, noChoice);
     if (noChoice) {
         std::printf("Expected FixedPage element");
-        XThrow(kXPSCodeNotFixedPage);
+        XThrow(kXPSNotFixedPage);
     }
     if (fixedPage->name != kFixedPage) {
         std::printf("Expected FixedPage element (But found %s)", fixedPage->name.c_str());
-        XThrow(kXPSCodeNotFixedPage);
+        XThrow(kXPSNotFixedPage);
     }
     const char *width = fixedPage->GetAttribute("Width");
     if (!width) {
         std::printf("FixedPage missing required attribute: Width");
-        XThrow(kXPSCodeMissingWidth);
+        XThrow(kXPSMissingWidth);
     }
     const char *height = fixedPage->GetAttribute("Height");
     if (!height) {
         std::printf("FixedPage missing required attribute: Height");
-        XThrow(kXPSCodeMissingHeight);
+        XThrow(kXPSMissingHeight);
     }
     page.width = ParseXPSInteger(width);
     page.height = ParseXPSInteger(height);
@@ -131,7 +131,7 @@ XPSPage &GetXPSPage(XPSDocument &document, int32_t n) {
     for (int32_t i = 0; page && i < n; ++i)
         page = page->next.get();
     if (!page)
-        XThrow(kXPSCodeNoSuchPage);
+        XThrow(kXPSNoSuchPage);
     document.currentPage = page;
     LoadXPSPage(*page);
     return *page;
@@ -142,7 +142,7 @@ XRect GetXPSPageSize(XPSDocument &document, int32_t n) {
     for (int32_t i = 0; page && i < n; ++i)
         page = page->next.get();
     if (!page)
-        XThrow(kXPSCodeNoSuchPage);
+        XThrow(kXPSNoSuchPage);
 
     const std::unique_ptr<XPSPart> part = ReadXPSPart(document.package, page->name);
     const char *bytes = reinterpret_cast<const char *>(part->data.get());
