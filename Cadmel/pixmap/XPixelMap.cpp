@@ -2,6 +2,7 @@
 
 #include "XAssert.h"
 #include "XException.h"
+#include "XThrowError.h"
 #include "color/XColorSpace.h"
 #include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
@@ -39,10 +40,8 @@ int64_t Truncate(float v) {
 
 // Zeroed samples for width x height pixels of `channels` bytes, after the row-width and budget checks.
 OwnedSamples AllocateSamples(int32_t width, int32_t height, int32_t channels) {
-    if (2147483647 / channels < int64_t{width} + channels - 1) {
-        std::printf("\noverly wide image");
-        XThrow(kPixelMapTooWide);
-    }
+    if (2147483647 / channels < int64_t{width} + channels - 1)
+        ThrowError(kPixelMapTooWide, "\noverly wide image");
     const int64_t bytes = XPixelBudgetCheck(width, height, channels, kAllocationFailed);
     OwnedSamples samples(
         static_cast<uint8_t *>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1)));

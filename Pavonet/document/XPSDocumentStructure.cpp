@@ -1,6 +1,7 @@
 #include "document/XPSDocumentInternal.h"
 
 #include "XException.h"
+#include "XThrowError.h"
 #include "document/XPSDocument.h"
 #include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
@@ -137,10 +138,8 @@ XPSLinkTarget *LastLinkTarget(XPSDocument &document) {
 void ReadXPSDocumentStructure(XPSDocument &document) {
     XPSLinkTarget *tail = LastLinkTarget(document);
     WalkXPSPart(document, kRootRelationshipsPart, nullptr, tail);
-    if (document.startPartName.empty()) {
-        std::printf("cannot find fixed document sequence start part");
-        XThrow(kXPSNoStartPart);
-    }
+    if (document.startPartName.empty())
+        ThrowError(kXPSNoStartPart, "cannot find fixed document sequence start part");
     // The sequence may name another start part while it is walked; the walk keeps its own copy.
     const std::string startPartName = document.startPartName;
     WalkXPSPart(document, startPartName, nullptr, tail);

@@ -1,6 +1,7 @@
 #include "document/XPSDocumentInternal.h"
 
 #include "XException.h"
+#include "XThrowError.h"
 #include "document/XPSDocument.h"
 #include "package/XPSPackage.h"
 #include "package/XPSPackageInternal.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,24 +38,17 @@ void ReadPage(XPSPage &page) {
         return;
     bool noChoice = false;
     const XXMLElement *fixedPage = FindPageElement(root, noChoice);
-    if (noChoice) {
-        std::printf("Expected FixedPage element");
-        XThrow(kXPSNotFixedPage);
-    }
-    if (fixedPage->name != kFixedPage) {
-        std::printf("Expected FixedPage element (But found %s)", fixedPage->name.c_str());
-        XThrow(kXPSNotFixedPage);
-    }
+    if (noChoice)
+        ThrowError(kXPSNotFixedPage, "Expected FixedPage element");
+    if (fixedPage->name != kFixedPage)
+        ThrowFormattedError(kXPSNotFixedPage, "Expected FixedPage element (But found %s)",
+                            fixedPage->name.c_str());
     const char *width = fixedPage->GetAttribute("Width");
-    if (!width) {
-        std::printf("FixedPage missing required attribute: Width");
-        XThrow(kXPSMissingWidth);
-    }
+    if (!width)
+        ThrowError(kXPSMissingWidth, "FixedPage missing required attribute: Width");
     const char *height = fixedPage->GetAttribute("Height");
-    if (!height) {
-        std::printf("FixedPage missing required attribute: Height");
-        XThrow(kXPSMissingHeight);
-    }
+    if (!height)
+        ThrowError(kXPSMissingHeight, "FixedPage missing required attribute: Height");
     page.width = ParseXPSInteger(width);
     page.height = ParseXPSInteger(height);
 }

@@ -3,13 +3,13 @@
 
 #include "XAssert.h"
 #include "XException.h"
+#include "XThrowError.h"
 #include "stream/XFileStream.h"
 #include "stream/XStream.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -151,10 +151,9 @@ void ReadCentralDirectoryRecords(XPSPackage &package, int64_t directoryOffset, i
     std::vector<uint8_t> extra;
     for (int64_t i = 0; i < count; ++i) {
         const uint32_t signature = ReadZipUInt32(stream);
-        if (signature != kCentralHeaderSignature) {
-            std::printf("wrong zip central directory signature (0x%x)", signature);
-            XThrow(kZipBadCentralSignature);
-        }
+        if (signature != kCentralHeaderSignature)
+            ThrowFormattedError(kZipBadCentralSignature, "wrong zip central directory signature (0x%x)",
+                                signature);
         SkipBytes(stream, 12);
         XPSZipEntry entry;
         entry.crc = ReadZipUInt32(stream);
@@ -220,22 +219,18 @@ void InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destinatio
     zs.next_out = destination;
     zs.avail_out = static_cast<uInt>(entry.uncompressedSize);
     int result = inflateInit2(&zs, -15);
-    if (result != Z_OK) {
-        std::printf("zlib inflateInit2 error: %s", ZlibMessage(zs, result));
-        XThrow(kZipInflateInitFailed);
-    }
+    if (result != Z_OK)
+        ThrowFormattedError(kZipInflateInitFailed, "zlib inflateInit2 error: %s", ZlibMessage(zs, result));
     result = inflate(&zs, Z_FINISH);
     if (result != Z_STREAM_END) {
-        std::printf("zlib inflate error: %s", ZlibMessage(zs, result));
+        const char *message = ZlibMessage(zs, result);
         inflateEnd(&zs);
-        XThrow(kZipInflateFailed);
+        ThrowFormattedError(kZipInflateFailed, "zlib inflate error: %s", message);
     }
     const uLong produced = zs.total_out;
     result = inflateEnd(&zs);
-    if (result != Z_OK) {
-        std::printf("zlib inflateEnd error: %s", ZlibMessage(zs, result));
-        XThrow(kZipInflateEndFailed);
-    }
+    if (result != Z_OK)
+        ThrowFormattedError(kZipInflateEndFailed, "zlib inflateEnd error: %s", ZlibMessage(zs, result));
     if (produced != static_cast<uLong>(entry.uncompressedSize))
         XThrow(kZipBadSize);
 }
@@ -323,10 +318,9 @@ void ReadZipCentralDirectory(XPSPackage &package, int64_t endRecordOffset) {
 
     stream.Seek(endRecordOffset, 0);
     const uint32_t signature = ReadZipUInt32(stream);
-    if (signature != kEndRecordSignature) {
-        std::printf("wrong zip end of central directory signature (0x%x)", signature);
-        XThrow(kZipBadEndRecordSignature);
-    }
+    if (signature != kEndRecordSignature)
+        ThrowFormattedError(kZipBadEndRecordSignature, "wrong zip end of central directory signature (0x%x)",
+                            signature);
     SkipBytes(stream, 6);
     const uint16_t count16 = ReadZipUInt16(stream);
     SkipBytes(stream, 4);
@@ -393,11 +387,9 @@ std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partN
         const XPSZipEntry *piece = FindZipEntry(package, PieceName(name, index, kPieceSuffix));
         const XPSZipEntry *last =
             piece ? nullptr : FindZipEntry(package, PieceName(name, index, kLastPieceSuffix));
-        if (!piece && !last) {
-            std::printf("cannot find all pieces for part '%.*s'", static_cast<int>(partName.size()),
-                        partName.data());
-            XThrow(kZipMissingPart);
-        }
+        if (!piece && !last)
+            ThrowFormattedError(kZipMissingPart, "cannot find all pieces for part '%.*s'",
+                                static_cast<int>(partName.size()), partName.data());
         const XPSZipEntry &entry = piece ? *piece : *last;
         CheckEntryFits(package, entry);
         pieces.push_back(&entry);
@@ -422,10 +414,8 @@ void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *de
     XStream &stream = *package.stream;
     stream.Seek(entry.localHeaderOffset, 0);
     const uint32_t signature = ReadZipUInt32(stream);
-    if (signature != kLocalHeaderSignature) {
-        std::printf("wrong zip local file signature (0x%x)", signature);
-        XThrow(kZipBadLocalSignature);
-    }
+    if (signature != kLocalHeaderSignature)
+        ThrowFormattedError(kZipBadLocalSignature, "wrong zip local file signature (0x%x)", signature);
     SkipBytes(stream, 4);
     const uint16_t method = ReadZipUInt16(stream);
     SkipBytes(stream, 16);
