@@ -6,4 +6,8 @@ struct XException {
     int code;
 };
 
+// Memory could not be allocated, or a size lies beyond what the engines allocate (the pixel budget,
+// 32-bit counts).
+inline constexpr int kAllocationFailed = -122;
+
 [[noreturn]] inline void XThrow(int code) { throw XException{code}; }

@@ -98,7 +98,7 @@ void XFont::LoadFromMemory(std::shared_ptr<XFreeTypeLibrary> library, XFontData 
     std::unique_ptr<XFreeTypeFace> face =
         XFreeTypeFace::OpenMemory(std::move(library), std::move(data), faceIndex, locks);
     if (face == nullptr)
-        XThrow(-135);
+        XThrow(kFontCannotLoad);
     TakeFace(std::move(face), nullptr, faceIndex, wantGlyphBBoxes, std::move(locks));
 }
 
@@ -107,7 +107,7 @@ void XFont::LoadFromFile(std::shared_ptr<XFreeTypeLibrary> library, const char *
     XASSERT(library != nullptr && locks != nullptr);
     std::unique_ptr<XFreeTypeFace> face = XFreeTypeFace::OpenFile(std::move(library), path, faceIndex, locks);
     if (face == nullptr)
-        XThrow(-135);
+        XThrow(kFontCannotLoad);
     TakeFace(std::move(face), name, faceIndex, wantGlyphBBoxes, std::move(locks));
 }
 

@@ -20,6 +20,9 @@ class XFreeTypeFace;
 class XFreeTypeLibrary;
 class XGlyphCache;
 
+// Thrown when a face cannot be made from a font's bytes.
+inline constexpr int kFontCannotLoad = -135;
+
 class XFont {
 public:
     // Longest name kept, in bytes; longer names are cut.
@@ -37,8 +40,8 @@ public:
     // computed. The reference count is left as it is.
     void Init(const char *name, bool wantGlyphBBoxes, std::int64_t glyphCount,
               std::shared_ptr<XFontLocks> locks);
-    // Opens face `faceIndex` of the font bytes, which the font keeps from then on. Throws -135, leaving the
-    // font unchanged, when FreeType refuses them.
+    // Opens face `faceIndex` of the font bytes, which the font keeps from then on. Throws kFontCannotLoad,
+    // leaving the font unchanged, when FreeType refuses them.
     void LoadFromMemory(std::shared_ptr<XFreeTypeLibrary> library, XFontData data, std::int32_t faceIndex,
                         bool wantGlyphBBoxes, std::shared_ptr<XFontLocks> locks);
     // As LoadFromMemory, from a font file; the font is named `name`, or after the face's family when null.

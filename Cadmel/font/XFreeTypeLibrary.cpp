@@ -7,7 +7,7 @@ static_assert(FREETYPE_MAJOR > 2 || (FREETYPE_MAJOR == 2 && FREETYPE_MINOR >= 5)
 
 XFreeTypeLibrary::XFreeTypeLibrary() {
     if (FT_Init_FreeType(&m_Library) != 0)
-        XThrow(-124);
+        XThrow(kFontLibraryFailed);
 }
 
 XFreeTypeLibrary::~XFreeTypeLibrary() {

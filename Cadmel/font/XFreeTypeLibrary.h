@@ -6,9 +6,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+// Thrown when FreeType cannot be started.
+inline constexpr int kFontLibraryFailed = -124;
+
 class XFreeTypeLibrary {
 public:
-    // Starts FreeType; throws -124 when it cannot be started.
+    // Starts FreeType; throws kFontLibraryFailed when it cannot be started.
     XFreeTypeLibrary();
     ~XFreeTypeLibrary();
     XFreeTypeLibrary(const XFreeTypeLibrary &) = delete;

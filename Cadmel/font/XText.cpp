@@ -16,7 +16,7 @@ constexpr int32_t kGrowth = 50;
 std::unique_ptr<XTextItem[]> AllocateItems(int64_t count) {
     std::unique_ptr<XTextItem[]> items(new (std::nothrow) XTextItem[count]);
     if (!items)
-        XThrow(-122);
+        XThrow(kAllocationFailed);
     return items;
 }
 
@@ -52,7 +52,7 @@ void XText::AddGlyph(int32_t glyph, int32_t unicode, double x, double y) {
     if (int64_t(m_Count) + 1 >= m_Capacity) {
         const int64_t capacity = int64_t(m_Capacity) + kGrowth;
         if (capacity > std::numeric_limits<int32_t>::max())
-            XThrow(-122);
+            XThrow(kAllocationFailed);
         auto items = AllocateItems(capacity);
         std::copy(m_Items.get(), m_Items.get() + m_Count, items.get());
         m_Items = std::move(items);

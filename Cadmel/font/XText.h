@@ -28,7 +28,7 @@ public:
           bool sideways);
     XText &operator=(const XText &) = delete;
 
-    // Appends one glyph; throws -122 when the items cannot be allocated.
+    // Appends one glyph; throws kAllocationFailed when the items cannot be allocated.
     void AddGlyph(int32_t glyph, int32_t unicode, double x, double y);
 
     // Device bounds of the run under `ctm`, widened by 1; {0, 0, 0, 0} for an empty run. The first glyph
@@ -40,7 +40,7 @@ public:
 
     // Font-dependent operations, defined in XTextFont.cpp.
     static XRect GetBounds(const XText &run, const XMatrix &ctm);
-    // A copy holding one more reference to the font; throws -122 when it cannot be allocated.
+    // A copy holding one more reference to the font; throws kAllocationFailed when it cannot be allocated.
     static std::unique_ptr<XText> Clone(const XText &run);
 
     const XTextItem *GetItems() const { return m_Items.get(); }

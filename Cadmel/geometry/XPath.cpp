@@ -37,10 +37,10 @@ void XPath::Reserve(int64_t n) {
         return;
     const int64_t capacity = (n + m_Length + 35) / 36 * 36;
     if (capacity > std::numeric_limits<int32_t>::max())
-        XThrow(-122);
+        XThrow(kAllocationFailed);
     std::unique_ptr<XPathItem[]> items(new (std::nothrow) XPathItem[capacity]);
     if (!items)
-        XThrow(-122);
+        XThrow(kAllocationFailed);
     std::copy(m_Items.get(), m_Items.get() + m_Length, items.get());
     m_Items = std::move(items);
     m_Capacity = static_cast<int32_t>(capacity);

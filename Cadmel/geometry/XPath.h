@@ -30,7 +30,7 @@ public:
     XPath(const XPath &) = delete;
     XPath &operator=(const XPath &) = delete;
 
-    // Makes room for `n` items in all; throws -122 when they cannot be allocated.
+    // Makes room for `n` items in all; throws kAllocationFailed when they cannot be allocated.
     void Reserve(int64_t n);
 
     void MoveTo(double x, double y);

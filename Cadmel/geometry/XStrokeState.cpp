@@ -13,10 +13,10 @@ void XStrokeState::SetDashes(std::span<const double> dashes) {
         return;
     }
     if (dashes.size() > size_t(std::numeric_limits<int>::max()))
-        XThrow(-122);
+        XThrow(kAllocationFailed);
     std::unique_ptr<double[]> array(new (std::nothrow) double[dashes.size()]);
     if (!array)
-        XThrow(-122);
+        XThrow(kAllocationFailed);
     std::copy(dashes.begin(), dashes.end(), array.get());
     m_DashArray = std::move(array);
     m_DashCount = static_cast<int>(dashes.size());

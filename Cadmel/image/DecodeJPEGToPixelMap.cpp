@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kLibraryError = -182;
-constexpr int kBadComponents = -183;
-constexpr int kBeyondBudget = -122;
 // Progressive files may hold any number of scans; more than this many is taken as damage.
 constexpr int kMaxScans = 1000;
 
@@ -141,8 +138,8 @@ bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length) {
     else if (components == 1)
         space = GetDeviceGray();
     else
-        XThrow(kBadComponents);
-    XPixelBudgetCheck(cinfo->output_width, cinfo->output_height, components + 1, kBeyondBudget);
+        XThrow(kJPEGBadComponentCount);
+    XPixelBudgetCheck(cinfo->output_width, cinfo->output_height, components + 1, kAllocationFailed);
 
     jpeg_start_decompress(cinfo);
     state->map = new XPixelMap(space, static_cast<int32_t>(cinfo->output_width),
@@ -179,7 +176,7 @@ XPixelMap *DecodeJPEGToPixelMap(const uint8_t *bytes, int64_t length) {
     state->error.pub.error_exit = ExitToLoader;
     state->error.pub.output_message = DiscardMessage;
     if (!bytes || length < 0 || !Decompress(state.get(), bytes, length))
-        XThrow(kLibraryError);
+        XThrow(kJPEGLibraryError);
     XPixelMap *map = state->map;
     state->map = nullptr;
     return map;

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kBeyondBudget = -122;
-
 // How the codec lays out the pixels of one format.
 struct Layout {
     BITDEPTH_BITS depth;
@@ -241,16 +239,16 @@ XPixelMap *DecodeWithCodec(const uint8_t *bytes, int64_t length) {
 
     const int mapChannels =
         (layout.colorChannels == 3 || layout.colorChannels == 4 ? layout.colorChannels : 1) + 1;
-    XPixelBudgetCheck(width, height, mapChannels, kBeyondBudget);
+    XPixelBudgetCheck(width, height, mapChannels, kAllocationFailed);
     // The codec works in macroblocks of 16 x 16 pixels; its buffer covers whole ones.
     const int64_t paddedWidth = (int64_t{width} + 15) / 16 * 16;
     const int64_t paddedHeight = (int64_t{height} + 15) / 16 * 16;
-    XPixelBudgetCheck(paddedWidth, paddedHeight, (layout.bitsPerPixel + 7) / 8, kBeyondBudget);
+    XPixelBudgetCheck(paddedWidth, paddedHeight, (layout.bitsPerPixel + 7) / 8, kAllocationFailed);
     const int64_t stride = (layout.bitsPerPixel * paddedWidth + 7) / 8;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
                                           uint8_t[static_cast<size_t>(stride * paddedHeight)]());
     if (!pixels)
-        XThrow(kBeyondBudget);
+        XThrow(kAllocationFailed);
     const PKRect rect{0, 0, width, height};
     if (Failed(decoder->Copy(decoder.get(), &rect, pixels.get(), static_cast<U32>(stride))))
         return nullptr;
@@ -329,7 +327,7 @@ XPixelMap *ReadChildResult(int fd, int &code) {
                                                 : nullptr;
     if (!space || result.width <= 0 || result.height <= 0)
         return nullptr;
-    XPixelBudgetCheck(result.width, result.height, result.channels, kBeyondBudget);
+    XPixelBudgetCheck(result.width, result.height, result.channels, kAllocationFailed);
     XPixelMapPtr map(new XPixelMap(space, result.width, result.height, nullptr));
     map->m_XResolution = UsableResolution(static_cast<Float>(result.xResolution));
     map->m_YResolution = UsableResolution(static_cast<Float>(result.yResolution));

@@ -9,5 +9,5 @@ class XPixelMap;
 // reference for the caller); formats with alpha deliver it premultiplied, others an alpha of 255. Gives
 // null when the container is malformed, the pixel format is not one the loader converts, or the codec
 // delivers no pixels (a codec that fails or crashes, in the child process that runs it, included); throws
-// -122 for an image beyond the pixel budget.
+// kAllocationFailed for an image beyond the pixel budget.
 XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length);

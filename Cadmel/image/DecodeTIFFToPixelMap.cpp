@@ -150,7 +150,7 @@ XPixelMap *DecodeTIFFToPixelMap(const uint8_t *bytes, int64_t length) {
 
     XPixelMapPtr map;
     try {
-        XPixelBudgetCheck(width, height, 4, -122);
+        XPixelBudgetCheck(width, height, 4, kAllocationFailed);
         map.reset(new XPixelMap(GetDeviceRGB(), static_cast<int32_t>(width), static_cast<int32_t>(height),
                                 nullptr));
     } catch (const XException &) {

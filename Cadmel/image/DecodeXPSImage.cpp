@@ -17,7 +17,7 @@ constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 
 XPixelMap *DecodePixels(const uint8_t *bytes, int64_t length) {
     if (!bytes || length < 8)
-        XThrow(-127);
+        XThrow(kImageTooShort);
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
         return DecodeJPEGToPixelMap(bytes, length);
     if (std::memcmp(bytes, kPNGSignature, 8) == 0)
@@ -26,7 +26,7 @@ XPixelMap *DecodePixels(const uint8_t *bytes, int64_t length) {
         return DecodeJPEGXRToPixelMap(bytes, length);
     if ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'))
         return DecodeTIFFToPixelMap(bytes, length);
-    XThrow(-129);
+    XThrow(kImageUnknownFormat);
 }
 
 } // namespace

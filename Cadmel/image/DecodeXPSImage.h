@@ -5,7 +5,12 @@
 
 class XXPSImage;
 
+// Thrown for fewer than 8 bytes.
+inline constexpr int kImageTooShort = -127;
+// Thrown for a signature of no format the loaders read.
+inline constexpr int kImageUnknownFormat = -129;
+
 // A new image (one reference for the caller) from `length` bytes of a JPEG, PNG, JPEG XR or TIFF file,
 // chosen by its signature. A TIFF file libtiff cannot read gives an image without pixels of 0 x 0. Throws
-// -127 for fewer than 8 bytes, -129 for an unknown signature, and the codes of the loaders.
+// kImageTooShort, kImageUnknownFormat and the codes of the loaders.
 XXPSImage *DecodeXPSImage(const uint8_t *bytes, int64_t length);

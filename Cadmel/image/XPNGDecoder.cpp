@@ -17,8 +17,6 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-constexpr int kNotPNG = -175;
-constexpr int kMapFailed = -181;
 
 bool IsType(const uint8_t *p, const char *type) {
     return std::memcmp(p, type, 4) == 0;
@@ -39,7 +37,7 @@ std::unique_ptr<uint8_t[]> AllocateZeroed(int64_t size) {
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow)
                                          uint8_t[static_cast<size_t>(std::max<int64_t>(size, 1))]());
     if (!bytes)
-        XThrow(kMapFailed);
+        XThrow(kPNGMapFailed);
     return bytes;
 }
 
@@ -66,20 +64,20 @@ int64_t XPNGDecoder::BytesPerRow(int64_t width) const {
 
 void XPNGDecoder::ReadHeader(const uint8_t *data, int64_t length) {
     if (length != 13)
-        XThrow(-159);
+        XThrow(kPNGBadHeaderLength);
     const uint32_t width = ReadBigEndian32(data);
     const uint32_t height = ReadBigEndian32(data + 4);
     const int depth = data[8];
     const int colorType = data[9];
     m_InterlaceMethod = data[12];
     if (width == 0 || (width & 0x80000000u))
-        XThrow(-160);
+        XThrow(kPNGBadWidth);
     if (height == 0 || (height & 0x80000000u))
-        XThrow(-161);
+        XThrow(kPNGBadHeight);
     m_Width = static_cast<int32_t>(width);
     m_Height = static_cast<int32_t>(height);
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
-        XThrow(-162);
+        XThrow(kPNGBadBitDepth);
     m_BitDepth = depth;
     switch (colorType) {
     case 0:
@@ -87,34 +85,34 @@ void XPNGDecoder::ReadHeader(const uint8_t *data, int64_t length) {
         break;
     case 2:
         if (depth < 8)
-            XThrow(-163);
+            XThrow(kPNGBadRGBDepth);
         m_SamplesPerPixel = 3;
         break;
     case 3:
         if (depth > 8)
-            XThrow(-164);
+            XThrow(kPNGBadPaletteDepth);
         m_SamplesPerPixel = 1;
         m_Indexed = 1;
         break;
     case 4:
         if (depth < 8)
-            XThrow(-165);
+            XThrow(kPNGBadGrayAlphaDepth);
         m_SamplesPerPixel = 2;
         break;
     case 6:
         if (depth < 8)
-            XThrow(-166);
+            XThrow(kPNGBadRGBADepth);
         m_SamplesPerPixel = 4;
         break;
     default:
-        XThrow(-167);
+        XThrow(kPNGBadColorType);
     }
     if (data[10] != 0)
-        XThrow(-168);
+        XThrow(kPNGBadCompressionMethod);
     if (data[11] != 0)
-        XThrow(-169);
+        XThrow(kPNGBadFilterMethod);
     if (m_InterlaceMethod >= 2)
-        XThrow(-170);
+        XThrow(kPNGBadInterlaceMethod);
 }
 
 void XPNGDecoder::ReadPalette(const uint8_t *data, int64_t length) {
@@ -137,7 +135,7 @@ void XPNGDecoder::ReadTransparency(const uint8_t *data, int64_t length) {
         return;
     m_TransparencyPresent = 1;
     if (length != 2 * m_SamplesPerPixel)
-        XThrow(-171);
+        XThrow(kPNGBadTransparencyLength);
     const int mask = (1 << m_BitDepth) - 1;
     for (int i = 0; i < m_SamplesPerPixel; ++i)
         m_TransparentValues[i] = ReadBigEndian16(data + 2 * i) & mask;
@@ -145,7 +143,7 @@ void XPNGDecoder::ReadTransparency(const uint8_t *data, int64_t length) {
 
 void XPNGDecoder::ReadResolution(const uint8_t *data, int64_t length) {
     if (length != 9)
-        XThrow(kNotPNG);
+        XThrow(kPNGNotPNG);
     if (data[8] != 1)
         return;
     // Pixels per metre to dots per inch; a zero count carries no resolution and keeps 96.
@@ -168,9 +166,9 @@ void XPNGDecoder::Inflate(Inflater &inflater, const uint8_t *data, int64_t lengt
     z.avail_out = static_cast<uInt>(m_InflatedSize - static_cast<int64_t>(z.total_out));
     const int result = inflate(&z, Z_SYNC_FLUSH);
     if (static_cast<unsigned>(result) >= 2)
-        XThrow(-172);
+        XThrow(kPNGInflateFailed);
     if (z.avail_in != 0)
-        XThrow(z.avail_out == 0 ? -173 : -174);
+        XThrow(z.avail_out == 0 ? kPNGTooMuchData : kPNGDataAfterStream);
 }
 
 void XPNGDecoder::Unfilter(uint8_t *data, int64_t width, int64_t rows, int samplesPerPixel, int bitDepth) {
@@ -270,19 +268,19 @@ void XPNGDecoder::Deinterlace() {
 
 void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
     if (!bytes || length < 20 || std::memcmp(bytes, kSignature, 8) != 0)
-        XThrow(kNotPNG);
+        XThrow(kPNGNotPNG);
     const int64_t headerLength = ReadBigEndian32(bytes + 8);
     if (length - 8 < headerLength + 12)
-        XThrow(-176);
+        XThrow(kPNGHeaderPastEnd);
     if (!IsType(bytes + 12, "IHDR"))
-        XThrow(-177);
+        XThrow(kPNGHeaderNotFirst);
     ReadHeader(bytes + 16, headerLength);
 
     // The map and the inflated rows (at most one filter byte per pixel more) must fit the pixel budget.
     const int mapChannels = m_SamplesPerPixel >= 3 ? 4 : 2;
     const int rawPixelBytes = (m_SamplesPerPixel * m_BitDepth + 7) / 8;
-    XPixelBudgetCheck(m_Width, m_Height, mapChannels, kMapFailed);
-    XPixelBudgetCheck(m_Width, m_Height, rawPixelBytes + 1, kMapFailed);
+    XPixelBudgetCheck(m_Width, m_Height, mapChannels, kPNGMapFailed);
+    XPixelBudgetCheck(m_Width, m_Height, rawPixelBytes + 1, kPNGMapFailed);
     if (m_InterlaceMethod == 1) {
         Pass passes[7];
         ComputePasses(passes);
@@ -296,7 +294,7 @@ void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
 
     Inflater inflater;
     if (inflateInit(&inflater.stream) != Z_OK)
-        XThrow(-178);
+        XThrow(kPNGInflateInitFailed);
     inflater.live = true;
 
     const uint8_t *chunk = bytes + 20 + headerLength;
@@ -304,7 +302,7 @@ void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
     while (remaining > 8) {
         const int64_t chunkLength = ReadBigEndian32(chunk);
         if ((chunkLength & 0x80000000) || remaining < chunkLength + 12)
-            XThrow(-179);
+            XThrow(kPNGChunkPastEnd);
         remaining -= chunkLength + 12;
         const uint8_t *type = chunk + 4;
         const uint8_t *data = chunk + 8;
@@ -322,7 +320,7 @@ void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
     }
     inflater.live = false;
     if (inflateEnd(&inflater.stream) != Z_OK)
-        XThrow(-180);
+        XThrow(kPNGInflateEndFailed);
 
     if (m_InterlaceMethod == 1)
         Deinterlace();
@@ -384,7 +382,7 @@ XPixelMap *XPNGDecoder::DecodeToPixelMap(const uint8_t *bytes, int64_t length) {
             map.reset(ExpandPalette(*map));
     } catch (const XException &) {
         m_Data.reset();
-        XThrow(kMapFailed);
+        XThrow(kPNGMapFailed);
     }
     if (m_TransparencyPresent && !m_Indexed)
         ApplyTransparency(*map);

@@ -7,13 +7,60 @@
 
 class XPixelMap;
 
+// Thrown for an IHDR chunk that is not 13 bytes long.
+inline constexpr int kPNGBadHeaderLength = -159;
+// Thrown for a width of 0 or beyond 2^31 - 1.
+inline constexpr int kPNGBadWidth = -160;
+// Thrown for a height of 0 or beyond 2^31 - 1.
+inline constexpr int kPNGBadHeight = -161;
+// Thrown for a bit depth other than 1, 2, 4, 8 or 16.
+inline constexpr int kPNGBadBitDepth = -162;
+// Thrown for an RGB image below 8 bits.
+inline constexpr int kPNGBadRGBDepth = -163;
+// Thrown for a palette image above 8 bits.
+inline constexpr int kPNGBadPaletteDepth = -164;
+// Thrown for a gray image with alpha below 8 bits.
+inline constexpr int kPNGBadGrayAlphaDepth = -165;
+// Thrown for an RGB image with alpha below 8 bits.
+inline constexpr int kPNGBadRGBADepth = -166;
+// Thrown for an unknown colour type.
+inline constexpr int kPNGBadColorType = -167;
+// Thrown for a compression method other than 0.
+inline constexpr int kPNGBadCompressionMethod = -168;
+// Thrown for a filter method other than 0.
+inline constexpr int kPNGBadFilterMethod = -169;
+// Thrown for an interlace method other than 0 or 1.
+inline constexpr int kPNGBadInterlaceMethod = -170;
+// Thrown for a tRNS chunk of the wrong length for a gray or RGB image.
+inline constexpr int kPNGBadTransparencyLength = -171;
+// Thrown for image data zlib cannot inflate.
+inline constexpr int kPNGInflateFailed = -172;
+// Thrown for image data left over once the rows are full.
+inline constexpr int kPNGTooMuchData = -173;
+// Thrown for image data left over after the zlib stream ended while the rows still have room.
+inline constexpr int kPNGDataAfterStream = -174;
+// Thrown for a file too short or without the signature, and for a pHYs chunk that is not 9 bytes long.
+inline constexpr int kPNGNotPNG = -175;
+// Thrown for a first chunk that runs past the end of the file.
+inline constexpr int kPNGHeaderPastEnd = -176;
+// Thrown for a first chunk that is not IHDR.
+inline constexpr int kPNGHeaderNotFirst = -177;
+// Thrown for a zlib stream that cannot be started.
+inline constexpr int kPNGInflateInitFailed = -178;
+// Thrown for a chunk that runs past the end of the file or has its length's top bit set.
+inline constexpr int kPNGChunkPastEnd = -179;
+// Thrown for a zlib stream that cannot be ended.
+inline constexpr int kPNGInflateEndFailed = -180;
+// Thrown for an image beyond the pixel budget and for a map that cannot be made.
+inline constexpr int kPNGMapFailed = -181;
+
 class XPNGDecoder {
 public:
     XPNGDecoder();
 
     // Decodes `length` bytes of a PNG file into a new map (one reference for the caller). Gray files
     // give DeviceGray, colour files DeviceRGB and palette files DeviceBGR maps in palette byte order.
-    // Every failure is a thrown negative code.
+    // Every failure throws one of the codes above.
     XPixelMap *DecodeToPixelMap(const uint8_t *bytes, int64_t length);
 
     int32_t m_Width = 0;

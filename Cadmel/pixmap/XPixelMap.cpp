@@ -2,6 +2,7 @@
 
 #include "XAssert.h"
 #include "XException.h"
+#include "XThrowError.h"
 #include "color/XColorSpace.h"
 #include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Code for samples beyond the pixel budget or refused by the allocator.
-constexpr int kAllocationFailed = -122;
 
 struct FreeDeleter {
     void operator()(uint8_t *bytes) const { std::free(bytes); }
@@ -42,10 +40,8 @@ int64_t Truncate(float v) {
 
 // Zeroed samples for width x height pixels of `channels` bytes, after the row-width and budget checks.
 OwnedSamples AllocateSamples(int32_t width, int32_t height, int32_t channels) {
-    if (2147483647 / channels < int64_t{width} + channels - 1) {
-        std::printf("\noverly wide image");
-        XThrow(-114);
-    }
+    if (2147483647 / channels < int64_t{width} + channels - 1)
+        ThrowError(kPixelMapTooWide, "\noverly wide image");
     const int64_t bytes = XPixelBudgetCheck(width, height, channels, kAllocationFailed);
     OwnedSamples samples(
         static_cast<uint8_t *>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1)));
@@ -98,7 +94,7 @@ XPixelMap::~XPixelMap() {
 
 void XPixelMap::Init(XColorSpace *colorSpace, int32_t width, int32_t height, uint8_t *samples) {
     if (width < 0 || height < 0)
-        XThrow(-121);
+        XThrow(kPixelMapNegativeSize);
     const int32_t channels = colorSpace ? colorSpace->m_NComponents + 1 : 1;
     OwnedSamples owned;
     if (!samples)
@@ -124,7 +120,7 @@ void XPixelMap::InitWithBBox(XColorSpace *colorSpace, const XIntRect &bbox, uint
     const int64_t width = int64_t{bbox.x2} - bbox.x1;
     const int64_t height = int64_t{bbox.y2} - bbox.y1;
     if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max())
-        XThrow(-121);
+        XThrow(kPixelMapNegativeSize);
     Init(colorSpace, static_cast<int32_t>(width), static_cast<int32_t>(height), samples);
     m_X = bbox.x1;
     m_Y = bbox.y1;

@@ -10,11 +10,20 @@
 class XColorSpace;
 struct FT_Bitmap_;
 
+// Thrown for a negative width or height.
+inline constexpr int kPixelMapNegativeSize = -121;
+// Thrown for rows too wide for 32-bit sample counts.
+inline constexpr int kPixelMapTooWide = -114;
+// Thrown by the writers for channel counts they cannot write.
+inline constexpr int kPixelMapCannotWriteChannels = -115;
+// Thrown by the writers when the file cannot be opened or written.
+inline constexpr int kPixelMapWriteFailed = -117;
+
 class XPixelMap {
 public:
     // A map of width x height pixels over `samples`, which stay the caller's; with null samples the map
-    // allocates zeroed ones. Throws -121 for a negative size, -114 after printing "\noverly wide image"
-    // for rows too wide for 32-bit sample counts, -122 beyond the pixel budget.
+    // allocates zeroed ones. Throws kPixelMapNegativeSize, kPixelMapTooWide after printing
+    // "\noverly wide image", and kAllocationFailed beyond the pixel budget.
     XPixelMap(XColorSpace *colorSpace, int32_t width, int32_t height, uint8_t *samples);
     // As above with the size and position of `bbox`.
     XPixelMap(XColorSpace *colorSpace, const XIntRect &bbox, uint8_t *samples);
@@ -81,8 +90,8 @@ public:
     void UnpackSamples(const uint8_t *packed, int components, int bitsPerComponent, int64_t bytesPerRow,
                        int scale);
 
-    // Writers for inspecting maps. Throw -115 for channel counts they cannot write and -117 when the
-    // file cannot be opened or written; `saveAlpha` bit 0 keeps the alpha samples.
+    // Writers for inspecting maps. Throw kPixelMapCannotWriteChannels and kPixelMapWriteFailed;
+    // `saveAlpha` bit 0 keeps the alpha samples.
     void WritePNM(const char *path) const;
     void WritePAM(const char *path, int saveAlpha) const;
     void WritePNG(const char *path, int saveAlpha) const;

@@ -1,6 +1,7 @@
 #include "pixmap/XPixelMap.h"
 
 #include "XException.h"
+#include "XThrowError.h"
 #include "color/XColorSpace.h"
 #include "pixmap/PNGChunk.h"
 #include "stream/ByteOrder.h"
@@ -22,18 +23,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File OpenForWriting(const char *path) {
     File file(std::fopen(path, "wb"));
-    if (!file) {
-        std::printf("cannot open file '%s': %s", path, std::strerror(errno));
-        XThrow(-117);
-    }
+    if (!file)
+        ThrowFormattedError(kPixelMapWriteFailed, "cannot open file '%s': %s", path, std::strerror(errno));
     return file;
 }
 
-// Closes `file`; a byte that did not reach it throws -117.
+// Closes `file`; a byte that did not reach it throws kPixelMapWriteFailed.
 void Finish(File file, bool written) {
     const bool closed = std::fclose(file.release()) == 0;
     if (!written || !closed)
-        XThrow(-117);
+        XThrow(kPixelMapWriteFailed);
 }
 
 // Writes the first `count` samples of every pixel.
@@ -58,10 +57,8 @@ bool WriteSamples(std::FILE *file, const uint8_t *samples, int64_t pixels, int c
 } // namespace
 
 void XPixelMap::WritePNM(const char *path) const {
-    if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4) {
-        std::printf("pixmap must be grayscale or rgb to write as pnm");
-        XThrow(-115);
-    }
+    if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4)
+        ThrowError(kPixelMapCannotWriteChannels, "pixmap must be grayscale or rgb to write as pnm");
     File file = OpenForWriting(path);
     bool written = std::fprintf(file.get(), m_Channels == 4 ? "P6\n" : "P5\n") > 0;
     written = std::fprintf(file.get(), "%d %d\n", m_Width, m_Height) > 0 && written;
@@ -96,10 +93,8 @@ void XPixelMap::WritePAM(const char *path, int saveAlpha) const {
 }
 
 void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
-    if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4) {
-        std::printf("pixmap must be grayscale or rgb to write as png");
-        XThrow(-115);
-    }
+    if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4)
+        ThrowError(kPixelMapCannotWriteChannels, "pixmap must be grayscale or rgb to write as png");
     const int count = m_Channels == 1 || (saveAlpha & 1) ? m_Channels : m_Channels - 1;
     static constexpr uint8_t kColorTypes[5] = {0, 0, 4, 2, 6};
 
@@ -117,10 +112,8 @@ void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
 
     uLongf compressedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> compressed(compressedSize);
-    if (compress(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
-        std::printf("cannot compress image data");
-        XThrow(-117);
-    }
+    if (compress(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK)
+        ThrowError(kPixelMapWriteFailed, "cannot compress image data");
 
     File file = OpenForWriting(path);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -71,7 +71,7 @@ XRect XShade::Bounds(const XMatrix &ctm) const {
     const bool known =
         m_Type == kLinear || m_Type == kRadial || (m_Type >= kFreeFormMesh && m_Type <= kFunctionBased);
     if (!known)
-        XThrow(kCodeUnknownType);
+        XThrow(kShadeUnknownType);
     // The empty box paints nothing under any matrix, though mapping its corners would give a point.
     if (m_BBox.IsEmpty())
         return XRect::Empty();

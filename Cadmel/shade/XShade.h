@@ -11,6 +11,9 @@
 class XColorSpace;
 struct XCompressedBuffer;
 
+// Thrown when a shade of an unknown kind is bounded.
+inline constexpr int kShadeUnknownType = -132;
+
 class XShade {
 public:
     // Values of m_Type.
@@ -26,9 +29,6 @@ public:
     static constexpr int32_t kSpreadPad = 1;
     static constexpr int32_t kSpreadRepeat = 2;
     static constexpr int32_t kSpreadReflect = 3;
-
-    // Thrown when a shade of an unknown kind is bounded.
-    static constexpr int kCodeUnknownType = -132;
 
     static constexpr int32_t kMaxComponents = 32;
     // Entries of m_Function: entry i is the colour at t = i / 255.
@@ -61,7 +61,7 @@ public:
     int32_t ComponentCount() const;
 
     // The device-space box of the shade under ctm: m_BBox mapped by m_Matrix then ctm (the infinite box
-    // stays infinite, the empty one empty). Throws kCodeUnknownType for a type that is not linear, radial, a
+    // stays infinite, the empty one empty). Throws kShadeUnknownType for a type that is not linear, radial, a
     // mesh or a function.
     XRect Bounds(const XMatrix &ctm) const;
 

@@ -16,17 +16,17 @@ constexpr uint64_t kSmallCapacity = 16;
 // Next capacity when growing by half; small capacities jump to 16 and growth stops at the limit.
 uint64_t GrownCapacity(uint64_t capacity) {
     if (capacity >= XBuffer::kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     uint64_t next = capacity < 2 ? kSmallCapacity : capacity * 3 / 2;
     return std::min(next, XBuffer::kMaxCapacity);
 }
 
 uint8_t *AllocateBlock(uint64_t capacity) {
     if (capacity > XBuffer::kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     auto *block = static_cast<uint8_t *>(std::malloc(capacity));
     if (!block)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     return block;
 }
 
@@ -78,14 +78,14 @@ void XBuffer::Release() {
 
 void XBuffer::Resize(uint64_t n) {
     if (n > kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     if (n == 0) {
         std::free(m_Data);
         m_Data = nullptr;
     } else {
         auto *block = static_cast<uint8_t *>(std::realloc(m_Data, n));
         if (!block)
-            XThrow(-202);
+            XThrow(kBufferCannotGrow);
         m_Data = block;
     }
     m_Capacity = n;
@@ -101,7 +101,7 @@ void XBuffer::Grow() {
 
 void XBuffer::GrowTo(uint64_t n) {
     if (n > kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     uint64_t capacity = m_Capacity;
     while (capacity < n)
         capacity = GrownCapacity(capacity);
@@ -129,7 +129,7 @@ void XBuffer::SetLength(int64_t length) {
 // Room for n more bytes, growing by half as often as needed; returns where they go.
 uint8_t *XBuffer::Reserve(uint64_t n) {
     if (n > kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     uint64_t needed = static_cast<uint64_t>(m_Length) + n;
     if (needed > m_Capacity)
         GrowTo(needed);
@@ -169,7 +169,7 @@ int64_t XBuffer::AppendBuffer(XBuffer *other) {
 
 int64_t XBuffer::AppendBytesExact(const void *bytes, uint64_t n) {
     if (n > kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     if (m_Capacity - static_cast<uint64_t>(m_Length) < n)
         Resize(static_cast<uint64_t>(m_Length) + n);
     if (m_Data) {

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <memory>
 
+// Thrown when a block beyond XBuffer::kMaxCapacity is asked for or cannot be allocated; growable
+// arrays that cannot grow throw it too.
+inline constexpr int kBufferCannotGrow = -202;
+
 class XBuffer {
 public:
-    // Largest block a buffer may hold; larger requests throw -202 like a failed allocation.
+    // Largest block a buffer may hold; larger requests throw kBufferCannotGrow like a failed allocation.
     static constexpr uint64_t kMaxCapacity = 4294967295u;
 
-    // An empty buffer for `capacity` bytes (16 when 0 or 1); refcount 1. Allocation failure throws -202.
+    // An empty buffer for `capacity` bytes (16 when 0 or 1); refcount 1. Allocation failure throws
+    // kBufferCannotGrow.
     explicit XBuffer(uint64_t capacity);
     // A buffer holding a copy of `length` bytes (capacity 16 when below 2); refcount 1.
     XBuffer(const void *bytes, uint64_t length);

@@ -15,7 +15,7 @@ XFileStream::~XFileStream() {
 bool XFileStream::Open(const char *path) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        XThrow(-101);
+        XThrow(kStreamCannotOpenFile);
     m_FD = fd;
     return true;
 }
@@ -61,7 +61,7 @@ XFileStream *XFileStream::Clone() {
     std::string self = "/proc/self/fd/" + std::to_string(m_FD);
     int fd = m_FD < 0 ? -1 : open(self.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        XThrow(-101);
+        XThrow(kStreamCannotOpenFile);
     auto clone = std::make_unique<XFileStream>();
     clone->m_FD = fd;
     clone->Seek(Tell(), 0);

@@ -3,12 +3,15 @@
 
 #include "stream/XStream.h"
 
+// Thrown when a file cannot be opened for reading.
+inline constexpr int kStreamCannotOpenFile = -101;
+
 class XFileStream : public XStream {
 public:
     XFileStream() = default;
     ~XFileStream() override;
 
-    // Opens `path` for reading; throws -101 when it cannot be opened.
+    // Opens `path` for reading; throws kStreamCannotOpenFile when it cannot be opened.
     bool Open(const char *path);
 
     int64_t ReadRaw(void *bytes, int64_t n) override;

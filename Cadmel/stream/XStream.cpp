@@ -130,7 +130,7 @@ int64_t XStream::ReadBits(int n) {
 XBuffer *XStream::ReadAll(int64_t sizeHint) {
     int64_t m = std::max<int64_t>(1024, sizeHint);
     if (static_cast<uint64_t>(m) >= XBuffer::kMaxCapacity)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     XBufferPtr buffer(new XBuffer(static_cast<uint64_t>(m) + 1));
     int64_t length = 0;
     for (;;) {
@@ -138,7 +138,7 @@ XBuffer *XStream::ReadAll(int64_t sizeHint) {
         if (static_cast<uint64_t>(length) == buffer->GetCapacity())
             buffer->Grow();
         if (length >= kReadAllFreeSize && length / kReadAllHintFactor > m)
-            XThrow(-146);
+            XThrow(kStreamReadAllFailed);
         uint8_t *data;
         buffer->GetData(&data);
         int64_t room = static_cast<int64_t>(buffer->GetCapacity()) - length;
@@ -147,7 +147,7 @@ XBuffer *XStream::ReadAll(int64_t sizeHint) {
             break;
         // A read error ends the read like an oversized source: nothing is returned.
         if (k < 0)
-            XThrow(-146);
+            XThrow(kStreamReadAllFailed);
         XASSERT(k <= room);
         length += k;
     }
@@ -160,12 +160,12 @@ uint8_t *XStream::ExtractStreamData(int64_t *outLength) {
     int64_t size = Tell();
     Seek(0, 0);
     if (size < 0 || size > INT32_MAX)
-        XThrow(-147);
+        XThrow(kStreamExtractFailed);
     auto fileLen = static_cast<int32_t>(size);
     XBufferPtr buffer(ReadAll(fileLen));
     // The source must deliver exactly the length measured above.
     if (fileLen != buffer->GetLength())
-        XThrow(-147);
+        XThrow(kStreamExtractFailed);
     auto *block = static_cast<uint8_t *>(std::malloc(fileLen > 0 ? static_cast<size_t>(fileLen) : 1));
     if (block) {
         uint8_t *data;
@@ -175,7 +175,7 @@ uint8_t *XStream::ExtractStreamData(int64_t *outLength) {
     }
     buffer.reset();
     if (!block)
-        XThrow(-147);
+        XThrow(kStreamExtractFailed);
     if (outLength)
         *outLength = fileLen;
     return block;

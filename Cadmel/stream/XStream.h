@@ -6,6 +6,11 @@
 
 class XBuffer;
 
+// Thrown by ReadAll for a read error and for a source far longer than its size hint.
+inline constexpr int kStreamReadAllFailed = -146;
+// Thrown by ExtractStreamData when the length of the source cannot be measured, held or read whole.
+inline constexpr int kStreamExtractFailed = -147;
+
 class XStream {
 public:
     static constexpr int64_t kWindowSize = 4096;

@@ -1,6 +1,6 @@
 #include "ReadInteger.h"
 
-#include "ThrowError.h"
+#include "XThrowError.h"
 
 #include <cerrno>
 #include <charconv>
@@ -29,13 +29,13 @@ int ReadInteger(std::string_view &cursor) {
     uint64_t magnitude = 0;
     const auto [end, error] = std::from_chars(first, last, magnitude);
     if (end == first)
-        ThrowError(0, "no integer found");
+        ThrowError(kTextInvalid, "no integer found");
     constexpr uint64_t kLimit = uint64_t{1} << 63;
     if (error == std::errc::result_out_of_range || magnitude > (negative ? kLimit : kLimit - 1))
         ThrowError(ERANGE, "error converting integer");
     const int64_t value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     if (value < INT32_MIN || value > INT32_MAX)
-        ThrowError(0, "integer %ld out of range");
+        ThrowError(kTextInvalid, "integer %ld out of range");
     cursor.remove_prefix(static_cast<size_t>(end - cursor.data()));
     return static_cast<int>(value);
 }

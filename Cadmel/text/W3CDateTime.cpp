@@ -1,8 +1,8 @@
 #include "W3CDateTime.h"
 
 #include "ReadInteger.h"
-#include "ThrowError.h"
 #include "XException.h"
+#include "XThrowError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,7 +30,7 @@ bool Take(std::string_view &cursor, char c) {
 int ReadField(std::string_view &cursor, int low, int high, const char *message) {
     const int value = ReadInteger(cursor);
     if (value < low || value > high)
-        ThrowError(0, message);
+        ThrowError(kTextInvalid, message);
     return value;
 }
 
@@ -50,7 +50,7 @@ int64_t LocalMidnight(int year, int month, int day) {
 int64_t Parse(std::string_view cursor) {
     const int year = ReadInteger(cursor);
     if (year < 1900)
-        ThrowError(0, "year too early");
+        ThrowError(kTextInvalid, "year too early");
     int month = 1, day = 1;
     bool hasDay = false;
     if (Take(cursor, '-')) {
@@ -62,12 +62,12 @@ int64_t Parse(std::string_view cursor) {
     }
     if (!hasDay || !Take(cursor, 'T')) {
         if (!cursor.empty())
-            ThrowError(0, "invalid W3 date");
+            ThrowError(kTextInvalid, "invalid W3 date");
         return LocalMidnight(year, month, day);
     }
     const int hour = ReadField(cursor, 0, 23, "invalid hour number");
     if (!Take(cursor, ':'))
-        ThrowError(0, "no minutes field found");
+        ThrowError(kTextInvalid, "no minutes field found");
     const int minute = ReadField(cursor, 0, 59, "invalid minute number");
     int second = 0;
     if (Take(cursor, ':')) {
@@ -76,23 +76,23 @@ int64_t Parse(std::string_view cursor) {
             // The fraction is ignored; it may have any number of digits.
             const size_t digits = cursor.find_first_not_of("0123456789");
             if (digits == 0)
-                ThrowError(0, "no integer found");
+                ThrowError(kTextInvalid, "no integer found");
             cursor.remove_prefix(digits == std::string_view::npos ? cursor.size() : digits);
         }
     }
     int64_t offset = 0;
     if (!Take(cursor, 'Z')) {
         if (cursor.empty() || (cursor.front() != '+' && cursor.front() != '-'))
-            ThrowError(0, "invalid timezone");
+            ThrowError(kTextInvalid, "invalid timezone");
         const bool west = cursor.front() == '-';
         const int zoneHours = ReadInteger(cursor);
         if (!Take(cursor, ':'))
-            ThrowError(0, "no minutes field found in timezone");
+            ThrowError(kTextInvalid, "no minutes field found in timezone");
         const int zoneMinutes = ReadInteger(cursor);
         offset = int64_t{zoneHours} * 3600 + (west ? -int64_t{zoneMinutes} : int64_t{zoneMinutes}) * 60;
     }
     if (!cursor.empty())
-        ThrowError(0, "invalid W3 date");
+        ThrowError(kTextInvalid, "invalid W3 date");
     return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kSyntaxError = -111;
-
 bool IsWhitespace(char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
@@ -42,10 +40,10 @@ public:
                 SkipPast(4, "-->");
             } else if (StartsWith("<![")) {
                 if (!StartsWith("<![CDATA["))
-                    XThrow(kSyntaxError);
+                    XThrow(kXMLSyntaxError);
                 SkipPast(9, "]]>");
             } else if (StartsWith("<!")) {
-                XThrow(kSyntaxError);
+                XThrow(kXMLSyntaxError);
             } else if (StartsWith("<?")) {
                 SkipPast(2, "?>");
             } else if (StartsWith("</")) {
@@ -76,7 +74,7 @@ private:
     void SkipPast(size_t length, std::string_view terminator) {
         const size_t end = text_.find(terminator, pos_ + length);
         if (end == std::string_view::npos)
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         pos_ = end + terminator.size();
     }
 
@@ -98,7 +96,7 @@ private:
         ReadName();
         SkipWhitespace();
         if (Peek() != '>')
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         ++pos_;
         CloseElement();
     }
@@ -107,7 +105,7 @@ private:
         ++pos_;
         SkipWhitespace();
         if (!IsNameChar(Peek()))
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         OpenElement(ReadName());
         if (Peek() == '>') {
             ++pos_;
@@ -119,13 +117,13 @@ private:
             return;
         }
         if (!IsWhitespace(Peek()))
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         for (;;) {
             SkipWhitespace();
             const char c = Peek();
             if (c == '/') {
                 if (Peek(1) != '>')
-                    XThrow(kSyntaxError);
+                    XThrow(kXMLSyntaxError);
                 pos_ += 2;
                 CloseElement();
                 return;
@@ -135,7 +133,7 @@ private:
                 return;
             }
             if (!IsNameChar(c))
-                XThrow(kSyntaxError);
+                XThrow(kXMLSyntaxError);
             Attribute();
         }
     }
@@ -145,16 +143,16 @@ private:
         attribute->name = ReadName();
         SkipWhitespace();
         if (Peek() != '=')
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         ++pos_;
         SkipWhitespace();
         const char quote = Peek();
         if (quote != '"' && quote != '\'')
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         ++pos_;
         const size_t end = text_.find(quote, pos_);
         if (end == std::string_view::npos)
-            XThrow(kSyntaxError);
+            XThrow(kXMLSyntaxError);
         attribute->value = DecodeXMLText(text_.substr(pos_, end - pos_));
         pos_ = end + 1;
         attribute->next = document_.cursor->attributes;

@@ -7,14 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// Thrown for markup that is not well-formed.
+inline constexpr int kXMLSyntaxError = -111;
+
 class XXMLDocument final : public XXMLElement {
 public:
     XXMLDocument();
     ~XXMLDocument();
 
     // Parses `length` bytes into the tree under the root; a NUL byte ends the text early. Text that starts
-    // with a UTF-16 byte-order mark is converted to UTF-8 first. Throws -111 on a syntax error; what was
-    // built until then stays in the tree.
+    // with a UTF-16 byte-order mark is converted to UTF-8 first. Throws kXMLSyntaxError on a syntax error;
+    // what was built until then stays in the tree.
     void Parse(const char *bytes, size_t length);
 
     XXMLElement *cursor;       // receives the next child, attribute or text while parsing

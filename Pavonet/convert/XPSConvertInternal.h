@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/XPSOutlineExportEntry.h"
+#include "output/XOutputFileStream.h"
 
 #include <cstdint>
 #include <ctime>
@@ -16,10 +17,8 @@ struct XPSLinkTarget;
 
 // Drivers: they expect the document open, its first page loaded and its settings, resolution, image
 // compression and progress record set. Codes thrown while pages are converted stop the conversion and
-// the output is completed with what was made.
-
-// The output file could not be created or written.
-inline constexpr int kXPSCodeCannotCreateOutput = -201;
+// the output is completed with what was made. An output file that could not be created or written gives
+// kOutputFileFailed.
 
 // The 1-based page range of the document's settings, corrected against the page count, written back
 // into the settings. `first` > `last` means no page.
@@ -31,7 +30,7 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
 // PDF driver
 
 // Writes the page range into a PDF file at `destinationURL`. 0 when the file is complete (or, for an
-// empty range, not made); kXPSCodeCannotCreateOutput when it could not be created or fully written, in
+// empty range, not made); kOutputFileFailed when it could not be created or fully written, in
 // which case nothing of it is left.
 int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL);
 
@@ -52,7 +51,7 @@ void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, s
 // Text driver
 
 // Writes the page range's text into the settings' destination file, UTF-16 little-endian for conversion
-// type 3, else UTF-8, after a byte-order mark. Throws kXPSCodeCannotCreateOutput when the file cannot be
+// type 3, else UTF-8, after a byte-order mark. Throws kOutputFileFailed when the file cannot be
 // created.
 int32_t ConvertXPSToText(XPSDocument &document);
 

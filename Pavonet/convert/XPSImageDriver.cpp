@@ -26,7 +26,7 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
 
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
-        return kXPSCodeCannotCreateOutput;
+        return kOutputFileFailed;
 
     std::unique_ptr<XImageExtractorDrawingContext> device;
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
@@ -59,5 +59,5 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
     const bool failed = device && device->m_WriteFailed;
     device.reset();
     fontLibrary.reset();
-    return failed ? kXPSCodeCannotCreateOutput : 0;
+    return failed ? kOutputFileFailed : 0;
 }

@@ -145,7 +145,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
     } catch (const XException &) {
     }
 
-    int32_t result = outputFailed && !output.surface ? kXPSCodeCannotCreateOutput : 0;
+    int32_t result = outputFailed && !output.surface ? kOutputFileFailed : 0;
     if (output.surface) {
         output.device.reset();
         cairo_destroy(output.cairo);
@@ -154,7 +154,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             output.surface.reset();
             std::error_code ignored;
             std::filesystem::remove(destinationURL, ignored);
-            result = kXPSCodeCannotCreateOutput;
+            result = kOutputFileFailed;
         }
         output.surface.reset();
     }

@@ -78,7 +78,7 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     const bool inPlace = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
     const std::string temporary = inPlace ? path : CreateTemporarySibling(path);
     if (temporary.empty())
-        XThrow(kXPSCodeCannotCreateOutput);
+        XThrow(kOutputFileFailed);
     XOutputFileStream stream;
     try {
         stream.Open(temporary.c_str());
@@ -114,10 +114,10 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     document.fontCache.reset();
     fontLibrary.reset();
     if (inPlace)
-        return written ? 0 : kXPSCodeCannotCreateOutput;
+        return written ? 0 : kOutputFileFailed;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
-        return kXPSCodeCannotCreateOutput;
+        return kOutputFileFailed;
     }
     return 0;
 }

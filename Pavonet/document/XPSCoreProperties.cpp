@@ -141,7 +141,7 @@ bool SetXPSCoreProperty(XPSCoreProperties &properties, std::string_view namespac
 std::string FindXPSCorePropertiesPart(XPSDocument &document) {
     const std::unique_ptr<XXMLElement> root = ReadXPSPartRoot(document, kRootRelationshipsPart);
     if (!root || root->name != "Relationships")
-        XThrow(kXPSCodeNoRelationships);
+        XThrow(kXPSNoRelationships);
     std::string partName;
     for (const XXMLElement *child = root->firstChild; child; child = child->nextSibling) {
         if (child->name != "Relationship")

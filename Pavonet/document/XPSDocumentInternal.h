@@ -57,12 +57,14 @@ const XXMLElement *FindNthLeafElement(const XXMLElement *element, int n);
 // document sequence, its fixed documents with their structure parts, their pages and the pages' named
 // link targets.
 
+// Thrown when no relationship names the fixed document sequence.
+inline constexpr int kXPSNoStartPart = -108;
 // Thrown when a document lists more pages than a page index can count.
-inline constexpr int kXPSCodeTooManyPages = -110;
+inline constexpr int kXPSTooManyPages = -110;
 
 // Reads the package's document structure into the document after its ZIP directory was read; throws
-// -108 (after printing "cannot find fixed document sequence start part") when no relationship names the
-// sequence, and passes on the codes of the package reader and of the XML reader.
+// kXPSNoStartPart (after printing "cannot find fixed document sequence start part") when no relationship
+// names the sequence, and passes on the codes of the package reader and of the XML reader.
 void ReadXPSDocumentStructure(XPSDocument &document);
 
 // Parses the part, when it exists, and acts on every Relationship, DocumentReference, PageContent and
@@ -79,7 +81,7 @@ std::string BuildXPSRelsPartName(std::string_view partName);
 XPSDocumentReference *AddXPSDocumentReference(XPSDocument &document, const char *name);
 
 // The page of that exact name, appended with the next index and the declared size when new; throws
-// kXPSCodeTooManyPages when the page list is full.
+// kXPSTooManyPages when the page list is full.
 XPSPage *AddXPSPage(XPSDocument &document, const char *name, int32_t width, int32_t height);
 
 // Appends a target for the page of the latest PageContent read after `tail` and makes it the new tail;
@@ -114,16 +116,16 @@ template <typename Record> Record *FindXPSNamedRecord(Record *first, const char 
 // Core properties
 
 // Thrown when the package relationships part has no Relationships root.
-inline constexpr int kXPSCodeNoRelationships = -147;
+inline constexpr int kXPSNoRelationships = -147;
 
 // Reads the core properties into a new record that the document then owns (replacing any earlier one).
 // A package whose relationships name no core-properties part leaves the document without a record.
-// Throws kXPSCodeNoRelationships, the package's codes (-99 for a missing part) and the XML reader's
-// -111; the document then has no record.
+// Throws kXPSNoRelationships, the package's codes (kZipMissingPart for a missing part) and the XML
+// reader's kXMLSyntaxError; the document then has no record.
 void LoadXPSCoreProperties(XPSDocument &document);
 
 // The part that the last core-properties relationship of the package relationships names, resolved
-// against the package root; empty when there is none. Throws kXPSCodeNoRelationships when the
+// against the package root; empty when there is none. Throws kXPSNoRelationships when the
 // relationships part has no Relationships root, and passes on the codes of reading it.
 std::string FindXPSCorePropertiesPart(XPSDocument &document);
 
@@ -163,16 +165,18 @@ std::unique_ptr<XOutlineNode> ReadXPSOutlineEntries(const XXMLElement &outline, 
 // Page loading: a fixed page's markup read once, its FixedPage element (also inside an AlternateContent
 // root), and the page lookups and sizes that the drivers use.
 
-inline constexpr int kXPSCodeNotFixedPage = -112;
-inline constexpr int kXPSCodeMissingWidth = -113;
-inline constexpr int kXPSCodeMissingHeight = -114;
-inline constexpr int kXPSCodeNoSuchPage = -160;
+// Thrown for a page without a FixedPage root, and for one without "Width" or "Height".
+inline constexpr int kXPSNotFixedPage = -112;
+inline constexpr int kXPSMissingWidth = -113;
+inline constexpr int kXPSMissingHeight = -114;
+// Thrown for a page number beyond the document's pages.
+inline constexpr int kXPSNoSuchPage = -160;
 
 // Reads and parses the page part, at most once: a page that failed throws the same code again without
 // being read a second time. The root must be a FixedPage, or an AlternateContent whose choice is one
-// ("Expected FixedPage element (But found %s)" or "Expected FixedPage element", -112), with "Width"
-// (-113) and "Height" (-114), which replace the declared size. A part without any element loads as an
-// empty page. Passes on the package and XML readers' codes.
+// ("Expected FixedPage element (But found %s)" or "Expected FixedPage element", kXPSNotFixedPage), with
+// "Width" (kXPSMissingWidth) and "Height" (kXPSMissingHeight), which replace the declared size. A part
+// without any element loads as an empty page. Passes on the package and XML readers' codes.
 void LoadXPSPage(XPSPage &page);
 
 // Frees the page's parsed markup once the page has been drawn, so that a conversion holds one page's
@@ -185,13 +189,13 @@ const XXMLElement *GetXPSFixedPage(const XPSPage &page);
 // {0, 0, width, height} of the page in output units.
 XRect GetXPSPageMediaBox(const XPSPage &page);
 
-// The n-th page (from 0), made the document's current page and loaded; throws kXPSCodeNoSuchPage when
+// The n-th page (from 0), made the document's current page and loaded; throws kXPSNoSuchPage when
 // there is no such page.
 XPSPage &GetXPSPage(XPSDocument &document, int32_t n);
 
 // The size in output units that the start tag of page n's FixedPage element states, read without parsing
 // the rest of the part; the empty rectangle when the part does not start with a FixedPage. Throws
-// kXPSCodeNoSuchPage when there is no such page, and the package's codes.
+// kXPSNoSuchPage when there is no such page, and the package's codes.
 XRect GetXPSPageSize(XPSDocument &document, int32_t n);
 
 // The scales that fit width x height into the box with one scale s (the smaller of the two ratios),

@@ -1,6 +1,7 @@
 #include "document/XPSDocumentInternal.h"
 
 #include "XException.h"
+#include "XThrowError.h"
 #include "document/XPSDocument.h"
 #include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
@@ -137,10 +138,8 @@ XPSLinkTarget *LastLinkTarget(XPSDocument &document) {
 void ReadXPSDocumentStructure(XPSDocument &document) {
     XPSLinkTarget *tail = LastLinkTarget(document);
     WalkXPSPart(document, kRootRelationshipsPart, nullptr, tail);
-    if (document.startPartName.empty()) {
-        std::printf("cannot find fixed document sequence start part");
-        XThrow(-108);
-    }
+    if (document.startPartName.empty())
+        ThrowError(kXPSNoStartPart, "cannot find fixed document sequence start part");
     // The sequence may name another start part while it is walked; the walk keeps its own copy.
     const std::string startPartName = document.startPartName;
     WalkXPSPart(document, startPartName, nullptr, tail);
@@ -215,7 +214,7 @@ XPSPage *AddXPSPage(XPSDocument &document, const char *name, int32_t width, int3
     if (found != document.pagesByName.end())
         return found->second;
     if (document.pageCount == std::numeric_limits<int32_t>::max())
-        XThrow(kXPSCodeTooManyPages);
+        XThrow(kXPSTooManyPages);
     auto page = std::make_unique<XPSPage>(document.fontLocks.get(), &document);
     page->name = name;
     page->index = document.pageCount;

@@ -1,6 +1,7 @@
 #include "document/XPSDocumentInternal.h"
 
 #include "XException.h"
+#include "XThrowError.h"
 #include "document/XPSDocument.h"
 #include "package/XPSPackage.h"
 #include "package/XPSPackageInternal.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,24 +38,17 @@ void ReadPage(XPSPage &page) {
         return;
     bool noChoice = false;
     const XXMLElement *fixedPage = FindPageElement(root, noChoice);
-    if (noChoice) {
-        std::printf("Expected FixedPage element");
-        XThrow(kXPSCodeNotFixedPage);
-    }
-    if (fixedPage->name != kFixedPage) {
-        std::printf("Expected FixedPage element (But found %s)", fixedPage->name.c_str());
-        XThrow(kXPSCodeNotFixedPage);
-    }
+    if (noChoice)
+        ThrowError(kXPSNotFixedPage, "Expected FixedPage element");
+    if (fixedPage->name != kFixedPage)
+        ThrowFormattedError(kXPSNotFixedPage, "Expected FixedPage element (But found %s)",
+                            fixedPage->name.c_str());
     const char *width = fixedPage->GetAttribute("Width");
-    if (!width) {
-        std::printf("FixedPage missing required attribute: Width");
-        XThrow(kXPSCodeMissingWidth);
-    }
+    if (!width)
+        ThrowError(kXPSMissingWidth, "FixedPage missing required attribute: Width");
     const char *height = fixedPage->GetAttribute("Height");
-    if (!height) {
-        std::printf("FixedPage missing required attribute: Height");
-        XThrow(kXPSCodeMissingHeight);
-    }
+    if (!height)
+        ThrowError(kXPSMissingHeight, "FixedPage missing required attribute: Height");
     page.width = ParseXPSInteger(width);
     page.height = ParseXPSInteger(height);
 }
@@ -131,7 +124,7 @@ XPSPage &GetXPSPage(XPSDocument &document, int32_t n) {
     for (int32_t i = 0; page && i < n; ++i)
         page = page->next.get();
     if (!page)
-        XThrow(kXPSCodeNoSuchPage);
+        XThrow(kXPSNoSuchPage);
     document.currentPage = page;
     LoadXPSPage(*page);
     return *page;
@@ -142,7 +135,7 @@ XRect GetXPSPageSize(XPSDocument &document, int32_t n) {
     for (int32_t i = 0; page && i < n; ++i)
         page = page->next.get();
     if (!page)
-        XThrow(kXPSCodeNoSuchPage);
+        XThrow(kXPSNoSuchPage);
 
     const std::unique_ptr<XPSPart> part = ReadXPSPart(document.package, page->name);
     const char *bytes = reinterpret_cast<const char *>(part->data.get());

@@ -3,6 +3,7 @@
 
 #include "XAssert.h"
 #include "XException.h"
+#include "XThrowError.h"
 #include "stream/ByteOrder.h"
 #include "stream/XFileStream.h"
 #include "stream/XStream.h"
@@ -10,7 +11,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -33,12 +33,6 @@ constexpr int64_t kMaxValue = std::numeric_limits<int32_t>::max();
 // block headers of very short streams.
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kInflateSlack = 1024;
-
-// Codes beyond the directory's own: an entry's data fails its CRC-32, or a part's sizes cannot be
-// what the archive holds (data past its end, stored sizes that differ, more output than the input
-// can inflate to, a part beyond 2^31 - 1 bytes, less output than declared, no memory for it).
-constexpr int kCodeBadCRC = -107;
-constexpr int kCodeBadSize = -109;
 
 constexpr char kPieceSuffix[] = "].piece";
 constexpr char kLastPieceSuffix[] = "].last.piece";
@@ -146,10 +140,9 @@ void ReadCentralDirectoryRecords(XPSPackage &package, int64_t directoryOffset, i
     std::vector<uint8_t> extra;
     for (int64_t i = 0; i < count; ++i) {
         const uint32_t signature = ReadZipUInt32(stream);
-        if (signature != kCentralHeaderSignature) {
-            std::printf("wrong zip central directory signature (0x%x)", signature);
-            XThrow(-98);
-        }
+        if (signature != kCentralHeaderSignature)
+            ThrowFormattedError(kZipBadCentralSignature, "wrong zip central directory signature (0x%x)",
+                                signature);
         SkipBytes(stream, 12);
         XPSZipEntry entry;
         entry.crc = ReadZipUInt32(stream);
@@ -164,7 +157,7 @@ void ReadCentralDirectoryRecords(XPSPackage &package, int64_t directoryOffset, i
         const int64_t recordEnd =
             recordOffset + kCentralHeaderSize + nameLength + extraLength + commentLength;
         if (recordEnd > size)
-            XThrow(-132);
+            XThrow(kZipBadDirectory);
         entry.compressedSize = static_cast<int32_t>(compressed32);
         entry.uncompressedSize = static_cast<int32_t>(uncompressed32);
         entry.localHeaderOffset = static_cast<int32_t>(offset32);
@@ -173,10 +166,10 @@ void ReadCentralDirectoryRecords(XPSPackage &package, int64_t directoryOffset, i
         extra.resize(extraLength);
         if (ReadFully(stream, reinterpret_cast<uint8_t *>(entry.name.data()), nameLength) != nameLength ||
             ReadFully(stream, extra.data(), extraLength) != extraLength)
-            XThrow(-132);
+            XThrow(kZipBadDirectory);
         ApplyExtraFields(entry, extra, uncompressed32, compressed32, offset32);
         if (entry.uncompressedSize < 0 || entry.compressedSize < 0 || entry.localHeaderOffset < 0)
-            XThrow(-132);
+            XThrow(kZipBadDirectory);
 
         package.entries.push_back(std::move(entry));
         recordOffset = recordEnd;
@@ -190,13 +183,13 @@ void CheckEntryFits(XPSPackage &package, const XPSZipEntry &entry) {
     const int64_t size = ArchiveSize(package);
     if (entry.localHeaderOffset + kLocalHeaderSize + entry.compressedSize > size ||
         entry.uncompressedSize > entry.compressedSize * kMaxInflateRatio + kInflateSlack)
-        XThrow(kCodeBadSize);
+        XThrow(kZipBadSize);
 }
 
 std::unique_ptr<uint8_t[]> AllocateBytes(int64_t count) {
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(count)]);
     if (!bytes)
-        XThrow(kCodeBadSize);
+        XThrow(kZipBadSize);
     return bytes;
 }
 
@@ -207,7 +200,7 @@ const char *ZlibMessage(const z_stream &zs, int result) {
 void InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destination) {
     auto compressed = AllocateBytes(std::max<int64_t>(entry.compressedSize, 1));
     if (ReadFully(stream, compressed.get(), entry.compressedSize) != entry.compressedSize)
-        XThrow(kCodeBadSize);
+        XThrow(kZipBadSize);
 
     z_stream zs{};
     zs.next_in = compressed.get();
@@ -215,24 +208,20 @@ void InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destinatio
     zs.next_out = destination;
     zs.avail_out = static_cast<uInt>(entry.uncompressedSize);
     int result = inflateInit2(&zs, -15);
-    if (result != Z_OK) {
-        std::printf("zlib inflateInit2 error: %s", ZlibMessage(zs, result));
-        XThrow(-102);
-    }
+    if (result != Z_OK)
+        ThrowFormattedError(kZipInflateInitFailed, "zlib inflateInit2 error: %s", ZlibMessage(zs, result));
     result = inflate(&zs, Z_FINISH);
     if (result != Z_STREAM_END) {
-        std::printf("zlib inflate error: %s", ZlibMessage(zs, result));
+        const char *message = ZlibMessage(zs, result);
         inflateEnd(&zs);
-        XThrow(-103);
+        ThrowFormattedError(kZipInflateFailed, "zlib inflate error: %s", message);
     }
     const uLong produced = zs.total_out;
     result = inflateEnd(&zs);
-    if (result != Z_OK) {
-        std::printf("zlib inflateEnd error: %s", ZlibMessage(zs, result));
-        XThrow(-104);
-    }
+    if (result != Z_OK)
+        ThrowFormattedError(kZipInflateEndFailed, "zlib inflateEnd error: %s", ZlibMessage(zs, result));
     if (produced != static_cast<uLong>(entry.uncompressedSize))
-        XThrow(kCodeBadSize);
+        XThrow(kZipBadSize);
 }
 
 std::string_view StripLeadingSlash(std::string_view partName) {
@@ -319,10 +308,9 @@ void ReadZipCentralDirectory(XPSPackage &package, int64_t endRecordOffset) {
 
     stream.Seek(endRecordOffset, 0);
     const uint32_t signature = ReadZipUInt32(stream);
-    if (signature != kEndRecordSignature) {
-        std::printf("wrong zip end of central directory signature (0x%x)", signature);
-        XThrow(-97);
-    }
+    if (signature != kEndRecordSignature)
+        ThrowFormattedError(kZipBadEndRecordSignature, "wrong zip end of central directory signature (0x%x)",
+                            signature);
     SkipBytes(stream, 6);
     const uint16_t count16 = ReadZipUInt16(stream);
     SkipBytes(stream, 4);
@@ -332,24 +320,24 @@ void ReadZipCentralDirectory(XPSPackage &package, int64_t endRecordOffset) {
     int64_t directoryOffset = static_cast<int32_t>(offset32);
     if (count16 == 0xFFFF || offset32 == 0xFFFFFFFF) {
         if (endRecordOffset < kZip64LocatorSize)
-            XThrow(-131);
+            XThrow(kZipNoZip64Locator);
         stream.Seek(endRecordOffset - kZip64LocatorSize, 0);
         if (ReadZipUInt32(stream) != kZip64LocatorSignature)
-            XThrow(-131);
+            XThrow(kZipNoZip64Locator);
         SkipBytes(stream, 4);
         const int64_t recordOffset = HoldToInt32(ReadZipUInt64(stream));
         if (recordOffset < 0)
-            XThrow(-132);
+            XThrow(kZipBadDirectory);
         stream.Seek(recordOffset, 0);
         if (ReadZipUInt32(stream) != kZip64EndRecordSignature)
-            XThrow(-133);
+            XThrow(kZipBadZip64EndSignature);
         SkipBytes(stream, 20);
         count = HoldToInt32(ReadZipUInt64(stream));
         SkipBytes(stream, 16);
         directoryOffset = HoldToInt32(ReadZipUInt64(stream));
     }
     if (count < 0 || directoryOffset < 0)
-        XThrow(-132);
+        XThrow(kZipBadDirectory);
 
     try {
         ReadCentralDirectoryRecords(package, directoryOffset, count);
@@ -389,17 +377,15 @@ std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partN
         const XPSZipEntry *piece = FindZipEntry(package, PieceName(name, index, kPieceSuffix));
         const XPSZipEntry *last =
             piece ? nullptr : FindZipEntry(package, PieceName(name, index, kLastPieceSuffix));
-        if (!piece && !last) {
-            std::printf("cannot find all pieces for part '%.*s'", static_cast<int>(partName.size()),
-                        partName.data());
-            XThrow(-99);
-        }
+        if (!piece && !last)
+            ThrowFormattedError(kZipMissingPart, "cannot find all pieces for part '%.*s'",
+                                static_cast<int>(partName.size()), partName.data());
         const XPSZipEntry &entry = piece ? *piece : *last;
         CheckEntryFits(package, entry);
         pieces.push_back(&entry);
         length += entry.uncompressedSize;
         if (length > kMaxValue)
-            XThrow(kCodeBadSize);
+            XThrow(kZipBadSize);
         if (last)
             break;
     }
@@ -418,10 +404,8 @@ void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *de
     XStream &stream = *package.stream;
     stream.Seek(entry.localHeaderOffset, 0);
     const uint32_t signature = ReadZipUInt32(stream);
-    if (signature != kLocalHeaderSignature) {
-        std::printf("wrong zip local file signature (0x%x)", signature);
-        XThrow(-106);
-    }
+    if (signature != kLocalHeaderSignature)
+        ThrowFormattedError(kZipBadLocalSignature, "wrong zip local file signature (0x%x)", signature);
     SkipBytes(stream, 4);
     const uint16_t method = ReadZipUInt16(stream);
     SkipBytes(stream, 16);
@@ -429,18 +413,18 @@ void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *de
     const uint16_t extraLength = ReadZipUInt16(stream);
     const int64_t dataOffset = entry.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
     if (dataOffset + entry.compressedSize > size)
-        XThrow(kCodeBadSize);
+        XThrow(kZipBadSize);
     stream.Seek(dataOffset, 0);
 
     if (method == 0) {
         if (entry.compressedSize != entry.uncompressedSize ||
             ReadFully(stream, destination, entry.uncompressedSize) != entry.uncompressedSize)
-            XThrow(kCodeBadSize);
+            XThrow(kZipBadSize);
     } else if (method == 8) {
         InflateEntry(stream, entry, destination);
     } else {
-        XThrow(-105);
+        XThrow(kZipUnknownMethod);
     }
     if (crc32_z(0, destination, static_cast<z_size_t>(entry.uncompressedSize)) != entry.crc)
-        XThrow(kCodeBadCRC);
+        XThrow(kZipBadCRC);
 }

@@ -131,7 +131,34 @@ inline constexpr std::string_view kCorePropertiesRelationshipType =
 
 // ZIP reading: the parts handed out by name, whole entries or joined interleaved pieces
 
-// Opens the file at a UTF-8 path as the package's stream; throws -101 when it cannot be opened.
+// Codes of the readers: a wrong signature of the end record, a central record or a local header (each
+// after printing "wrong zip ... signature (0x%x)"), no ZIP64 locator where the end record calls for one,
+// and a wrong ZIP64 end record signature.
+inline constexpr int kZipBadEndRecordSignature = -97;
+inline constexpr int kZipBadCentralSignature = -98;
+inline constexpr int kZipBadLocalSignature = -106;
+inline constexpr int kZipNoZip64Locator = -131;
+inline constexpr int kZipBadZip64EndSignature = -133;
+// A directory value out of range, or a central record that runs past the end of the archive.
+inline constexpr int kZipBadDirectory = -132;
+// A part, or one of its pieces, is not in the archive (after printing "cannot find all pieces for part
+// '%s'").
+inline constexpr int kZipMissingPart = -99;
+// zlib fails to start, run or end inflating an entry (after printing zlib's message).
+inline constexpr int kZipInflateInitFailed = -102;
+inline constexpr int kZipInflateFailed = -103;
+inline constexpr int kZipInflateEndFailed = -104;
+// An entry stored with a method other than stored or deflated.
+inline constexpr int kZipUnknownMethod = -105;
+// An entry's data fails its CRC-32.
+inline constexpr int kZipBadCRC = -107;
+// A part's sizes cannot be what the archive holds: data past its end, stored sizes that differ, more
+// output than the input can inflate to, a part beyond 2^31 - 1 bytes, less output than declared, no
+// memory for it.
+inline constexpr int kZipBadSize = -109;
+
+// Opens the file at a UTF-8 path as the package's stream; throws kStreamCannotOpenFile when it cannot be
+// opened.
 bool OpenXPSPackageFile(XPSPackage &package, const char *path);
 
 // Locates the end of central directory record and reads the directory; an archive without one is

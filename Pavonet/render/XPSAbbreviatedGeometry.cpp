@@ -226,7 +226,7 @@ std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, int &fill
     try {
         AbbreviatedParser(text, tokens, count, *path).Run(fillRule);
     } catch (const XException &e) {
-        if (e.code != -122)
+        if (e.code != kAllocationFailed)
             throw;
         return nullptr;
     }

@@ -45,7 +45,7 @@ const char *KeySuffix(const Simulations &simulations) {
 XFontPtr LoadFont(XPSRenderContext &context, const std::string &partName, int32_t faceIndex,
                   const Simulations &simulations) {
     if (faceIndex < 0 || faceIndex > kXPSMaxFaceIndex)
-        XThrow(kXPSCodeBadFont);
+        XThrow(kFontCannotLoad);
     std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, partName);
     if (part->name.find(".odttf") != std::string::npos)
         DeobfuscateXPSFont(*part);
@@ -110,7 +110,7 @@ void DeobfuscateXPSFont(XPSPart &part) {
     if (count < digits.size())
         return;
     if (part.length < kXPSObfuscatedLength || !part.data)
-        XThrow(kXPSCodeBadFont);
+        XThrow(kFontCannotLoad);
 
     std::array<uint8_t, kXPSObfuscationKeyDigits / 2> key{};
     for (size_t j = 0; j < key.size(); ++j)

@@ -24,13 +24,13 @@ std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::stri
                                             const XXMLElement &brush) {
     const char *sourceText = brush.GetAttribute("ImageSource");
     if (!sourceText)
-        XThrow(kXPSCodeNoImageSource);
+        XThrow(kXPSNoImageSource);
     std::string_view source = sourceText;
     if (source.starts_with(kColorConvertedBitmap)) {
         source = source.substr(0, kMaxSourceLength);
         const size_t space = source.find(' ');
         if (space == std::string_view::npos)
-            XThrow(kXPSCodeBadImageSource);
+            XThrow(kXPSBadImageSource);
         source = source.substr(space + 1);
         source = source.substr(0, source.find(' '));
     }

@@ -209,7 +209,7 @@ std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, con
         }
         return path;
     } catch (const XException &e) {
-        if (e.code != -122)
+        if (e.code != kAllocationFailed)
             throw;
         return nullptr;
     }

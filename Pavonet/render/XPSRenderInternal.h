@@ -124,7 +124,7 @@ void FreeXPSRenderContext(XPSRenderContext &context);
 // references along their chain
 
 // Thrown when a dictionary part's root is not a ResourceDictionary.
-inline constexpr int kXPSCodeNotResourceDictionary = -191;
+inline constexpr int kXPSNotResourceDictionary = -191;
 
 // Longest chain of dictionaries naming one another by "Source"; a longer chain yields no dictionary.
 inline constexpr int kXPSMaxDictionarySourceChain = 8;
@@ -140,7 +140,7 @@ std::unique_ptr<XPSResourceScope> ParseResourceDictionary(XPSLoadedDictionaries 
 
 // The scope of the dictionary part that `source` names relative to `baseUri`. Null when the part holds
 // no element or nothing keyed, or when dictionaries name one another beyond kXPSMaxDictionarySourceChain.
-// Throws kXPSCodeNotResourceDictionary and the package and XML readers' codes.
+// Throws kXPSNotResourceDictionary and the package and XML readers' codes.
 std::unique_ptr<XPSResourceScope> LoadRemoteResourceDictionary(XPSLoadedDictionaries &loader,
                                                                std::string_view baseUri,
                                                                std::string_view source);
@@ -270,13 +270,13 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
 // Image brushes: the image part named by "ImageSource", decoded and painted through the tile code
 
 // Thrown when an ImageBrush has no "ImageSource".
-inline constexpr int kXPSCodeNoImageSource = -126;
+inline constexpr int kXPSNoImageSource = -126;
 // Thrown when a "{ColorConvertedBitmap" source names no image.
-inline constexpr int kXPSCodeBadImageSource = -127;
+inline constexpr int kXPSBadImageSource = -127;
 
 // The image part of the brush: "ImageSource" resolved against `baseUri`, or for
 // "{ColorConvertedBitmap image profile}" the image word (its profile is not applied). Throws
-// kXPSCodeNoImageSource, kXPSCodeBadImageSource and the package's codes.
+// kXPSNoImageSource, kXPSBadImageSource and the package's codes.
 std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::string_view baseUri,
                                             const XXMLElement &brush);
 
@@ -314,9 +314,8 @@ bool SetXPSCharMap(XFont &font, int32_t i);
 // Font parts: the fonts of Glyphs elements read from package parts, the cache key, the document's font
 // cache, the de-obfuscation of ".odttf" parts, and the face of a collection named by a "#n" fragment
 
-// Thrown by DeobfuscateXPSFont for a part too short to hold the obfuscated bytes, and for a face that
-// cannot be made.
-inline constexpr int kXPSCodeBadFont = -135;
+// A face index out of range, a part too short to hold the obfuscated bytes and a face that cannot be
+// made throw kFontCannotLoad.
 
 // Bytes at the start of an obfuscated font that are XORed with the key, and the hexadecimal digits of
 // the part name that make the key.
@@ -338,7 +337,7 @@ XFontPtr GetXPSGlyphsFont(XPSRenderContext &context, std::string_view baseUri, c
 // Undoes the obfuscation of a font part: the last component of its name gives the key, byte j from its
 // hexadecimal digits 2j and 2j + 1, and font bytes k and 16 + k (k = 0..15) are XORed with key byte
 // 15 - k. A name with fewer than 32 digits leaves the bytes alone; a part shorter than 32 bytes with
-// such a name throws kXPSCodeBadFont.
+// such a name throws kFontCannotLoad.
 void DeobfuscateXPSFont(XPSPart &part);
 
 // Puts the font at the head of the document's cache under `key`; the cache holds its own reference.
@@ -374,7 +373,8 @@ XPSGlyphMetrics GetXPSGlyphAdvance(const XFont &font, int32_t glyph);
 // Lays out the text starting at (originX, originY): a leading "{}" of `unicodeString` is dropped and the
 // rest read as UTF-8; `indices` maps clusters, gives glyph ids and overrides advances and offsets, in
 // hundredths of `emSize`. An odd `bidiLevel` runs the pen leftward. Either text may be null. A run holds at
-// most one glyph per byte of the two texts, plus one. Throws -122 when the glyphs cannot be allocated.
+// most one glyph per byte of the two texts, plus one. Throws kAllocationFailed when the glyphs cannot be
+// allocated.
 XPSGlyphRun BuildXPSGlyphRun(XFont &font, bool sideways, int64_t bidiLevel, const char *indices,
                              double emSize, double originX, double originY, const char *unicodeString);
 

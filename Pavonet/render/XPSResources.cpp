@@ -30,7 +30,7 @@ const XXMLElement *LoadDictionaryRoot(XPSLoadedDictionaries &loader, const std::
         }
         const XXMLElement *root = tree->firstChild;
         if (root && root->name != "ResourceDictionary")
-            XThrow(kXPSCodeNotResourceDictionary);
+            XThrow(kXPSNotResourceDictionary);
         found = loader.trees.emplace(partName, std::move(tree)).first;
     }
     return found->second->firstChild;

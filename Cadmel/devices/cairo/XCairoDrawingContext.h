@@ -25,6 +25,9 @@ class XPixelMap;
 struct XOutlineNode;
 struct XPDFOutlineItem;
 
+// Thrown when cairo cannot make an image surface.
+inline constexpr int kCairoSurfaceFailed = -134;
+
 // One open opacity mask.
 struct CairoMaskEntry {
     // The finished mask; null until known.
@@ -105,7 +108,8 @@ public:
     // with every sample scaled by `tileAlpha` / 255, or returns the one made before. `alpha` is the
     // opacity the surface will be painted with; only an opaque image painted with alpha 1 outside mask
     // drawing is re-encoded. An empty key makes a surface that is not cached. Null when the pixels cannot
-    // be allocated; throws -134 when cairo cannot make the surface. The caller gets a new reference.
+    // be allocated; throws kCairoSurfaceFailed when cairo cannot make the surface. The caller gets a new
+    // reference.
     cairo_surface_t *GetImageSurface(const std::string &key, const XPixelMap &map, double alpha,
                                      int32_t tileAlpha);
     // Attaches `surface`'s pixels, encoded as m_ImageCompression `code` says (1 JPEG, 2 JPEG 2000,

@@ -20,7 +20,6 @@
 namespace {
 
 // Thrown when cairo cannot make an image surface.
-constexpr int kSurfaceFailed = -134;
 
 // The key under which an image surface keeps its pixel buffer.
 const cairo_user_data_key_t kPixelsKey{};
@@ -186,7 +185,7 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
         cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        XThrow(kSurfaceFailed);
+        XThrow(kCairoSurfaceFailed);
     }
     if (cairo_surface_set_user_data(surface, &kPixelsKey, pixels.get(), FreePixels) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);

@@ -12,7 +12,7 @@ void XOutputFileStream::Open(const char *path) {
     // "e": the descriptor is not inherited by child processes.
     m_File = path ? std::fopen(path, "w+be") : nullptr;
     if (!m_File)
-        XThrow(-201);
+        XThrow(kOutputFileFailed);
     m_Failed = false;
 }
 

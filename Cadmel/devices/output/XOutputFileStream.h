@@ -6,13 +6,16 @@
 
 #include <cstdio>
 
+// Thrown when the output file cannot be created or written.
+inline constexpr int kOutputFileFailed = -201;
+
 class XOutputFileStream : public XOutputStream {
 public:
     XOutputFileStream() = default;
     ~XOutputFileStream() override;
 
-    // Creates or empties the file at `path` for writing; throws -201 when it cannot be opened (missing
-    // folder, no permission, ...). A stream already open is closed first.
+    // Creates or empties the file at `path` for writing; throws kOutputFileFailed when it cannot be opened
+    // (missing folder, no permission, ...). A stream already open is closed first.
     void Open(const char *path);
     bool IsOpen() const { return m_File != nullptr; }
 

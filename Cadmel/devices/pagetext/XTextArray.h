@@ -3,6 +3,7 @@
 #pragma once
 
 #include "XException.h"
+#include "stream/XBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,24 +14,24 @@
 #include <utility>
 #include <vector>
 
-// Makes room for one more entry; throws -202 when the array cannot grow.
+// Makes room for one more entry; throws kBufferCannotGrow when the array cannot grow.
 template <typename T> void XTextArrayMakeRoom(std::vector<T> &array, std::size_t first) {
     if (array.size() < array.capacity())
         return;
     constexpr std::size_t kLimit = std::numeric_limits<int32_t>::max();
     if (array.size() >= kLimit)
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     const std::size_t capacity = array.empty() ? first : std::min(array.capacity() * 2, kLimit);
     try {
         array.reserve(capacity);
     } catch (const std::bad_alloc &) {
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     } catch (const std::length_error &) {
-        XThrow(-202);
+        XThrow(kBufferCannotGrow);
     }
 }
 
-// Appends `item`; throws -202 when the array cannot grow.
+// Appends `item`; throws kBufferCannotGrow when the array cannot grow.
 template <typename T> void XTextArrayAppend(std::vector<T> &array, T &&item, std::size_t first) {
     XTextArrayMakeRoom(array, first);
     array.push_back(std::move(item));

@@ -11,7 +11,8 @@ struct XTextBlock {
     // Room made at the first append.
     static constexpr std::size_t kFirstCapacity = 16;
 
-    // Takes the line over and grows the box over the line's; throws -202 when the lines cannot grow.
+    // Takes the line over and grows the box over the line's; throws kBufferCannotGrow when the lines cannot
+    // grow.
     void AppendLine(XTextLine &&line);
     int32_t Count() const { return static_cast<int32_t>(lines.size()); }
 

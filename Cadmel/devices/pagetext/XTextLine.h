@@ -12,8 +12,8 @@ struct XTextLine {
     // Room made at the first append.
     static constexpr std::size_t kFirstCapacity = 8;
 
-    // Takes the span's characters over; an empty span is left alone. Throws -202 when the spans cannot
-    // grow.
+    // Takes the span's characters over; an empty span is left alone. Throws kBufferCannotGrow when the spans
+    // cannot grow.
     void AppendSpan(XTextSpan &&span);
     int32_t Count() const { return static_cast<int32_t>(spans.size()); }
 

@@ -28,7 +28,8 @@ struct XTextPage {
 
     // The block that `line` continues: one whose bottom edge lies between 1.5 sizes above and half a size
     // below the line's top, that overlaps the line horizontally and starts within half its width of the
-    // line's start. Otherwise a new empty block at the end. Throws -202 when the blocks cannot grow.
+    // line's start. Otherwise a new empty block at the end. Throws kBufferCannotGrow when the blocks cannot
+    // grow.
     XTextBlock &FindBlockForLine(const XTextLine &line);
     // Files a line that has spans into its block.
     void AppendLine(XTextLine &&line);
@@ -41,8 +42,8 @@ struct XTextPage {
     // The page's text as UTF-8, or as UTF-16 little-endian without a byte-order mark. Every block with
     // text ends with CR LF; runs of white space keep their first character, control characters and the
     // private use area U+E000 to U+F8FF are dropped, and a block holding only a space is left out. Null
-    // when nothing remains or the working memory cannot be had; throws -202 when the result cannot be
-    // allocated.
+    // when nothing remains or the working memory cannot be had; throws kBufferCannotGrow when the result
+    // cannot be allocated.
     XBufferPtr ExportPlainText(bool utf16) const;
     // Writes the byte-order mark that starts a text file of ExportPlainText results: EF BB BF, or FF FE
     // for UTF-16. False when the stream took fewer bytes.

@@ -16,7 +16,7 @@ struct XTextSpan {
     XTextSpan() = default;
     explicit XTextSpan(XTextStyle *style) : style(style) {}
 
-    // Adds a character and grows the box over it; throws -202 when the characters cannot grow.
+    // Adds a character and grows the box over it; throws kBufferCannotGrow when the characters cannot grow.
     void AppendChar(int32_t unicode, const XRect &charBox);
     int32_t Count() const { return static_cast<int32_t>(chars.size()); }
 

@@ -190,7 +190,7 @@ TEST_F(XFontTest, RejectedBytesThrowAndLeaveFontAndLibraryAsTheyWere) {
             font->LoadFromMemory(m_Library, XFontData(c.bytes), c.faceIndex, true, m_Locks);
             ADD_FAILURE() << "loaded";
         } catch (const XException &e) {
-            EXPECT_EQ(e.code, -135);
+            EXPECT_EQ(e.code, kFontCannotLoad);
         }
         EXPECT_EQ(m_Library.use_count(), libraryUsers);
         EXPECT_EQ(font->Face(), nullptr);
@@ -225,7 +225,7 @@ TEST_F(XFontTest, FaceFromFileIsNamedByTheCallerOrByItsFamily) {
         missing->LoadFromFile(m_Library, nullptr, "/nonexistent/font.ttf", 0, true, m_Locks);
         ADD_FAILURE() << "loaded";
     } catch (const XException &e) {
-        EXPECT_EQ(e.code, -135);
+        EXPECT_EQ(e.code, kFontCannotLoad);
     }
 }
 

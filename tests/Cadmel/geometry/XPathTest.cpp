@@ -363,7 +363,7 @@ TEST(XPath, ReserveBeyondTheItemLimitThrows) {
         path.Reserve(int64_t(1) << 31);
         FAIL();
     } catch (const XException &e) {
-        EXPECT_EQ(e.code, -122);
+        EXPECT_EQ(e.code, kAllocationFailed);
     }
 }
 

@@ -164,14 +164,14 @@ TEST(JPEGLoader, TruncatedFileCompletesWithoutThrowing) {
 }
 
 TEST(JPEGLoader, TwoComponentsThrow183) {
-    EXPECT_EQ(DecodeError(WriteJPEGWithLibjpeg({JPEGKind::TwoComponents, 8, 8})), -183);
+    EXPECT_EQ(DecodeError(WriteJPEGWithLibjpeg({JPEGKind::TwoComponents, 8, 8})), kJPEGBadComponentCount);
 }
 
 TEST(JPEGLoader, LibraryErrorsThrow182WithoutPrinting) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(DecodeError({0xFF, 0xD8, 0, 0, 0, 0, 0, 0}), -182);
-    EXPECT_EQ(DecodeError({0xFF, 0xD8}), -182);
+    EXPECT_EQ(DecodeError({0xFF, 0xD8, 0, 0, 0, 0, 0, 0}), kJPEGLibraryError);
+    EXPECT_EQ(DecodeError({0xFF, 0xD8}), kJPEGLibraryError);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -185,7 +185,7 @@ TEST(JPEGLoader, SizeBeyondPixelBudgetIsRefusedBeforeDecoding) {
             break;
         }
     }
-    EXPECT_EQ(DecodeError(file), -122);
+    EXPECT_EQ(DecodeError(file), kAllocationFailed);
 }
 
 TEST(JPEGLoader, EveryTruncationDecodesOrThrowsWithinBounds) {
@@ -195,7 +195,7 @@ TEST(JPEGLoader, EveryTruncationDecodesOrThrowsWithinBounds) {
         try {
             Decode(Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(length)));
         } catch (const XException &e) {
-            EXPECT_EQ(e.code, -182);
+            EXPECT_EQ(e.code, kJPEGLibraryError);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeXPSImage.h"
+#include "image/XPNGDecoder.h"
 #include "image/XXPSImage.h"
 
 #include <gtest/gtest.h>
@@ -73,9 +74,9 @@ TEST(XPSImage, UnreadableTIFFGivesImageWithoutPixels) {
 }
 
 TEST(XPSImage, ShortAndUnknownPartsThrow) {
-    EXPECT_EQ(DecodeError({0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0}), -127);
-    EXPECT_EQ(DecodeError({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}), -129);
-    EXPECT_EQ(DecodeError(SimplePNG(1, 1, 8, 5, {0, 0})), -167);
+    EXPECT_EQ(DecodeError({0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0}), kImageTooShort);
+    EXPECT_EQ(DecodeError({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}), kImageUnknownFormat);
+    EXPECT_EQ(DecodeError(SimplePNG(1, 1, 8, 5, {0, 0})), kPNGBadColorType);
 }
 
 TEST(XPSImage, ColourSpaceIsHeldOnceAndReleasedWithTheImage) {

@@ -192,50 +192,53 @@ Bytes WithHeader(uint32_t width, uint32_t height, int depth, int colorType, int 
 std::vector<ErrorCase> ErrorCases() {
     const Bytes good = SimplePNG(1, 1, 8, 0, {0, 1});
     std::vector<ErrorCase> cases;
-    cases.push_back({"Short", Bytes(good.begin(), good.begin() + 19), -175});
+    cases.push_back({"Short", Bytes(good.begin(), good.begin() + 19), kPNGNotPNG});
     Bytes badSignature = good;
     badSignature[1] = 'Q';
-    cases.push_back({"Signature", badSignature, -175});
-    cases.push_back({"HeaderLength", PNGFile({PNGChunk("IHDR", Bytes(12, 1)), PNGChunk("IEND", {})}), -159});
-    cases.push_back({"ZeroWidth", WithHeader(0, 1, 8, 0), -160});
-    cases.push_back({"HugeWidth", WithHeader(0x80000000u, 1, 8, 0), -160});
-    cases.push_back({"ZeroHeight", WithHeader(1, 0, 8, 0), -161});
-    cases.push_back({"Depth3", WithHeader(1, 1, 3, 0), -162});
-    cases.push_back({"RGBDepth4", WithHeader(1, 1, 4, 2), -163});
-    cases.push_back({"PaletteDepth16", WithHeader(1, 1, 16, 3), -164});
-    cases.push_back({"GrayAlphaDepth4", WithHeader(1, 1, 4, 4), -165});
-    cases.push_back({"RGBADepth2", WithHeader(1, 1, 2, 6), -166});
-    cases.push_back({"ColorType5", WithHeader(1, 1, 8, 5), -167});
-    cases.push_back({"Compression", WithHeader(1, 1, 8, 0, 1), -168});
-    cases.push_back({"FilterMethod", WithHeader(1, 1, 8, 0, 0, 1), -169});
-    cases.push_back({"Interlace2", WithHeader(1, 1, 8, 0, 0, 0, 2), -170});
-    cases.push_back(
-        {"TransparencyLength", SimplePNG(1, 1, 8, 2, {0, 1, 2, 3}, {PNGChunk("tRNS", {0, 0})}), -171});
+    cases.push_back({"Signature", badSignature, kPNGNotPNG});
+    cases.push_back({"HeaderLength", PNGFile({PNGChunk("IHDR", Bytes(12, 1)), PNGChunk("IEND", {})}),
+                     kPNGBadHeaderLength});
+    cases.push_back({"ZeroWidth", WithHeader(0, 1, 8, 0), kPNGBadWidth});
+    cases.push_back({"HugeWidth", WithHeader(0x80000000u, 1, 8, 0), kPNGBadWidth});
+    cases.push_back({"ZeroHeight", WithHeader(1, 0, 8, 0), kPNGBadHeight});
+    cases.push_back({"Depth3", WithHeader(1, 1, 3, 0), kPNGBadBitDepth});
+    cases.push_back({"RGBDepth4", WithHeader(1, 1, 4, 2), kPNGBadRGBDepth});
+    cases.push_back({"PaletteDepth16", WithHeader(1, 1, 16, 3), kPNGBadPaletteDepth});
+    cases.push_back({"GrayAlphaDepth4", WithHeader(1, 1, 4, 4), kPNGBadGrayAlphaDepth});
+    cases.push_back({"RGBADepth2", WithHeader(1, 1, 2, 6), kPNGBadRGBADepth});
+    cases.push_back({"ColorType5", WithHeader(1, 1, 8, 5), kPNGBadColorType});
+    cases.push_back({"Compression", WithHeader(1, 1, 8, 0, 1), kPNGBadCompressionMethod});
+    cases.push_back({"FilterMethod", WithHeader(1, 1, 8, 0, 0, 1), kPNGBadFilterMethod});
+    cases.push_back({"Interlace2", WithHeader(1, 1, 8, 0, 0, 0, 2), kPNGBadInterlaceMethod});
+    cases.push_back({"TransparencyLength", SimplePNG(1, 1, 8, 2, {0, 1, 2, 3}, {PNGChunk("tRNS", {0, 0})}),
+                     kPNGBadTransparencyLength});
     cases.push_back({"BrokenZlib",
                      PNGFile({PNGChunk("IHDR", PNGHeaderData(1, 1, 8, 0)),
                               PNGChunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF}), PNGChunk("IEND", {})}),
-                     -172});
-    cases.push_back({"DataLeftWithFullBuffer", SimplePNG(1, 1, 8, 0, Bytes(64, 3)), -173});
+                     kPNGInflateFailed});
+    cases.push_back({"DataLeftWithFullBuffer", SimplePNG(1, 1, 8, 0, Bytes(64, 3)), kPNGTooMuchData});
     Bytes streamThenJunk = ZlibCompress({0});
     streamThenJunk.insert(streamThenJunk.end(), {1, 2, 3});
     cases.push_back({"DataAfterStreamEnd",
                      PNGFile({PNGChunk("IHDR", PNGHeaderData(1, 1, 8, 0)), PNGChunk("IDAT", streamThenJunk),
                               PNGChunk("IEND", {})}),
-                     -174});
-    cases.push_back({"PhysLength", SimplePNG(1, 1, 8, 0, {0, 1}, {PNGChunk("pHYs", Bytes(8, 0))}), -175});
+                     kPNGDataAfterStream});
+    cases.push_back(
+        {"PhysLength", SimplePNG(1, 1, 8, 0, {0, 1}, {PNGChunk("pHYs", Bytes(8, 0))}), kPNGNotPNG});
     Bytes longHeader = good;
     longHeader[11] = 200;
-    cases.push_back({"FirstChunkPastEnd", longHeader, -176});
+    cases.push_back({"FirstChunkPastEnd", longHeader, kPNGHeaderPastEnd});
     cases.push_back({"FirstChunkNotHeader",
-                     PNGFile({PNGChunk("IDAT", PNGHeaderData(1, 1, 8, 0)), PNGChunk("IEND", {})}), -177});
+                     PNGFile({PNGChunk("IDAT", PNGHeaderData(1, 1, 8, 0)), PNGChunk("IEND", {})}),
+                     kPNGHeaderNotFirst});
     Bytes chunkPastEnd = good;
     chunkPastEnd[8 + 25 + 3] = 0xF0; // the IDAT length
-    cases.push_back({"ChunkPastEnd", chunkPastEnd, -179});
+    cases.push_back({"ChunkPastEnd", chunkPastEnd, kPNGChunkPastEnd});
     Bytes chunkTopBit = good;
     chunkTopBit[8 + 25] = 0x80;
-    cases.push_back({"ChunkLengthTopBit", chunkTopBit, -179});
-    cases.push_back({"BeyondPixelBudget", WithHeader(1u << 21, 1, 8, 0), -181});
-    cases.push_back({"BeyondPixelBudgetInTotal", WithHeader(1u << 20, 1u << 20, 8, 6), -181});
+    cases.push_back({"ChunkLengthTopBit", chunkTopBit, kPNGChunkPastEnd});
+    cases.push_back({"BeyondPixelBudget", WithHeader(1u << 21, 1, 8, 0), kPNGMapFailed});
+    cases.push_back({"BeyondPixelBudgetInTotal", WithHeader(1u << 20, 1u << 20, 8, 6), kPNGMapFailed});
     return cases;
 }
 

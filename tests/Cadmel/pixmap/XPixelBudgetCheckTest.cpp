@@ -1,6 +1,7 @@
 #include "PixmapTestSupport.h"
 
 #include "color/XDeviceColorSpaces.h"
+#include "image/XPNGDecoder.h"
 #include "pixmap/XPixelBudgetCheck.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(PixelBudget, SizesWithinTheBudgetGiveTheirByteCount) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.size.width << " x " << c.size.height << " x " << c.size.channels);
-        EXPECT_EQ(XPixelBudgetCheck(c.size.width, c.size.height, c.size.channels, -181), c.bytes);
+        EXPECT_EQ(XPixelBudgetCheck(c.size.width, c.size.height, c.size.channels, kPNGMapFailed), c.bytes);
     }
 }
 
@@ -53,8 +54,8 @@ TEST(PixelBudget, RefusedSizesThrowTheCallersCode) {
     };
     for (const Size &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.channels);
-        const std::string printed =
-            ExpectThrowsCode(-181, [&] { XPixelBudgetCheck(c.width, c.height, c.channels, -181); });
+        const std::string printed = ExpectThrowsCode(
+            kPNGMapFailed, [&] { XPixelBudgetCheck(c.width, c.height, c.channels, kPNGMapFailed); });
         EXPECT_EQ(printed, "");
     }
 }
@@ -74,7 +75,7 @@ TEST(PixelBudget, MapsBeyondTheBudgetAreRefusedBeforeAllocation) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const std::string printed =
-            ExpectThrowsCode(-122, [&] { XPixelMap map(c.space, c.width, c.height, nullptr); });
+            ExpectThrowsCode(kAllocationFailed, [&] { XPixelMap map(c.space, c.width, c.height, nullptr); });
         EXPECT_EQ(printed, "");
     }
 }

@@ -82,17 +82,21 @@ TEST(PixelMap, NegativeSizeThrows121) {
     const std::pair<int32_t, int32_t> sizes[] = {{-1, 1}, {1, -1}, {-5, -5}};
     for (const auto &[width, height] : sizes) {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
-        EXPECT_EQ(ExpectThrowsCode(-121, [&] { XPixelMap map(GetDeviceRGB(), width, height, nullptr); }), "");
+        EXPECT_EQ(ExpectThrowsCode(kPixelMapNegativeSize,
+                                   [&] { XPixelMap map(GetDeviceRGB(), width, height, nullptr); }),
+                  "");
     }
     std::vector<uint8_t> bytes(4);
-    ExpectThrowsCode(-121, [&] { XPixelMap map(nullptr, -1, -4, bytes.data()); });
+    ExpectThrowsCode(kPixelMapNegativeSize, [&] { XPixelMap map(nullptr, -1, -4, bytes.data()); });
 }
 
 TEST(PixelMap, OverlyWideRowPrintsAndThrows114) {
-    EXPECT_EQ(ExpectThrowsCode(-114, [] { XPixelMap map(GetDeviceRGB(), 600000000, 1, nullptr); }),
-              "\noverly wide image");
-    EXPECT_EQ(ExpectThrowsCode(-114, [] { XPixelMap map(GetDeviceCMYK(), 429496729, 0, nullptr); }),
-              "\noverly wide image");
+    EXPECT_EQ(
+        ExpectThrowsCode(kPixelMapTooWide, [] { XPixelMap map(GetDeviceRGB(), 600000000, 1, nullptr); }),
+        "\noverly wide image");
+    EXPECT_EQ(
+        ExpectThrowsCode(kPixelMapTooWide, [] { XPixelMap map(GetDeviceCMYK(), 429496729, 0, nullptr); }),
+        "\noverly wide image");
 }
 
 TEST(PixelMap, BoundingBoxSetsPositionAndSize) {

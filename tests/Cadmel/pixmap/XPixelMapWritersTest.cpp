@@ -235,9 +235,9 @@ TEST(PixelMapWriters, UnsupportedChannelCountsThrow115AfterTheirMessage) {
     ScratchFolder folder;
     const std::string path = folder.File("cmyk");
     MapPtr cmyk = CountingMap(GetDeviceCMYK(), 0);
-    EXPECT_EQ(ExpectThrowsCode(-115, [&] { cmyk->WritePNM(path.c_str()); }),
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapCannotWriteChannels, [&] { cmyk->WritePNM(path.c_str()); }),
               "pixmap must be grayscale or rgb to write as pnm");
-    EXPECT_EQ(ExpectThrowsCode(-115, [&] { cmyk->WritePNG(path.c_str(), 1); }),
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapCannotWriteChannels, [&] { cmyk->WritePNG(path.c_str(), 1); }),
               "pixmap must be grayscale or rgb to write as png");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -247,18 +247,18 @@ TEST(PixelMapWriters, FileThatCannotBeOpenedThrows117AfterItsMessage) {
     const std::string path = folder.File("missing/map");
     const std::string message = "cannot open file '" + path + "': No such file or directory";
     MapPtr map = CountingMap(GetDeviceRGB(), 0);
-    EXPECT_EQ(ExpectThrowsCode(-117, [&] { map->WritePNM(path.c_str()); }), message);
-    EXPECT_EQ(ExpectThrowsCode(-117, [&] { map->WritePAM(path.c_str(), 1); }), message);
-    EXPECT_EQ(ExpectThrowsCode(-117, [&] { map->WritePNG(path.c_str(), 1); }), message);
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapWriteFailed, [&] { map->WritePNM(path.c_str()); }), message);
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapWriteFailed, [&] { map->WritePAM(path.c_str(), 1); }), message);
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapWriteFailed, [&] { map->WritePNG(path.c_str(), 1); }), message);
 }
 
 TEST(PixelMapWriters, FailedWriteThrows117) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "/dev/full is not available";
     MapPtr map(new XPixelMap(GetDeviceRGB(), 64, 64, nullptr));
-    EXPECT_EQ(ExpectThrowsCode(-117, [&] { map->WritePNM("/dev/full"); }), "");
-    EXPECT_EQ(ExpectThrowsCode(-117, [&] { map->WritePAM("/dev/full", 1); }), "");
-    EXPECT_EQ(ExpectThrowsCode(-117, [&] { map->WritePNG("/dev/full", 1); }), "");
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapWriteFailed, [&] { map->WritePNM("/dev/full"); }), "");
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapWriteFailed, [&] { map->WritePAM("/dev/full", 1); }), "");
+    EXPECT_EQ(ExpectThrowsCode(kPixelMapWriteFailed, [&] { map->WritePNG("/dev/full", 1); }), "");
 }
 
 } // namespace

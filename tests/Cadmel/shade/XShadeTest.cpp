@@ -76,7 +76,7 @@ TEST(Shade, BoundsOfAnUnknownKindFailWithTheShadingCode) {
             shade.Bounds(XMatrix());
             ADD_FAILURE() << "type " << type << " was bounded";
         } catch (const XException &e) {
-            EXPECT_EQ(e.code, -132) << "type " << type;
+            EXPECT_EQ(e.code, kShadeUnknownType) << "type " << type;
         }
     }
 }

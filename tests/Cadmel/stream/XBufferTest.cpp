@@ -92,11 +92,11 @@ TEST(XBuffer, ResizeCutsTheLengthAndZeroFreesTheBlock) {
 TEST(XBuffer, RequestsBeyondTheLimitThrow202AndKeepTheBytes) {
     XBufferPtr buffer(new XBuffer(16));
     buffer->AppendBytes("abc", 3);
-    EXPECT_EQ(ThrownCode([&] { buffer->Resize(XBuffer::kMaxCapacity + 1); }), -202);
-    EXPECT_EQ(ThrownCode([&] { buffer->GrowTo(XBuffer::kMaxCapacity + 1); }), -202);
-    EXPECT_EQ(ThrownCode([&] { buffer->AppendBytes("x", UINT64_MAX); }), -202);
-    EXPECT_EQ(ThrownCode([&] { buffer->AppendBytesExact("x", XBuffer::kMaxCapacity); }), -202);
-    EXPECT_EQ(ThrownCode([&] { XBufferPtr(new XBuffer(XBuffer::kMaxCapacity + 1)); }), -202);
+    EXPECT_EQ(ThrownCode([&] { buffer->Resize(XBuffer::kMaxCapacity + 1); }), kBufferCannotGrow);
+    EXPECT_EQ(ThrownCode([&] { buffer->GrowTo(XBuffer::kMaxCapacity + 1); }), kBufferCannotGrow);
+    EXPECT_EQ(ThrownCode([&] { buffer->AppendBytes("x", UINT64_MAX); }), kBufferCannotGrow);
+    EXPECT_EQ(ThrownCode([&] { buffer->AppendBytesExact("x", XBuffer::kMaxCapacity); }), kBufferCannotGrow);
+    EXPECT_EQ(ThrownCode([&] { XBufferPtr(new XBuffer(XBuffer::kMaxCapacity + 1)); }), kBufferCannotGrow);
     EXPECT_EQ(Text(buffer.get()), "abc");
     EXPECT_EQ(buffer->GetCapacity(), 16u);
 }

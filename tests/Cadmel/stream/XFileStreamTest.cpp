@@ -40,7 +40,7 @@ TEST(XFileStream, OpeningAMissingFileThrows101) {
         stream.Open("/nonexistent/folder/file.bin");
         FAIL();
     } catch (const XException &e) {
-        EXPECT_EQ(e.code, -101);
+        EXPECT_EQ(e.code, kStreamCannotOpenFile);
     }
     EXPECT_EQ(stream.ReadByte(), -1);
 }
@@ -152,7 +152,7 @@ TEST(XFileStream, CloneOfAStreamWithoutAFileThrows101) {
         delete stream.Clone();
         FAIL();
     } catch (const XException &e) {
-        EXPECT_EQ(e.code, -101);
+        EXPECT_EQ(e.code, kStreamCannotOpenFile);
     }
 }
 

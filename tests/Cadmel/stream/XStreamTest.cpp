@@ -260,7 +260,7 @@ TEST(XStream, ReadAllSkipsBytesWaitingInTheWindow) {
 TEST(XStream, ReadAllRefusesSourcesOf100MiBWithoutAMatchingHint) {
     const int64_t size = 104857600;
     SourceStream small(size);
-    EXPECT_EQ(ThrownCode([&] { XBufferPtr(small.ReadAll(0)); }), -146);
+    EXPECT_EQ(ThrownCode([&] { XBufferPtr(small.ReadAll(0)); }), kStreamReadAllFailed);
 
     SourceStream hinted(size);
     XBufferPtr buffer(hinted.ReadAll(size));
@@ -279,7 +279,7 @@ TEST(XStream, ReadAllAllowsTwoHundredTimesTheHintBeyond100MiB) {
     buffer.reset();
 
     SourceStream tooLittle(size);
-    EXPECT_EQ(ThrownCode([&] { XBufferPtr(tooLittle.ReadAll(size / 200 - 1024)); }), -146);
+    EXPECT_EQ(ThrownCode([&] { XBufferPtr(tooLittle.ReadAll(size / 200 - 1024)); }), kStreamReadAllFailed);
 }
 
 TEST(XStream, ReadAllEndsWithACodeOnAReadError) {
@@ -287,12 +287,12 @@ TEST(XStream, ReadAllEndsWithACodeOnAReadError) {
     uint8_t byte;
     stream.ReadBuffer(&byte, 1);
     stream.failReads = true;
-    EXPECT_EQ(ThrownCode([&] { XBufferPtr(stream.ReadAll(0)); }), -146);
+    EXPECT_EQ(ThrownCode([&] { XBufferPtr(stream.ReadAll(0)); }), kStreamReadAllFailed);
 }
 
 TEST(XStream, ReadAllRefusesAHintBeyondTheBufferLimit) {
     SourceStream stream(10);
-    EXPECT_EQ(ThrownCode([&] { XBufferPtr(stream.ReadAll(INT64_MAX)); }), -202);
+    EXPECT_EQ(ThrownCode([&] { XBufferPtr(stream.ReadAll(INT64_MAX)); }), kBufferCannotGrow);
     EXPECT_EQ(stream.rawCalls, 0);
 }
 
@@ -321,5 +321,5 @@ TEST(XStream, ExtractStreamDataOfAnEmptyFileIsEmpty) {
 TEST(XStream, ExtractStreamDataFailsWhenTheSourceDoesNotDeliverItsLength) {
     const uint8_t bytes[] = {1, 2, 3};
     XMemoryStream stream(bytes, 3);
-    EXPECT_EQ(ThrownCode([&] { std::free(stream.ExtractStreamData(nullptr)); }), -147);
+    EXPECT_EQ(ThrownCode([&] { std::free(stream.ExtractStreamData(nullptr)); }), kStreamExtractFailed);
 }

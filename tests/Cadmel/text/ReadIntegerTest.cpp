@@ -68,19 +68,19 @@ TEST_P(ReadIntegerFailures, PrintsTheReasonAndThrows) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReadInteger, ReadIntegerFailures,
-    testing::Values(FailureCase{"Empty", "", 0, "no integer found"},
-                    FailureCase{"Letters", "abc", 0, "no integer found"},
-                    FailureCase{"SignAlone", "-", 0, "no integer found"},
-                    FailureCase{"SpaceAfterSign", "+ 5", 0, "no integer found"},
-                    FailureCase{"Hexadecimal", "x10", 0, "no integer found"},
-                    FailureCase{"AboveInt32", "2147483648", 0, "integer %ld out of range"},
-                    FailureCase{"BelowInt32", "-2147483649", 0, "integer %ld out of range"},
-                    FailureCase{"LargestInt64", "9223372036854775807", 0, "integer %ld out of range"},
-                    FailureCase{"SmallestInt64", "-9223372036854775808", 0, "integer %ld out of range"},
-                    FailureCase{"AboveInt64", "9223372036854775808", ERANGE, "error converting integer"},
-                    FailureCase{"BelowInt64", "-9223372036854775809", ERANGE, "error converting integer"},
-                    FailureCase{"Huge", "123456789012345678901234567890", ERANGE,
-                                "error converting integer"}),
+    testing::Values(
+        FailureCase{"Empty", "", kTextInvalid, "no integer found"},
+        FailureCase{"Letters", "abc", kTextInvalid, "no integer found"},
+        FailureCase{"SignAlone", "-", kTextInvalid, "no integer found"},
+        FailureCase{"SpaceAfterSign", "+ 5", kTextInvalid, "no integer found"},
+        FailureCase{"Hexadecimal", "x10", kTextInvalid, "no integer found"},
+        FailureCase{"AboveInt32", "2147483648", kTextInvalid, "integer %ld out of range"},
+        FailureCase{"BelowInt32", "-2147483649", kTextInvalid, "integer %ld out of range"},
+        FailureCase{"LargestInt64", "9223372036854775807", kTextInvalid, "integer %ld out of range"},
+        FailureCase{"SmallestInt64", "-9223372036854775808", kTextInvalid, "integer %ld out of range"},
+        FailureCase{"AboveInt64", "9223372036854775808", ERANGE, "error converting integer"},
+        FailureCase{"BelowInt64", "-9223372036854775809", ERANGE, "error converting integer"},
+        FailureCase{"Huge", "123456789012345678901234567890", ERANGE, "error converting integer"}),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -109,7 +109,7 @@ TEST_P(XXMLDocumentMalformed, FailsWithSyntaxError) {
     const auto buffer = std::make_unique<char[]>(markup.size());
     std::copy(markup.begin(), markup.end(), buffer.get());
     XXMLDocument document;
-    EXPECT_EQ(ThrownCode([&] { document.Parse(buffer.get(), markup.size()); }), -111);
+    EXPECT_EQ(ThrownCode([&] { document.Parse(buffer.get(), markup.size()); }), kXMLSyntaxError);
 }
 
 INSTANTIATE_TEST_SUITE_P(

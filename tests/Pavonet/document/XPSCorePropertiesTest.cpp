@@ -3,6 +3,8 @@
 
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocumentInternal.h"
+#include "package/XPSPackageInternal.h"
+#include "xml/XXMLDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -318,14 +320,15 @@ const std::string kNamesCoreXml =
     RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/core.xml"}});
 
 const FailureCase kFailureCases[] = {
-    {"RelationshipsRootMisnamed", "<Relations/>", "", -147},
-    {"RelationshipsPartEmpty", " ", "", -147},
-    {"RelationshipsPartMalformed", "<Relationships><Relationship", "", -111},
-    {"RelationshipsPartMissing", "", "", -99},
+    {"RelationshipsRootMisnamed", "<Relations/>", "", kXPSNoRelationships},
+    {"RelationshipsPartEmpty", " ", "", kXPSNoRelationships},
+    {"RelationshipsPartMalformed", "<Relationships><Relationship", "", kXMLSyntaxError},
+    {"RelationshipsPartMissing", "", "", kZipMissingPart},
     {"NamedPartMissing", RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}), "",
-     -99},
-    {"NamedPartMalformed", kNamesCoreXml, CoreProperties("<dc:title>T</dc:title><dc:subject"), -111},
-    {"NamedPartHasADoctype", kNamesCoreXml, "<!DOCTYPE x><x/>", -111},
+     kZipMissingPart},
+    {"NamedPartMalformed", kNamesCoreXml, CoreProperties("<dc:title>T</dc:title><dc:subject"),
+     kXMLSyntaxError},
+    {"NamedPartHasADoctype", kNamesCoreXml, "<!DOCTYPE x><x/>", kXMLSyntaxError},
 };
 
 class CorePropertiesFailures : public testing::TestWithParam<FailureCase> {};
@@ -352,7 +355,7 @@ TEST(CoreProperties, MissingPartSaysWhichPart) {
         RelationshipsOnly(RelationshipsMarkup({{XPSPackageBuilder::kCorePropertiesType, "/absent.xml"}}));
     const auto opened = DocumentFixtures::OpenBuilt(builder);
     const auto [code, output] = CodeAndOutput([&] { LoadXPSCoreProperties(opened->document); });
-    EXPECT_EQ(code, -99);
+    EXPECT_EQ(code, kZipMissingPart);
     EXPECT_EQ(output, "cannot find all pieces for part '/absent.xml'");
 }
 

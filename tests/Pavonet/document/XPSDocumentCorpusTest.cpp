@@ -1,6 +1,10 @@
 #include "document/XPSDocument.h"
 
 #include "Corpus.h"
+#include "ZipReaderCodes.h"
+#include "document/XPSDocumentInternal.h"
+#include "stream/XFileStream.h"
+#include "xml/XXMLDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +18,8 @@
 
 namespace {
 
-const std::set<int> kOpenCodes = {-97,  -98,  -99,  -101, -102, -103, -104, -105, -106,
-                                  -107, -108, -109, -110, -111, -131, -132, -133};
+const std::set<int> kOpenCodes =
+    ZipReaderCodes({kStreamCannotOpenFile, kXPSNoStartPart, kXPSTooManyPages, kXMLSyntaxError});
 
 // The code a failed open printed last, or 0 when the output does not end in one.
 int PrintedCode(const std::string &output) {

@@ -1,5 +1,6 @@
 #include "DocumentFixtures.h"
 #include "ZipDamage.h"
+#include "package/XPSPackageInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -109,27 +110,27 @@ TEST(XPSDocumentErrors, BrokenPackagesFailWithTheirCodes) {
     const std::string fixedDocument = "error processing fixed document";
     const Case cases[] = {
         {"central directory signature", false,
-         [](ZipArchive &a) { SetCentralHeaderSignature(a, 1, 0x12345678); }, -98,
+         [](ZipArchive &a) { SetCentralHeaderSignature(a, 1, 0x12345678); }, kZipBadCentralSignature,
          "wrong zip central directory signature (0x12345678)", ""},
         {"local header signature of the fixed document", false,
-         [](ZipArchive &a) { SetLocalHeaderSignature(a, EntryOf(a, "d/doc.fdoc/[1].piece"), 0); }, -106,
-         "wrong zip local file signature (0x0)", fixedDocument},
+         [](ZipArchive &a) { SetLocalHeaderSignature(a, EntryOf(a, "d/doc.fdoc/[1].piece"), 0); },
+         kZipBadLocalSignature, "wrong zip local file signature (0x0)", fixedDocument},
         {"compression method 12", false, [](ZipArchive &a) { SetMethod(a, EntryOf(a, "seq.fdseq"), 12); },
-         -105, "", ""},
+         kZipUnknownMethod, "", ""},
         {"inflate runs out of room", false,
          [](ZipArchive &a) {
              const ZipEntryLayout &e = a.layout.entries[EntryOf(a, "_rels/.rels")];
              SetCentralSizes(a, EntryOf(a, "_rels/.rels"), e.compressedSize, e.uncompressedSize / 2);
          },
-         -103, "zlib inflate error: ", ""},
+         kZipInflateFailed, "zlib inflate error: ", ""},
         {"CRC of the sequence", false, [](ZipArchive &a) { SetCrc(a, EntryOf(a, "seq.fdseq"), 0xDEADBEEF); },
-         -107, "", ""},
-        {"ZIP64 locator signature", true, [](ZipArchive &a) { SetZip64LocatorSignature(a, 0); }, -131, "",
-         ""},
-        {"ZIP64 end record signature", true, [](ZipArchive &a) { SetZip64EndRecordSignature(a, 0); }, -133,
-         "", ""},
+         kZipBadCRC, "", ""},
+        {"ZIP64 locator signature", true, [](ZipArchive &a) { SetZip64LocatorSignature(a, 0); },
+         kZipNoZip64Locator, "", ""},
+        {"ZIP64 end record signature", true, [](ZipArchive &a) { SetZip64EndRecordSignature(a, 0); },
+         kZipBadZip64EndSignature, "", ""},
         {"ZIP64 end record beyond 2 GiB", true,
-         [](ZipArchive &a) { SetZip64EndRecordOffset(a, uint64_t{1} << 31); }, -132, "", ""},
+         [](ZipArchive &a) { SetZip64EndRecordOffset(a, uint64_t{1} << 31); }, kZipBadDirectory, "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

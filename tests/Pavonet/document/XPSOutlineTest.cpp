@@ -4,6 +4,7 @@
 #include "document/XPSDocumentInternal.h"
 #include "outline/XNamedDestination.h"
 #include "outline/XOutlineNode.h"
+#include "package/XPSPackageInternal.h"
 #include "xml/XXMLDocument.h"
 
 #include <gtest/gtest.h>
@@ -287,8 +288,8 @@ TEST(Outline, UnreadableStructurePartPassesItsCodeOnAndKeepsEarlierDocuments) {
         int code;
     };
     const Case cases[] = {
-        {Doc(Structure(kEntry + "<OutlineEntry")), -111},
-        {Doc(LeveledStructure({"1"}), {{"start"}}, "Structure/Missing.struct"), -99},
+        {Doc(Structure(kEntry + "<OutlineEntry")), kXMLSyntaxError},
+        {Doc(LeveledStructure({"1"}), {{"start"}}, "Structure/Missing.struct"), kZipMissingPart},
     };
     for (const Case &c : cases) {
         const auto opened =

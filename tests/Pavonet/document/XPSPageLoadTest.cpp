@@ -50,14 +50,14 @@ TEST(PageLoad, BadRootsAndMissingSizesFailWithTheirCodeAndMessage) {
         std::string output;
     };
     const Case cases[] = {
-        {Page("", R"(Height="10")"), -113, "FixedPage missing required attribute: Width"},
-        {Page("", R"(Width="10")"), -114, "FixedPage missing required attribute: Height"},
-        {"<Canvas/>", -112, "Expected FixedPage element (But found Canvas)"},
-        {AlternatePage(R"(<mc:Choice Requires="zz"><FixedPage/></mc:Choice>)"), -112,
+        {Page("", R"(Height="10")"), kXPSMissingWidth, "FixedPage missing required attribute: Width"},
+        {Page("", R"(Width="10")"), kXPSMissingHeight, "FixedPage missing required attribute: Height"},
+        {"<Canvas/>", kXPSNotFixedPage, "Expected FixedPage element (But found Canvas)"},
+        {AlternatePage(R"(<mc:Choice Requires="zz"><FixedPage/></mc:Choice>)"), kXPSNotFixedPage,
          "Expected FixedPage element"},
-        {AlternatePage(R"(<mc:Fallback><Canvas/></mc:Fallback>)"), -112,
+        {AlternatePage(R"(<mc:Fallback><Canvas/></mc:Fallback>)"), kXPSNotFixedPage,
          "Expected FixedPage element (But found Canvas)"},
-        {"<FixedPage Width=\"1\" Height=\"1\"><!DOCTYPE x></FixedPage>", -111, ""},
+        {"<FixedPage Width=\"1\" Height=\"1\"><!DOCTYPE x></FixedPage>", kXMLSyntaxError, ""},
     };
     for (const Case &c : cases) {
         auto doc = Open({{c.markup, {}}});
@@ -70,9 +70,9 @@ TEST(PageLoad, BadRootsAndMissingSizesFailWithTheirCodeAndMessage) {
 TEST(PageLoad, APageThatFailedFailsAgainWithoutBeingReadAgain) {
     auto doc = Open({{Page("", R"(Width="10")"), {}}});
     XPSPage &page = *doc->document.pages;
-    EXPECT_EQ(Load(page).code, -114);
+    EXPECT_EQ(Load(page).code, kXPSMissingHeight);
     const LoadResult again = Load(page);
-    EXPECT_EQ(again.code, -114);
+    EXPECT_EQ(again.code, kXPSMissingHeight);
     EXPECT_EQ(again.output, "");
     EXPECT_EQ(GetXPSFixedPage(page), nullptr);
 }
@@ -117,7 +117,7 @@ TEST(PageLoad, GetPageMakesItCurrentAndRefusesPagesBeyondTheList) {
             GetXPSPage(doc->document, n);
             ADD_FAILURE() << n;
         } catch (const XException &e) {
-            EXPECT_EQ(e.code, -160);
+            EXPECT_EQ(e.code, kXPSNoSuchPage);
         }
     }
 }
@@ -168,7 +168,7 @@ TEST(PageSize, UTF16PartsAreRead) {
         GetXPSPageSize(doc->document, 1);
         ADD_FAILURE();
     } catch (const XException &e) {
-        EXPECT_EQ(e.code, -160);
+        EXPECT_EQ(e.code, kXPSNoSuchPage);
     }
 }
 

@@ -1,9 +1,12 @@
 #include "CapturedCall.h"
 #include "Corpus.h"
 #include "XException.h"
+#include "ZipReaderCodes.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
+#include "stream/XFileStream.h"
+#include "xml/XXMLDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,8 @@
 namespace {
 
 // Package reader, XML reader and relationships codes.
-const std::set<int> kKnownCodes = {-97,  -98,  -99,  -101, -102, -103, -104, -105,
-                                   -106, -107, -109, -111, -131, -132, -133, -147};
+const std::set<int> kKnownCodes =
+    ZipReaderCodes({kStreamCannotOpenFile, kXMLSyntaxError, kXPSNoRelationships});
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "CapturedCall.h"
 #include "Corpus.h"
 #include "XException.h"
+#include "ZipReaderCodes.h"
+#include "stream/XFileStream.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,7 @@
 
 namespace {
 
-const std::set<int> kPackageCodes = {-97,  -98,  -99,  -101, -102, -103, -104,
-                                     -105, -106, -107, -109, -131, -132, -133};
+const std::set<int> kPackageCodes = ZipReaderCodes({kStreamCannotOpenFile});
 
 // The part a piece entry belongs to ("a/b.fpage/[3].piece" -> "/a/b.fpage"), or empty.
 std::string PartOfPiece(const std::string &entryName) {

@@ -6,7 +6,9 @@
 #include "XException.h"
 #include "XPSPackageBuilder.h"
 #include "ZipDamage.h"
+#include "ZipReaderCodes.h"
 #include "ZipWriter.h"
+#include "stream/XFileStream.h"
 #include "stream/XMemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +25,7 @@
 namespace {
 
 // Codes a damaged archive may end in; anything else (or a crash) is a fault.
-const std::set<int> kArchiveCodes = {-97,  -98,  -99,  -102, -103, -104, -105,
-                                     -106, -107, -109, -131, -132, -133};
+const std::set<int> kArchiveCodes = ZipReaderCodes();
 
 // A package over archive bytes held in memory.
 struct MemoryPackage {
@@ -89,7 +90,8 @@ TEST(ZipReader, StoredAndDeflatedPartsReadBackFromAFile) {
 
 TEST(ZipReader, MissingFileFailsWithMinus101) {
     XPSPackage package;
-    EXPECT_EQ(ThrownCode([&] { OpenXPSPackageFile(package, "/nonexistent/folder/file.xps"); }), -101);
+    EXPECT_EQ(ThrownCode([&] { OpenXPSPackageFile(package, "/nonexistent/folder/file.xps"); }),
+              kStreamCannotOpenFile);
 }
 
 TEST(ZipReader, PartDataEndsWithAZeroByteAlsoWhenEmpty) {
@@ -265,7 +267,7 @@ TEST(ZipReader, WideHeaderValueWithoutZip64FieldIsRefused) {
     RawEntry entry;
     entry.compressed32 = 0xFFFFFFFF;
     MemoryPackage memory(RawArchive(entry));
-    EXPECT_EQ(Open(memory), -132);
+    EXPECT_EQ(Open(memory), kZipBadDirectory);
 }
 
 struct PieceOrderCase {
@@ -328,7 +330,7 @@ TEST(ZipReader, MissingPieceFailsWithMinus99NamingThePart) {
         testing::internal::CaptureStdout();
         const int code = ThrownCode([&] { ReadXPSPart(memory.package, "/Pages/1.fpage"); });
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot find all pieces for part '/Pages/1.fpage'");
-        EXPECT_EQ(code, -99) << "missing piece " << missing;
+        EXPECT_EQ(code, kZipMissingPart) << "missing piece " << missing;
     }
 }
 
@@ -372,7 +374,7 @@ TEST(ZipReader, AbsentPartFailsWithMinus99) {
     MemoryPackage memory(builder.Build().bytes);
     ASSERT_EQ(Open(memory), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels"); }), -99);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels"); }), kZipMissingPart);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot find all pieces for part '/_rels/.rels'");
 }
 
@@ -455,7 +457,7 @@ TEST(ZipReader, FileWithoutEndRecordHasNoEntries) {
         EXPECT_EQ(memory.package.entryCount, 0);
         EXPECT_FALSE(XPSPartExists(memory.package, "/_rels/.rels"));
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels"); }), -99);
+        EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels"); }), kZipMissingPart);
         testing::internal::GetCapturedStdout();
     }
 }
@@ -465,7 +467,7 @@ TEST(ZipReader, WrongEndRecordOffsetFailsWithMinus97) {
     builder.AddPart("/a.xml", "a");
     MemoryPackage memory(builder.Build().bytes);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ThrownCode([&] { ReadZipCentralDirectory(memory.package, 0); }), -97);
+    EXPECT_EQ(ThrownCode([&] { ReadZipCentralDirectory(memory.package, 0); }), kZipBadEndRecordSignature);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "wrong zip end of central directory signature (0x4034b50)");
 }
@@ -501,79 +503,83 @@ const ZipEntryLayout &Entry(const ZipArchive &a, size_t i) {
 }
 
 const BrokenCase kBrokenCases[] = {
-    {"CountFFFFWithoutLocator", false, [](ZipArchive &a) { SetEntryCount(a, 0xFFFF); }, Stage::Open, "", -131,
-     ""},
+    {"CountFFFFWithoutLocator", false, [](ZipArchive &a) { SetEntryCount(a, 0xFFFF); }, Stage::Open, "",
+     kZipNoZip64Locator, ""},
     {"Zip64LocatorSignature", true, [](ZipArchive &a) { SetZip64LocatorSignature(a, 0x07064b51); },
-     Stage::Open, "", -131, ""},
+     Stage::Open, "", kZipNoZip64Locator, ""},
     {"Zip64EndRecordSignature", true, [](ZipArchive &a) { SetZip64EndRecordSignature(a, 0); }, Stage::Open,
-     "", -133, ""},
+     "", kZipBadZip64EndSignature, ""},
     {"Zip64EndRecordOffset2GiB", true, [](ZipArchive &a) { SetZip64EndRecordOffset(a, 1ull << 31); },
-     Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadDirectory, ""},
     {"Zip64EndRecordOffsetHighHalf", true, [](ZipArchive &a) { SetZip64EndRecordOffset(a, 1ull << 32); },
-     Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadDirectory, ""},
     {"Zip64EndRecordOffsetPastTheEnd", true, [](ZipArchive &a) { SetZip64EndRecordOffset(a, Size(a) - 4); },
-     Stage::Open, "", -133, ""},
-    {"Zip64Count2GiB", true, [](ZipArchive &a) { SetEntryCount(a, 1ull << 31); }, Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadZip64EndSignature, ""},
+    {"Zip64Count2GiB", true, [](ZipArchive &a) { SetEntryCount(a, 1ull << 31); }, Stage::Open, "",
+     kZipBadDirectory, ""},
     {"Zip64CountBeyondTheFile", true, [](ZipArchive &a) { SetEntryCount(a, 0x7FFFFFFF); }, Stage::Open, "",
-     -98, "wrong zip central directory signature (0x6064b50)"},
+     kZipBadCentralSignature, "wrong zip central directory signature (0x6064b50)"},
     {"Zip64DirectoryOffset2GiB", true, [](ZipArchive &a) { SetCentralDirectoryOffset(a, 1ull << 31); },
-     Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadDirectory, ""},
     {"DirectoryOffset2GiB", false, [](ZipArchive &a) { SetCentralDirectoryOffset(a, 0x80000000); },
-     Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadDirectory, ""},
     {"DirectoryOffsetFFFFFFFFWithoutLocator", false,
-     [](ZipArchive &a) { SetCentralDirectoryOffset(a, 0xFFFFFFFF); }, Stage::Open, "", -131, ""},
+     [](ZipArchive &a) { SetCentralDirectoryOffset(a, 0xFFFFFFFF); }, Stage::Open, "", kZipNoZip64Locator,
+     ""},
     {"DirectoryOffsetPastTheEnd", false, [](ZipArchive &a) { SetCentralDirectoryOffset(a, Size(a) + 100); },
-     Stage::Open, "", -98, "wrong zip central directory signature (0xffffffff)"},
+     Stage::Open, "", kZipBadCentralSignature, "wrong zip central directory signature (0xffffffff)"},
     {"CentralHeaderSignature", false, [](ZipArchive &a) { SetCentralHeaderSignature(a, 1, 0x02014b51); },
-     Stage::Open, "", -98, "wrong zip central directory signature (0x2014b51)"},
-    {"CountBeyondTheRecords", false, [](ZipArchive &a) { SetEntryCount(a, 3); }, Stage::Open, "", -98,
-     "wrong zip central directory signature (0x6054b50)"},
+     Stage::Open, "", kZipBadCentralSignature, "wrong zip central directory signature (0x2014b51)"},
+    {"CountBeyondTheRecords", false, [](ZipArchive &a) { SetEntryCount(a, 3); }, Stage::Open, "",
+     kZipBadCentralSignature, "wrong zip central directory signature (0x6054b50)"},
     {"Zip64EntrySize2GiB", true, [](ZipArchive &a) { SetCentralSizes(a, 1, 1ull << 31, 1ull << 31); },
-     Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadDirectory, ""},
     {"Zip64EntryOffset2GiB", true, [](ZipArchive &a) { SetCentralLocalHeaderOffset(a, 0, 1ull << 31); },
-     Stage::Open, "", -132, ""},
+     Stage::Open, "", kZipBadDirectory, ""},
     {"EntrySizeWithSignBit", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 0x80000000, 11); }, Stage::Open,
-     "", -132, ""},
+     "", kZipBadDirectory, ""},
     {"CentralRecordPastTheEnd", false,
-     [](ZipArchive &a) { PatchU16(a, Entry(a, 1).centralHeader + 32, 0xFFFF); }, Stage::Open, "", -132, ""},
+     [](ZipArchive &a) { PatchU16(a, Entry(a, 1).centralHeader + 32, 0xFFFF); }, Stage::Open, "",
+     kZipBadDirectory, ""},
     {"LocalHeaderSignature", false, [](ZipArchive &a) { SetLocalHeaderSignature(a, 0, 0x04034b00); },
-     Stage::Read, "/a.xml", -106, "wrong zip local file signature (0x4034b00)"},
-    {"MethodTwelve", false, [](ZipArchive &a) { SetMethod(a, 1, 12); }, Stage::Read, "/b.xml", -105, ""},
+     Stage::Read, "/a.xml", kZipBadLocalSignature, "wrong zip local file signature (0x4034b00)"},
+    {"MethodTwelve", false, [](ZipArchive &a) { SetMethod(a, 1, 12); }, Stage::Read, "/b.xml",
+     kZipUnknownMethod, ""},
     {"DeflatedSizeTooSmall", false,
      [](ZipArchive &a) {
          SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize - 1);
      },
-     Stage::Read, "/b.xml", -103, "zlib inflate error: buffer error"},
+     Stage::Read, "/b.xml", kZipInflateFailed, "zlib inflate error: buffer error"},
     {"DeflatedSizeTooLarge", false,
      [](ZipArchive &a) {
          SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
      },
-     Stage::Read, "/b.xml", -109, ""},
+     Stage::Read, "/b.xml", kZipBadSize, ""},
     {"DeflateBomb", false,
      [](ZipArchive &a) { SetCentralSizes(a, 1, Entry(a, 1).compressedSize, 0x7FFFFFFF); }, Stage::Read,
-     "/b.xml", -109, ""},
+     "/b.xml", kZipBadSize, ""},
     {"Zip64DeflateBomb", true,
      [](ZipArchive &a) { SetCentralSizes(a, 1, Entry(a, 1).compressedSize, 0x7FFFFFFF); }, Stage::Read,
-     "/b.xml", -109, ""},
+     "/b.xml", kZipBadSize, ""},
     {"CorruptDeflateData", false, [](ZipArchive &a) { a.bytes[Entry(a, 1).data] = 0xFF; }, Stage::Read,
-     "/b.xml", -103, "zlib inflate error: invalid block type"},
+     "/b.xml", kZipInflateFailed, "zlib inflate error: invalid block type"},
     {"StoredSizesDiffer", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 11, 10); }, Stage::Read, "/a.xml",
-     -109, ""},
+     kZipBadSize, ""},
     {"StoredCrc", false, [](ZipArchive &a) { SetCrc(a, 0, Entry(a, 0).crc ^ 1); }, Stage::Read, "/a.xml",
-     -107, ""},
+     kZipBadCRC, ""},
     {"DeflatedCrc", false, [](ZipArchive &a) { SetCrc(a, 1, Entry(a, 1).crc ^ 0x80000000); }, Stage::Read,
-     "/b.xml", -107, ""},
+     "/b.xml", kZipBadCRC, ""},
     {"StoredDataChanged", false, [](ZipArchive &a) { a.bytes[Entry(a, 0).data + 3] ^= 0x20; }, Stage::Read,
-     "/a.xml", -107, ""},
+     "/a.xml", kZipBadCRC, ""},
     {"LocalHeaderOffsetPastTheEnd", false, [](ZipArchive &a) { SetCentralLocalHeaderOffset(a, 0, Size(a)); },
-     Stage::Read, "/a.xml", -109, ""},
+     Stage::Read, "/a.xml", kZipBadSize, ""},
     {"StoredDataPastTheEnd", false, [](ZipArchive &a) { SetCentralSizes(a, 0, Size(a), Size(a)); },
-     Stage::Read, "/a.xml", -109, ""},
+     Stage::Read, "/a.xml", kZipBadSize, ""},
     {"LocalExtraPastTheEnd", false, [](ZipArchive &a) { PatchU16(a, Entry(a, 1).localHeader + 28, 0xFFFF); },
-     Stage::Read, "/b.xml", -109, ""},
+     Stage::Read, "/b.xml", kZipBadSize, ""},
     {"LocalHeaderPointsAtCentralHeader", false,
      [](ZipArchive &a) { SetCentralLocalHeaderOffset(a, 0, Entry(a, 0).centralHeader); }, Stage::Read,
-     "/a.xml", -106, "wrong zip local file signature (0x2014b50)"},
+     "/a.xml", kZipBadLocalSignature, "wrong zip local file signature (0x2014b50)"},
 };
 
 void PrintTo(const BrokenCase &c, std::ostream *os) {
@@ -612,7 +618,7 @@ TEST(ZipReader, OtherPartsStayReadableBesideABrokenOne) {
     SetCrc(archive, 0, 0);
     MemoryPackage memory(archive.bytes);
     ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/a.xml"); }), -107);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/a.xml"); }), kZipBadCRC);
     EXPECT_EQ(ReadText(memory.package, "/b.xml"), kPageMarkup);
 }
 
@@ -630,7 +636,7 @@ TEST(ZipReader, PieceSizesAreSummedBeyond32Bits) {
     }
     MemoryPackage memory(archive.bytes);
     ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/big.bin"); }), -109);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/big.bin"); }), kZipBadSize);
 }
 
 namespace {

@@ -107,7 +107,7 @@ TEST(DeobfuscateXPSFont, PartsShorterThanTheObfuscatedBytesAreRefused) {
             DeobfuscateXPSFont(*part);
             ADD_FAILURE() << length;
         } catch (const XException &e) {
-            EXPECT_EQ(e.code, kXPSCodeBadFont) << length;
+            EXPECT_EQ(e.code, kFontCannotLoad) << length;
         }
         for (size_t i = 0; i < length; ++i)
             EXPECT_EQ(part->data[i], uint8_t(i)) << length;

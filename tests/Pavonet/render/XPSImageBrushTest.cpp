@@ -197,9 +197,9 @@ TEST(ImageBrush, LoadingFailuresThrowTheirCodes) {
     document.Parse(markup.data(), markup.size());
     XPSRenderContext context;
     const XXMLElement *first = document.firstChild->firstChild;
-    EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first); }).first, kXPSCodeNoImageSource);
+    EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first); }).first, kXPSNoImageSource);
     EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first->nextSibling); }).first,
-              kXPSCodeBadImageSource);
+              kXPSBadImageSource);
 }
 
 TEST(ImageBrush, AsOpacityMaskOfACanvas) {

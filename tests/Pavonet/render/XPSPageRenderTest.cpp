@@ -3,6 +3,7 @@
 #include "document/XProgressInfo.h"
 #include "outline/XNamedDestination.h"
 #include "outline/XURIDestination.h"
+#include "package/XPSPackageInternal.h"
 #include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(PageRender, AFailurePartWayClosesEveryOpenLevel) {
         "</Canvas></Canvas>" + kFill;
     auto doc = Open({{Page(content), {}}});
     const Rendered rendered = Render(*doc, 0);
-    EXPECT_EQ(rendered.code, -99);
+    EXPECT_EQ(rendered.code, kZipMissingPart);
     EXPECT_TRUE(rendered.balance) << rendered.balance.message;
     EXPECT_EQ(Count(rendered.log, "FillPath"), 1u);
     EXPECT_EQ(rendered.log[rendered.log.size() - 2], "PopClip");

@@ -113,7 +113,7 @@ TEST(Resources, RemoteDictionaryWithAnotherRootFailsThePage) {
           {}}},
         {{"/bad.dict", "<Canvas/>"}});
     const Rendered rendered = Render(*doc, 0);
-    EXPECT_EQ(rendered.code, -191);
+    EXPECT_EQ(rendered.code, kXPSNotResourceDictionary);
     EXPECT_TRUE(rendered.balance) << rendered.balance.message;
     EXPECT_EQ(FillColors(rendered.log).size(), 1u);
 }

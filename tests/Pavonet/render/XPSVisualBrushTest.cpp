@@ -1,4 +1,5 @@
 #include "BrushFixtures.h"
+#include "package/XPSPackageInternal.h"
 #include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,6 @@ TEST(VisualBrush, AFailureInsideATileClosesIt) {
     const auto rendered = RenderContent(FilledPath(
         VisualBrush(R"(TileMode="FlipX")",
                     R"(<Path Data="M 0,0 L 1,0 1,1 Z" Fill="ContextColor /missing.icc 1,0,0,0"/>)")));
-    EXPECT_EQ(rendered.code, -99);
+    EXPECT_EQ(rendered.code, kZipMissingPart);
     EXPECT_EQ(Count(rendered.log, "EndTile"), 1u);
 }

@@ -110,7 +110,7 @@ TEST(XOutputFileStream, OutputsThatCannotBeCreatedThrow201) {
     };
     for (const std::string &path : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(OpenCode(path), -201);
+        EXPECT_EQ(OpenCode(path), kOutputFileFailed);
     }
     XOutputFileStream stream;
     EXPECT_THROW(stream.Open(nullptr), XException);
@@ -122,7 +122,7 @@ TEST(XOutputFileStream, AFolderWithoutWritePermissionThrows201) {
     ScratchFolder folder;
     fs::create_directory(folder / "locked");
     fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(OpenCode((folder / "locked" / "out.txt").string()), -201);
+    EXPECT_EQ(OpenCode((folder / "locked" / "out.txt").string()), kOutputFileFailed);
 }
 
 TEST(XOutputFileStream, AFullDiskIsReportedByWriteOrClose) {
