@@ -97,12 +97,7 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
     if (!font)
         return;
 
-    XMatrix local;
-    if (p.transformText)
-        ParseXPSMatrix(p.transformText, local);
-    if (p.transformElement)
-        ParseMatrixTransform(*p.transformElement, local);
-    const XMatrix ctm(local, parentCtm);
+    const XMatrix ctm(ReadXPSTransform(p.transformText, p.transformElement), parentCtm);
     const double emSize = ParseXPSDouble(p.emSize);
     if (!IsXPSMatrixInvertible(ctm) ||
         !IsXPSMatrixInvertible(XMatrix(XMatrix(emSize, 0, 0, emSize, 0, 0), ctm)))

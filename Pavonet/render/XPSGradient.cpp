@@ -199,12 +199,7 @@ void PaintGradientBrush(XPSRenderContext &context, const XPSResourceScope *scope
     }
     ApplyStaticResource(scope, transformText, transformElement);
 
-    XMatrix matrix;
-    if (transformElement)
-        ParseMatrixTransform(*transformElement, matrix);
-    else if (transformText)
-        ParseXPSMatrix(transformText, matrix);
-    const XMatrix brushCtm(matrix, ctm);
+    const XMatrix brushCtm(ReadXPSTransform(transformText, transformElement), ctm);
     if (!stopsElement || !IsXPSMatrixInvertible(brushCtm))
         return;
 

@@ -105,12 +105,9 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
     if (stroke.Present())
         ParseXPSStrokeState(path, strokeState, zeroThickness);
 
-    XMatrix local;
-    if (p.transformText)
-        ParseXPSMatrix(p.transformText, local);
-    else if (p.transformElement)
-        ParseMatrixTransform(*p.transformElement, local);
-    const XMatrix ctm(local, parentCtm);
+    // A Path's transform text wins over its transform element.
+    const XMatrix ctm(ReadXPSTransform(p.transformText, p.transformText ? nullptr : p.transformElement),
+                      parentCtm);
     if (!IsXPSMatrixInvertible(ctm))
         return;
 

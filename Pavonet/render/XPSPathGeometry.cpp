@@ -186,11 +186,7 @@ std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, con
     else if (AttributeIs(geometry, "FillRule", "EvenOdd"))
         fillRule = kXPSFillEvenOdd;
 
-    XMatrix matrix;
-    if (transformText)
-        ParseXPSMatrix(transformText, matrix);
-    if (transformElement)
-        ParseMatrixTransform(*transformElement, matrix);
+    const XMatrix matrix = ReadXPSTransform(transformText, transformElement);
 
     try {
         std::unique_ptr<XPath> path =

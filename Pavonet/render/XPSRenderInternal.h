@@ -56,6 +56,12 @@ bool ParseXPSMatrix(std::string_view text, XMatrix &m);
 // reads. Returns IsXPSMatrixInvertible (m).
 bool ParseMatrixTransform(const XXMLElement &element, XMatrix &m);
 
+// The local matrix of an element from its transform text (an attribute) and its transform element (the
+// content of a property element), each may be null and each already resolved when a resource: the
+// element's (ParseMatrixTransform) when given, else the text's (ParseXPSMatrix), else the identity. The
+// matrix is returned whether or not it can be inverted; callers concatenate it with their parent's.
+XMatrix ReadXPSTransform(const char *text, const XXMLElement *element);
+
 // Abbreviated geometry: the path syntax of "Data", "Clip" and "Figures" attributes, one-letter commands,
 // each followed by its numbers and repeated while numbers follow.
 

@@ -222,12 +222,7 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
             transformElement = child->firstChild;
     }
     ApplyStaticResource(scope, transformText, transformElement);
-    XMatrix matrix;
-    if (transformElement)
-        ParseMatrixTransform(*transformElement, matrix);
-    else if (transformText)
-        ParseXPSMatrix(transformText, matrix);
-    XMatrix brushCtm(matrix, ctm);
+    XMatrix brushCtm(ReadXPSTransform(transformText, transformElement), ctm);
 
     XRect viewbox{0, 0, 1, 1};
     XRect viewport{0, 0, 1, 1};
