@@ -2,14 +2,12 @@
 
 #include "geometry/XRect.h"
 #include "package/XPSPackageInternal.h"
-#include "render/XPSColor.h"
 #include "render/XPSCommonProperties.h"
 #include "render/XPSGlyphRun.h"
 #include "render/XPSRenderContext.h"
 #include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -57,26 +55,14 @@ bool IsFinite(const XRect &r) {
 
 void FillRun(XPSRenderContext &context, const XPSResourceScope *scope, const GlyphsProperties &p,
              std::string_view fillBase, const XText &run, const XMatrix &ctm, const XRect &bounds) {
-    const char *colorText = p.fillText;
-    double colorOpacity = 1;
-    const XXMLElement *brush = nullptr;
-    if (p.fillElement && p.fillElement->name == "SolidColorBrush") {
-        colorText = p.fillElement->GetAttribute("Color");
-        if (const char *opacity = p.fillElement->GetAttribute("Opacity"))
-            colorOpacity = std::clamp(ParseXPSDouble(opacity), 0.0, 1.0);
-    } else if (p.fillElement) {
-        brush = p.fillElement;
-    }
-
-    if (colorText) {
-        XPSColor color = ParseXPSColor(context, fillBase, colorText);
-        color.alpha *= colorOpacity;
-        SetXPSColor(context, color);
+    const XPSPaint fill = ReadXPSPaint(p.fillText, p.fillElement, fillBase);
+    if (fill.HasColor()) {
+        const XPSColor color = SetXPSPaintColor(context, fill);
         context.levels.FillText(run, ctm, *context.colorSpace, XPSColorValues(context), context.colorAlpha);
     }
-    if (brush) {
+    if (fill.brush) {
         context.levels.ClipText(run, ctm, 0);
-        PaintXPSBrush(context, scope, ctm, bounds, fillBase, *brush, 0);
+        PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, 0);
         context.levels.PopClip();
     }
 }

@@ -16,6 +16,7 @@
 #include "render/XPSGlyphRun.h"
 #include "render/XPSGradientStop.h"
 #include "render/XPSOpacityLevel.h"
+#include "render/XPSPaint.h"
 #include "render/XPSTileContent.h"
 
 #include <cstddef>
@@ -185,6 +186,17 @@ void SetXPSColor(XPSRenderContext &context, const XPSColor &color);
 
 // The components of the context's colour, one per component of its space.
 std::span<const double> XPSColorValues(const XPSRenderContext &context);
+
+// Paints: the fill or stroke of a Path or Glyphs element, read from its colour text and property element
+
+// A SolidColorBrush `element` gives its "Color" (may be null) and its "Opacity" held to 0..1 in place of
+// `text`; any other element is the brush; without an element the paint is the colour text.
+XPSPaint ReadXPSPaint(const char *text, const XXMLElement *element, std::string_view baseUri);
+
+// Makes the paint's colour, its alpha multiplied by the paint's opacity, the context's colour
+// (SetXPSColor) and returns it: it holds the colour space the context refers to, so the caller keeps it
+// while drawing with that colour. The paint has a colour text.
+[[nodiscard]] XPSColor SetXPSPaintColor(XPSRenderContext &context, const XPSPaint &paint);
 
 // Opacity and masks: the opacity stack of the render context and the mask levels opened on the device
 
