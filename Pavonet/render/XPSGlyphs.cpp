@@ -8,7 +8,6 @@
 #include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -49,10 +48,6 @@ GlyphsProperties ReadProperties(const XXMLElement &glyphs) {
     return p;
 }
 
-bool IsFinite(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
-}
-
 void FillRun(XPSRenderContext &context, const XPSResourceScope *scope, const GlyphsProperties &p,
              std::string_view fillBase, const XText &run, const XMatrix &ctm, const XRect &bounds) {
     const XPSPaint fill = ReadXPSPaint(p.fillText, p.fillElement, fillBase);
@@ -85,8 +80,7 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
 
     const XMatrix ctm(ReadXPSTransform(p.transformText, p.transformElement), parentCtm);
     const double emSize = ParseXPSDouble(p.emSize);
-    if (!IsXPSMatrixInvertible(ctm) ||
-        !IsXPSMatrixInvertible(XMatrix(XMatrix(emSize, 0, 0, emSize, 0, 0), ctm)))
+    if (!IsXPSMatrixInvertible(ctm) || !IsXPSMatrixInvertible(XMatrix(XMatrix::Scale(emSize, emSize), ctm)))
         return;
 
     const bool clipped = PushXPSClip(context, scope, ctm, p.clipText, p.clipElement);
@@ -98,7 +92,7 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
         BuildXPSGlyphRun(*font, sideways, bidiLevel, p.indices, emSize, ParseXPSDouble(p.originX),
                          ParseXPSDouble(p.originY), p.unicodeString);
     const XRect bounds = XText::GetBounds(*run, ctm);
-    if (IsFinite(bounds)) {
+    if (bounds.IsFinite()) {
         if (p.navigateUri && context.document)
             AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
         if (p.name)

@@ -137,7 +137,7 @@ bool ReadRadialGeometry(const XXMLElement &brush, const XMatrix &brushCtm, Radia
     radiusX = std::max(radiusX, kMinRadius);
     radiusY = std::max(radiusY, kMinRadius);
     const double toCircle = radiusX / radiusY;
-    g.ctm = XMatrix(XMatrix(1, 0, 0, radiusY / radiusX, 0, 0), brushCtm);
+    g.ctm = XMatrix(XMatrix::Scale(1, radiusY / radiusX), brushCtm);
     g.centerY *= toCircle;
     g.originY *= toCircle;
     g.radius = radiusX;

@@ -9,7 +9,6 @@
 #include "render/XPSScopeLookup.h"
 #include "xml/XXMLElement.h"
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -41,10 +40,6 @@ PathProperties ReadProperties(const XXMLElement &path) {
             p.dataElement = child->firstChild;
     }
     return p;
-}
-
-bool IsFinite(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
 }
 
 void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &path,
@@ -104,7 +99,7 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
             bounds = fill.Present() ? XRect::Union(strokeGeometry->GetBounds(&strokeState, ctm), bounds)
                                     : strokeGeometry->GetBounds(&strokeState, ctm);
     }
-    if (fillGeometry && IsFinite(bounds)) {
+    if (fillGeometry && bounds.IsFinite()) {
         if (p.navigateUri && context.document)
             AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
         if (p.name)

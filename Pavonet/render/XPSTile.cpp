@@ -22,33 +22,9 @@ constexpr double kMinBoxSize = 0.01f;
 // How far an image must reach past the viewbox to count as larger than it (single precision).
 constexpr double kCoverTolerance = 0.1f;
 
-XMatrix Translate(double x, double y) {
-    return XMatrix(1, 0, 0, 1, x, y);
-}
-
-XMatrix Scale(double x, double y) {
-    return XMatrix(x, 0, 0, y, 0, 0);
-}
-
-double Width(const XRect &r) {
-    return r.x2 - r.x1;
-}
-
-double Height(const XRect &r) {
-    return r.y2 - r.y1;
-}
-
-bool IsFiniteBox(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(Width(r)) && std::isfinite(Height(r));
-}
-
 // A viewbox or viewport as written is usable when at least kMinBoxSize wide and high.
 bool IsUsableBox(const XRect &r) {
-    return IsFiniteBox(r) && Width(r) >= kMinBoxSize && Height(r) >= kMinBoxSize;
-}
-
-XRect ScaleRect(const XRect &r, double sx, double sy) {
-    return {r.x1 * sx, r.y1 * sy, r.x2 * sx, r.y2 * sy};
+    return r.HasFiniteSize() && r.Width() >= kMinBoxSize && r.Height() >= kMinBoxSize;
 }
 
 int32_t ReadTileMode(const char *text) {
@@ -87,30 +63,22 @@ double LimitTileResolution(const XPSRenderContext &context, XRect &viewbox) {
     const XPSPage *page = context.document ? context.document->currentPage : nullptr;
     if (!page)
         return 1;
-    const double a = page->width / Width(viewbox);
-    const double b = page->height / Height(viewbox);
+    const double a = page->width / viewbox.Width();
+    const double b = page->height / viewbox.Height();
     if (a >= 1 && b >= 1)
         return 1;
     const double s = 6 * std::max(a, b);
     if (!(s > 0) || !std::isfinite(1 / s))
         return 1;
-    viewbox = ScaleRect(viewbox, 1 / s, 1 / s);
+    viewbox = XRect::Scale(viewbox, 1 / s, 1 / s);
     return 1 / s;
-}
-
-void AddRectangle(XPath &path, const XRect &r) {
-    path.MoveTo(r.x1, r.y1);
-    path.LineTo(r.x2, r.y1);
-    path.LineTo(r.x2, r.y2);
-    path.LineTo(r.x1, r.y2);
-    path.ClosePath();
 }
 
 // Clips to the viewbox rectangle under `ctm`.
 void ClipToViewbox(XPSRenderContext &context, const XRect &viewbox, const XRect *scissor,
                    const XMatrix &ctm) {
     XPath path;
-    AddRectangle(path, viewbox);
+    path.AddRect(viewbox);
     context.levels.ClipPath(path, scissor, true, ctm);
 }
 
@@ -133,7 +101,7 @@ int64_t CountElements(const XXMLElement &root, int64_t limit) {
 
 // The image fills its pixel size under `m`; PaintTileBrush has made sure it has pixels and resolutions.
 void DrawTileImage(XPSRenderContext &context, XXPSImage &image, const XMatrix &m) {
-    const XMatrix imageMatrix(Scale(image.m_Width, image.m_Height), m);
+    const XMatrix imageMatrix(XMatrix::Scale(image.m_Width, image.m_Height), m);
     context.levels.FillImage(image, imageMatrix, 0, context.Opacity());
 }
 
@@ -158,7 +126,7 @@ void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, c
 void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
                          const XRect &viewbox, const XPSTileContent &content, const XMatrix &offset,
                          const XMatrix &mirror, const XMatrix &shift) {
-    const XMatrix toCell = Translate(-viewbox.x1, -viewbox.y1);
+    const XMatrix toCell = XMatrix::Translate(-viewbox.x1, -viewbox.y1);
     ClipToViewbox(context, viewbox, nullptr, XMatrix(toCell, offset));
     const XMatrix mirrored(XMatrix(m, mirror), shift);
     context.levels.SetMatrix(mirrored);
@@ -168,29 +136,24 @@ void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scop
 
 void DrawTileCell(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
                   const XRect &viewbox, int32_t mode, const XPSTileContent &content) {
-    const double w = Width(viewbox);
-    const double h = Height(viewbox);
+    const double w = viewbox.Width();
+    const double h = viewbox.Height();
     const bool flip = mode == kXPSTileFlipX || mode == kXPSTileFlipY || mode == kXPSTileFlipXY;
     if (flip)
-        ClipToViewbox(context, viewbox, &viewbox, Translate(-viewbox.x1, -viewbox.y1));
+        ClipToViewbox(context, viewbox, &viewbox, XMatrix::Translate(-viewbox.x1, -viewbox.y1));
     context.levels.SetMatrix(m);
     DrawTileContent(context, scope, m, viewbox, content);
     if (flip)
         context.levels.PopClip();
     if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
-        DrawMirroredContent(context, scope, m, viewbox, content, Translate(w, 0), Scale(-1, 1),
-                            Translate(2 * w, 0));
+        DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, 0),
+                            XMatrix::Scale(-1, 1), XMatrix::Translate(2 * w, 0));
     if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
-        DrawMirroredContent(context, scope, m, viewbox, content, Translate(0, h), Scale(1, -1),
-                            Translate(0, 2 * h));
+        DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(0, h),
+                            XMatrix::Scale(1, -1), XMatrix::Translate(0, 2 * h));
     if (mode == kXPSTileFlipXY)
-        DrawMirroredContent(context, scope, m, viewbox, content, Translate(w, h), Scale(-1, -1),
-                            Translate(2 * w, 2 * h));
-}
-
-bool IsFiniteMatrix(const XMatrix &m) {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-           std::isfinite(m.e) && std::isfinite(m.f);
+        DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, h),
+                            XMatrix::Scale(-1, -1), XMatrix::Translate(2 * w, 2 * h));
 }
 
 } // namespace
@@ -242,27 +205,28 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
             return;
         const bool covers = ImageCoversViewbox(image, viewbox, mode);
         if (image.m_XResolution != 96 || image.m_YResolution != 96)
-            viewbox = ScaleRect(viewbox, image.m_XResolution / 96, image.m_YResolution / 96);
+            viewbox = XRect::Scale(viewbox, image.m_XResolution / 96, image.m_YResolution / 96);
         if ((mode == kXPSTileNone || mode == kXPSTileTile) && covers)
             imageTile = 1;
         else
             cellScale = LimitTileResolution(context, viewbox);
     }
 
-    brushCtm = XMatrix(Translate(viewport.x1, viewport.y1), brushCtm);
-    brushCtm = XMatrix(Scale(Width(viewport) / Width(viewbox), Height(viewport) / Height(viewbox)), brushCtm);
+    brushCtm = XMatrix(XMatrix::Translate(viewport.x1, viewport.y1), brushCtm);
+    brushCtm = XMatrix(
+        XMatrix::Scale(viewport.Width() / viewbox.Width(), viewport.Height() / viewbox.Height()), brushCtm);
     if (mode == kXPSTileNone)
-        brushCtm = XMatrix(Translate(-viewbox.x1, -viewbox.y1), brushCtm);
+        brushCtm = XMatrix(XMatrix::Translate(-viewbox.x1, -viewbox.y1), brushCtm);
     // The content under the cell scale, its viewbox origin at the cell's.
-    const XMatrix cell(Scale(cellScale, cellScale), Translate(-viewbox.x1, -viewbox.y1));
-    double cellWidth = Width(viewbox);
-    double cellHeight = Height(viewbox);
+    const XMatrix cell(XMatrix::Scale(cellScale, cellScale), XMatrix::Translate(-viewbox.x1, -viewbox.y1));
+    double cellWidth = viewbox.Width();
+    double cellHeight = viewbox.Height();
     if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
         cellWidth *= 2;
     if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
         cellHeight *= 2;
-    if (!IsXPSMatrixInvertible(brushCtm) || !IsFiniteMatrix(cell) || !IsFiniteBox(viewbox) ||
-        !(Width(viewbox) > 0 && Height(viewbox) > 0) || !std::isfinite(cellWidth) ||
+    if (!IsXPSMatrixInvertible(brushCtm) || !cell.IsFinite() || !viewbox.HasFiniteSize() ||
+        !(viewbox.Width() > 0 && viewbox.Height() > 0) || !std::isfinite(cellWidth) ||
         !std::isfinite(cellHeight))
         return;
 
