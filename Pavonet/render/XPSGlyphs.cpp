@@ -56,8 +56,8 @@ void FillRun(XPSRenderContext &context, const XPSResourceScope *scope, const Gly
         context.levels.FillText(run, ctm, *context.colorSpace, XPSColorValues(context), context.colorAlpha);
     }
     if (fill.brush) {
-        context.levels.ClipText(run, ctm, 0);
-        PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, 0);
+        context.levels.ClipText(run, ctm, XDeviceLevels::TextClip::Single);
+        PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, false);
         context.levels.PopClip();
     }
 }

@@ -111,7 +111,7 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
             context.levels.BeginMask(bounds, false, nullptr, {}, XPSBrushKind(*opacity.mask));
             opacity.maskBegun = true;
             context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
-            PaintXPSBrush(context, scope, ctm, bounds, maskBase, *opacity.mask, 0);
+            PaintXPSBrush(context, scope, ctm, bounds, maskBase, *opacity.mask, false);
             context.levels.PopClip();
             context.levels.EndMask();
         }
@@ -124,7 +124,7 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
         }
         if (fill.brush) {
             context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
-            PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, 0);
+            PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, false);
             context.levels.PopClip();
         }
         if (strokeGeometry && stroke.HasColor() && !zeroThickness) {
@@ -134,7 +134,7 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
         }
         if (strokeGeometry && stroke.brush) {
             context.levels.ClipStrokePath(*strokeGeometry, nullptr, strokeState, ctm);
-            PaintXPSBrush(context, scope, ctm, bounds, stroke.baseUri, *stroke.brush, 1);
+            PaintXPSBrush(context, scope, ctm, bounds, stroke.baseUri, *stroke.brush, true);
             context.levels.PopClip();
         }
         PopXPSOpacity(context, opacity);

@@ -27,17 +27,18 @@ bool IsUsableBox(const XRect &r) {
     return r.HasFiniteSize() && r.Width() >= kMinBoxSize && r.Height() >= kMinBoxSize;
 }
 
-int32_t ReadTileMode(const char *text) {
+// The value of "TileMode".
+XTileMode ReadTileMode(const char *text) {
     const std::string_view mode = text ? text : "";
     if (mode == "Tile")
-        return kXPSTileTile;
+        return XTileMode::Tile;
     if (mode == "FlipX")
-        return kXPSTileFlipX;
+        return XTileMode::FlipX;
     if (mode == "FlipY")
-        return kXPSTileFlipY;
+        return XTileMode::FlipY;
     if (mode == "FlipXY")
-        return kXPSTileFlipXY;
-    return kXPSTileNone;
+        return XTileMode::FlipXY;
+    return XTileMode::None;
 }
 
 bool IsImageUsable(const XXPSImage &image) {
@@ -47,8 +48,8 @@ bool IsImageUsable(const XXPSImage &image) {
 }
 
 // Whether the image may stand for the whole viewbox (as written, in 1/96 inch).
-bool ImageCoversViewbox(const XXPSImage &image, const XRect &viewbox, int32_t mode) {
-    if (mode == kXPSTileNone)
+bool ImageCoversViewbox(const XXPSImage &image, const XRect &viewbox, XTileMode mode) {
+    if (mode == XTileMode::None)
         return true;
     if (viewbox.x1 != 0 || viewbox.y1 != 0)
         return false;
@@ -135,23 +136,23 @@ void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scop
 }
 
 void DrawTileCell(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
-                  const XRect &viewbox, int32_t mode, const XPSTileContent &content) {
+                  const XRect &viewbox, XTileMode mode, const XPSTileContent &content) {
     const double w = viewbox.Width();
     const double h = viewbox.Height();
-    const bool flip = mode == kXPSTileFlipX || mode == kXPSTileFlipY || mode == kXPSTileFlipXY;
+    const bool flip = mode == XTileMode::FlipX || mode == XTileMode::FlipY || mode == XTileMode::FlipXY;
     if (flip)
         ClipToViewbox(context, viewbox, &viewbox, XMatrix::Translate(-viewbox.x1, -viewbox.y1));
     context.levels.SetMatrix(m);
     DrawTileContent(context, scope, m, viewbox, content);
     if (flip)
         context.levels.PopClip();
-    if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
+    if (mode == XTileMode::FlipX || mode == XTileMode::FlipXY)
         DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, 0),
                             XMatrix::Scale(-1, 1), XMatrix::Translate(2 * w, 0));
-    if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
+    if (mode == XTileMode::FlipY || mode == XTileMode::FlipXY)
         DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(0, h),
                             XMatrix::Scale(1, -1), XMatrix::Translate(0, 2 * h));
-    if (mode == kXPSTileFlipXY)
+    if (mode == XTileMode::FlipXY)
         DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, h),
                             XMatrix::Scale(-1, -1), XMatrix::Translate(2 * w, 2 * h));
 }
@@ -172,7 +173,7 @@ void ParseXPSRect(std::string_view text, XRect &rect) {
 }
 
 void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                    const XRect &bounds, const XPSTileContent &content, int32_t stroke) {
+                    const XRect &bounds, const XPSTileContent &content, bool stroke) {
     const XXMLElement &brush = *content.brush;
     const char *opacityText = brush.GetAttribute("Opacity");
     const char *transformText = brush.GetAttribute("Transform");
@@ -195,9 +196,9 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
         ParseXPSRect(viewportText, viewport);
     if (!IsUsableBox(viewport) || !IsUsableBox(viewbox))
         return;
-    const int32_t mode = ReadTileMode(brush.GetAttribute("TileMode"));
+    const XTileMode mode = ReadTileMode(brush.GetAttribute("TileMode"));
 
-    int32_t imageTile = 0;
+    bool imageTile = false;
     double cellScale = 1;
     if (content.isImage) {
         const XXPSImage &image = *content.image;
@@ -206,8 +207,8 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
         const bool covers = ImageCoversViewbox(image, viewbox, mode);
         if (image.m_XResolution != 96 || image.m_YResolution != 96)
             viewbox = XRect::Scale(viewbox, image.m_XResolution / 96, image.m_YResolution / 96);
-        if ((mode == kXPSTileNone || mode == kXPSTileTile) && covers)
-            imageTile = 1;
+        if ((mode == XTileMode::None || mode == XTileMode::Tile) && covers)
+            imageTile = true;
         else
             cellScale = LimitTileResolution(context, viewbox);
     }
@@ -215,15 +216,15 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
     brushCtm = XMatrix(XMatrix::Translate(viewport.x1, viewport.y1), brushCtm);
     brushCtm = XMatrix(
         XMatrix::Scale(viewport.Width() / viewbox.Width(), viewport.Height() / viewbox.Height()), brushCtm);
-    if (mode == kXPSTileNone)
+    if (mode == XTileMode::None)
         brushCtm = XMatrix(XMatrix::Translate(-viewbox.x1, -viewbox.y1), brushCtm);
     // The content under the cell scale, its viewbox origin at the cell's.
     const XMatrix cell(XMatrix::Scale(cellScale, cellScale), XMatrix::Translate(-viewbox.x1, -viewbox.y1));
     double cellWidth = viewbox.Width();
     double cellHeight = viewbox.Height();
-    if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
+    if (mode == XTileMode::FlipX || mode == XTileMode::FlipXY)
         cellWidth *= 2;
-    if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
+    if (mode == XTileMode::FlipY || mode == XTileMode::FlipXY)
         cellHeight *= 2;
     if (!IsXPSMatrixInvertible(brushCtm) || !cell.IsFinite() || !viewbox.HasFiniteSize() ||
         !(viewbox.Width() > 0 && viewbox.Height() > 0) || !std::isfinite(cellWidth) ||
@@ -232,9 +233,9 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
 
     const XPSOpacityLevel opacity =
         PushXPSOpacity(context, scope, ctm, bounds, content.baseUri, opacityText, nullptr, false);
-    if (mode == kXPSTileNone) {
+    if (mode == XTileMode::None) {
         context.levels.SetMatrix(brushCtm);
-        DrawTileCell(context, scope, brushCtm, viewbox, kXPSTileNone, content);
+        DrawTileCell(context, scope, brushCtm, viewbox, XTileMode::None, content);
     } else {
         context.levels.BeginTile(bounds, XRect{0, 0, cellWidth, cellHeight}, XMatrix(),
                                  XMatrix::Invert(brushCtm), mode, cellWidth, cellHeight, imageTile, stroke);
