@@ -23,8 +23,8 @@ void XDeviceLevels::ClipStrokePath(const XPath &path, const XRect *scissor, cons
     m_Levels.push_back(Level::Clip);
 }
 
-void XDeviceLevels::ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) {
-    m_Device->ClipText(run, ctm, accumulate);
+void XDeviceLevels::ClipText(const XText &run, const XMatrix &ctm, TextClip part) {
+    m_Device->ClipText(run, ctm, static_cast<int32_t>(part));
     m_Levels.push_back(Level::Clip);
 }
 
@@ -34,8 +34,8 @@ void XDeviceLevels::PopClip() {
 }
 
 void XDeviceLevels::BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
-                              std::span<const double> backdrop, int32_t kind) {
-    m_Device->BeginMask(bounds, luminosity, colorSpace, backdrop, kind);
+                              std::span<const double> backdrop, XMaskKind kind) {
+    m_Device->BeginMask(bounds, luminosity, colorSpace, backdrop, static_cast<int32_t>(kind));
     m_Levels.push_back(Level::MaskContent);
 }
 
@@ -51,9 +51,10 @@ void XDeviceLevels::PopMask() {
 }
 
 void XDeviceLevels::BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm,
-                              const XMatrix &tileMatrix, int32_t mode, double xStep, double yStep,
-                              int32_t imageTile, int32_t stroke) {
-    m_Device->BeginTile(area, view, ctm, tileMatrix, mode, xStep, yStep, imageTile, stroke);
+                              const XMatrix &tileMatrix, XTileMode mode, double xStep, double yStep,
+                              bool imageTile, bool stroke) {
+    m_Device->BeginTile(area, view, ctm, tileMatrix, static_cast<int32_t>(mode), xStep, yStep,
+                        imageTile ? 1 : 0, stroke ? 1 : 0);
     m_Levels.push_back(Level::Tile);
 }
 
@@ -77,8 +78,8 @@ void XDeviceLevels::FillText(const XText &run, const XMatrix &ctm, const XColorS
     m_Device->FillText(run, ctm, colorSpace, color, alpha);
 }
 
-void XDeviceLevels::FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) {
-    m_Device->FillShade(shade, ctm, stroke, alpha);
+void XDeviceLevels::FillShade(const XShade &shade, const XMatrix &ctm, bool stroke, double alpha) {
+    m_Device->FillShade(shade, ctm, stroke ? 1 : 0, alpha);
 }
 
 void XDeviceLevels::FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) {

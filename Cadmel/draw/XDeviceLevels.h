@@ -4,6 +4,8 @@
 #pragma once
 
 #include "draw/XDrawingContext.h"
+#include "draw/XMaskKind.h"
+#include "draw/XTileMode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +14,27 @@
 
 class XDeviceLevels {
 public:
+    // Which run of a text clip: a single run, the first of several runs forming one clip, or one of the
+    // runs after it.
+    enum class TextClip : int32_t { Single = 0, First = 1, Following = 2 };
+
     void SetDevice(XDrawingContext *device) { m_Device = device; }
 
     // Each opener issues its operation and records the level it opened; each closer requires that level
-    // to be the innermost one.
+    // to be the innermost one. Flags and kinds are handed to the device as its integers (false 0, true 1).
     void SaveState();
     void RestoreState();
     void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm);
     void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
                         const XMatrix &ctm);
-    void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate);
+    void ClipText(const XText &run, const XMatrix &ctm, TextClip part);
     void PopClip();
     void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
-                   std::span<const double> backdrop, int32_t kind);
+                   std::span<const double> backdrop, XMaskKind kind);
     void EndMask();
     void PopMask();
     void BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm, const XMatrix &tileMatrix,
-                   int32_t mode, double xStep, double yStep, int32_t imageTile, int32_t stroke);
+                   XTileMode mode, double xStep, double yStep, bool imageTile, bool stroke);
     void EndTile();
 
     // Operations that open no level go straight to the device.
@@ -38,7 +44,7 @@ public:
                     const XColorSpace &colorSpace, std::span<const double> color, double alpha);
     void FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
                   std::span<const double> color, double alpha);
-    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha);
+    void FillShade(const XShade &shade, const XMatrix &ctm, bool stroke, double alpha);
     void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha);
     void SetMatrix(const XMatrix &m);
     void AddNamedDestination(const char *name, size_t length, int32_t pageIndex, const XPoint &point);

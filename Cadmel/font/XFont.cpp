@@ -157,7 +157,7 @@ XMatrix XFont::AdjustGlyphWidth(std::int32_t glyph, const XMatrix &m) {
         advance = face->glyph->metrics.horiAdvance;
     }
     const float k = advance != 0 ? static_cast<float>(m_Widths[glyph]) / static_cast<float>(advance) : 1.0f;
-    return XMatrix(XMatrix(k, 0, 0, 1, 0, 0), m);
+    return XMatrix(XMatrix::Scale(k, 1), m);
 }
 
 XMatrix XFont::PrepareGlyphMatrix(std::int32_t glyph, const XMatrix &m, float shear) {

@@ -60,6 +60,11 @@ XMatrix XMatrix::Concat(const XMatrix &one, const XMatrix &two) {
     return XMatrix(one, two);
 }
 
+bool XMatrix::IsFinite() const {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e) &&
+           std::isfinite(f);
+}
+
 XMatrix XMatrix::Rotate(double degrees) {
     // fmod is exact, so this equals stepping by 360 without looping over huge angles.
     double angle = std::fmod(degrees, 360.0);

@@ -15,11 +15,15 @@ struct XMatrix {
 
     bool operator==(const XMatrix &) const = default;
 
+    static constexpr XMatrix Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+    static constexpr XMatrix Scale(double x, double y) { return {x, 0, 0, y, 0, 0}; }
     // Rotation by `degrees`, exact at the quarter turns.
     static XMatrix Rotate(double degrees);
     // The inverse; a singular or non-finite matrix is returned unchanged.
     static XMatrix Invert(const XMatrix &m);
     static XMatrix Concat(const XMatrix &one, const XMatrix &two);
+    // Whether all six values are finite.
+    bool IsFinite() const;
     // Largest of |a|, |b|, |c|, |d|.
     static double MaxExpansion(const XMatrix &m);
     // Snaps an axis-aligned image matrix so that the unit square covers whole device pixels.

@@ -118,6 +118,25 @@ std::unique_ptr<XPath> XPath::Clone(const XPath &path) {
     return copy;
 }
 
+void XPath::AddRect(const XRect &r) {
+    MoveTo(r.x1, r.y1);
+    LineTo(r.x2, r.y1);
+    LineTo(r.x2, r.y2);
+    LineTo(r.x1, r.y2);
+    ClosePath();
+}
+
+bool XPath::IsFinite() const {
+    for (int32_t i = 0; i < m_Length;) {
+        const int32_t count = CoordCount(m_Items[i].command);
+        for (int32_t k = i + 1; k <= i + count; ++k)
+            if (!std::isfinite(m_Items[k].coord))
+                return false;
+        i += 1 + count;
+    }
+    return true;
+}
+
 void XPath::Transform(const XMatrix &m) {
     for (int32_t i = 0; i < m_Length;) {
         const int32_t count = CoordCount(m_Items[i].command);
@@ -219,7 +238,7 @@ void XPath::ArcTo(bool large, bool direction, double rx, double ry, double rotat
             delta += kTwoPi;
         if (delta > 0 && direction)
             delta -= kTwoPi;
-        const XMatrix m(XMatrix(XMatrix(rx, 0, 0, ry, 0, 0), r), XMatrix(1, 0, 0, 1, centre.x, centre.y));
+        const XMatrix m(XMatrix(XMatrix::Scale(rx, ry), r), XMatrix::Translate(centre.x, centre.y));
         ArcSegment(m, direction, theta, theta + delta);
     }
     LineTo(x, y);

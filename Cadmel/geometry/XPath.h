@@ -41,6 +41,8 @@ public:
     // Curve whose second control point is its end point.
     void CurveToY(double x1, double y1, double x3, double y3);
     void ClosePath();
+    // Adds the closed subpath (x1, y1), (x2, y1), (x2, y2), (x1, y2).
+    void AddRect(const XRect &r);
 
     static std::unique_ptr<XPath> Clone(const XPath &path);
     // Maps every point in place.
@@ -65,6 +67,8 @@ public:
     // Index of the most recent command, -1 for an empty path.
     int32_t GetLastCommand() const { return m_LastCommand; }
     bool IsEmpty() const { return m_Length == 0; }
+    // Whether every coordinate of the items is finite.
+    bool IsFinite() const;
 
 private:
     int32_t LastCommandCode() const { return m_Items[m_LastCommand].command; }

@@ -21,6 +21,14 @@ int32_t Saturate(double v) {
 
 } // namespace
 
+bool XRect::IsFinite() const {
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+}
+
+bool XRect::HasFiniteSize() const {
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(Width()) && std::isfinite(Height());
+}
+
 XRect XRect::Transform(const XMatrix &m, const XRect &r) {
     if (r.IsInfinite())
         return r;
@@ -49,8 +57,12 @@ XRect XRect::Adjust(const XRect &r, double dx1, double dy1, double dx2, double d
     return {r.x1 + dx1, r.y1 + dy1, r.x2 + dx2, r.y2 + dy2};
 }
 
+XRect XRect::Scale(const XRect &r, double sx, double sy) {
+    return {r.x1 * sx, r.y1 * sy, r.x2 * sx, r.y2 * sy};
+}
+
 XRect XRect::SplitHorizontally(const XRect &r, int i, int n) {
-    const double w = (r.x2 - r.x1) / n;
+    const double w = r.Width() / n;
     return {r.x1 + i * w, r.y1, r.x1 + (i + 1) * w, r.y2};
 }
 

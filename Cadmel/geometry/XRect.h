@@ -15,6 +15,13 @@ struct XRect {
     static constexpr XRect Empty() { return {0, 0, 0, 0}; }
     constexpr bool IsInfinite() const { return *this == Infinite(); }
     constexpr bool IsEmpty() const { return *this == Empty(); }
+    constexpr double Width() const { return x2 - x1; }
+    constexpr double Height() const { return y2 - y1; }
+    // Whether all four sides are finite.
+    bool IsFinite() const;
+    // Whether the left and top sides, the width and the height are finite: a rectangle with finite sides
+    // can still be wider or higher than the double range.
+    bool HasFiniteSize() const;
 
     // Bounding box of the mapped corners; the infinite rectangle stays infinite.
     static XRect Transform(const XMatrix &m, const XRect &r);
@@ -23,6 +30,8 @@ struct XRect {
     // `r` grown to contain `p`; sentinels get no special treatment.
     static XRect IncludePoint(const XRect &r, const XPoint &p);
     static XRect Adjust(const XRect &r, double dx1, double dy1, double dx2, double dy2);
+    // Every side multiplied: x1 and x2 by `sx`, y1 and y2 by `sy`.
+    static XRect Scale(const XRect &r, double sx, double sy);
     // Slice i (from 0) of n slices of equal width.
     static XRect SplitHorizontally(const XRect &r, int i, int n);
     // Outward to whole pixels, saturated to the int32 range.

@@ -1,6 +1,5 @@
 #include "render/XPSRenderInternal.h"
 
-#include "draw/XDrawingContext.h"
 #include "render/XPSRenderContext.h"
 #include "xml/XXMLElement.h"
 
@@ -24,38 +23,38 @@ private:
 
 } // namespace
 
-int32_t XPSBrushKind(const XXMLElement &brush) {
+XMaskKind XPSBrushKind(const XXMLElement &brush) {
     const std::string_view name = brush.name;
     if (name == "ImageBrush")
-        return XDrawingContext::kMaskImage;
+        return XMaskKind::Image;
     if (name == "VisualBrush")
-        return XDrawingContext::kMaskVisual;
+        return XMaskKind::Visual;
     if (name == "LinearGradientBrush")
-        return XDrawingContext::kMaskLinearGradient;
+        return XMaskKind::LinearGradient;
     if (name == "RadialGradientBrush")
-        return XDrawingContext::kMaskRadialGradient;
-    return XDrawingContext::kMaskSolidColor;
+        return XMaskKind::RadialGradient;
+    return XMaskKind::SolidColor;
 }
 
 void PaintXPSBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                   const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, int32_t stroke) {
-    const int32_t kind = XPSBrushKind(brush);
-    if (kind == XDrawingContext::kMaskSolidColor || context.brushes.size() >= size_t(kXPSMaxBrushDepth) ||
+                   const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke) {
+    const XMaskKind kind = XPSBrushKind(brush);
+    if (kind == XMaskKind::SolidColor || context.brushes.size() >= size_t(kXPSMaxBrushDepth) ||
         std::find(context.brushes.begin(), context.brushes.end(), &brush) != context.brushes.end())
         return;
     const BrushLevel level(context, brush);
     switch (kind) {
-    case XDrawingContext::kMaskImage:
+    case XMaskKind::Image:
         PaintImageBrush(context, scope, ctm, bounds, baseUri, brush, stroke);
         break;
-    case XDrawingContext::kMaskVisual:
+    case XMaskKind::Visual:
         PaintVisualBrush(context, scope, ctm, bounds, baseUri, brush, stroke);
         break;
-    case XDrawingContext::kMaskLinearGradient:
-        PaintGradientBrush(context, scope, ctm, bounds, baseUri, brush, 0, stroke);
+    case XMaskKind::LinearGradient:
+        PaintGradientBrush(context, scope, ctm, bounds, baseUri, brush, false, stroke);
         break;
-    case XDrawingContext::kMaskRadialGradient:
-        PaintGradientBrush(context, scope, ctm, bounds, baseUri, brush, 1, stroke);
+    case XMaskKind::RadialGradient:
+        PaintGradientBrush(context, scope, ctm, bounds, baseUri, brush, true, stroke);
         break;
     default:
         break;

@@ -39,12 +39,7 @@ void DrawCanvas(XPSRenderContext &context, const XPSResourceScope *parentScope, 
     ApplyStaticResource(scope, properties.clipText, properties.clipElement);
     ApplyStaticResource(scope, properties.maskText, properties.maskElement, &maskBase);
 
-    XMatrix local;
-    if (properties.transformText)
-        ParseXPSMatrix(properties.transformText, local);
-    if (properties.transformElement)
-        ParseMatrixTransform(*properties.transformElement, local);
-    const XMatrix ctm(local, parentCtm);
+    const XMatrix ctm(ReadXPSTransform(properties.transformText, properties.transformElement), parentCtm);
     if (!IsXPSMatrixInvertible(ctm))
         return;
 

@@ -2,15 +2,12 @@
 
 #include "geometry/XRect.h"
 #include "package/XPSPackageInternal.h"
-#include "render/XPSColor.h"
 #include "render/XPSCommonProperties.h"
 #include "render/XPSGlyphRun.h"
 #include "render/XPSRenderContext.h"
 #include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -51,32 +48,16 @@ GlyphsProperties ReadProperties(const XXMLElement &glyphs) {
     return p;
 }
 
-bool IsFinite(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
-}
-
 void FillRun(XPSRenderContext &context, const XPSResourceScope *scope, const GlyphsProperties &p,
              std::string_view fillBase, const XText &run, const XMatrix &ctm, const XRect &bounds) {
-    const char *colorText = p.fillText;
-    double colorOpacity = 1;
-    const XXMLElement *brush = nullptr;
-    if (p.fillElement && p.fillElement->name == "SolidColorBrush") {
-        colorText = p.fillElement->GetAttribute("Color");
-        if (const char *opacity = p.fillElement->GetAttribute("Opacity"))
-            colorOpacity = std::clamp(ParseXPSDouble(opacity), 0.0, 1.0);
-    } else if (p.fillElement) {
-        brush = p.fillElement;
-    }
-
-    if (colorText) {
-        XPSColor color = ParseXPSColor(context, fillBase, colorText);
-        color.alpha *= colorOpacity;
-        SetXPSColor(context, color);
+    const XPSPaint fill = ReadXPSPaint(p.fillText, p.fillElement, fillBase);
+    if (fill.HasColor()) {
+        const XPSColor color = SetXPSPaintColor(context, fill);
         context.levels.FillText(run, ctm, *context.colorSpace, XPSColorValues(context), context.colorAlpha);
     }
-    if (brush) {
-        context.levels.ClipText(run, ctm, 0);
-        PaintXPSBrush(context, scope, ctm, bounds, fillBase, *brush, 0);
+    if (fill.brush) {
+        context.levels.ClipText(run, ctm, XDeviceLevels::TextClip::Single);
+        PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, false);
         context.levels.PopClip();
     }
 }
@@ -97,15 +78,9 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
     if (!font)
         return;
 
-    XMatrix local;
-    if (p.transformText)
-        ParseXPSMatrix(p.transformText, local);
-    if (p.transformElement)
-        ParseMatrixTransform(*p.transformElement, local);
-    const XMatrix ctm(local, parentCtm);
+    const XMatrix ctm(ReadXPSTransform(p.transformText, p.transformElement), parentCtm);
     const double emSize = ParseXPSDouble(p.emSize);
-    if (!IsXPSMatrixInvertible(ctm) ||
-        !IsXPSMatrixInvertible(XMatrix(XMatrix(emSize, 0, 0, emSize, 0, 0), ctm)))
+    if (!IsXPSMatrixInvertible(ctm) || !IsXPSMatrixInvertible(XMatrix(XMatrix::Scale(emSize, emSize), ctm)))
         return;
 
     const bool clipped = PushXPSClip(context, scope, ctm, p.clipText, p.clipElement);
@@ -117,7 +92,7 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
         BuildXPSGlyphRun(*font, sideways, bidiLevel, p.indices, emSize, ParseXPSDouble(p.originX),
                          ParseXPSDouble(p.originY), p.unicodeString);
     const XRect bounds = XText::GetBounds(*run, ctm);
-    if (IsFinite(bounds)) {
+    if (bounds.IsFinite()) {
         if (p.navigateUri && context.document)
             AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
         if (p.name)

@@ -111,7 +111,7 @@ void ReadPoint(const XXMLElement &brush, std::string_view name, double &x, doubl
 }
 
 void PaintLinear(XPSRenderContext &context, const XXMLElement &brush, const XMatrix &brushCtm, int32_t spread,
-                 std::span<const XPSGradientStop> stops, int32_t stroke) {
+                 std::span<const XPSGradientStop> stops, bool stroke) {
     double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
     ReadPoint(brush, "StartPoint", x0, y0);
     ReadPoint(brush, "EndPoint", x1, y1);
@@ -137,7 +137,7 @@ bool ReadRadialGeometry(const XXMLElement &brush, const XMatrix &brushCtm, Radia
     radiusX = std::max(radiusX, kMinRadius);
     radiusY = std::max(radiusY, kMinRadius);
     const double toCircle = radiusX / radiusY;
-    g.ctm = XMatrix(XMatrix(1, 0, 0, radiusY / radiusX, 0, 0), brushCtm);
+    g.ctm = XMatrix(XMatrix::Scale(1, radiusY / radiusX), brushCtm);
     g.centerY *= toCircle;
     g.originY *= toCircle;
     g.radius = radiusX;
@@ -145,7 +145,7 @@ bool ReadRadialGeometry(const XXMLElement &brush, const XMatrix &brushCtm, Radia
 }
 
 void PaintRadial(XPSRenderContext &context, const RadialGeometry &g, int32_t spread,
-                 std::span<const XPSGradientStop> stops, int32_t stroke) {
+                 std::span<const XPSGradientStop> stops, bool stroke) {
     const std::unique_ptr<XShade> shade = MakeShade(XShade::kRadial, spread, stops);
     shade->SetGeometry(g.originX, g.originY, 0, g.centerX, g.centerY, g.radius);
     context.levels.FillShade(*shade, g.ctm, stroke, context.Opacity());
@@ -182,8 +182,8 @@ int32_t ParseGradientStops(XPSRenderContext &context, std::string_view baseUri, 
 }
 
 void PaintGradientBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                        const XRect &bounds, std::string_view baseUri, const XXMLElement &brush,
-                        int32_t radial, int32_t stroke) {
+                        const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool radial,
+                        bool stroke) {
     const char *opacityText = brush.GetAttribute("Opacity");
     const char *transformText = brush.GetAttribute("Transform");
     const XXMLElement *transformElement = nullptr;
@@ -199,12 +199,7 @@ void PaintGradientBrush(XPSRenderContext &context, const XPSResourceScope *scope
     }
     ApplyStaticResource(scope, transformText, transformElement);
 
-    XMatrix matrix;
-    if (transformElement)
-        ParseMatrixTransform(*transformElement, matrix);
-    else if (transformText)
-        ParseXPSMatrix(transformText, matrix);
-    const XMatrix brushCtm(matrix, ctm);
+    const XMatrix brushCtm(ReadXPSTransform(transformText, transformElement), ctm);
     if (!stopsElement || !IsXPSMatrixInvertible(brushCtm))
         return;
 

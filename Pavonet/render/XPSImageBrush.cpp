@@ -38,8 +38,7 @@ std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::stri
 }
 
 void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                     const XRect &bounds, std::string_view baseUri, const XXMLElement &brush,
-                     int32_t stroke) {
+                     const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke) {
     std::unique_ptr<XXPSImage, ImageReleaser> image;
     try {
         std::unique_ptr<XPSPart> part = LoadImageBrushPart(context, baseUri, brush);
@@ -52,6 +51,6 @@ void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, c
     content.baseUri = baseUri;
     content.brush = &brush;
     content.image = image.get();
-    content.isImage = 1;
+    content.isImage = true;
     PaintTileBrush(context, scope, ctm, bounds, content, stroke);
 }

@@ -40,8 +40,8 @@ XPSOpacityLevel PushXPSOpacity(XPSRenderContext &context, const XPSResourceScope
         context.opacityStack[size_t(context.opacityDepth)] *= factor;
     }
 
-    const int32_t kind = maskElement ? XPSBrushKind(*maskElement) : 0;
-    if (kind == 0)
+    const XMaskKind kind = maskElement ? XPSBrushKind(*maskElement) : XMaskKind::SolidColor;
+    if (kind == XMaskKind::SolidColor)
         return level;
     if (callerDrawsMask) {
         level.mask = maskElement;
@@ -49,7 +49,7 @@ XPSOpacityLevel PushXPSOpacity(XPSRenderContext &context, const XPSResourceScope
     }
     context.levels.BeginMask(bounds, false, nullptr, {}, kind);
     level.maskBegun = true;
-    PaintXPSBrush(context, scope, ctm, bounds, baseUri, *maskElement, 0);
+    PaintXPSBrush(context, scope, ctm, bounds, baseUri, *maskElement, false);
     context.levels.EndMask();
     return level;
 }

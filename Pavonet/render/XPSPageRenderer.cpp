@@ -14,11 +14,7 @@ namespace {
 void DrawPage(XPSRenderContext &context, const XXMLElement &fixedPage, const XRect &pageRect,
               std::string_view baseUri) {
     XPath clip;
-    clip.MoveTo(pageRect.x1, pageRect.y1);
-    clip.LineTo(pageRect.x2, pageRect.y1);
-    clip.LineTo(pageRect.x2, pageRect.y2);
-    clip.LineTo(pageRect.x1, pageRect.y2);
-    clip.ClosePath();
+    clip.AddRect(pageRect);
     context.levels.ClipPath(clip, nullptr, true, context.pageMatrix);
 
     std::unique_ptr<XPSResourceScope> pageResources;
@@ -62,7 +58,7 @@ private:
 
 XMatrix BaseMatrix(const XPSDocument &document) {
     const double scale = document.resolution / 96.0;
-    return XMatrix(scale, 0, 0, scale, 0, 0);
+    return XMatrix::Scale(scale, scale);
 }
 
 } // namespace

@@ -3,16 +3,12 @@
 #include "geometry/XPath.h"
 #include "geometry/XRect.h"
 #include "geometry/XStrokeState.h"
-#include "package/XPSPackageInternal.h"
-#include "render/XPSColor.h"
 #include "render/XPSCommonProperties.h"
 #include "render/XPSRenderContext.h"
 #include "render/XPSResourceScope.h"
 #include "render/XPSScopeLookup.h"
 #include "xml/XXMLElement.h"
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -46,41 +42,6 @@ PathProperties ReadProperties(const XXMLElement &path) {
     return p;
 }
 
-// A fill or stroke: a colour text, a SolidColorBrush (a colour with an opacity) or a painted brush.
-struct Paint {
-    const char *colorText = nullptr;
-    double colorOpacity = 1;
-    const XXMLElement *brush = nullptr;
-    std::string_view baseUri;
-
-    bool HasColor() const { return colorText != nullptr; }
-    bool Present() const { return colorText || brush; }
-};
-
-Paint ReadPaint(const char *text, const XXMLElement *element, std::string_view baseUri) {
-    Paint paint;
-    paint.baseUri = baseUri;
-    paint.colorText = text;
-    if (element && element->name == "SolidColorBrush") {
-        paint.colorText = element->GetAttribute("Color");
-        if (const char *opacity = element->GetAttribute("Opacity"))
-            paint.colorOpacity = std::clamp(ParseXPSDouble(opacity), 0.0, 1.0);
-    } else if (element) {
-        paint.brush = element;
-    }
-    return paint;
-}
-
-void SetPaintColor(XPSRenderContext &context, const Paint &paint, XPSColor &color) {
-    color = ParseXPSColor(context, paint.baseUri, paint.colorText);
-    color.alpha *= paint.colorOpacity;
-    SetXPSColor(context, color);
-}
-
-bool IsFinite(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
-}
-
 void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &path,
               std::string_view baseUri, const XMatrix &parentCtm) {
     PathProperties p = ReadProperties(path);
@@ -96,8 +57,8 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
     ApplyStaticResource(scope, p.fillText, p.fillElement, &fillBase);
     ApplyStaticResource(scope, p.strokeText, p.strokeElement, &strokeBase);
     ApplyStaticResource(scope, p.maskText, p.maskElement, &maskBase);
-    const Paint fill = ReadPaint(p.fillText, p.fillElement, fillBase);
-    const Paint stroke = ReadPaint(p.strokeText, p.strokeElement, strokeBase);
+    const XPSPaint fill = ReadXPSPaint(p.fillText, p.fillElement, fillBase);
+    const XPSPaint stroke = ReadXPSPaint(p.strokeText, p.strokeElement, strokeBase);
 
     // The stroke attributes matter only to a path with a stroke.
     XStrokeState strokeState;
@@ -105,12 +66,9 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
     if (stroke.Present())
         ParseXPSStrokeState(path, strokeState, zeroThickness);
 
-    XMatrix local;
-    if (p.transformText)
-        ParseXPSMatrix(p.transformText, local);
-    else if (p.transformElement)
-        ParseMatrixTransform(*p.transformElement, local);
-    const XMatrix ctm(local, parentCtm);
+    // A Path's transform text wins over its transform element.
+    const XMatrix ctm(ReadXPSTransform(p.transformText, p.transformText ? nullptr : p.transformElement),
+                      parentCtm);
     if (!IsXPSMatrixInvertible(ctm))
         return;
 
@@ -141,7 +99,7 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
             bounds = fill.Present() ? XRect::Union(strokeGeometry->GetBounds(&strokeState, ctm), bounds)
                                     : strokeGeometry->GetBounds(&strokeState, ctm);
     }
-    if (fillGeometry && IsFinite(bounds)) {
+    if (fillGeometry && bounds.IsFinite()) {
         if (p.navigateUri && context.document)
             AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
         if (p.name)
@@ -153,30 +111,30 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
             context.levels.BeginMask(bounds, false, nullptr, {}, XPSBrushKind(*opacity.mask));
             opacity.maskBegun = true;
             context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
-            PaintXPSBrush(context, scope, ctm, bounds, maskBase, *opacity.mask, 0);
+            PaintXPSBrush(context, scope, ctm, bounds, maskBase, *opacity.mask, false);
             context.levels.PopClip();
             context.levels.EndMask();
         }
 
         XPSColor color;
         if (fill.HasColor()) {
-            SetPaintColor(context, fill, color);
+            color = SetXPSPaintColor(context, fill);
             context.levels.FillPath(*fillGeometry, evenOdd, ctm, *context.colorSpace, XPSColorValues(context),
                                     context.colorAlpha);
         }
         if (fill.brush) {
             context.levels.ClipPath(*fillGeometry, nullptr, evenOdd, ctm);
-            PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, 0);
+            PaintXPSBrush(context, scope, ctm, bounds, fill.baseUri, *fill.brush, false);
             context.levels.PopClip();
         }
         if (strokeGeometry && stroke.HasColor() && !zeroThickness) {
-            SetPaintColor(context, stroke, color);
+            color = SetXPSPaintColor(context, stroke);
             context.levels.StrokePath(*strokeGeometry, strokeState, ctm, *context.colorSpace,
                                       XPSColorValues(context), context.colorAlpha);
         }
         if (strokeGeometry && stroke.brush) {
             context.levels.ClipStrokePath(*strokeGeometry, nullptr, strokeState, ctm);
-            PaintXPSBrush(context, scope, ctm, bounds, stroke.baseUri, *stroke.brush, 1);
+            PaintXPSBrush(context, scope, ctm, bounds, stroke.baseUri, *stroke.brush, true);
             context.levels.PopClip();
         }
         PopXPSOpacity(context, opacity);

@@ -47,19 +47,6 @@ template <int n, typename Draw> void ForEachGroup(const XXMLElement &segment, Dr
     }
 }
 
-bool IsFinitePath(const XPath &path) {
-    const XPathItem *items = path.GetItems();
-    for (int32_t i = 0; i < path.GetLength();) {
-        const int32_t command = items[i].command;
-        const int32_t count = command == XPath::kCurveTo ? 6 : command == XPath::kClosePath ? 0 : 2;
-        for (int32_t k = 1; k <= count; ++k)
-            if (!std::isfinite(items[i + k].coord))
-                return false;
-        i += 1 + count;
-    }
-    return true;
-}
-
 } // namespace
 
 void ParseArcSegment(XPath &path, const XXMLElement &segment, XPSGeometryMode mode, bool &notStroked) {
@@ -186,11 +173,7 @@ std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, con
     else if (AttributeIs(geometry, "FillRule", "EvenOdd"))
         fillRule = kXPSFillEvenOdd;
 
-    XMatrix matrix;
-    if (transformText)
-        ParseXPSMatrix(transformText, matrix);
-    if (transformElement)
-        ParseMatrixTransform(*transformElement, matrix);
+    const XMatrix matrix = ReadXPSTransform(transformText, transformElement);
 
     try {
         std::unique_ptr<XPath> path =
@@ -204,7 +187,7 @@ std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, con
                 ParsePathFigure(*path, *child, mode);
         if (transformText || transformElement) {
             path->Transform(matrix);
-            if (!IsFinitePath(*path))
+            if (!path->IsFinite())
                 return std::make_unique<XPath>();
         }
         return path;

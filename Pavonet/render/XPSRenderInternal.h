@@ -2,6 +2,8 @@
 // colours, opacity, clips, brushes, tiles, glyphs and fonts, links) and the page renderer.
 #pragma once
 
+#include "draw/XMaskKind.h"
+#include "draw/XTileMode.h"
 #include "font/XFont.h"
 #include "geometry/XMatrix.h"
 #include "geometry/XPath.h"
@@ -16,6 +18,7 @@
 #include "render/XPSGlyphRun.h"
 #include "render/XPSGradientStop.h"
 #include "render/XPSOpacityLevel.h"
+#include "render/XPSPaint.h"
 #include "render/XPSTileContent.h"
 
 #include <cstddef>
@@ -55,6 +58,12 @@ bool ParseXPSMatrix(std::string_view text, XMatrix &m);
 // The identity, unless `element` is a "MatrixTransform" with a "Matrix" attribute, which ParseXPSMatrix
 // reads. Returns IsXPSMatrixInvertible (m).
 bool ParseMatrixTransform(const XXMLElement &element, XMatrix &m);
+
+// The local matrix of an element from its transform text (an attribute) and its transform element (the
+// content of a property element), each may be null and each already resolved when a resource: the
+// element's (ParseMatrixTransform) when given, else the text's (ParseXPSMatrix), else the identity. The
+// matrix is returned whether or not it can be inverted; callers concatenate it with their parent's.
+XMatrix ReadXPSTransform(const char *text, const XXMLElement *element);
 
 // Abbreviated geometry: the path syntax of "Data", "Clip" and "Figures" attributes, one-letter commands,
 // each followed by its numbers and repeated while numbers follow.
@@ -180,6 +189,17 @@ void SetXPSColor(XPSRenderContext &context, const XPSColor &color);
 // The components of the context's colour, one per component of its space.
 std::span<const double> XPSColorValues(const XPSRenderContext &context);
 
+// Paints: the fill or stroke of a Path or Glyphs element, read from its colour text and property element
+
+// A SolidColorBrush `element` gives its "Color" (may be null) and its "Opacity" held to 0..1 in place of
+// `text`; any other element is the brush; without an element the paint is the colour text.
+XPSPaint ReadXPSPaint(const char *text, const XXMLElement *element, std::string_view baseUri);
+
+// Makes the paint's colour, its alpha multiplied by the paint's opacity, the context's colour
+// (SetXPSColor) and returns it: it holds the colour space the context refers to, so the caller keeps it
+// while drawing with that colour. The paint has a colour text.
+[[nodiscard]] XPSColor SetXPSPaintColor(XPSRenderContext &context, const XPSPaint &paint);
+
 // Opacity and masks: the opacity stack of the render context and the mask levels opened on the device
 
 // Multiplies the opacity in force by the "Opacity" value (held to 0..1) and by a SolidColorBrush mask's
@@ -207,17 +227,17 @@ bool PushXPSClip(XPSRenderContext &context, const XPSResourceScope *scope, const
 // Brushes painted one inside another (through visuals and masks) deeper than this are not painted.
 inline constexpr int32_t kXPSMaxBrushDepth = 16;
 
-// Brush kinds by element name, as BeginMask takes them: 1 ImageBrush, 2 VisualBrush,
-// 3 LinearGradientBrush, 4 RadialGradientBrush; 0 for anything else, SolidColorBrush included.
-int32_t XPSBrushKind(const XXMLElement &brush);
+// Brush kinds by element name, as BeginMask takes them: Image, Visual, LinearGradient and RadialGradient
+// for the brushes of those names; SolidColor for anything else, SolidColorBrush included.
+XMaskKind XPSBrushKind(const XXMLElement &brush);
 
 // Paints the brush through the current clip under `ctm`, with the opacity in force; relative names in
-// the brush resolve against `baseUri`. `stroke` is 1 when the clip is a stroke outline; `bounds` is the
+// the brush resolve against `baseUri`. `stroke` is true when the clip is a stroke outline; `bounds` is the
 // area to cover in output units. Other element names paint nothing; so does a brush met again while it
 // is being painted (a visual that uses its own brush) and one nested deeper than kXPSMaxBrushDepth.
 // Every level the brush opens on the device it closes again.
 void PaintXPSBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                   const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, int32_t stroke);
+                   const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke);
 
 // Gradients: the stop list read from markup and normalised to offsets 0 to 1, and the linear and radial
 // shades handed to the device
@@ -235,22 +255,15 @@ inline constexpr int32_t kXPSGradientStopCapacity = 256;
 int32_t ParseGradientStops(XPSRenderContext &context, std::string_view baseUri, const XXMLElement *firstStop,
                            std::span<XPSGradientStop> stops);
 
-// Paints a LinearGradientBrush (`radial` 0) or RadialGradientBrush (`radial` 1) through the current
+// Paints a LinearGradientBrush (`radial` false) or RadialGradientBrush (`radial` true) through the current
 // clip with the brush's opacity; `stroke` goes to FillShade. A brush without a stops element, or whose
 // matrix or geometry is not finite and invertible, paints nothing.
 void PaintGradientBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                        const XRect &bounds, std::string_view baseUri, const XXMLElement &brush,
-                        int32_t radial, int32_t stroke);
+                        const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool radial,
+                        bool stroke);
 
 // Tiles: the viewbox of an ImageBrush's or VisualBrush's content mapped onto the viewport, drawn once or
 // recorded as one cell that the device repeats over the area, mirrored by the flip modes
-
-// Values of "TileMode".
-inline constexpr int32_t kXPSTileNone = 0;
-inline constexpr int32_t kXPSTileTile = 1;
-inline constexpr int32_t kXPSTileFlipX = 2;
-inline constexpr int32_t kXPSTileFlipY = 3;
-inline constexpr int32_t kXPSTileFlipXY = 4;
 
 // Elements drawn as visual-brush content on one page, counted over each visual's whole subtree every
 // time it is drawn; a visual that would go beyond is not drawn.
@@ -265,7 +278,7 @@ void ParseXPSRect(std::string_view text, XRect &rect);
 // than 0.01, or not finite, paints nothing; so does an image without pixels or resolution, and a
 // mapping that is not finite and invertible. A tiled brush issues a single BeginTile/EndTile pair.
 void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                    const XRect &bounds, const XPSTileContent &content, int32_t stroke);
+                    const XRect &bounds, const XPSTileContent &content, bool stroke);
 
 // Image brushes: the image part named by "ImageSource", decoded and painted through the tile code
 
@@ -283,15 +296,14 @@ std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::stri
 // Paints the brush's image through the current clip. An image that cannot be read or decoded paints
 // nothing.
 void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                     const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, int32_t stroke);
+                     const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke);
 
 // Visual brushes: a Canvas, Path or Glyphs element painted through the tile code
 
 // Paints the brush's visual (the "Visual" resource reference, else the "VisualBrush.Visual" property
 // element's first child) through the current clip; without one nothing is painted.
 void PaintVisualBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                      const XRect &bounds, std::string_view baseUri, const XXMLElement &brush,
-                      int32_t stroke);
+                      const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke);
 
 // Character maps: the preferred map chosen when a font is made, and the lookup of a code point's glyph,
 // with the symbol-font retry in the private-use area

@@ -22,46 +22,23 @@ constexpr double kMinBoxSize = 0.01f;
 // How far an image must reach past the viewbox to count as larger than it (single precision).
 constexpr double kCoverTolerance = 0.1f;
 
-XMatrix Translate(double x, double y) {
-    return XMatrix(1, 0, 0, 1, x, y);
-}
-
-XMatrix Scale(double x, double y) {
-    return XMatrix(x, 0, 0, y, 0, 0);
-}
-
-double Width(const XRect &r) {
-    return r.x2 - r.x1;
-}
-
-double Height(const XRect &r) {
-    return r.y2 - r.y1;
-}
-
-bool IsFiniteBox(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(Width(r)) && std::isfinite(Height(r));
-}
-
 // A viewbox or viewport as written is usable when at least kMinBoxSize wide and high.
 bool IsUsableBox(const XRect &r) {
-    return IsFiniteBox(r) && Width(r) >= kMinBoxSize && Height(r) >= kMinBoxSize;
+    return r.HasFiniteSize() && r.Width() >= kMinBoxSize && r.Height() >= kMinBoxSize;
 }
 
-XRect ScaleRect(const XRect &r, double sx, double sy) {
-    return {r.x1 * sx, r.y1 * sy, r.x2 * sx, r.y2 * sy};
-}
-
-int32_t ReadTileMode(const char *text) {
+// The value of "TileMode".
+XTileMode ReadTileMode(const char *text) {
     const std::string_view mode = text ? text : "";
     if (mode == "Tile")
-        return kXPSTileTile;
+        return XTileMode::Tile;
     if (mode == "FlipX")
-        return kXPSTileFlipX;
+        return XTileMode::FlipX;
     if (mode == "FlipY")
-        return kXPSTileFlipY;
+        return XTileMode::FlipY;
     if (mode == "FlipXY")
-        return kXPSTileFlipXY;
-    return kXPSTileNone;
+        return XTileMode::FlipXY;
+    return XTileMode::None;
 }
 
 bool IsImageUsable(const XXPSImage &image) {
@@ -71,8 +48,8 @@ bool IsImageUsable(const XXPSImage &image) {
 }
 
 // Whether the image may stand for the whole viewbox (as written, in 1/96 inch).
-bool ImageCoversViewbox(const XXPSImage &image, const XRect &viewbox, int32_t mode) {
-    if (mode == kXPSTileNone)
+bool ImageCoversViewbox(const XXPSImage &image, const XRect &viewbox, XTileMode mode) {
+    if (mode == XTileMode::None)
         return true;
     if (viewbox.x1 != 0 || viewbox.y1 != 0)
         return false;
@@ -87,30 +64,22 @@ double LimitTileResolution(const XPSRenderContext &context, XRect &viewbox) {
     const XPSPage *page = context.document ? context.document->currentPage : nullptr;
     if (!page)
         return 1;
-    const double a = page->width / Width(viewbox);
-    const double b = page->height / Height(viewbox);
+    const double a = page->width / viewbox.Width();
+    const double b = page->height / viewbox.Height();
     if (a >= 1 && b >= 1)
         return 1;
     const double s = 6 * std::max(a, b);
     if (!(s > 0) || !std::isfinite(1 / s))
         return 1;
-    viewbox = ScaleRect(viewbox, 1 / s, 1 / s);
+    viewbox = XRect::Scale(viewbox, 1 / s, 1 / s);
     return 1 / s;
-}
-
-void AddRectangle(XPath &path, const XRect &r) {
-    path.MoveTo(r.x1, r.y1);
-    path.LineTo(r.x2, r.y1);
-    path.LineTo(r.x2, r.y2);
-    path.LineTo(r.x1, r.y2);
-    path.ClosePath();
 }
 
 // Clips to the viewbox rectangle under `ctm`.
 void ClipToViewbox(XPSRenderContext &context, const XRect &viewbox, const XRect *scissor,
                    const XMatrix &ctm) {
     XPath path;
-    AddRectangle(path, viewbox);
+    path.AddRect(viewbox);
     context.levels.ClipPath(path, scissor, true, ctm);
 }
 
@@ -133,7 +102,7 @@ int64_t CountElements(const XXMLElement &root, int64_t limit) {
 
 // The image fills its pixel size under `m`; PaintTileBrush has made sure it has pixels and resolutions.
 void DrawTileImage(XPSRenderContext &context, XXPSImage &image, const XMatrix &m) {
-    const XMatrix imageMatrix(Scale(image.m_Width, image.m_Height), m);
+    const XMatrix imageMatrix(XMatrix::Scale(image.m_Width, image.m_Height), m);
     context.levels.FillImage(image, imageMatrix, 0, context.Opacity());
 }
 
@@ -158,7 +127,7 @@ void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, c
 void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
                          const XRect &viewbox, const XPSTileContent &content, const XMatrix &offset,
                          const XMatrix &mirror, const XMatrix &shift) {
-    const XMatrix toCell = Translate(-viewbox.x1, -viewbox.y1);
+    const XMatrix toCell = XMatrix::Translate(-viewbox.x1, -viewbox.y1);
     ClipToViewbox(context, viewbox, nullptr, XMatrix(toCell, offset));
     const XMatrix mirrored(XMatrix(m, mirror), shift);
     context.levels.SetMatrix(mirrored);
@@ -167,30 +136,25 @@ void DrawMirroredContent(XPSRenderContext &context, const XPSResourceScope *scop
 }
 
 void DrawTileCell(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
-                  const XRect &viewbox, int32_t mode, const XPSTileContent &content) {
-    const double w = Width(viewbox);
-    const double h = Height(viewbox);
-    const bool flip = mode == kXPSTileFlipX || mode == kXPSTileFlipY || mode == kXPSTileFlipXY;
+                  const XRect &viewbox, XTileMode mode, const XPSTileContent &content) {
+    const double w = viewbox.Width();
+    const double h = viewbox.Height();
+    const bool flip = mode == XTileMode::FlipX || mode == XTileMode::FlipY || mode == XTileMode::FlipXY;
     if (flip)
-        ClipToViewbox(context, viewbox, &viewbox, Translate(-viewbox.x1, -viewbox.y1));
+        ClipToViewbox(context, viewbox, &viewbox, XMatrix::Translate(-viewbox.x1, -viewbox.y1));
     context.levels.SetMatrix(m);
     DrawTileContent(context, scope, m, viewbox, content);
     if (flip)
         context.levels.PopClip();
-    if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
-        DrawMirroredContent(context, scope, m, viewbox, content, Translate(w, 0), Scale(-1, 1),
-                            Translate(2 * w, 0));
-    if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
-        DrawMirroredContent(context, scope, m, viewbox, content, Translate(0, h), Scale(1, -1),
-                            Translate(0, 2 * h));
-    if (mode == kXPSTileFlipXY)
-        DrawMirroredContent(context, scope, m, viewbox, content, Translate(w, h), Scale(-1, -1),
-                            Translate(2 * w, 2 * h));
-}
-
-bool IsFiniteMatrix(const XMatrix &m) {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-           std::isfinite(m.e) && std::isfinite(m.f);
+    if (mode == XTileMode::FlipX || mode == XTileMode::FlipXY)
+        DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, 0),
+                            XMatrix::Scale(-1, 1), XMatrix::Translate(2 * w, 0));
+    if (mode == XTileMode::FlipY || mode == XTileMode::FlipXY)
+        DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(0, h),
+                            XMatrix::Scale(1, -1), XMatrix::Translate(0, 2 * h));
+    if (mode == XTileMode::FlipXY)
+        DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, h),
+                            XMatrix::Scale(-1, -1), XMatrix::Translate(2 * w, 2 * h));
 }
 
 } // namespace
@@ -209,7 +173,7 @@ void ParseXPSRect(std::string_view text, XRect &rect) {
 }
 
 void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                    const XRect &bounds, const XPSTileContent &content, int32_t stroke) {
+                    const XRect &bounds, const XPSTileContent &content, bool stroke) {
     const XXMLElement &brush = *content.brush;
     const char *opacityText = brush.GetAttribute("Opacity");
     const char *transformText = brush.GetAttribute("Transform");
@@ -222,12 +186,7 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
             transformElement = child->firstChild;
     }
     ApplyStaticResource(scope, transformText, transformElement);
-    XMatrix matrix;
-    if (transformElement)
-        ParseMatrixTransform(*transformElement, matrix);
-    else if (transformText)
-        ParseXPSMatrix(transformText, matrix);
-    XMatrix brushCtm(matrix, ctm);
+    XMatrix brushCtm(ReadXPSTransform(transformText, transformElement), ctm);
 
     XRect viewbox{0, 0, 1, 1};
     XRect viewport{0, 0, 1, 1};
@@ -237,9 +196,9 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
         ParseXPSRect(viewportText, viewport);
     if (!IsUsableBox(viewport) || !IsUsableBox(viewbox))
         return;
-    const int32_t mode = ReadTileMode(brush.GetAttribute("TileMode"));
+    const XTileMode mode = ReadTileMode(brush.GetAttribute("TileMode"));
 
-    int32_t imageTile = 0;
+    bool imageTile = false;
     double cellScale = 1;
     if (content.isImage) {
         const XXPSImage &image = *content.image;
@@ -247,35 +206,36 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
             return;
         const bool covers = ImageCoversViewbox(image, viewbox, mode);
         if (image.m_XResolution != 96 || image.m_YResolution != 96)
-            viewbox = ScaleRect(viewbox, image.m_XResolution / 96, image.m_YResolution / 96);
-        if ((mode == kXPSTileNone || mode == kXPSTileTile) && covers)
-            imageTile = 1;
+            viewbox = XRect::Scale(viewbox, image.m_XResolution / 96, image.m_YResolution / 96);
+        if ((mode == XTileMode::None || mode == XTileMode::Tile) && covers)
+            imageTile = true;
         else
             cellScale = LimitTileResolution(context, viewbox);
     }
 
-    brushCtm = XMatrix(Translate(viewport.x1, viewport.y1), brushCtm);
-    brushCtm = XMatrix(Scale(Width(viewport) / Width(viewbox), Height(viewport) / Height(viewbox)), brushCtm);
-    if (mode == kXPSTileNone)
-        brushCtm = XMatrix(Translate(-viewbox.x1, -viewbox.y1), brushCtm);
+    brushCtm = XMatrix(XMatrix::Translate(viewport.x1, viewport.y1), brushCtm);
+    brushCtm = XMatrix(
+        XMatrix::Scale(viewport.Width() / viewbox.Width(), viewport.Height() / viewbox.Height()), brushCtm);
+    if (mode == XTileMode::None)
+        brushCtm = XMatrix(XMatrix::Translate(-viewbox.x1, -viewbox.y1), brushCtm);
     // The content under the cell scale, its viewbox origin at the cell's.
-    const XMatrix cell(Scale(cellScale, cellScale), Translate(-viewbox.x1, -viewbox.y1));
-    double cellWidth = Width(viewbox);
-    double cellHeight = Height(viewbox);
-    if (mode == kXPSTileFlipX || mode == kXPSTileFlipXY)
+    const XMatrix cell(XMatrix::Scale(cellScale, cellScale), XMatrix::Translate(-viewbox.x1, -viewbox.y1));
+    double cellWidth = viewbox.Width();
+    double cellHeight = viewbox.Height();
+    if (mode == XTileMode::FlipX || mode == XTileMode::FlipXY)
         cellWidth *= 2;
-    if (mode == kXPSTileFlipY || mode == kXPSTileFlipXY)
+    if (mode == XTileMode::FlipY || mode == XTileMode::FlipXY)
         cellHeight *= 2;
-    if (!IsXPSMatrixInvertible(brushCtm) || !IsFiniteMatrix(cell) || !IsFiniteBox(viewbox) ||
-        !(Width(viewbox) > 0 && Height(viewbox) > 0) || !std::isfinite(cellWidth) ||
+    if (!IsXPSMatrixInvertible(brushCtm) || !cell.IsFinite() || !viewbox.HasFiniteSize() ||
+        !(viewbox.Width() > 0 && viewbox.Height() > 0) || !std::isfinite(cellWidth) ||
         !std::isfinite(cellHeight))
         return;
 
     const XPSOpacityLevel opacity =
         PushXPSOpacity(context, scope, ctm, bounds, content.baseUri, opacityText, nullptr, false);
-    if (mode == kXPSTileNone) {
+    if (mode == XTileMode::None) {
         context.levels.SetMatrix(brushCtm);
-        DrawTileCell(context, scope, brushCtm, viewbox, kXPSTileNone, content);
+        DrawTileCell(context, scope, brushCtm, viewbox, XTileMode::None, content);
     } else {
         context.levels.BeginTile(bounds, XRect{0, 0, cellWidth, cellHeight}, XMatrix(),
                                  XMatrix::Invert(brushCtm), mode, cellWidth, cellHeight, imageTile, stroke);

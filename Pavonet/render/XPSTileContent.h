@@ -1,7 +1,6 @@
 // The content of a tile brush (ImageBrush or VisualBrush), as the tile code paints it.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 class XXMLElement;
@@ -13,5 +12,5 @@ struct XPSTileContent {
     const XXMLElement *brush = nullptr;
     XXPSImage *image = nullptr;
     const XXMLElement *visual = nullptr;
-    int32_t isImage = 0;
+    bool isImage = false;
 };

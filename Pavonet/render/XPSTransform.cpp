@@ -48,3 +48,12 @@ bool ParseMatrixTransform(const XXMLElement &element, XMatrix &m) {
     const char *matrix = element.name == "MatrixTransform" ? element.GetAttribute("Matrix") : nullptr;
     return matrix ? ParseXPSMatrix(matrix, m) : true;
 }
+
+XMatrix ReadXPSTransform(const char *text, const XXMLElement *element) {
+    XMatrix m;
+    if (element)
+        ParseMatrixTransform(*element, m);
+    else if (text)
+        ParseXPSMatrix(text, m);
+    return m;
+}

@@ -4,8 +4,7 @@
 #include "xml/XXMLElement.h"
 
 void PaintVisualBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
-                      const XRect &bounds, std::string_view baseUri, const XXMLElement &brush,
-                      int32_t stroke) {
+                      const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke) {
     const char *visualText = brush.GetAttribute("Visual");
     const XXMLElement *visual = nullptr;
     for (const XXMLElement *child = brush.firstChild; child; child = child->nextSibling) {

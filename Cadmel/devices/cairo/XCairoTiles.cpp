@@ -2,17 +2,12 @@
 
 #include "cairo/XCairoSupport.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr int32_t kFirstRepeatingMode = 1;
 constexpr int32_t kLastRepeatingMode = 4;
-
-bool FiniteRect(const XRect &r) {
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
-}
 
 } // namespace
 
@@ -48,8 +43,8 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
         SaveState();
         cairo_reset_clip(m_Cairo);
         cairo_new_path(m_Cairo);
-        if (record.usable && FiniteRect(view))
-            cairo_rectangle(m_Cairo, view.x1, view.y1, view.x2 - view.x1, view.y2 - view.y1);
+        if (record.usable && view.IsFinite())
+            cairo_rectangle(m_Cairo, view.x1, view.y1, view.Width(), view.Height());
         else
             cairo_rectangle(m_Cairo, 0, 0, 0, 0);
         cairo_clip(m_Cairo);

@@ -31,7 +31,7 @@ constexpr std::array<Composition, 12> kCompositions = {{
 }};
 
 double Area(const XRect &r) {
-    return (r.x2 - r.x1) * (r.y2 - r.y1);
+    return r.Width() * r.Height();
 }
 
 bool HasPairAt(const XTextSpan &s, int32_t i, const XTextSpan &r, int32_t j) {

@@ -12,7 +12,7 @@ XTextBlock &XTextPage::FindBlockForLine(const XTextLine &line) {
     for (XTextBlock &block : blocks) {
         const double dy = line.box.y1 - block.box.y2;
         if (-1.5 * h < dy && dy < 0.5 * h && line.box.x1 <= block.box.x2 && block.box.x1 <= line.box.x2 &&
-            std::fabs(line.box.x1 - block.box.x1) < (block.box.x2 - block.box.x1) / 2)
+            std::fabs(line.box.x1 - block.box.x1) < block.box.Width() / 2)
             return block;
     }
     XTextArrayAppend(blocks, XTextBlock{}, kFirstCapacity);

@@ -16,7 +16,7 @@ struct LineGap {
 const XTextStyle *TallestStyle(const XTextLine &line) {
     const XTextSpan *tallest = nullptr;
     for (const XTextSpan &span : line.spans)
-        if (!tallest || span.box.y2 - span.box.y1 > tallest->box.y2 - tallest->box.y1)
+        if (!tallest || span.box.Height() > tallest->box.Height())
             tallest = &span;
     return tallest ? tallest->style : nullptr;
 }

@@ -55,7 +55,7 @@ std::u32string XTextPage::CopyWideTextWithBoxes(std::u32string_view separator,
                     const XRect &r = ch.box;
                     text += c;
                     textBoxes.push_back(IntBoxFromRect(std::min(r.x1, r.x2), std::min(r.y1, r.y2),
-                                                       std::fabs(r.x2 - r.x1), std::fabs(r.y2 - r.y1)));
+                                                       std::fabs(r.Width()), std::fabs(r.Height())));
                 }
             if (!text.empty() && IsWhiteSpace(text.back())) {
                 text.pop_back();

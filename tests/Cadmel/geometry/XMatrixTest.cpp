@@ -177,3 +177,41 @@ TEST(XMatrix, TransformIntRectBoundsTheCornersTruncatedTowardZero) {
     for (const Case &c : cases)
         EXPECT_EQ(XMatrix::TransformIntRect(c.m, c.in), c.expected) << c.in.x1 << "," << c.in.y1;
 }
+
+TEST(XMatrix, TranslateAndScaleMapPoints) {
+    struct Case {
+        XMatrix m, expected;
+        XPoint from, to;
+    };
+    const Case cases[] = {
+        {XMatrix::Translate(3, -4), {1, 0, 0, 1, 3, -4}, {1, 2}, {4, -2}},
+        {XMatrix::Translate(0, 0), XMatrix(), {1, 2}, {1, 2}},
+        {XMatrix::Scale(2, -0.5), {2, 0, 0, -0.5, 0, 0}, {3, 4}, {6, -2}},
+        {XMatrix::Scale(1, 1), XMatrix(), {3, 4}, {3, 4}},
+        {XMatrix::Scale(0, 2), {0, 0, 0, 2, 0, 0}, {3, 4}, {0, 8}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.m, c.expected) << c.m;
+        EXPECT_EQ(Mapped(c.m, c.from.x, c.from.y), c.to) << c.m;
+    }
+}
+
+TEST(XMatrix, IsFiniteNeedsAllSixValuesFinite) {
+    struct Case {
+        XMatrix m;
+        bool finite;
+    };
+    const Case cases[] = {
+        {XMatrix(), true},
+        {{0, 0, 0, 0, 0, 0}, true},
+        {{1e308, -1e308, 1e-308, 5, -7, 9}, true},
+        {{kInf, 0, 0, 1, 0, 0}, false},
+        {{1, -kInf, 0, 1, 0, 0}, false},
+        {{1, 0, kNaN, 1, 0, 0}, false},
+        {{1, 0, 0, kInf, 0, 0}, false},
+        {{1, 0, 0, 1, kNaN, 0}, false},
+        {{1, 0, 0, 1, 0, -kInf}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.m.IsFinite(), c.finite) << c.m;
+}

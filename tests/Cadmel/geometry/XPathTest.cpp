@@ -321,6 +321,76 @@ TEST(XPath, TransformMapsEveryPointAndTheCurrentPoint) {
     EXPECT_EQ(path.GetCurrentPoint(), XPoint(8, 22));
 }
 
+TEST(XPath, AddRectAddsAClosedSubpathFromTheFirstCorner) {
+    struct Case {
+        XRect r;
+        std::vector<Segment> expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 5, 7}, {Move(1, 2), Line(5, 2), Line(5, 7), Line(1, 7), Close()}},
+        {{5, 7, 1, 2}, {Move(5, 7), Line(1, 7), Line(1, 2), Line(5, 2), Close()}},
+        {{-3, -4, 0, 0}, {Move(-3, -4), Line(0, -4), Line(0, 0), Line(-3, 0), Close()}},
+    };
+    for (const Case &c : cases) {
+        XPath path;
+        path.AddRect(c.r);
+        EXPECT_EQ(Segments(path), c.expected) << c.r;
+        EXPECT_EQ(path.GetCurrentPoint(), XPoint(c.r.x1, c.r.y1)) << c.r;
+    }
+}
+
+TEST(XPath, IsFiniteChecksEveryCoordinate) {
+    struct Case {
+        const char *name;
+        std::function<void(XPath &)> build;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"empty", [](XPath &) {}, true},
+        {"rectangle",
+         [](XPath &p) {
+             p.AddRect({0, 0, 1e308, 1e308});
+         },
+         true},
+        {"move to infinity", [](XPath &p) { p.MoveTo(kInf, 0); }, false},
+        {"line to NaN",
+         [](XPath &p) {
+             p.MoveTo(0, 0);
+             p.LineTo(1, kNaN);
+         },
+         false},
+        {"curve control point",
+         [](XPath &p) {
+             p.MoveTo(0, 0);
+             p.CurveTo(1, 1, -kInf, 2, 3, 3);
+         },
+         false},
+        {"curve end point",
+         [](XPath &p) {
+             p.MoveTo(0, 0);
+             p.CurveTo(1, 1, 2, 2, 3, kInf);
+         },
+         false},
+        {"closed then moved",
+         [](XPath &p) {
+             p.AddRect({0, 0, 1, 1});
+             p.MoveTo(2, 2);
+         },
+         true},
+        {"mapped out of range",
+         [](XPath &p) {
+             p.AddRect({0, 0, 1e200, 1});
+             p.Transform(XMatrix(1e200, 0, 0, 1, 0, 0));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        XPath path;
+        c.build(path);
+        EXPECT_EQ(path.IsFinite(), c.finite) << c.name;
+    }
+}
+
 TEST(XPath, CloneCopiesItemsCapacityAndState) {
     XPath path;
     path.MoveTo(1, 2);

@@ -13,6 +13,7 @@ namespace {
 const XRect kInfinite = XRect::Infinite();
 const XRect kEmpty = XRect::Empty();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -115,4 +116,47 @@ TEST(XRect, ToIntRectAndRoundToIntRect) {
         EXPECT_EQ(XRect::ToIntRect(c.r), c.outward) << c.r;
         EXPECT_EQ(XRect::RoundToIntRect(c.r), c.rounded) << c.r;
     }
+}
+
+TEST(XRect, WidthHeightAndFiniteness) {
+    struct Case {
+        XRect r;
+        double width, height;
+        bool finite, finiteSize;
+    };
+    const Case cases[] = {
+        {{1, 2, 4, 8}, 3, 6, true, true},
+        {{5, 5, 2, 1}, -3, -4, true, true},
+        {kInfinite, -2, -2, true, true},
+        {{-1e308, 0, 1e308, 1}, kInf, 1, true, false},
+        {{0, -1e308, 1, 1e308}, 1, kInf, true, false},
+        {{0, 0, kInf, 1}, kInf, 1, false, false},
+        {{-kInf, 0, 1, 1}, kInf, 1, false, false},
+        {{0, 0, 1, -kInf}, 1, -kInf, false, false},
+        {{0, kNaN, 1, 1}, 1, kNaN, false, false},
+    };
+    const auto same = [](double a, double b) { return std::isnan(b) ? std::isnan(a) : a == b; };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(same(c.r.Width(), c.width)) << c.r;
+        EXPECT_TRUE(same(c.r.Height(), c.height)) << c.r;
+        EXPECT_EQ(c.r.IsFinite(), c.finite) << c.r;
+        EXPECT_EQ(c.r.HasFiniteSize(), c.finiteSize) << c.r;
+    }
+}
+
+TEST(XRect, ScaleMultipliesEverySide) {
+    struct Case {
+        XRect r;
+        double sx, sy;
+        XRect expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, 2, 0.5, {2, 1, 6, 2}},
+        {{-1, -2, 3, 4}, -1, 1, {1, -2, -3, 4}},
+        {{1, 2, 3, 4}, 1, 1, {1, 2, 3, 4}},
+        {{1, 2, 3, 4}, 0, 0, kEmpty},
+        {{1e200, 0, 1e300, 1}, 1e200, 1, {kInf, 0, kInf, 1}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(XRect::Scale(c.r, c.sx, c.sy), c.expected) << c.r << " by " << c.sx << ", " << c.sy;
 }

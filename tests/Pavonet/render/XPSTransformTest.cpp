@@ -79,4 +79,31 @@ TEST(XPSTransform, OnlyAMatrixTransformWithMatrixGivesAMatrix) {
     }
 }
 
+struct ReadCase {
+    const char *text;
+    std::string markup;
+    XMatrix matrix;
+};
+
+TEST(XPSTransform, ReaderPrefersTheElementThenTheTextThenTheIdentity) {
+    const ReadCase cases[] = {
+        {nullptr, "", {}},
+        {"2,0,0,2,5,6", "", {2, 0, 0, 2, 5, 6}},
+        {nullptr, "<MatrixTransform Matrix='3,0,0,3,1,2'/>", {3, 0, 0, 3, 1, 2}},
+        {"2,0,0,2,5,6", "<MatrixTransform Matrix='3,0,0,3,1,2'/>", {3, 0, 0, 3, 1, 2}},
+        {"2,0,0,2,5,6", "<ScaleTransform Matrix='3,0,0,3,1,2'/>", {}},
+        {"2,0,0,2,5,6", "<MatrixTransform/>", {}},
+        {"1,2,2,4,0,0", "", {1, 2, 2, 4, 0, 0}},
+        {nullptr, "<MatrixTransform Matrix='0,0,0,0,7,8'/>", {0, 0, 0, 0, 7, 8}},
+        {"abc", "", {0, 0, 0, 1, 0, 0}},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "(none)") + " " + c.markup);
+        XXMLDocument document;
+        if (!c.markup.empty())
+            document.Parse(c.markup.c_str(), c.markup.size());
+        EXPECT_EQ(ReadXPSTransform(c.text, document.firstChild), c.matrix);
+    }
+}
+
 } // namespace
