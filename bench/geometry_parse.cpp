@@ -106,7 +106,7 @@ int main() {
     int64_t checksum = 0;
     const double strings = PathsPerSecond([&] {
         for (const std::string &d : data) {
-            int fillRule = kXPSFillEvenOdd;
+            XPSFillRule fillRule = XPSFillRule::EvenOdd;
             const auto path = ParseAbbreviatedGeometry(d, fillRule);
             checksum += path ? path->GetLength() : 0;
         }
@@ -117,7 +117,7 @@ int main() {
         document.Parse(page.c_str(), page.size());
         size_t paths = 0;
         for (const XXMLElement *e = document.firstChild->firstChild; e; e = e->nextSibling, ++paths) {
-            int fillRule = kXPSFillEvenOdd;
+            XPSFillRule fillRule = XPSFillRule::EvenOdd;
             const auto path = ParseAbbreviatedGeometry(e->GetAttribute("Data"), fillRule);
             checksum += path ? path->GetLength() : 0;
         }
@@ -128,7 +128,7 @@ int main() {
         document.Parse(geometryPage.c_str(), geometryPage.size());
         size_t paths = 0;
         for (const XXMLElement *e = document.firstChild->firstChild; e; e = e->nextSibling, ++paths) {
-            int fillRule = kXPSFillEvenOdd;
+            XPSFillRule fillRule = XPSFillRule::EvenOdd;
             const auto path =
                 ParsePathGeometry(nullptr, *e->firstChild->firstChild, XPSGeometryMode::Fill, fillRule);
             checksum += path ? path->GetLength() : 0;

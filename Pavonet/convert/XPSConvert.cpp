@@ -4,6 +4,7 @@
 #include "XException.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
+#include "extract/XImageExtractorDrawingContext.h"
 
 namespace {
 
@@ -21,15 +22,15 @@ int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
     case kXPSConvertToUTF16Text:
         return ConvertXPSToText(document);
     case kXPSExtractJPEGImages:
-        return ExtractXPSImages(document, 0);
+        return ExtractXPSImages(document, XImageExtractorDrawingContext::kKindJPEG);
     case kXPSExtractJPEG2000Images:
-        return ExtractXPSImages(document, 1);
+        return ExtractXPSImages(document, XImageExtractorDrawingContext::kKindJPEG2000);
     case kXPSExtractPNGImages:
-        return ExtractXPSImages(document, 2);
+        return ExtractXPSImages(document, XImageExtractorDrawingContext::kKindPNG);
     case kXPSExtractTIFFImages:
-        return ExtractXPSImages(document, 4);
+        return ExtractXPSImages(document, XImageExtractorDrawingContext::kKindTIFF);
     case kXPSExtractBMPImages:
-        return ExtractXPSImages(document, 3);
+        return ExtractXPSImages(document, XImageExtractorDrawingContext::kKindBMP);
     default:
         return 0;
     }

@@ -57,8 +57,8 @@ int32_t ConvertXPSToText(XPSDocument &document);
 
 // Image driver
 
-// Writes the images drawn on the pages of the range into the settings' destination folder: kind 0 JPEG,
-// 1 JPEG 2000, 2 PNG, 3 BMP, 4 TIFF.
+// Writes the images drawn on the pages of the range into the settings' destination folder in the output
+// kind of the image extraction device (XImageExtractorDrawingContext::kKind...).
 int32_t ExtractXPSImages(XPSDocument &document, int32_t kind);
 
 // Outline export

@@ -69,7 +69,7 @@ public:
         : m_Begin(text.data()), m_End(text.data() + text.size()), m_Tokens(tokens), m_Count(count),
           m_Path(path) {}
 
-    void Run(int &fillRule);
+    void Run(XPSFillRule &fillRule);
 
 private:
     const char *Token(uint32_t k) const { return m_Begin + m_Tokens[k]; }
@@ -81,7 +81,7 @@ private:
     long long Integer(uint32_t k) const { return ReadXPSInteger(Token(k), m_End); }
     // Runs `command` with the numbers at token `k`; returns whether it drew a curve whose second control
     // point the next smooth curve reflects.
-    bool Execute(char command, uint32_t k, int &fillRule);
+    bool Execute(char command, uint32_t k, XPSFillRule &fillRule);
 
     const char *m_Begin;
     const char *m_End;
@@ -92,7 +92,7 @@ private:
     XPoint m_Reflection{0, 0};
 };
 
-void AbbreviatedParser::Run(int &fillRule) {
+void AbbreviatedParser::Run(XPSFillRule &fillRule) {
     char command = 0;
     uint32_t k = 0;
     while (k < m_Count) {
@@ -113,7 +113,7 @@ void AbbreviatedParser::Run(int &fillRule) {
     }
 }
 
-bool AbbreviatedParser::Execute(char command, uint32_t k, int &fillRule) {
+bool AbbreviatedParser::Execute(char command, uint32_t k, XPSFillRule &fillRule) {
     const XPoint cp = m_Path.GetCurrentPoint();
     const bool relative = command >= 'a' && command <= 'z';
     const double ox = relative ? cp.x : 0, oy = relative ? cp.y : 0;
@@ -121,7 +121,7 @@ bool AbbreviatedParser::Execute(char command, uint32_t k, int &fillRule) {
     const auto y = [&](uint32_t i) { return Number(k + i) + oy; };
     switch (command) {
     case 'F':
-        fillRule = Integer(k) != 0 ? kXPSFillNonZero : kXPSFillEvenOdd;
+        fillRule = Integer(k) != 0 ? XPSFillRule::NonZero : XPSFillRule::EvenOdd;
         return false;
     case 'M':
     case 'm': {
@@ -195,7 +195,7 @@ bool AbbreviatedParser::Execute(char command, uint32_t k, int &fillRule) {
 
 } // namespace
 
-std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, int &fillRule) {
+std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, XPSFillRule &fillRule) {
     // One token position per byte of text, plus one; offsets are 32-bit. The positions of a typical
     // path's text fit on the stack.
     if (text.size() >= std::numeric_limits<uint32_t>::max())

@@ -8,7 +8,7 @@ bool PushXPSClip(XPSRenderContext &context, const XPSResourceScope *scope, const
                  const char *clipText, const XXMLElement *clipElement) {
     if (!clipText && !clipElement)
         return false;
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
     std::unique_ptr<XPath> geometry;
     if (clipText) {
         geometry = ParseAbbreviatedGeometry(clipText, fillRule);
@@ -18,6 +18,6 @@ bool PushXPSClip(XPSRenderContext &context, const XPSResourceScope *scope, const
     }
     if (!geometry)
         geometry = std::make_unique<XPath>();
-    context.levels.ClipPath(*geometry, nullptr, fillRule != kXPSFillNonZero, ctm);
+    context.levels.ClipPath(*geometry, nullptr, fillRule != XPSFillRule::NonZero, ctm);
     return true;
 }

@@ -74,7 +74,7 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
 
     const bool clipped = PushXPSClip(context, scope, ctm, p.clipText, p.clipElement);
 
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
     std::unique_ptr<XPath> fillGeometry;
     std::unique_ptr<XPath> separateStrokeGeometry;
     if (p.dataText) {
@@ -83,13 +83,13 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
         const XPSScopeLookup lookup(scope);
         fillGeometry = ParsePathGeometry(&lookup, *p.dataElement, XPSGeometryMode::Fill, fillRule);
         if (stroke.Present()) {
-            int strokeRule = kXPSFillEvenOdd;
+            XPSFillRule strokeRule = XPSFillRule::EvenOdd;
             separateStrokeGeometry =
                 ParsePathGeometry(&lookup, *p.dataElement, XPSGeometryMode::Stroke, strokeRule);
         }
     }
     const XPath *strokeGeometry = separateStrokeGeometry ? separateStrokeGeometry.get() : fillGeometry.get();
-    const bool evenOdd = fillRule != kXPSFillNonZero;
+    const bool evenOdd = fillRule != XPSFillRule::NonZero;
 
     const bool stroked = strokeGeometry && (stroke.brush || (stroke.HasColor() && !zeroThickness));
     XRect bounds;

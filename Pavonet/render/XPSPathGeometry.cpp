@@ -155,7 +155,7 @@ void ParsePathFigure(XPath &path, const XXMLElement &figure, XPSGeometryMode mod
 }
 
 std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, const XXMLElement &geometry,
-                                         XPSGeometryMode mode, int &fillRule) {
+                                         XPSGeometryMode mode, XPSFillRule &fillRule) {
     const char *figuresText = geometry.GetAttribute("Figures");
     const char *transformText = geometry.GetAttribute("Transform");
     const XXMLElement *transformElement = nullptr;
@@ -169,9 +169,9 @@ std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, con
     }
 
     if (AttributeIs(geometry, "FillRule", "NonZero"))
-        fillRule = kXPSFillNonZero;
+        fillRule = XPSFillRule::NonZero;
     else if (AttributeIs(geometry, "FillRule", "EvenOdd"))
-        fillRule = kXPSFillEvenOdd;
+        fillRule = XPSFillRule::EvenOdd;
 
     const XMatrix matrix = ReadXPSTransform(transformText, transformElement);
 

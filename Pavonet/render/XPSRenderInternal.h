@@ -11,6 +11,7 @@
 #include "package/XPSPart.h"
 #include "render/XPSColor.h"
 #include "render/XPSCommonProperties.h"
+#include "render/XPSFillRule.h"
 #include "render/XPSGeometryMode.h"
 #include "render/XPSGlyphCluster.h"
 #include "render/XPSGlyphMetrics.h"
@@ -68,14 +69,10 @@ XMatrix ReadXPSTransform(const char *text, const XXMLElement *element);
 // Abbreviated geometry: the path syntax of "Data", "Clip" and "Figures" attributes, one-letter commands,
 // each followed by its numbers and repeated while numbers follow.
 
-// Fill rules reported by the geometry readers.
-inline constexpr int kXPSFillEvenOdd = 0;
-inline constexpr int kXPSFillNonZero = 1;
-
 // The path of `text` in page units. An "F" command sets `fillRule` (the last one wins); otherwise it keeps
 // the caller's value. Commands whose coordinates come out non-finite are left out. Returns null when the
 // text is too long to tokenise or the path cannot be allocated.
-std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, int &fillRule);
+std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, XPSFillRule &fillRule);
 
 // Path geometry: the `PathGeometry` element tree, `PathFigure` elements holding arc, Bezier, quadratic
 // Bezier and polyline segments, turned into an XPath in page units.
@@ -86,7 +83,7 @@ std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, int &fill
 // that its transform carries out of the double range comes out empty. Returns null when the path cannot
 // be allocated.
 std::unique_ptr<XPath> ParsePathGeometry(const XPSResourceLookup *resources, const XXMLElement &geometry,
-                                         XPSGeometryMode mode, int &fillRule);
+                                         XPSGeometryMode mode, XPSFillRule &fillRule);
 // Appends the figure of a `PathFigure` element.
 void ParsePathFigure(XPath &path, const XXMLElement &figure, XPSGeometryMode mode);
 

@@ -13,10 +13,10 @@ namespace {
 struct SyntaxCase {
     std::string data;
     std::string path;
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
 };
 
-std::string Parse(const std::string &data, int &fillRule) {
+std::string Parse(const std::string &data, XPSFillRule &fillRule) {
     const auto path = ParseAbbreviatedGeometry(data, fillRule);
     EXPECT_NE(path, nullptr);
     return path ? PathText(*path) : "null";
@@ -57,7 +57,7 @@ TEST(XPSAbbreviatedGeometry, CommandsBuildTheirSegments) {
     };
     for (const SyntaxCase &c : cases) {
         SCOPED_TRACE(c.data);
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         EXPECT_EQ(Parse(c.data, fillRule), c.path);
         EXPECT_EQ(fillRule, c.fillRule);
     }
@@ -65,25 +65,25 @@ TEST(XPSAbbreviatedGeometry, CommandsBuildTheirSegments) {
 
 TEST(XPSAbbreviatedGeometry, FillRuleFollowsTheLastFCommand) {
     const SyntaxCase cases[] = {
-        {"F1 M0,0 L1,1", "M0,0 L1,1", kXPSFillNonZero},
-        {"F 1 M0,0 L1,1", "M0,0 L1,1", kXPSFillNonZero},
-        {"F0 M0,0 L1,1 F1", "M0,0 L1,1", kXPSFillNonZero},
-        {"F1 F0 M0,0", "M0,0", kXPSFillEvenOdd},
-        {"F2 M0,0", "M0,0", kXPSFillNonZero},
-        {"F1 1 0 M0,0", "M0,0", kXPSFillEvenOdd},
-        {"f1 M0,0 L1,1", "M0,0 L1,1", kXPSFillEvenOdd},
-        {"F M0,0", "", kXPSFillEvenOdd},
-        {"F1.9", "", kXPSFillNonZero},
+        {"F1 M0,0 L1,1", "M0,0 L1,1", XPSFillRule::NonZero},
+        {"F 1 M0,0 L1,1", "M0,0 L1,1", XPSFillRule::NonZero},
+        {"F0 M0,0 L1,1 F1", "M0,0 L1,1", XPSFillRule::NonZero},
+        {"F1 F0 M0,0", "M0,0", XPSFillRule::EvenOdd},
+        {"F2 M0,0", "M0,0", XPSFillRule::NonZero},
+        {"F1 1 0 M0,0", "M0,0", XPSFillRule::EvenOdd},
+        {"f1 M0,0 L1,1", "M0,0 L1,1", XPSFillRule::EvenOdd},
+        {"F M0,0", "", XPSFillRule::EvenOdd},
+        {"F1.9", "", XPSFillRule::NonZero},
     };
     for (const SyntaxCase &c : cases) {
         SCOPED_TRACE(c.data);
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         EXPECT_EQ(Parse(c.data, fillRule), c.path);
         EXPECT_EQ(fillRule, c.fillRule);
     }
-    int kept = kXPSFillNonZero;
+    XPSFillRule kept = XPSFillRule::NonZero;
     Parse("M0,0 L1,1", kept);
-    EXPECT_EQ(kept, kXPSFillNonZero);
+    EXPECT_EQ(kept, XPSFillRule::NonZero);
 }
 
 TEST(XPSAbbreviatedGeometry, StrayNumbersAndUnknownLettersAreSkipped) {
@@ -102,13 +102,13 @@ TEST(XPSAbbreviatedGeometry, StrayNumbersAndUnknownLettersAreSkipped) {
     };
     for (const SyntaxCase &c : cases) {
         SCOPED_TRACE(c.data);
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         EXPECT_EQ(Parse(c.data, fillRule), c.path);
     }
 }
 
 TEST(XPSAbbreviatedGeometry, CommandsWithNonFiniteCoordinatesAreLeftOut) {
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
     auto path = ParseAbbreviatedGeometry("M 1e308,0 l 1e308,0 L 5,5", fillRule);
     ASSERT_NE(path, nullptr);
     auto steps = PathSteps(*path);
@@ -141,7 +141,7 @@ TEST(XPSAbbreviatedGeometry, ExtremeNumbersNeverGiveNonFinitePoints) {
     };
     for (const char *data : cases) {
         SCOPED_TRACE(data);
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         const auto path = ParseAbbreviatedGeometry(data, fillRule);
         ASSERT_NE(path, nullptr);
         EXPECT_TRUE(PathIsFinite(*path));
@@ -156,11 +156,11 @@ TEST(XPSAbbreviatedGeometry, RandomTextParsesToFinitePaths) {
         for (char &c : data)
             c = alphabet[random() % (sizeof alphabet - 1)];
         SCOPED_TRACE(data);
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         const auto path = ParseAbbreviatedGeometry(data, fillRule);
         ASSERT_NE(path, nullptr);
         EXPECT_TRUE(PathIsFinite(*path));
-        EXPECT_TRUE(fillRule == kXPSFillEvenOdd || fillRule == kXPSFillNonZero);
+        EXPECT_TRUE(fillRule == XPSFillRule::EvenOdd || fillRule == XPSFillRule::NonZero);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(XPSAbbreviatedGeometry, LongPointListsRepeatTheCommand) {
     std::string data = "M0,0 L";
     for (int i = 1; i <= 100000; ++i)
         data += ' ' + std::to_string(i) + ',' + std::to_string(i % 7);
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
     const auto path = ParseAbbreviatedGeometry(data, fillRule);
     ASSERT_NE(path, nullptr);
     const auto steps = PathSteps(*path);
@@ -178,7 +178,7 @@ TEST(XPSAbbreviatedGeometry, LongPointListsRepeatTheCommand) {
 
 // Points of an arc path after its first move, with the end point.
 std::vector<XPoint> ArcPoints(const std::string &data) {
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
     const auto path = ParseAbbreviatedGeometry(data, fillRule);
     std::vector<XPoint> points;
     if (!path)

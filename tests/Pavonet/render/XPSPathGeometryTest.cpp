@@ -16,7 +16,7 @@ namespace {
 
 struct GeometryResult {
     std::string path;
-    int fillRule = kXPSFillEvenOdd;
+    XPSFillRule fillRule = XPSFillRule::EvenOdd;
 };
 
 GeometryResult ParseMarkup(const std::string &markup, XPSGeometryMode mode,
@@ -124,17 +124,17 @@ TEST(XPSPathGeometry, UnfilledFiguresAndUnstrokedSegmentsDependOnTheMode) {
 
 struct RuleCase {
     std::string markup;
-    int fillRule;
+    XPSFillRule fillRule;
 };
 
 TEST(XPSPathGeometry, FillRuleComesFromTheAttributeThenTheFigures) {
     const RuleCase cases[] = {
-        {"<PathGeometry FillRule='NonZero'/>", kXPSFillNonZero},
-        {"<PathGeometry FillRule='EvenOdd'/>", kXPSFillEvenOdd},
-        {"<PathGeometry FillRule='nonzero'/>", kXPSFillEvenOdd},
-        {"<PathGeometry FillRule='EvenOdd' Figures='F1 M0,0 L1,1'/>", kXPSFillNonZero},
-        {"<PathGeometry FillRule='NonZero' Figures='F0 M0,0 L1,1'/>", kXPSFillEvenOdd},
-        {"<PathGeometry FillRule='NonZero' Figures='M0,0 L1,1'/>", kXPSFillNonZero},
+        {"<PathGeometry FillRule='NonZero'/>", XPSFillRule::NonZero},
+        {"<PathGeometry FillRule='EvenOdd'/>", XPSFillRule::EvenOdd},
+        {"<PathGeometry FillRule='nonzero'/>", XPSFillRule::EvenOdd},
+        {"<PathGeometry FillRule='EvenOdd' Figures='F1 M0,0 L1,1'/>", XPSFillRule::NonZero},
+        {"<PathGeometry FillRule='NonZero' Figures='F0 M0,0 L1,1'/>", XPSFillRule::EvenOdd},
+        {"<PathGeometry FillRule='NonZero' Figures='M0,0 L1,1'/>", XPSFillRule::NonZero},
     };
     for (const RuleCase &c : cases) {
         SCOPED_TRACE(c.markup);
@@ -143,9 +143,9 @@ TEST(XPSPathGeometry, FillRuleComesFromTheAttributeThenTheFigures) {
     XXMLDocument document;
     const std::string markup = "<PathGeometry FillRule='Other' Figures='M0,0 L1,1'/>";
     document.Parse(markup.c_str(), markup.size());
-    int kept = kXPSFillNonZero;
+    XPSFillRule kept = XPSFillRule::NonZero;
     ParsePathGeometry(nullptr, *document.firstChild, XPSGeometryMode::Fill, kept);
-    EXPECT_EQ(kept, kXPSFillNonZero);
+    EXPECT_EQ(kept, XPSFillRule::NonZero);
 }
 
 TEST(XPSPathGeometry, TransformMapsTheWholeGeometry) {
@@ -264,7 +264,7 @@ TEST(XPSPathGeometry, ArcSegmentsRunAlongTheirCircle) {
         SCOPED_TRACE(markup);
         XXMLDocument document;
         document.Parse(markup.c_str(), markup.size());
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         const auto path = ParsePathGeometry(nullptr, *document.firstChild, XPSGeometryMode::Fill, fillRule);
         ASSERT_NE(path, nullptr);
         const auto steps = PathSteps(*path);
@@ -291,7 +291,7 @@ TEST(XPSPathGeometry, LongPointListsAreRead) {
         const std::string markup = "<PathGeometry><PathFigure><" + segment + " Points='" + points +
                                    "'/></PathFigure></PathGeometry>";
         document.Parse(markup.c_str(), markup.size());
-        int fillRule = kXPSFillEvenOdd;
+        XPSFillRule fillRule = XPSFillRule::EvenOdd;
         const auto path = ParsePathGeometry(nullptr, *document.firstChild, XPSGeometryMode::Fill, fillRule);
         ASSERT_NE(path, nullptr);
         const auto steps = PathSteps(*path);
@@ -321,7 +321,7 @@ TEST(XPSPathGeometry, RandomAttributeTextsParseToFinitePaths) {
         XXMLDocument document;
         document.Parse(markup.c_str(), markup.size());
         for (const XPSGeometryMode mode : {XPSGeometryMode::Fill, XPSGeometryMode::Stroke}) {
-            int fillRule = kXPSFillEvenOdd;
+            XPSFillRule fillRule = XPSFillRule::EvenOdd;
             const auto path = ParsePathGeometry(nullptr, *document.firstChild, mode, fillRule);
             ASSERT_NE(path, nullptr);
             EXPECT_TRUE(PathIsFinite(*path));

@@ -1,0 +1,4 @@
+// The fill rule the geometry readers report for a path.
+#pragma once
+
+enum class XPSFillRule { EvenOdd, NonZero };
