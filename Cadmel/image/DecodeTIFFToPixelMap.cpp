@@ -4,7 +4,7 @@
 #include "color/XDeviceColorSpaces.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "image/EXIFResolution.h"
 
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <cstring>
 

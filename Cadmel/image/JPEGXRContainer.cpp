@@ -1,6 +1,6 @@
 #include "image/JPEGXRContainer.h"
 
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 namespace {
 

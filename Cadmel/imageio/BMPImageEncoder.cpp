@@ -1,6 +1,6 @@
 #include "imageio/ImageEncoders.h"
 
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <cmath>
 #include <vector>

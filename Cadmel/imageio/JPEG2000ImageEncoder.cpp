@@ -1,7 +1,7 @@
 #include "imageio/ImageEncoders.h"
 
 #include "imageio/ImageMemorySink.h"
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "pixmap/PNGChunk.h"
 
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <cstdint>
 #include <zlib.h>

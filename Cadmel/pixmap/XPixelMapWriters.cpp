@@ -4,7 +4,7 @@
 #include "XThrowError.h"
 #include "color/XColorSpace.h"
 #include "pixmap/PNGChunk.h"
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "UTF16.h"
 
 #include "UTF8.h"
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "XAssert.h"
 #include "XException.h"
 #include "XThrowError.h"
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 #include "stream/XFileStream.h"
 #include "stream/XStream.h"
 

@@ -1,7 +1,7 @@
 #include "output/XOutputStream.h"
 #include "pagetext/XTextFormat.h"
 #include "pagetext/XTextPage.h"
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 #include "text/UTF8.h"
 
 #include <new>

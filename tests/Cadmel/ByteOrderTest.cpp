@@ -1,4 +1,4 @@
-#include "stream/ByteOrder.h"
+#include "ByteOrder.h"
 
 #include <gtest/gtest.h>
 
