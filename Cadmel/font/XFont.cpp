@@ -5,6 +5,7 @@
 #include "font/XFontLocks.h"
 #include "font/XFreeTypeFace.h"
 #include "font/XFreeTypeLibrary.h"
+#include "font/XSfntValidation.h"
 #include "font/XTextFont.h"
 
 #include FT_OUTLINE_H
@@ -86,6 +87,7 @@ void XFont::Init(const char *name, bool wantGlyphBBoxes, std::int64_t glyphCount
     m_Name = std::move(newName);
     m_FaceIndex = 0;
     m_Face.reset();
+    m_CanEmbed = true;
     m_IsSubstitute = m_FakeBold = m_FakeItalic = m_Hinting = false;
     m_BBox = {0, 0, 1, 1};
     m_GlyphBBoxes = std::move(glyphBBoxes);
@@ -116,6 +118,8 @@ void XFont::TakeFace(std::unique_ptr<XFreeTypeFace> face, const char *name, std:
     const FT_Face ftFace = face->Get();
     Init(name != nullptr ? name : ftFace->family_name, wantGlyphBBoxes, ftFace->num_glyphs, std::move(locks));
     m_FaceIndex = faceIndex;
+    const XFontData &data = face->Data();
+    m_CanEmbed = data.Bytes() == nullptr || XValidateSfnt(data.Bytes(), data.Length(), faceIndex);
     // Faces without outlines have no em square to measure the box in.
     if (ftFace->units_per_EM != 0) {
         const double unitsPerEm = ftFace->units_per_EM;

@@ -68,6 +68,10 @@ public:
     // True for a glyph without a bounds entry.
     bool IsGlyphOutOfRange(std::int64_t glyph) const;
 
+    // False for a font whose tables fail the bounds checks of XValidateSfnt: a PDF writer must not embed
+    // it, and draws its glyphs as outlines. True for a font loaded from a file, which is not embedded.
+    bool CanEmbed() const { return m_CanEmbed; }
+
     bool IsSubstitute() const { return m_IsSubstitute; }
     void SetIsSubstitute(bool isSubstitute) { m_IsSubstitute = isSubstitute; }
     bool FakeBold() const { return m_FakeBold; }
@@ -100,6 +104,7 @@ private:
 
     std::string m_Name;
     std::unique_ptr<XFreeTypeFace> m_Face;
+    bool m_CanEmbed = true;
     bool m_IsSubstitute = false;
     bool m_FakeBold = false;
     bool m_FakeItalic = false;

@@ -157,8 +157,8 @@ private:
     XCairoPatternPtr PopGroup();
     bool MaskContent() const { return !m_Masks.empty() && m_Masks.back().drawingMask; }
 
-    // Paths: replays `path` as the current cairo path; false (with no path) for coordinates that are
-    // not finite.
+    // Paths: replays `path` as the current cairo path; false (with no path) for a point that is not finite
+    // or not within cairo's range (IsCairoPoint).
     bool AppendPath(const XPath &path);
     void SetSourceColor(const XColorSpace &colorSpace, std::span<const double> color, double alpha);
     // Line width, dashes, cap and join for a stroke under `ctm`; the miter limit too when asked.
@@ -168,10 +168,22 @@ private:
 
     // Text: the cairo face of `font`, made on first use; null when the font has no usable face.
     cairo_font_face_t *GetFontFace(XFont *font);
-    // The scaled font of a run under `ctm`, sheared for simulated italics; null when it cannot be made.
+    // Glyph space to user space for a run, sheared for simulated italics, without translation.
+    static XMatrix GlyphMatrix(const XText &run);
+    // The scaled font of a run under `ctm`; null when it cannot be made.
     XCairoScaledFontPtr MakeScaledFont(const XText &run, const XMatrix &ctm);
-    // The run's glyphs that the font has, at finite positions; with `positiveOnly` glyph 0 is left out.
-    static std::vector<cairo_glyph_t> RunGlyphs(const XText &run, bool positiveOnly);
+    // The run's glyphs that the font has, at positions cairo can take; with `positiveOnly` glyph 0 is left
+    // out.
+    std::vector<cairo_glyph_t> RunGlyphs(const XText &run, bool positiveOnly) const;
+    // True for a run that must not reach cairo's font machinery: its font may not be embedded, or its size
+    // is beyond what FreeType scales to.
+    static bool DrawsAsOutlines(const XText &run, const XMatrix &ctm);
+    // Replaces the current path with the outlines of the run's glyphs, read from its font, under the cairo
+    // matrix; false (with no path) when there are none to draw or a point is out of cairo's range.
+    bool AppendGlyphOutlines(const XText &run, bool positiveOnly);
+    // Replaces the current path with the glyphs of the run under `ctm`, which the cairo matrix already is;
+    // false (with no path) when the run has no shape to give.
+    bool AppendRunPath(const XText &run, const XMatrix &ctm, bool positiveOnly);
 
     cairo_t *m_Cairo;
     XCairoPDFSurface *m_Navigation;

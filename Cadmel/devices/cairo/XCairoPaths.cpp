@@ -4,7 +4,9 @@
 #include "geometry/XPath.h"
 #include "geometry/XStrokeState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,21 @@ bool UsableDashes(const XStrokeState &stroke) {
     return anyLength;
 }
 
+// Sets the dashes of a stroke whose dashes are usable, with lengths and phase within cairo's range; the
+// phase moves by whole periods first, which leaves the pattern as it is.
+void SetDashes(cairo_t *cairo, const XStrokeState &stroke) {
+    std::vector<double> lengths(stroke.m_DashArray.get(), stroke.m_DashArray.get() + stroke.m_DashCount);
+    double period = 0;
+    for (double &length : lengths) {
+        length = CairoValue(length);
+        period += length;
+    }
+    if (lengths.size() % 2)
+        period *= 2;
+    const double phase = CairoValue(std::fmod(stroke.m_DashPhase, period));
+    cairo_set_dash(cairo, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
 } // namespace
 
 bool XCairoDrawingContext::AppendPath(const XPath &path) {
@@ -43,8 +60,8 @@ bool XCairoDrawingContext::AppendPath(const XPath &path) {
             return false;
         }
         const XPathItem *c = items + i + 1;
-        for (int32_t k = 0; k < coords; ++k)
-            if (!std::isfinite(c[k].coord)) {
+        for (int32_t k = 0; k < coords; k += 2)
+            if (!IsCairoPoint(m_Cairo, c[k].coord, c[k + 1].coord)) {
                 cairo_new_path(m_Cairo);
                 return false;
             }
@@ -80,11 +97,12 @@ void XCairoDrawingContext::SetStrokeParameters(const XStrokeState &stroke, const
     const double scale = std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c));
     if (scale * width < kThinnestStroke)
         width = 1 / scale;
-    cairo_set_line_width(m_Cairo, width);
+    // A stroke as wide as cairo's range already covers any page.
+    cairo_set_line_width(m_Cairo, std::min({width, kLargestCairoValue, kLargestCairoValue / scale}));
 
     // A stroke without dashes is solid, whatever an earlier stroke used.
     if (UsableDashes(stroke))
-        cairo_set_dash(m_Cairo, stroke.m_DashArray.get(), stroke.m_DashCount, stroke.m_DashPhase);
+        SetDashes(m_Cairo, stroke);
     else
         cairo_set_dash(m_Cairo, nullptr, 0, 0);
 
@@ -111,7 +129,7 @@ void XCairoDrawingContext::SetStrokeParameters(const XStrokeState &stroke, const
     case XStrokeState::kJoinMiterClipped:
         cairo_set_line_join(m_Cairo, CAIRO_LINE_JOIN_MITER);
         if (miterLimit && std::isfinite(stroke.m_MiterLimit))
-            cairo_set_miter_limit(m_Cairo, stroke.m_MiterLimit);
+            cairo_set_miter_limit(m_Cairo, CairoValue(stroke.m_MiterLimit));
         break;
     default:
         break;

@@ -8,10 +8,10 @@
 
 namespace {
 
-// The linear or radial pattern of `shade`; null for other kinds and for geometry that is not finite.
+// The linear or radial pattern of `shade`; null for other kinds and for geometry outside cairo's range.
 XCairoPatternPtr CreateGradient(const XShade &shade) {
     for (double v : {shade.m_X0, shade.m_Y0, shade.m_R0, shade.m_X1, shade.m_Y1, shade.m_R1})
-        if (!std::isfinite(v))
+        if (!IsCairoValue(v))
             return nullptr;
     XCairoPatternPtr pattern;
     if (shade.m_Type == XShade::kLinear)

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+bool IsCairoValue(double value) {
+    return std::fabs(value) <= kLargestCairoValue;
+}
+
 bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
     for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
-        if (!std::isfinite(v))
+        if (!IsCairoValue(v))
             return false;
     // cairo's own test: a finite determinant that is not 0.
     const double determinant = m.a * m.d - m.b * m.c;
@@ -18,10 +22,23 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
     cairo_matrix_t inverse = out;
     if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
         return false;
-    for (double v : {inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0, inverse.y0})
-        if (!std::isfinite(v))
+    for (double v : {inverse.xx, inverse.yx, inverse.xy, inverse.yy})
+        if (!IsCairoValue(v))
             return false;
-    return true;
+    return std::isfinite(inverse.x0) && std::isfinite(inverse.y0);
+}
+
+bool IsCairoPoint(cairo_t *cairo, double x, double y) {
+    if (!IsCairoValue(x) || !IsCairoValue(y))
+        return false;
+    cairo_user_to_device(cairo, &x, &y);
+    return IsCairoValue(x) && IsCairoValue(y);
+}
+
+double CairoValue(double value) {
+    if (std::isnan(value))
+        return 0;
+    return std::clamp(value, -kLargestCairoValue, kLargestCairoValue);
 }
 
 double UnitValue(double value) {

@@ -1,5 +1,5 @@
-// Conversions the cairo device makes before handing values to cairo: matrices cairo accepts, values in
-// the unit range and colours in DeviceRGB.
+// Conversions the cairo device makes before handing values to cairo: matrices and points cairo accepts and
+// a PDF reader can read back, values in the unit range and colours in DeviceRGB.
 #pragma once
 
 #include "geometry/XMatrix.h"
@@ -10,9 +10,25 @@
 
 class XColorSpace;
 
-// The cairo form of `m` when cairo can use it: every entry finite and an inverse with finite entries.
-// False for a matrix that would put a cairo context or pattern into its error state.
+// The largest magnitude of a coordinate, length or matrix entry given to cairo: the range of cairo's fixed
+// point device coordinates, and far inside the integers every PDF reader takes (2^31 - 1). Larger values
+// reach the PDF as digit strings that readers reject.
+inline constexpr double kLargestCairoValue = 8388607;
+
+// True for a finite value within kLargestCairoValue.
+bool IsCairoValue(double value);
+
+// The cairo form of `m` when cairo can use it: every entry, and the scale and shear of its inverse, within
+// kLargestCairoValue, and the inverse's translation finite. False for a matrix that would put a cairo context
+// or pattern into its error state or write numbers no reader takes.
 bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out);
+
+// True when the user-space point (x, y) and its device position under the context's matrix both lie
+// within kLargestCairoValue.
+bool IsCairoPoint(cairo_t *cairo, double x, double y);
+
+// `value` limited to [-kLargestCairoValue, kLargestCairoValue]; a value that is not a number gives 0.
+double CairoValue(double value);
 
 // `value` limited to [0, 1]; a value that is not a number gives 0.
 double UnitValue(double value);

@@ -49,17 +49,21 @@ cairo_font_face_t *XCairoDrawingContext::GetFontFace(XFont *font) {
     return face;
 }
 
+XMatrix XCairoDrawingContext::GlyphMatrix(const XText &run) {
+    // Glyphs are placed by their own positions, so the text matrix's translation is left out.
+    XMatrix matrix = run.m_TextMatrix;
+    matrix.e = matrix.f = 0;
+    if (run.m_Font && run.m_Font->FakeItalic())
+        matrix.c = kItalicShear * run.m_FontSize;
+    return matrix;
+}
+
 XCairoScaledFontPtr XCairoDrawingContext::MakeScaledFont(const XText &run, const XMatrix &ctm) {
     cairo_font_face_t *face = GetFontFace(run.m_Font);
     if (!face)
         return nullptr;
-    // Glyphs are placed by their own positions, so the text matrix's translation is left out.
-    XMatrix fontMatrix = run.m_TextMatrix;
-    fontMatrix.e = fontMatrix.f = 0;
-    if (run.m_Font->FakeItalic())
-        fontMatrix.c = kItalicShear * run.m_FontSize;
     cairo_matrix_t font, device;
-    if (!ToCairoMatrix(fontMatrix, font) || !ToCairoMatrix(ctm, device))
+    if (!ToCairoMatrix(GlyphMatrix(run), font) || !ToCairoMatrix(ctm, device))
         return nullptr;
     XCairoFontOptionsPtr options(cairo_font_options_create());
     cairo_get_font_options(m_Cairo, options.get());
@@ -69,7 +73,7 @@ XCairoScaledFontPtr XCairoDrawingContext::MakeScaledFont(const XText &run, const
     return scaled;
 }
 
-std::vector<cairo_glyph_t> XCairoDrawingContext::RunGlyphs(const XText &run, bool positiveOnly) {
+std::vector<cairo_glyph_t> XCairoDrawingContext::RunGlyphs(const XText &run, bool positiveOnly) const {
     std::vector<cairo_glyph_t> glyphs;
     const FT_Face face = run.m_Font ? run.m_Font->Face() : nullptr;
     const int64_t glyphCount = face ? face->num_glyphs : 0;
@@ -77,18 +81,38 @@ std::vector<cairo_glyph_t> XCairoDrawingContext::RunGlyphs(const XText &run, boo
     glyphs.reserve(static_cast<size_t>(run.GetCount()));
     for (int32_t i = 0; i < run.GetCount(); ++i) {
         const XTextItem &item = items[i];
-        if (item.glyph < (positiveOnly ? 1 : 0) || item.glyph >= glyphCount || !std::isfinite(item.x) ||
-            !std::isfinite(item.y))
+        if (item.glyph < (positiveOnly ? 1 : 0) || item.glyph >= glyphCount ||
+            !IsCairoPoint(m_Cairo, item.x, item.y))
             continue;
         glyphs.push_back({static_cast<unsigned long>(item.glyph), item.x, item.y});
     }
     return glyphs;
 }
 
+bool XCairoDrawingContext::AppendRunPath(const XText &run, const XMatrix &ctm, bool positiveOnly) {
+    if (DrawsAsOutlines(run, ctm))
+        return AppendGlyphOutlines(run, positiveOnly);
+    cairo_new_path(m_Cairo);
+    XCairoScaledFontPtr font = MakeScaledFont(run, ctm);
+    const std::vector<cairo_glyph_t> glyphs = RunGlyphs(run, positiveOnly);
+    if (!font || glyphs.empty())
+        return false;
+    cairo_set_scaled_font(m_Cairo, font.get());
+    cairo_glyph_path(m_Cairo, glyphs.data(), static_cast<int>(glyphs.size()));
+    return true;
+}
+
 void XCairoDrawingContext::FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
                                     std::span<const double> color, double alpha) {
     if (!ApplyMatrix(ctm))
         return;
+    if (DrawsAsOutlines(run, ctm)) {
+        if (!AppendGlyphOutlines(run, false))
+            return;
+        SetSourceColor(colorSpace, color, alpha);
+        cairo_fill(m_Cairo);
+        return;
+    }
     XCairoScaledFontPtr font = MakeScaledFont(run, ctm);
     if (!font)
         return;
@@ -103,33 +127,19 @@ void XCairoDrawingContext::FillText(const XText &run, const XMatrix &ctm, const 
 void XCairoDrawingContext::StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
                                       const XColorSpace &colorSpace, std::span<const double> color,
                                       double alpha) {
-    if (!ApplyMatrix(ctm))
-        return;
-    XCairoScaledFontPtr font = MakeScaledFont(run, ctm);
-    if (!font)
-        return;
-    const std::vector<cairo_glyph_t> glyphs = RunGlyphs(run, true);
-    if (glyphs.empty())
+    if (!ApplyMatrix(ctm) || !AppendRunPath(run, ctm, true))
         return;
     SetSourceColor(colorSpace, color, alpha);
     SetStrokeParameters(stroke, ctm, false);
-    cairo_set_scaled_font(m_Cairo, font.get());
-    cairo_new_path(m_Cairo);
-    cairo_glyph_path(m_Cairo, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_stroke(m_Cairo);
 }
 
 void XCairoDrawingContext::ClipText(const XText &run, const XMatrix &ctm, int32_t) {
     SaveState();
-    cairo_new_path(m_Cairo);
-    XCairoScaledFontPtr font = ApplyMatrix(ctm) ? MakeScaledFont(run, ctm) : nullptr;
-    const std::vector<cairo_glyph_t> glyphs = RunGlyphs(run, false);
-    if (!font || glyphs.empty()) {
+    if (!ApplyMatrix(ctm) || !AppendRunPath(run, ctm, false)) {
         ClipToNothing();
         return;
     }
-    cairo_set_scaled_font(m_Cairo, font.get());
-    cairo_glyph_path(m_Cairo, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_clip_preserve(m_Cairo);
 }
 

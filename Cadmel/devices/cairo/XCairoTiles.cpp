@@ -43,7 +43,8 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
         SaveState();
         cairo_reset_clip(m_Cairo);
         cairo_new_path(m_Cairo);
-        if (record.usable && view.IsFinite())
+        if (record.usable && IsCairoPoint(m_Cairo, view.x1, view.y1) &&
+            IsCairoPoint(m_Cairo, view.x2, view.y2))
             cairo_rectangle(m_Cairo, view.x1, view.y1, view.Width(), view.Height());
         else
             cairo_rectangle(m_Cairo, 0, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "CairoTestSupport.h"
+#include "FontDamage.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "font/XFont.h"
@@ -22,11 +23,14 @@ constexpr const char *kObliquePath = "/usr/share/fonts/truetype/dejavu/DejaVuSan
 
 class CairoText : public testing::Test {
 protected:
-    // The device opens its faces over the font's bytes, so the font is loaded from memory.
-    XFontPtr Load(const char *path) {
+    static std::vector<std::uint8_t> Read(const char *path) {
         std::ifstream file(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // The device opens its faces over the font's bytes, so the font is loaded from memory.
+    XFontPtr Load(const char *path) { return Load(Read(path)); }
+    XFontPtr Load(std::vector<std::uint8_t> bytes) {
         XFontPtr font(new XFont);
         font->LoadFromMemory(m_Library, XFontData(std::move(bytes)), 0, false, m_Locks);
         return font;
@@ -51,6 +55,19 @@ protected:
             if (raster.At(x, y).r < 128)
                 return x;
         return -1;
+    }
+
+    // The pixels dark in both pages, and those dark in either.
+    static std::pair<int, int> DarkInBothAndEither(const Raster &one, const Raster &two) {
+        int both = 0, either = 0;
+        for (int y = 0; y < kPagePixels; ++y)
+            for (int x = 0; x < kPagePixels; ++x) {
+                const bool first = one.At(x, y).r < 128;
+                const bool second = two.At(x, y).r < 128;
+                both += first && second;
+                either += first || second;
+            }
+        return {both, either};
     }
 
     std::shared_ptr<XFontLocks> m_Locks = std::make_shared<XFontLocks>();
@@ -134,14 +151,7 @@ TEST_F(CairoText, ClipOfARealItalicFaceIsShapedLikeItsFill) {
         ASSERT_TRUE(pdf.Finish());
         rasters[clip] = Raster::Render(pdf.Path());
     }
-    int both = 0, either = 0;
-    for (int y = 0; y < kPagePixels; ++y)
-        for (int x = 0; x < kPagePixels; ++x) {
-            const bool filled = rasters[0].At(x, y).r < 128;
-            const bool clipped = rasters[1].At(x, y).r < 128;
-            both += filled && clipped;
-            either += filled || clipped;
-        }
+    const auto [both, either] = DarkInBothAndEither(rasters[0], rasters[1]);
     ASSERT_GT(either, 200);
     EXPECT_GT(both * 100 / either, 90);
 }
@@ -186,4 +196,45 @@ TEST_F(CairoText, GlyphsTheFontLacksAreLeftOut) {
     ASSERT_TRUE(pdf.Finish());
     EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
     EXPECT_NE(RunCommand("pdftotext '" + pdf.Path() + "' - 2>/dev/null").find("Hi"), std::string::npos);
+}
+
+TEST_F(CairoText, RunTooLargeForFreeTypeIsDrawnAsOutlinesAndTheRestIsKept) {
+    XFontPtr font = Load(kSansPath);
+    CairoPDF pdf;
+    // The stem of an I at an em of 10^6 page units covers the page.
+    pdf.Device().FillText(*Run(font.get(), "I", -130000, 300000, 1e6), kPageCtm, *GetDeviceRGB(), kBlackRGB,
+                          1);
+    pdf.Device().FillText(*Run(font.get(), "Hello", 5, 60, 24), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+    EXPECT_EQ(pdf.Device().Status(), CAIRO_STATUS_SUCCESS);
+    ASSERT_TRUE(pdf.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+    EXPECT_NE(RunCommand("pdftotext '" + pdf.Path() + "' - 2>/dev/null").find("Hello"), std::string::npos);
+    EXPECT_EQ(Raster::Render(pdf.Path()).Count(0, 0, 100, 100, kBlack, 60), kPagePixels * kPagePixels);
+}
+
+TEST_F(CairoText, FontThatFailsValidationIsDrawnAsOutlinesNotEmbedded) {
+    // Glyph data moved against its loca near the end of glyf: the first glyphs keep their shapes.
+    const std::vector<std::uint8_t> sans = Read(kSansPath);
+    XFontPtr damaged = Load(DuplicateGlyphChunk(sans, FindSfntTable(sans, "glyf")->length - 8192));
+    XFontPtr intact = Load(sans);
+    EXPECT_FALSE(damaged->CanEmbed());
+    EXPECT_TRUE(intact->CanEmbed());
+    Raster rasters[2];
+    for (int i = 0; i < 2; ++i) {
+        XFont *font = i ? damaged.get() : intact.get();
+        CairoPDF pdf;
+        std::unique_ptr<XText> run = Run(font, "Hi", 5, 60, 40);
+        pdf.Device().FillText(*run, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+        pdf.Device().StrokeText(*run, XStrokeState(), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+        pdf.Device().ClipText(*run, kPageCtm, 0);
+        pdf.Device().PopClip();
+        ASSERT_TRUE(FinishedCleanly(pdf));
+        EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+        const std::string fonts = RunCommand("pdffonts '" + pdf.Path() + "' 2>/dev/null");
+        EXPECT_EQ(fonts.find("DejaVu") != std::string::npos, !i) << fonts;
+        rasters[i] = Raster::Render(pdf.Path());
+    }
+    const auto [both, either] = DarkInBothAndEither(rasters[0], rasters[1]);
+    ASSERT_GT(either, 100);
+    EXPECT_GT(both * 100 / either, 90);
 }
