@@ -92,13 +92,14 @@ std::string BlackPNG(uint32_t width, uint32_t height) {
     return png;
 }
 
-std::string ImagePath(const std::string &source, int x, int y, int size) {
+// A square path at (x, y) filled with the whole image, whose pixels are at 96 dpi.
+std::string ImagePath(const std::string &source, int pixels, int x, int y, int size) {
     const std::string box =
         std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(size) + "," + std::to_string(size);
     return "<Path Data=\"M " + std::to_string(x) + "," + std::to_string(y) + " h " + std::to_string(size) +
            " v " + std::to_string(size) + " h -" + std::to_string(size) +
-           " Z\"><Path.Fill><ImageBrush ImageSource=\"" + source +
-           "\" Viewbox=\"0,0,1,1\" ViewboxUnits=\"RelativeToBoundingBox\" Viewport=\"" + box +
+           " Z\"><Path.Fill><ImageBrush ImageSource=\"" + source + "\" Viewbox=\"0,0," +
+           std::to_string(pixels) + "," + std::to_string(pixels) + "\" Viewport=\"" + box +
            "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
 }
 
@@ -132,14 +133,14 @@ int main(int argc, char **argv) {
     }
     const std::string folder = std::string(argv[1]) + "/";
     try {
-        Write(folder + "huge-jpeg.xps", ImagePath("/Resources/huge.jpg", 10, 10, 700),
+        Write(folder + "huge-jpeg.xps", ImagePath("/Resources/huge.jpg", 16000, 10, 10, 700),
               {{"/Resources/huge.jpg", HugeFrameJPEG()}});
-        Write(folder + "wide-png.xps", ImagePath("/Resources/wide.png", 10, 10, 700),
+        Write(folder + "wide-png.xps", ImagePath("/Resources/wide.png", 1 << 20, 10, 10, 700),
               {{"/Resources/wide.png", BlackPNG(1u << 20, 256)}});
         Write(folder + "inflating-page.xps", std::string(size_t{1} << 30, ' '), {});
         std::string uses;
         for (int i = 0; i < 200; ++i)
-            uses += ImagePath("/Resources/large.png", 10 + (i % 20) * 38, 10 + (i / 20) * 100, 36);
+            uses += ImagePath("/Resources/large.png", 3000, 10 + (i % 20) * 38, 10 + (i / 20) * 100, 36);
         Write(folder + "image-used-200-times.xps", uses, {{"/Resources/large.png", BlackPNG(3000, 3000)}});
         std::ifstream fontFile(kFontPath, std::ios::binary);
         const std::string font{std::istreambuf_iterator<char>(fontFile), std::istreambuf_iterator<char>()};
