@@ -79,7 +79,7 @@ int main(int argc, char **argv) {
             FindZipEndOfCentralDirectory(package);
             int64_t bytes = 0;
             for (const std::string &name : partNames)
-                bytes += ReadXPSPart(package, name)->length;
+                bytes += ReadXPSPart(package, name, XPSPartKind::Image)->length;
             const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
             best = std::min(best, seconds.count());
             partMB = static_cast<double>(bytes) / 1e6;

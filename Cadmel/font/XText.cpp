@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int32_t kGrowth = 50;
+// Capacity of the first block; each later block holds twice as many items.
+constexpr int64_t kFirstCapacity = 50;
 
 std::unique_ptr<XTextItem[]> AllocateItems(int64_t count) {
     std::unique_ptr<XTextItem[]> items(new (std::nothrow) XTextItem[count]);
@@ -50,9 +51,10 @@ XText::XText(const XText &run)
 
 void XText::AddGlyph(int32_t glyph, int32_t unicode, double x, double y) {
     if (int64_t(m_Count) + 1 >= m_Capacity) {
-        const int64_t capacity = int64_t(m_Capacity) + kGrowth;
-        if (capacity > std::numeric_limits<int32_t>::max())
+        constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+        if (m_Capacity >= kLimit)
             XThrow(kAllocationFailed);
+        const int64_t capacity = m_Capacity == 0 ? kFirstCapacity : std::min(int64_t(m_Capacity) * 2, kLimit);
         auto items = AllocateItems(capacity);
         std::copy(m_Items.get(), m_Items.get() + m_Count, items.get());
         m_Items = std::move(items);

@@ -19,6 +19,11 @@ namespace {
 // Progressive files may hold any number of scans; more than this many is taken as damage.
 constexpr int kMaxScans = 1000;
 
+// Memory the decoder may use beside the pixel map: the whole-image coefficients of progressive files.
+constexpr long kMaxWorkingMemory = 256L << 20;
+// Scaled decoding offers scale_num / 8.
+constexpr unsigned int kScaleDenominator = 8;
+
 const JOCTET kEndOfImage[2] = {0xFF, 0xD9};
 
 // The standard error manager with a way back to the loader; the library's message is kept here.
@@ -109,7 +114,19 @@ void SetResolution(const jpeg_decompress_struct &cinfo, XPixelMap &map) {
 
 // The libjpeg calls, between which the library may jump back here; no object with a destructor lives in
 // this frame. Returns false after a library error. Codes thrown from here leave `state` to its owner.
-bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length) {
+// The largest scale n/8 at which the output has at most `maxPixels` pixels; the output size is computed.
+void ChooseScale(jpeg_decompress_struct *cinfo, int64_t maxPixels) {
+    cinfo->scale_denom = kScaleDenominator;
+    for (unsigned int n = kScaleDenominator; n >= 1; --n) {
+        cinfo->scale_num = n;
+        jpeg_calc_output_dimensions(cinfo);
+        if (int64_t{cinfo->output_width} * cinfo->output_height <= maxPixels)
+            return;
+    }
+    XThrow(kAllocationFailed);
+}
+
+bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     jpeg_decompress_struct *cinfo = &state->cinfo;
     if (setjmp(state->error.jump))
         return false;
@@ -123,12 +140,13 @@ bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length) {
     state->source.resync_to_restart = jpeg_resync_to_restart;
     state->source.term_source = TermSource;
     cinfo->src = &state->source;
+    cinfo->mem->max_memory_to_use = kMaxWorkingMemory;
     state->progress.progress_monitor = LimitScans;
     cinfo->progress = &state->progress;
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
 
     jpeg_read_header(cinfo, TRUE);
-    jpeg_calc_output_dimensions(cinfo);
+    ChooseScale(cinfo, maxPixels);
     const int components = cinfo->output_components;
     XColorSpace *space = nullptr;
     if (components == 4)
@@ -146,6 +164,8 @@ bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length) {
                                static_cast<int32_t>(cinfo->output_height), nullptr);
     XPixelMap *map = state->map;
     SetResolution(*cinfo, *map);
+    map->m_XResolution *= double(cinfo->output_width) / cinfo->image_width;
+    map->m_YResolution *= double(cinfo->output_height) / cinfo->image_height;
 
     // Adobe writes CMYK and YCCK with every sample inverted and marks the file with its APP14 marker.
     const bool inverted = components == 4 && cinfo->saw_Adobe_marker;
@@ -170,12 +190,12 @@ bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length) {
 
 } // namespace
 
-XPixelMap *DecodeJPEGToPixelMap(const uint8_t *bytes, int64_t length) {
+XPixelMap *DecodeJPEGToPixelMap(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     auto state = std::make_unique<JPEGDecode>();
     state->cinfo.err = jpeg_std_error(&state->error.pub);
     state->error.pub.error_exit = ExitToLoader;
     state->error.pub.output_message = DiscardMessage;
-    if (!bytes || length < 0 || !Decompress(state.get(), bytes, length))
+    if (!bytes || length < 0 || !Decompress(state.get(), bytes, length, maxPixels))
         XThrow(kJPEGLibraryError);
     XPixelMap *map = state->map;
     state->map = nullptr;

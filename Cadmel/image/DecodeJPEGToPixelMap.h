@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class XPixelMap;
 
@@ -12,6 +13,9 @@ inline constexpr int kJPEGBadComponentCount = -183;
 
 // Decodes `length` bytes of a JPEG file into a new DeviceGray, DeviceRGB or DeviceCMYK map with an alpha of
 // 255 (one reference for the caller). The resolution comes from the JFIF density, else from the EXIF
-// resolution tags, else 96 dpi. Throws kJPEGLibraryError, kJPEGBadComponentCount and kAllocationFailed for an
-// image beyond the pixel budget.
-XPixelMap *DecodeJPEGToPixelMap(const uint8_t *bytes, int64_t length);
+// resolution tags, else 96 dpi. An image of more than `maxPixels` pixels is decoded at the largest of the
+// scales 7/8 to 1/8 that fits, its resolution scaled with it. Throws kJPEGLibraryError (also when the
+// decoder's working memory would pass its limit), kJPEGBadComponentCount and kAllocationFailed for an image
+// beyond the pixel budget or beyond `maxPixels` at 1/8.
+XPixelMap *DecodeJPEGToPixelMap(const uint8_t *bytes, int64_t length,
+                                int64_t maxPixels = std::numeric_limits<int64_t>::max());

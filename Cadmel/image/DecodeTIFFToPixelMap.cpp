@@ -112,7 +112,7 @@ double UsableResolution(float value) {
 
 } // namespace
 
-XPixelMap *DecodeTIFFToPixelMap(const uint8_t *bytes, int64_t length) {
+XPixelMap *DecodeTIFFToPixelMap(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     if (!bytes || length <= 0)
         return nullptr;
     MemoryFile file{bytes, static_cast<uint64_t>(length), 0};
@@ -131,7 +131,8 @@ XPixelMap *DecodeTIFFToPixelMap(const uint8_t *bytes, int64_t length) {
     uint32_t width = 0;
     uint32_t height = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0)
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
+        int64_t{width} * height > maxPixels)
         return nullptr;
     // Without resolution tags, or with a unit that is not absolute, the image keeps 96 dpi.
     float xResolution = 96;

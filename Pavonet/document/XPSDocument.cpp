@@ -5,6 +5,7 @@
 #include "document/XPSDocumentInternal.h"
 #include "outline/XOutlineNode.h"
 #include "package/XPSPackageInternal.h"
+#include "render/XPSImageCache.h"
 #include "stream/XStream.h"
 
 #include <cstdio>

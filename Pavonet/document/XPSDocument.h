@@ -18,6 +18,7 @@
 #include <vector>
 
 class XOutlineNode;
+class XPSImageCache;
 class XStream;
 struct XPSCoreProperties;
 struct XPStoPDFConversionSettings;
@@ -52,6 +53,7 @@ struct XPSDocument {
     XPSPage *currentPage = nullptr;              // the page a driver is rendering
     XPSCoreProperties *coreProperties = nullptr; // null until the core properties are read
     std::unique_ptr<XFontRegistryEntry> fontCache;
+    std::unique_ptr<XPSImageCache> imageCache; // made at the first image painted
     double resolution = 96.0;  // output units per inch
     double imageQuality = 1.0; // lossy quality handed to the drawing device
     int32_t imageCompression = 0;

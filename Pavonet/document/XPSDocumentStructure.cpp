@@ -176,7 +176,7 @@ void WalkXPSPart(XPSDocument &document, const std::string &partName, XPSDocument
     const WalkScope scope(document, base, partName);
     XXMLDocument tree;
     {
-        const auto part = ReadXPSPart(document.package, partName);
+        const auto part = ReadXPSPart(document.package, partName, XPSPartKind::Markup);
         tree.Parse(reinterpret_cast<const char *>(part->data.get()), static_cast<size_t>(part->length));
     }
     VisitTree(document, tree, reference, tail);

@@ -101,7 +101,7 @@ std::unique_ptr<XOutlineNode> ReadXPSDocumentOutline(const XPSDocumentReference 
                                                      XPSPackage &package, XPSLinkTarget *targets) {
     XXMLDocument tree;
     {
-        const auto part = ReadXPSPart(package, reference.structurePartName);
+        const auto part = ReadXPSPart(package, reference.structurePartName, XPSPartKind::Markup);
         tree.Parse(reinterpret_cast<const char *>(part->data.get()), static_cast<size_t>(part->length));
     }
     return FindXPSDocumentOutline(tree.firstChild, targets);

@@ -30,7 +30,7 @@ const XXMLElement *FindPageElement(const XXMLElement *root, bool &noChoice) {
 
 void ReadPage(XPSPage &page) {
     {
-        const std::unique_ptr<XPSPart> part = ReadXPSPart(*page.package, page.name);
+        const std::unique_ptr<XPSPart> part = ReadXPSPart(*page.package, page.name, XPSPartKind::Markup);
         page.tree->Parse(reinterpret_cast<const char *>(part->data.get()), size_t(part->length));
     }
     const XXMLElement *root = page.tree->firstChild;
@@ -137,7 +137,7 @@ XRect GetXPSPageSize(XPSDocument &document, int32_t n) {
     if (!page)
         XThrow(kXPSNoSuchPage);
 
-    const std::unique_ptr<XPSPart> part = ReadXPSPart(document.package, page->name);
+    const std::unique_ptr<XPSPart> part = ReadXPSPart(document.package, page->name, XPSPartKind::Markup);
     const char *bytes = reinterpret_cast<const char *>(part->data.get());
     const std::optional<std::string> converted = ConvertUTF16ToUTF8(bytes, size_t(part->length));
     const std::string_view text =

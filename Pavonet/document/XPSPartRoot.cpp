@@ -7,7 +7,7 @@
 std::unique_ptr<XXMLElement> ReadXPSPartRoot(XPSDocument &document, std::string_view partName) {
     XXMLDocument tree;
     {
-        const auto part = ReadXPSPart(document.package, partName);
+        const auto part = ReadXPSPart(document.package, partName, XPSPartKind::Markup);
         tree.Parse(reinterpret_cast<const char *>(part->data.get()), static_cast<size_t>(part->length));
     }
     std::unique_ptr<XXMLElement> root(tree.firstChild);

@@ -362,10 +362,27 @@ bool XPSPartExists(const XPSPackage &package, std::string_view partName) {
            FindZipEntry(package, PieceName(name, 0, kLastPieceSuffix));
 }
 
-std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partName) {
+int64_t XPSPartSizeLimit(XPSPartKind kind) {
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    switch (kind) {
+    case XPSPartKind::Markup:
+    case XPSPartKind::Font:
+        return 64 * kMiB;
+    case XPSPartKind::ColorProfile:
+        return 16 * kMiB;
+    case XPSPartKind::Image:
+        return 128 * kMiB;
+    }
+    return 0;
+}
+
+std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partName, XPSPartKind kind) {
+    const int64_t limit = XPSPartSizeLimit(kind);
     const std::string_view name = StripLeadingSlash(partName);
     if (const XPSZipEntry *entry = FindZipEntry(package, name)) {
         CheckEntryFits(package, *entry);
+        if (entry->uncompressedSize > limit)
+            XThrow(kZipBadSize);
         auto part = NewPart(partName, entry->uncompressedSize);
         ReadZipEntryData(package, *entry, part->data.get());
         return part;
@@ -384,7 +401,7 @@ std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partN
         CheckEntryFits(package, entry);
         pieces.push_back(&entry);
         length += entry.uncompressedSize;
-        if (length > kMaxValue)
+        if (length > limit)
             XThrow(kZipBadSize);
         if (last)
             break;

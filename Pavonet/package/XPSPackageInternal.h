@@ -153,8 +153,8 @@ inline constexpr int kZipUnknownMethod = -105;
 // An entry's data fails its CRC-32.
 inline constexpr int kZipBadCRC = -107;
 // A part's sizes cannot be what the archive holds: data past its end, stored sizes that differ, more
-// output than the input can inflate to, a part beyond 2^31 - 1 bytes, less output than declared, no
-// memory for it.
+// output than the input can inflate to, a part beyond 2^31 - 1 bytes or its kind's limit, less output
+// than declared, no memory for it.
 inline constexpr int kZipBadSize = -109;
 
 // Opens the file at a UTF-8 path as the package's stream; throws kStreamCannotOpenFile when it cannot be
@@ -174,8 +174,20 @@ const XPSZipEntry *FindZipEntry(const XPSPackage &package, std::string_view name
 // Whether the part (leading '/' ignored) is an entry or the start of a run of interleaved pieces.
 bool XPSPartExists(const XPSPackage &package, std::string_view partName);
 
-// The part's whole bytes; throws the package's codes on failure.
-std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partName);
+// What a part is read as; each kind has its own limit on the part's inflated size.
+enum class XPSPartKind {
+    Markup,       // pages, resource dictionaries, relationships, structure and properties: 64 MiB
+    Font,         // 64 MiB
+    ColorProfile, // 16 MiB
+    Image,        // 128 MiB
+};
+
+// The largest part of that kind, in bytes.
+int64_t XPSPartSizeLimit(XPSPartKind kind);
+
+// The part's whole bytes; throws the package's codes on failure, kZipBadSize also before anything is
+// allocated when the part is larger than its kind's limit.
+std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partName, XPSPartKind kind);
 
 // Reads one entry's data into destination, which holds entry.uncompressedSize bytes, and checks its CRC-32.
 void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination);

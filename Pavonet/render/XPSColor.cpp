@@ -115,7 +115,8 @@ XPSColor ParseContextColor(XPSRenderContext &context, std::string_view baseUri, 
     }
 
     XASSERT(context.package);
-    const std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, profileName);
+    const std::unique_ptr<XPSPart> part =
+        ReadXPSPart(*context.package, profileName, XPSPartKind::ColorProfile);
     XPSColor color;
     color.ownedSpace.reset(new XICCBasedColorspace(profileName, part->data.get(), size_t(part->length)));
     color.space = color.ownedSpace.get();

@@ -46,7 +46,7 @@ XFontPtr LoadFont(XPSRenderContext &context, const std::string &partName, int32_
                   const Simulations &simulations) {
     if (faceIndex < 0 || faceIndex > kXPSMaxFaceIndex)
         XThrow(kFontCannotLoad);
-    std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, partName);
+    std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, partName, XPSPartKind::Font);
     if (part->name.find(".odttf") != std::string::npos)
         DeobfuscateXPSFont(*part);
     if (part->name.find(".ODTTF") != std::string::npos)

@@ -1,27 +1,53 @@
 #include "render/XPSRenderInternal.h"
 
 #include "XException.h"
+#include "document/XPSDocument.h"
 #include "image/DecodeXPSImage.h"
 #include "image/XXPSImage.h"
 #include "package/XPSPackage.h"
 #include "package/XPSPackageInternal.h"
+#include "render/XPSImageCache.h"
 #include "render/XPSRenderContext.h"
 #include "xml/XXMLElement.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr std::string_view kColorConvertedBitmap = "{ColorConvertedBitmap";
 // Longest "{ColorConvertedBitmap" text read.
 constexpr size_t kMaxSourceLength = 1023;
+// Pixels of the largest image decoded whatever the page: its samples, the device's copy and an encoding of
+// them stay within a few hundred megabytes.
+constexpr double kMaxImagePixels = 48.0 * (1 << 20);
 
 struct ImageReleaser {
     void operator()(XXPSImage *image) const { image->Release(); }
 };
 
+// Pixels an image may have: as many as the page holds at four times the output resolution (taken as at
+// least 96 dpi) in each direction, within kMaxImagePixels.
+int64_t ImagePixelBudget(const XPSRenderContext &context) {
+    const XPSPage *page = context.document ? context.document->currentPage : nullptr;
+    if (!page)
+        return static_cast<int64_t>(kMaxImagePixels);
+    const XMatrix &m = context.pageMatrix;
+    const double area = std::max(1.0, std::abs(m.a * m.d - m.b * m.c));
+    const double pixels = 16 * area * double(page->width) * double(page->height);
+    return static_cast<int64_t>(std::clamp(pixels, 1.0, kMaxImagePixels));
+}
+
+XXPSImage *DecodeImagePart(XPSRenderContext &context, const std::string &partName, int64_t maxPixels) {
+    const std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, partName, XPSPartKind::Image);
+    XXPSImage *image = DecodeXPSImage(part->data.get(), part->length, maxPixels);
+    image->m_Name = part->name;
+    return image;
+}
+
 } // namespace
 
-std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::string_view baseUri,
-                                            const XXMLElement &brush) {
+std::string ImageBrushPartName(std::string_view baseUri, const XXMLElement &brush) {
     const char *sourceText = brush.GetAttribute("ImageSource");
     if (!sourceText)
         XThrow(kXPSNoImageSource);
@@ -34,16 +60,26 @@ std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::stri
         source = source.substr(space + 1);
         source = source.substr(0, source.find(' '));
     }
-    return ReadXPSPart(*context.package, ResolveXPSReference(baseUri, source));
+    return ResolveXPSReference(baseUri, source);
+}
+
+XXPSImage *LoadImageBrushImage(XPSRenderContext &context, std::string_view baseUri,
+                               const XXMLElement &brush) {
+    const std::string partName = ImageBrushPartName(baseUri, brush);
+    const int64_t maxPixels = ImagePixelBudget(context);
+    const auto decode = [&](int64_t pixels) { return DecodeImagePart(context, partName, pixels); };
+    if (!context.document)
+        return decode(maxPixels);
+    if (!context.document->imageCache)
+        context.document->imageCache = std::make_unique<XPSImageCache>();
+    return context.document->imageCache->Get(partName, maxPixels, decode);
 }
 
 void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
                      const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke) {
     std::unique_ptr<XXPSImage, ImageReleaser> image;
     try {
-        std::unique_ptr<XPSPart> part = LoadImageBrushPart(context, baseUri, brush);
-        image.reset(DecodeXPSImage(part->data.get(), part->length));
-        image->m_Name = part->name;
+        image.reset(LoadImageBrushImage(context, baseUri, brush));
     } catch (const XException &) {
         return;
     }

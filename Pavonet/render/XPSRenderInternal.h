@@ -35,6 +35,7 @@ class XFontRegistryEntry;
 class XFreeTypeLibrary;
 class XPSResourceLookup;
 class XXMLElement;
+class XXPSImage;
 struct XPSDocument;
 struct XPSLinkTarget;
 struct XPSLoadedDictionaries;
@@ -284,11 +285,15 @@ inline constexpr int kXPSNoImageSource = -126;
 // Thrown when a "{ColorConvertedBitmap" source names no image.
 inline constexpr int kXPSBadImageSource = -127;
 
-// The image part of the brush: "ImageSource" resolved against `baseUri`, or for
+// The name of the brush's image part: "ImageSource" resolved against `baseUri`, or for
 // "{ColorConvertedBitmap image profile}" the image word (its profile is not applied). Throws
-// kXPSNoImageSource, kXPSBadImageSource and the package's codes.
-std::unique_ptr<XPSPart> LoadImageBrushPart(XPSRenderContext &context, std::string_view baseUri,
-                                            const XXMLElement &brush);
+// kXPSNoImageSource and kXPSBadImageSource.
+std::string ImageBrushPartName(std::string_view baseUri, const XXMLElement &brush);
+
+// The brush's image (one reference for the caller), decoded once per document. An image larger than the
+// page can show at four times the output resolution is decoded smaller (JPEG) or refused. Throws the codes
+// of ImageBrushPartName, of the package and of the decoders.
+XXPSImage *LoadImageBrushImage(XPSRenderContext &context, std::string_view baseUri, const XXMLElement &brush);
 
 // Paints the brush's image through the current clip. An image that cannot be read or decoded paints
 // nothing.

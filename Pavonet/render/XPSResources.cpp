@@ -25,7 +25,7 @@ const XXMLElement *LoadDictionaryRoot(XPSLoadedDictionaries &loader, const std::
         XASSERT(loader.package);
         auto tree = std::make_unique<XXMLDocument>();
         {
-            const std::unique_ptr<XPSPart> part = ReadXPSPart(*loader.package, partName);
+            const std::unique_ptr<XPSPart> part = ReadXPSPart(*loader.package, partName, XPSPartKind::Markup);
             tree->Parse(reinterpret_cast<const char *>(part->data.get()), size_t(part->length));
         }
         const XXMLElement *root = tree->firstChild;

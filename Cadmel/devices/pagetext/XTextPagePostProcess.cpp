@@ -1,5 +1,6 @@
 #include "pagetext/XTextCharMatching.h"
 #include "pagetext/XTextPage.h"
+#include "pagetext/XTextRepetitionIndex.h"
 #include "pagetext/XTextStyle.h"
 
 #include <algorithm>
@@ -67,51 +68,38 @@ void SeparateLeadingSuperscript(XTextLine &line) {
         number.AppendChar(32, XRect{last.x2, last.y1, next.x1, next.y2});
 }
 
-struct Match {
-    std::size_t span;
-    int32_t index;
-};
-
-// The first later character of the line that repeats span `s` at `i`.
-bool FindRepetition(const XTextLine &line, std::size_t s, int32_t i, Match &match) {
-    const XTextSpan &span = line.spans[s];
-    const int32_t value = span.chars[i].unicode;
-    for (std::size_t r = s; r < line.spans.size(); ++r) {
-        const XTextSpan &other = line.spans[r];
-        for (int32_t j = r == s ? i + 1 : 0; j < other.Count(); ++j)
-            if (other.chars[j].unicode == value && IsDuplicateAt(span, i, other, j, true)) {
-                match = {r, j};
-                return true;
-            }
-    }
-    return false;
-}
-
 // Characters drawn again over themselves (fake bold, shadows): the earlier copy goes.
 void RemoveRepetitions(XTextLine &line) {
+    XTextRepetitionIndex repetitions(line);
     for (std::size_t s = 0; s < line.spans.size(); ++s) {
         XTextSpan &span = line.spans[s];
         if (span.style && span.style->size < 5)
             continue;
         int32_t i = 0;
         while (i < span.Count()) {
-            Match match{};
-            if (span.chars[i].unicode == 32 || !FindRepetition(line, s, i, match)) {
+            std::size_t matchSpan = 0;
+            int32_t matchIndex = 0;
+            if (span.chars[i].unicode == 32 ||
+                !repetitions.FindRepetition(line, s, i, matchSpan, matchIndex)) {
                 ++i;
                 continue;
             }
-            const XTextSpan &other = line.spans[match.span];
-            const bool sameSpan = match.span == s;
-            span.chars.erase(span.chars.begin() + i);
-            // The character after the match; within the same span the removal has moved it to `index`.
-            int32_t next = sameSpan ? match.index : match.index + 1;
-            while (IsDuplicateAt(span, i, other, next, false)) {
+            const XTextSpan &other = line.spans[matchSpan];
+            const bool sameSpan = matchSpan == s;
+            const auto erase = [&] {
                 span.chars.erase(span.chars.begin() + i);
+                repetitions.NoteErased(s);
+            };
+            erase();
+            // The character after the match; within the same span the removal has moved it to `matchIndex`.
+            int32_t next = sameSpan ? matchIndex : matchIndex + 1;
+            while (IsDuplicateAt(span, i, other, next, false)) {
+                erase();
                 if (!sameSpan)
                     ++next;
             }
             if (i < span.Count() && span.chars[i].unicode == 32)
-                span.chars.erase(span.chars.begin() + i);
+                erase();
             // The character that moved to i is examined in turn.
         }
     }

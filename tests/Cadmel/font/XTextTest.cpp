@@ -39,7 +39,7 @@ TEST(XText, NewRunHasNoItems) {
     EXPECT_EQ(XText(nullptr, XMatrix(), XMatrix(), 1, true).m_Sideways, 1u);
 }
 
-TEST(XText, CapacityGrowsBy50WhenTheNextItemWouldFillIt) {
+TEST(XText, CapacityStartsAt50AndDoublesWhenTheNextItemWouldFillIt) {
     XText run = MakeRun();
     run.AddGlyph(1, 'a', 0, 0);
     EXPECT_EQ(run.GetCapacity(), 50);
@@ -53,6 +53,11 @@ TEST(XText, CapacityGrowsBy50WhenTheNextItemWouldFillIt) {
         EXPECT_EQ(run.GetItems()[i].glyph, i + 1);
         EXPECT_EQ(run.GetItems()[i].x, i == 0 ? 0 : i + 1);
     }
+    for (int i = 51; i <= 100; ++i)
+        run.AddGlyph(i, 'a', i, 0);
+    EXPECT_EQ(run.GetCapacity(), 200);
+    EXPECT_EQ(run.GetCount(), 100);
+    EXPECT_EQ(run.GetItems()[99].glyph, 100);
 }
 
 TEST(XText, ItemsKeepGlyphUnicodeAndPosition) {

@@ -9,13 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
 
-XPixelMapPtr Decode(const Bytes &file) {
+XPixelMapPtr Decode(const Bytes &file, int64_t maxPixels = std::numeric_limits<int64_t>::max()) {
     const Bytes copy(file);
-    return XPixelMapPtr(DecodeJPEGToPixelMap(copy.data(), static_cast<int64_t>(copy.size())));
+    return XPixelMapPtr(DecodeJPEGToPixelMap(copy.data(), static_cast<int64_t>(copy.size()), maxPixels));
+}
+
+// The file with the size in its frame header replaced: its data then covers only the top left corner.
+Bytes WithFrameSize(Bytes file, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < file.size(); ++i) {
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = uint8_t(height >> 8), file[i + 6] = uint8_t(height);
+            file[i + 7] = uint8_t(width >> 8), file[i + 8] = uint8_t(width);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return file;
 }
 
 int DecodeError(const Bytes &file) {
@@ -201,3 +215,21 @@ TEST(JPEGLoader, EveryTruncationDecodesOrThrowsWithinBounds) {
 }
 
 } // namespace
+
+TEST(JPEGLoader, AHugeFrameOverFewBytesIsDecodedScaledOrRefused) {
+    // A few kilobytes whose frame header says 16000 x 16000.
+    const Bytes baseline =
+        WithFrameSize(WriteJPEGWithLibjpeg(JPEGSpec(JPEGKind::RGB, 64, 64, 1, 96, 96)), 16000, 16000);
+    const Bytes progressive = WithFrameSize(
+        WriteJPEGWithLibjpeg(JPEGSpec(JPEGKind::RGB, 64, 64, 1, 96, 96, {}, true)), 16000, 16000);
+    ASSERT_LT(baseline.size(), 32768u);
+
+    const XPixelMapPtr map = Decode(baseline, 4'000'000);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->m_Width, 2000);
+    EXPECT_EQ(map->m_Height, 2000);
+    EXPECT_DOUBLE_EQ(map->m_XResolution, 12);
+    EXPECT_EQ(ThrownCode([&] { Decode(baseline, 3'999'999); }), kAllocationFailed);
+    // The whole-image coefficients of a progressive file are held at full size, beyond the decoder's memory.
+    EXPECT_EQ(ThrownCode([&] { Decode(progressive, 4'000'000); }), kJPEGLibraryError);
+}

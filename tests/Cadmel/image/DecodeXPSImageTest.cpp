@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -22,9 +23,9 @@ struct ImageReleaser {
 };
 using ImagePtr = std::unique_ptr<XXPSImage, ImageReleaser>;
 
-ImagePtr DecodeImage(const Bytes &file) {
+ImagePtr DecodeImage(const Bytes &file, int64_t maxPixels = std::numeric_limits<int64_t>::max()) {
     const Bytes copy(file);
-    return ImagePtr(DecodeXPSImage(copy.data(), static_cast<int64_t>(copy.size())));
+    return ImagePtr(DecodeXPSImage(copy.data(), static_cast<int64_t>(copy.size()), maxPixels));
 }
 
 int DecodeError(const Bytes &file) {
@@ -178,3 +179,54 @@ TEST(XPSImageFuzz, MutatedFilesNeverCrash) {
 }
 
 } // namespace
+
+TEST(XPSImage, ImagesBeyondThePixelLimitAreScaledOrRefused) {
+    // Every loader's file of 64 x 48 pixels at 96 dpi.
+    const Bytes jpeg = WriteJPEGWithLibjpeg(JPEGSpec(JPEGKind::RGB, 64, 48, 1, 96, 96));
+    const Bytes png = WritePNGWithLibpng({64, 48, 8, 2, 0, false});
+    const Bytes tiff =
+        WriteTIFFWithLibtiff({TIFFColor::RGB, 8, COMPRESSION_NONE, false, 64, 48, true, 2, 96, 96});
+    const Bytes jxr = WriteJPEGXRWithJxrlib(PatternBytes(64 * 48 * 3, 9), 64, 48, 3);
+    const struct {
+        const char *name;
+        const Bytes &file;
+        int64_t maxPixels;
+        int code;
+        int32_t width; // of the map; the image covers 64 x 48 pixels at 96 dpi whatever its scale
+        int32_t height;
+    } cases[] = {
+        {"jpeg whole", jpeg, 64 * 48, 0, 64, 48},
+        {"jpeg at 7/8", jpeg, 64 * 48 - 1, 0, 56, 42},
+        {"jpeg at 4/8", jpeg, 1000, 0, 32, 24},
+        {"jpeg at 1/8", jpeg, 48, 0, 8, 6},
+        {"jpeg refused", jpeg, 47, kAllocationFailed, 0, 0},
+        {"png whole", png, 64 * 48, 0, 64, 48},
+        {"png refused", png, 64 * 48 - 1, kPNGMapFailed, 0, 0},
+        {"tiff whole", tiff, 64 * 48, 0, 64, 48},
+        {"tiff without pixels", tiff, 64 * 48 - 1, 0, 0, 0},
+        {"jpeg xr whole", jxr, 64 * 48, 0, 64, 48},
+        {"jpeg xr refused", jxr, 64 * 48 - 1, kAllocationFailed, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr image;
+        ASSERT_EQ(ThrownCode([&] { image = DecodeImage(c.file, c.maxPixels); }), c.code);
+        if (c.code != 0)
+            continue;
+        ASSERT_EQ(image->m_Pixmap != nullptr, c.width > 0);
+        EXPECT_EQ(image->m_Width, c.width);
+        EXPECT_EQ(image->m_Height, c.height);
+        if (!image->m_Pixmap)
+            continue;
+        EXPECT_EQ(image->m_Pixmap->m_Width, c.width);
+        EXPECT_DOUBLE_EQ(image->m_Width / image->m_XResolution, 64.0 / 96);
+        EXPECT_DOUBLE_EQ(image->m_Height / image->m_YResolution, 48.0 / 96);
+    }
+}
+
+TEST(XPSImage, APNGHeaderBeyondTheLimitIsRefusedBeforeItsDataIsRead) {
+    // A 2^20 x 256 header over a few bytes of data: the whole map would take a gigabyte.
+    const Bytes file = PNGFile({PNGChunk("IHDR", PNGHeaderData(1u << 20, 256, 8, 2)),
+                                PNGChunk("IDAT", ZlibCompress(Bytes(4096, 0))), PNGChunk("IEND", {})});
+    EXPECT_EQ(ThrownCode([&] { DecodeImage(file, int64_t{64} << 20); }), kPNGMapFailed);
+}

@@ -30,7 +30,7 @@ std::string PartOfPiece(const std::string &entryName) {
 // Every code thrown while reading `partName`, or 0; a successful read must end in a 0 byte.
 int ReadAndCheck(XPSPackage &package, const std::string &partName) {
     return ThrownCode([&] {
-        const auto part = ReadXPSPart(package, partName);
+        const auto part = ReadXPSPart(package, partName, XPSPartKind::Markup);
         EXPECT_GE(part->length, 0);
         EXPECT_EQ(part->data[part->length], 0) << partName;
     });

@@ -38,7 +38,7 @@ struct MemoryPackage {
 };
 
 std::string ReadText(XPSPackage &package, std::string_view partName) {
-    const auto part = ReadXPSPart(package, partName);
+    const auto part = ReadXPSPart(package, partName, XPSPartKind::Markup);
     return std::string(reinterpret_cast<const char *>(part->data.get()), static_cast<size_t>(part->length));
 }
 
@@ -80,7 +80,7 @@ TEST(ZipReader, StoredAndDeflatedPartsReadBackFromAFile) {
     FindZipEndOfCentralDirectory(package);
     EXPECT_EQ(package.entryCount, 2);
 
-    const auto part = ReadXPSPart(package, "/Pages/1.fpage");
+    const auto part = ReadXPSPart(package, "/Pages/1.fpage", XPSPartKind::Markup);
     EXPECT_EQ(part->name, "/Pages/1.fpage");
     ASSERT_EQ(part->length, static_cast<int64_t>(kPageMarkup.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(part->data.get())), kPageMarkup);
@@ -100,7 +100,7 @@ TEST(ZipReader, PartDataEndsWithAZeroByteAlsoWhenEmpty) {
         builder.AddPart("/empty", "", XPSPartOptions(method));
         MemoryPackage memory(builder.Build().bytes);
         ASSERT_EQ(Open(memory), 0);
-        const auto part = ReadXPSPart(memory.package, "/empty");
+        const auto part = ReadXPSPart(memory.package, "/empty", XPSPartKind::Markup);
         EXPECT_EQ(part->length, 0);
         ASSERT_NE(part->data, nullptr);
         EXPECT_EQ(part->data[0], 0);
@@ -294,7 +294,7 @@ TEST_P(ZipReaderPieces, InterleavedPiecesJoinInIndexOrder) {
     EXPECT_EQ(memory.package.entryCount, 16);
 
     EXPECT_EQ(ReadText(memory.package, "/Pages/1.fpage"), kPageMarkup);
-    const auto part = ReadXPSPart(memory.package, "/Resources/image.png");
+    const auto part = ReadXPSPart(memory.package, "/Resources/image.png", XPSPartKind::Image);
     ASSERT_EQ(part->length, static_cast<int64_t>(image.size()));
     EXPECT_TRUE(std::equal(image.begin(), image.end(), part->data.get()));
     EXPECT_EQ(part->data[part->length], 0);
@@ -328,7 +328,8 @@ TEST(ZipReader, MissingPieceFailsWithMinus99NamingThePart) {
         ASSERT_EQ(Open(memory), 0);
         EXPECT_TRUE(XPSPartExists(memory.package, "/Pages/1.fpage"));
         testing::internal::CaptureStdout();
-        const int code = ThrownCode([&] { ReadXPSPart(memory.package, "/Pages/1.fpage"); });
+        const int code =
+            ThrownCode([&] { ReadXPSPart(memory.package, "/Pages/1.fpage", XPSPartKind::Markup); });
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot find all pieces for part '/Pages/1.fpage'");
         EXPECT_EQ(code, kZipMissingPart) << "missing piece " << missing;
     }
@@ -374,7 +375,8 @@ TEST(ZipReader, AbsentPartFailsWithMinus99) {
     MemoryPackage memory(builder.Build().bytes);
     ASSERT_EQ(Open(memory), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels"); }), kZipMissingPart);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels", XPSPartKind::Markup); }),
+              kZipMissingPart);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot find all pieces for part '/_rels/.rels'");
 }
 
@@ -457,7 +459,8 @@ TEST(ZipReader, FileWithoutEndRecordHasNoEntries) {
         EXPECT_EQ(memory.package.entryCount, 0);
         EXPECT_FALSE(XPSPartExists(memory.package, "/_rels/.rels"));
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels"); }), kZipMissingPart);
+        EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/_rels/.rels", XPSPartKind::Markup); }),
+                  kZipMissingPart);
         testing::internal::GetCapturedStdout();
     }
 }
@@ -600,7 +603,7 @@ TEST_P(ZipReaderBroken, FailsWithItsCodeAndMessage) {
     const int openCode = Open(memory);
     int code = openCode;
     if (c.stage == Stage::Read && openCode == 0)
-        code = ThrownCode([&] { ReadXPSPart(memory.package, c.part); });
+        code = ThrownCode([&] { ReadXPSPart(memory.package, c.part, XPSPartKind::Markup); });
     const std::string printed = testing::internal::GetCapturedStdout();
 
     if (c.stage == Stage::Read) {
@@ -618,7 +621,7 @@ TEST(ZipReader, OtherPartsStayReadableBesideABrokenOne) {
     SetCrc(archive, 0, 0);
     MemoryPackage memory(archive.bytes);
     ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/a.xml"); }), kZipBadCRC);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/a.xml", XPSPartKind::Markup); }), kZipBadCRC);
     EXPECT_EQ(ReadText(memory.package, "/b.xml"), kPageMarkup);
 }
 
@@ -636,7 +639,7 @@ TEST(ZipReader, PieceSizesAreSummedBeyond32Bits) {
     }
     MemoryPackage memory(archive.bytes);
     ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/big.bin"); }), kZipBadSize);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/big.bin", XPSPartKind::Markup); }), kZipBadSize);
 }
 
 namespace {
@@ -718,5 +721,42 @@ TEST(ZipReader, EveryDamagedByteFailsCleanly) {
             }
         }
         testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(ZipReader, PartsLargerThanTheirKindAllowsAreRefused) {
+    // Deflated spaces: a few hundred kilobytes that inflate to one byte more than a part of the kind may
+    // hold.
+    const int64_t markupLimit = XPSPartSizeLimit(XPSPartKind::Markup);
+    const int64_t profileLimit = XPSPartSizeLimit(XPSPartKind::ColorProfile);
+    ASSERT_EQ(markupLimit, int64_t{64} << 20);
+    const std::string spaces(static_cast<size_t>(markupLimit + 1), ' ');
+    const std::string_view profileSpaces = std::string_view(spaces).substr(0, size_t(profileLimit + 1));
+    XPSPackageBuilder builder;
+    builder.AddPart("/page.fpage", spaces, XPSPartOptions(ZipMethod::Deflated));
+    builder.AddPart("/split.icc", profileSpaces, XPSPartOptions(ZipMethod::Deflated, 2));
+    builder.AddPart("/fits.icc", profileSpaces.substr(1), XPSPartOptions(ZipMethod::Deflated));
+    MemoryPackage memory(builder.Build().bytes);
+    ASSERT_LT(memory.bytes.size(), size_t{1} << 20);
+    ASSERT_EQ(Open(memory), 0);
+
+    const struct {
+        const char *part;
+        XPSPartKind kind;
+        int code;
+        int64_t length;
+    } cases[] = {
+        {"/page.fpage", XPSPartKind::Markup, kZipBadSize, 0},
+        {"/page.fpage", XPSPartKind::Font, kZipBadSize, 0},
+        {"/page.fpage", XPSPartKind::Image, 0, markupLimit + 1},
+        {"/split.icc", XPSPartKind::ColorProfile, kZipBadSize, 0},
+        {"/split.icc", XPSPartKind::Markup, 0, profileLimit + 1},
+        {"/fits.icc", XPSPartKind::ColorProfile, 0, profileLimit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part);
+        int64_t length = 0;
+        EXPECT_EQ(ThrownCode([&] { length = ReadXPSPart(memory.package, c.part, c.kind)->length; }), c.code);
+        EXPECT_EQ(length, c.length);
     }
 }

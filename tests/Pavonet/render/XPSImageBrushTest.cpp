@@ -1,6 +1,8 @@
 #include "BrushFixtures.h"
 #include "CapturedCall.h"
 #include "geometry/XRect.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
 #include "render/XPSRenderContext.h"
 #include "render/XPSRenderInternal.h"
 #include "xml/XXMLDocument.h"
@@ -36,7 +38,67 @@ std::string ViewboxClip(std::string_view scissor, std::string_view ctm) {
            " path=M 0 0 L 4 0 L 4 2 L 0 2 Z";
 }
 
+// A grey JPEG of `width` x `height` pixels at 96 dpi.
+std::string MakeJPEG(int width, int height) {
+    const std::vector<uint8_t> samples(size_t(width) * height * 3, 0x80);
+    ImageProperties properties;
+    properties.dpiWidth = properties.dpiHeight = 96;
+    ImageMemorySink sink;
+    EXPECT_TRUE(ImageEncoder::ForType("public.jpeg")
+                    ->Encode({width, height, samples.data(), int64_t{width} * 3}, properties, sink));
+    return {sink.Bytes().begin(), sink.Bytes().end()};
+}
+
+// Records the images it is asked to draw, holding a reference to each so that no address is used twice.
+class ImageCollector final : public XRecordingDrawingContext {
+public:
+    ~ImageCollector() override {
+        for (XImage *image : images)
+            image->Release();
+    }
+    void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override {
+        image.Retain();
+        images.push_back(&image);
+        XRecordingDrawingContext::FillImage(image, ctm, reserved, alpha);
+    }
+
+    std::vector<XImage *> images;
+};
+
 } // namespace
+
+TEST(ImageBrush, AnImageBeyondWhatThePageCanShowIsDecodedSmallerOverTheSameArea) {
+    // The page of 100 x 200 units shows at most 400 x 800 pixels at four times 96 dpi: 320,000 pixels. A JPEG
+    // of 1000 x 800 is decoded at 5/8; the viewbox, in 1/96 inch, still spans the whole image.
+    const auto rendered =
+        RenderContent(FilledPath(ImageBrush(R"(Viewbox="0,0,1000,800" Viewport="10,20,50,60")")),
+                      {{kImagePart, MakeJPEG(1000, 800)}});
+    const Lines inner = Inner(rendered);
+    ASSERT_EQ(inner.size(), 5u);
+    EXPECT_EQ(inner[3], "FillImage ctm=[50 0 0 60 10 20] reserved=0 alpha=1 image=/Resources/img.png "
+                        "size=625x500 res=[60 60]");
+    // A PNG of as many pixels cannot be decoded smaller, so it is refused and nothing is drawn.
+    const auto refused =
+        RenderContent(FilledPath(ImageBrush(R"(Viewbox="0,0,1000,800" Viewport="10,20,50,60")")),
+                      {{kImagePart, MakePNG(1000, 800)}});
+    EXPECT_EQ(refused.code, 0);
+    EXPECT_EQ(Inner(refused), (Lines{kPathClip, "PopClip"}));
+}
+
+TEST(ImageBrush, AnImageIsDecodedOncePerDocument) {
+    const std::string twice = FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="10,20,50,60")")) +
+                              FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="0,0,5,5")"));
+    const std::string once = FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="10,20,50,60")"));
+    auto doc = RenderFixtures::Open({{RenderFixtures::Page(twice), {}}, {RenderFixtures::Page(once), {}}},
+                                    ImageParts());
+    ImageCollector device;
+    ASSERT_EQ(RenderFixtures::RenderInto(device, *doc, 0).code, 0);
+    ASSERT_EQ(RenderFixtures::RenderInto(device, *doc, 1).code, 0);
+    ASSERT_EQ(device.images.size(), 3u);
+    EXPECT_EQ(device.images[1], device.images[0]);
+    EXPECT_EQ(device.images[2], device.images[0]);
+    EXPECT_EQ(device.images[0]->m_Width, 4);
+}
 
 TEST(ImageBrush, WithoutTilingMapsTheViewboxOntoTheViewport) {
     const auto rendered = RenderContent(
@@ -195,11 +257,9 @@ TEST(ImageBrush, LoadingFailuresThrowTheirCodes) {
     XXMLDocument document;
     const std::string markup = R"(<r><ImageBrush/><ImageBrush ImageSource="{ColorConvertedBitmap"/></r>)";
     document.Parse(markup.data(), markup.size());
-    XPSRenderContext context;
     const XXMLElement *first = document.firstChild->firstChild;
-    EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first); }).first, kXPSNoImageSource);
-    EXPECT_EQ(CodeAndOutput([&] { LoadImageBrushPart(context, "/", *first->nextSibling); }).first,
-              kXPSBadImageSource);
+    EXPECT_EQ(CodeAndOutput([&] { ImageBrushPartName("/", *first); }).first, kXPSNoImageSource);
+    EXPECT_EQ(CodeAndOutput([&] { ImageBrushPartName("/", *first->nextSibling); }).first, kXPSBadImageSource);
 }
 
 TEST(ImageBrush, AsOpacityMaskOfACanvas) {

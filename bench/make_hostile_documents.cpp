@@ -1,0 +1,155 @@
+// Writes the documents of the resource benchmarks into a folder: images whose headers ask for far more
+// pixels than a page shows, a page part that inflates beyond what markup may hold, one image painted by
+// many brushes and glyph runs of growing length.
+//
+// make_hostile_documents FOLDER
+//
+// Convert each with xps_convert (which prints wall time and peak memory): the image documents to PDF, the
+// runs to PDF and to text (--type 2).
+
+#include "XPSPackageBuilder.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string Encode(const char *type, int width, int height) {
+    std::vector<uint8_t> samples(size_t(width) * height * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 7 + i / 97);
+    ImageProperties properties;
+    properties.dpiWidth = properties.dpiHeight = 96;
+    ImageMemorySink sink;
+    if (!ImageEncoder::ForType(type)->Encode({width, height, samples.data(), int64_t{width} * 3}, properties,
+                                             sink))
+        throw std::runtime_error("cannot encode an image");
+    return {sink.Bytes().begin(), sink.Bytes().end()};
+}
+
+// A small JPEG whose frame header says 16000 x 16000.
+std::string HugeFrameJPEG() {
+    std::string jpeg = Encode("public.jpeg", 64, 64);
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xC0) {
+            jpeg[i + 5] = jpeg[i + 7] = char(16000 >> 8);
+            jpeg[i + 6] = jpeg[i + 8] = char(16000 & 0xFF);
+            return jpeg;
+        }
+    throw std::runtime_error("no frame header");
+}
+
+void PutBigEndian(std::string &out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+void PutChunk(std::string &out, const char *type, const std::string &data) {
+    PutBigEndian(out, uint32_t(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    PutBigEndian(out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
+}
+
+// A black RGB PNG of `width` x `height`, its rows deflated one at a time.
+std::string BlackPNG(uint32_t width, uint32_t height) {
+    std::string header;
+    PutBigEndian(header, width);
+    PutBigEndian(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    const std::vector<uint8_t> row(size_t(width) * 3 + 1, 0);
+    std::string data;
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    std::vector<uint8_t> out(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        zs.next_in = const_cast<Bytef *>(row.data());
+        zs.avail_in = y < height ? uInt(row.size()) : 0;
+        int result = Z_OK;
+        do {
+            zs.next_out = out.data();
+            zs.avail_out = uInt(out.size());
+            result = deflate(&zs, y < height ? Z_NO_FLUSH : Z_FINISH);
+            data.append(reinterpret_cast<char *>(out.data()), out.size() - zs.avail_out);
+        } while (zs.avail_out == 0 || (y == height && result != Z_STREAM_END));
+    }
+    deflateEnd(&zs);
+    std::string png = "\x89PNG\r\n\x1A\n";
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", data);
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
+// A square path at (x, y) filled with the whole image, whose pixels are at 96 dpi.
+std::string ImagePath(const std::string &source, int pixels, int x, int y, int size) {
+    const std::string box =
+        std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(size) + "," + std::to_string(size);
+    return "<Path Data=\"M " + std::to_string(x) + "," + std::to_string(y) + " h " + std::to_string(size) +
+           " v " + std::to_string(size) + " h -" + std::to_string(size) +
+           " Z\"><Path.Fill><ImageBrush ImageSource=\"" + source + "\" Viewbox=\"0,0," +
+           std::to_string(pixels) + "," + std::to_string(pixels) + "\" Viewport=\"" + box +
+           "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+}
+
+void Write(const std::string &path, const std::string &content,
+           const std::vector<std::pair<std::string, std::string>> &resources) {
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    document.resources = resources;
+    XPSPackageBuilder builder;
+    builder.AddDocument(document);
+    builder.WriteTo(path);
+    std::printf("%s\n", path.c_str());
+}
+
+std::string GlyphRun(int characters) {
+    std::string text;
+    for (int i = 0; i < characters; ++i)
+        text += char('a' + i % 26);
+    return "<Glyphs FontUri=\"/Resources/font.ttf\" FontRenderingEmSize=\"1\" OriginX=\"10\" OriginY=\"100\" "
+           "Fill=\"#FF000000\" UnicodeString=\"" +
+           text + "\"/>";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fputs("usage: make_hostile_documents FOLDER\n", stderr);
+        return 2;
+    }
+    const std::string folder = std::string(argv[1]) + "/";
+    try {
+        Write(folder + "huge-jpeg.xps", ImagePath("/Resources/huge.jpg", 16000, 10, 10, 700),
+              {{"/Resources/huge.jpg", HugeFrameJPEG()}});
+        Write(folder + "wide-png.xps", ImagePath("/Resources/wide.png", 1 << 20, 10, 10, 700),
+              {{"/Resources/wide.png", BlackPNG(1u << 20, 256)}});
+        Write(folder + "inflating-page.xps", std::string(size_t{1} << 30, ' '), {});
+        std::string uses;
+        for (int i = 0; i < 200; ++i)
+            uses += ImagePath("/Resources/large.png", 3000, 10 + (i % 20) * 38, 10 + (i / 20) * 100, 36);
+        Write(folder + "image-used-200-times.xps", uses, {{"/Resources/large.png", BlackPNG(3000, 3000)}});
+        std::ifstream fontFile(kFontPath, std::ios::binary);
+        const std::string font{std::istreambuf_iterator<char>(fontFile), std::istreambuf_iterator<char>()};
+        for (int characters : {125000, 250000, 500000, 1000000})
+            Write(folder + "run-" + std::to_string(characters) + ".xps", GlyphRun(characters),
+                  {{"/Resources/font.ttf", font}});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_hostile_documents: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
