@@ -507,8 +507,9 @@ TEST(ConvertXPSFile, ARangeWhoseFirstPageCannotBeLoadedFailsAndLeavesTheDestinat
         settings.startPage = c.start;
         settings.endPage = c.end;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ConvertXPSFile(&settings, nullptr), c.converted);
+        const bool converted = ConvertXPSFile(&settings, nullptr);
         testing::internal::GetCapturedStdout();
+        EXPECT_EQ(converted, c.converted);
         EXPECT_EQ(ReadFileBytes(folder.File("out")), c.output);
         EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), (std::vector<std::string>{"in.xps", "out"}));
     }
@@ -520,8 +521,9 @@ TEST(ConvertXPSFile, ARangeWhoseFirstPageCannotBeLoadedFailsAndLeavesTheDestinat
     settings.startPage = 1;
     settings.endPage = 3;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    const bool converted = ConvertXPSFile(&settings, nullptr);
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(converted);
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     EXPECT_EQ(PageCount(folder.File("out.pdf")), 1);
 }
