@@ -1,5 +1,6 @@
 // Converts one XPS file through the conversion entry and prints the page count, the result, the wall time
-// and the peak memory. Ctrl-C cancels the conversion. Defaults are those of the conversion for viewing:
+// and the peak memory. Ctrl-C (SIGINT) or SIGTERM cancels the conversion, which then ends as a cancelled
+// conversion does, so no temporary file is left behind. Defaults are those of the conversion for viewing:
 // PDF, JPEG image compression at quality 1, resolution 96, all pages.
 //
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q] INPUT OUTPUT
@@ -78,6 +79,7 @@ int main(int argc, char **argv) {
     settings.destinationURL = files[1];
     settings.progressInfo = &g_Progress;
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
 
     const auto start = std::chrono::steady_clock::now();
     const bool converted = ConvertXPSFile(&settings, nullptr);

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
-// Encodes the raster into a new hidden file beside `url` and renames it onto `url` (replacing what is
-// there) once the encoder succeeded. False, with the hidden file removed and `url` untouched, when the
-// type has no encoder, the file cannot be created or written, or the image cannot be encoded.
+// Encodes the raster into `url` through XSafeOutputFile: a file there is replaced only once the encoder
+// succeeded. False, with `url` as it was, when the type has no encoder, the file cannot be created or
+// written, or the image cannot be encoded.
 bool WriteImageFile(const std::filesystem::path &url, std::string_view typeIdentifier,
                     const ImageRaster &raster, const ImageProperties &properties);

@@ -1,10 +1,11 @@
 #include "pixmap/XPixelMap.h"
 
+#include "ByteOrder.h"
 #include "XException.h"
 #include "XThrowError.h"
 #include "color/XColorSpace.h"
 #include "pixmap/PNGChunk.h"
-#include "ByteOrder.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,17 +22,23 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File OpenForWriting(const char *path) {
-    File file(std::fopen(path, "wb"));
+// Starts `output` to `path` and opens the file to write.
+File OpenForWriting(XSafeOutputFile &output, const char *path) {
+    File file;
+    try {
+        output.Open(path ? path : "");
+        file.reset(std::fopen(output.WritePath().c_str(), "wbe"));
+    } catch (const XException &) {
+    }
     if (!file)
         ThrowFormattedError(kPixelMapWriteFailed, "cannot open file '%s': %s", path, std::strerror(errno));
     return file;
 }
 
-// Closes `file`; a byte that did not reach it throws kPixelMapWriteFailed.
-void Finish(File file, bool written) {
+// Closes `file` and completes `output`; a byte that did not reach it throws kPixelMapWriteFailed.
+void Finish(File file, bool written, XSafeOutputFile &output) {
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed)
+    if (!written || !closed || !output.Commit())
         XThrow(kPixelMapWriteFailed);
 }
 
@@ -59,17 +66,19 @@ bool WriteSamples(std::FILE *file, const uint8_t *samples, int64_t pixels, int c
 void XPixelMap::WritePNM(const char *path) const {
     if (m_Channels != 1 && m_Channels != 2 && m_Channels != 4)
         ThrowError(kPixelMapCannotWriteChannels, "pixmap must be grayscale or rgb to write as pnm");
-    File file = OpenForWriting(path);
+    XSafeOutputFile output;
+    File file = OpenForWriting(output, path);
     bool written = std::fprintf(file.get(), m_Channels == 4 ? "P6\n" : "P5\n") > 0;
     written = std::fprintf(file.get(), "%d %d\n", m_Width, m_Height) > 0 && written;
     written = std::fprintf(file.get(), "255\n") > 0 && written;
     written =
         WriteSamples(file.get(), m_Samples, PixelCount(), m_Channels, m_Channels == 4 ? 3 : 1) && written;
-    Finish(std::move(file), written);
+    Finish(std::move(file), written, output);
 }
 
 void XPixelMap::WritePAM(const char *path, int saveAlpha) const {
-    File file = OpenForWriting(path);
+    XSafeOutputFile output;
+    File file = OpenForWriting(output, path);
     const int depth = m_Channels == 1 || (saveAlpha & 1) ? m_Channels : m_Channels - 1;
     std::FILE *f = file.get();
     bool written =
@@ -89,7 +98,7 @@ void XPixelMap::WritePAM(const char *path, int saveAlpha) const {
         written = std::fprintf(f, "TUPLTYPE %s\n", tupleType) > 0 && written;
     written = std::fprintf(f, "ENDHDR\n") > 0 && written;
     written = WriteSamples(f, m_Samples, PixelCount(), m_Channels, depth) && written;
-    Finish(std::move(file), written);
+    Finish(std::move(file), written, output);
 }
 
 void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
@@ -115,7 +124,8 @@ void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
     if (compress(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK)
         ThrowError(kPixelMapWriteFailed, "cannot compress image data");
 
-    File file = OpenForWriting(path);
+    XSafeOutputFile output;
+    File file = OpenForWriting(output, path);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t header[13];
     StoreBigEndian32(StoreBigEndian32(header, static_cast<uint32_t>(m_Width)),
@@ -129,5 +139,5 @@ void XPixelMap::WritePNG(const char *path, int saveAlpha) const {
     written = WritePNGChunk("IHDR", header, sizeof header, file.get()) && written;
     written = WritePNGChunk("IDAT", compressed.data(), compressedSize, file.get()) && written;
     written = WritePNGChunk("IEND", nullptr, 0, file.get()) && written;
-    Finish(std::move(file), written);
+    Finish(std::move(file), written, output);
 }

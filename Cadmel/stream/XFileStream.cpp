@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 XFileStream::~XFileStream() {
@@ -13,9 +14,15 @@ XFileStream::~XFileStream() {
 }
 
 bool XFileStream::Open(const char *path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK opening a pipe would wait for a writer.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         XThrow(kStreamCannotOpenFile);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        close(fd);
+        XThrow(kStreamCannotOpenFile);
+    }
     m_FD = fd;
     return true;
 }

@@ -11,7 +11,8 @@ public:
     XFileStream() = default;
     ~XFileStream() override;
 
-    // Opens `path` for reading; throws kStreamCannotOpenFile when it cannot be opened.
+    // Opens `path` for reading; throws kStreamCannotOpenFile when it cannot be opened or is not a regular
+    // file (a pipe, a device or a folder), without waiting for a pipe's writer.
     bool Open(const char *path);
 
     int64_t ReadRaw(void *bytes, int64_t n) override;

@@ -6,9 +6,10 @@
 
 #include <vector>
 
-// False when the source cannot be opened, has no pages or its first page cannot be loaded, and when the
-// output could not be created or written (nothing of it is then left). True otherwise: also when the
-// user cancelled, a page failed part-way (the output holds the pages before it) or the type asks for
-// nothing. The settings' range is replaced by the range used. For a PDF, `outline` (when given)
-// receives the document outline.
+// False when the source cannot be opened (also when it is not a regular file), has no pages or its first
+// page cannot be loaded, when the first page of the range cannot be converted, when the destination file
+// is the source, and when the output could not be created or written; a file at the destination then
+// stays as it was. True otherwise: also when the user cancelled, a later page of the range failed
+// part-way (the output holds the pages before it) or the type asks for nothing. The settings' range is
+// replaced by the range used. For a PDF, `outline` (when given) receives the document outline.
 bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutlineExportEntry> *outline);

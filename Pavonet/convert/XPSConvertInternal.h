@@ -29,9 +29,10 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
 
 // PDF driver
 
-// Writes the page range into a PDF file at `destinationURL`. 0 when the file is complete (or, for an
-// empty range, not made); kOutputFileFailed when it could not be created or fully written, in
-// which case nothing of it is left.
+// Writes the page range into a PDF file at `destinationURL` through XSafeOutputFile. 0 when the file is
+// complete (or, for an empty range, not made). Without a file, and with the destination as it was: the
+// code that stopped the range's first page, kOutputIsSource when the destination is the settings' source,
+// or kOutputFileFailed when the file could not be created or fully written.
 int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL);
 
 // Names (0, 0) of the current page for each link target of that page, from `first` on, that no element
@@ -51,8 +52,10 @@ void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, s
 // Text driver
 
 // Writes the page range's text into the settings' destination file, UTF-16 little-endian for conversion
-// type 3, else UTF-8, after a byte-order mark. Throws kOutputFileFailed when the file cannot be
-// created.
+// type 3, else UTF-8, after a byte-order mark, through XSafeOutputFile. Throws kOutputFileFailed when the
+// file cannot be created and kOutputIsSource when it is the source. Without a file, and with the
+// destination as it was: the code that stopped the range's first page, or kOutputFileFailed when the
+// text could not be fully written.
 int32_t ConvertXPSToText(XPSDocument &document);
 
 // Image driver

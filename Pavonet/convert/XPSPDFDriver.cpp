@@ -2,6 +2,7 @@
 
 #include "XException.h"
 #include "cairo/XCairoDrawingContext.h"
+#include "convert/XPSConversionSettings.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
@@ -10,11 +11,11 @@
 #include "pdf/XCairoPDFSurface.h"
 #include "pdf/XPDFText.h"
 #include "render/XPSRenderInternal.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <cairo.h>
 
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -95,7 +96,6 @@ void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, s
 }
 
 int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL) {
-    const std::string path = destinationURL.string();
     document.fontCache.reset();
     XPSLinkTarget *cursor = document.linkTargets.get();
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
@@ -104,9 +104,11 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
     ApplyXPSPageRange(document, first, last);
     const double scale = document.resolution / 96.0;
 
+    XSafeOutputFile file;
     PDFOutput output;
     bool outputFailed = false;
     int64_t firstWritten = 0;
+    int32_t stopCode = 0;
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && i < last; page = page->next.get(), ++i) {
@@ -118,7 +120,10 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             const double width = page->width * scale;
             const double height = page->height * scale;
             if (!output.device) {
-                outputFailed = !OpenPDFOutput(output, path, document, width, height);
+                if (file.WritePath().empty())
+                    file.Open(destinationURL,
+                              document.settings ? document.settings->sourceURL : std::filesystem::path());
+                outputFailed = !OpenPDFOutput(output, file.WritePath().string(), document, width, height);
                 if (output.device) {
                     firstWritten = i;
                     output.device->SetFirstPageIndex(static_cast<int32_t>(i));
@@ -142,20 +147,20 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             output.device->WriteOutline(document.outline);
         LoadXPSCoreProperties(document);
         SetXPSPDFMetadata(document, output.surface.get(), std::time(nullptr));
-    } catch (const XException &) {
+    } catch (const XException &e) {
+        stopCode = e.code;
     }
 
-    int32_t result = outputFailed && !output.surface ? kOutputFileFailed : 0;
+    // Without a complete page the result is the code that stopped the range, or the output's failure.
+    int32_t result = 0;
+    if (!output.surface || output.surface->PageCount() == 0)
+        result = stopCode != 0 ? stopCode : outputFailed ? kOutputFileFailed : 0;
     if (output.surface) {
         output.device.reset();
         cairo_destroy(output.cairo);
         output.cairo = nullptr;
-        if (!output.surface->Finish()) {
-            output.surface.reset();
-            std::error_code ignored;
-            std::filesystem::remove(destinationURL, ignored);
+        if (result == 0 && !(output.surface->Finish() && file.Commit()))
             result = kOutputFileFailed;
-        }
         output.surface.reset();
     }
     document.fontCache.reset();

@@ -12,36 +12,11 @@
 #include "pagetext/XTextPage.h"
 #include "pagetext/XTextStyleList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <new>
-#include <random>
 #include <string>
 
 namespace {
-
-// A new empty file beside `path`, named after it with a random suffix; empty when none could be made.
-std::string CreateTemporarySibling(const std::string &path) {
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
-        std::string candidate = path + suffix;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return {};
-}
 
 // Renders one page into a new text page and writes its plain text; false when the stream refused it.
 bool WritePageText(XPSDocument &document, XPSPage &page, XTextStyleList &styles, bool utf16,
@@ -72,25 +47,16 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     ApplyXPSPageRange(document, first, last);
     const bool utf16 = settings.conversionType == kXPSConvertToUTF16Text;
 
-    // A regular file is written beside the destination and takes its name only once complete; a device or
-    // pipe named as the destination is written in place.
-    struct stat existing {};
-    const bool inPlace = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
-    const std::string temporary = inPlace ? path : CreateTemporarySibling(path);
-    if (temporary.empty())
-        XThrow(kOutputFileFailed);
     XOutputFileStream stream;
-    try {
-        stream.Open(temporary.c_str());
-    } catch (const XException &) {
-        if (!inPlace)
-            std::remove(temporary.c_str());
-        throw;
-    }
+    stream.Open(path.c_str(), settings.sourceURL);
 
     bool written = XTextPage::WriteByteOrderMark(stream, utf16);
     XTextStyleList styles;
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    // A code that stopped the range's first page leaves no text.
+    bool rangeStarted = false;
+    bool pageWritten = false;
+    int32_t stopCode = 0;
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && written; page = page->next.get(), ++i) {
@@ -99,25 +65,25 @@ int32_t ConvertXPSToText(XPSDocument &document) {
             if (i >= first - 1) {
                 if (i >= last)
                     break;
+                rangeStarted = true;
                 written = WritePageText(document, *page, styles, utf16, fontLibrary, linkCursor, stream);
+                pageWritten = true;
             }
             PostXPSPageProgress(document, i);
         }
         LoadXPSCoreProperties(document);
-    } catch (const XException &) {
+    } catch (const XException &e) {
         // The text stops after the last complete page.
+        stopCode = e.code;
     } catch (const std::bad_alloc &) {
+        stopCode = kAllocationFailed;
     }
 
-    if (stream.Close() != 0)
-        written = false;
     document.fontCache.reset();
     fontLibrary.reset();
-    if (inPlace)
-        return written ? 0 : kOutputFileFailed;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return kOutputFileFailed;
+    if (!written || (stopCode != 0 && rangeStarted && !pageWritten)) {
+        stream.Discard();
+        return written ? stopCode : kOutputFileFailed;
     }
-    return 0;
+    return stream.Close() == 0 ? 0 : kOutputFileFailed;
 }

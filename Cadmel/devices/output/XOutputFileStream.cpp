@@ -7,12 +7,17 @@ XOutputFileStream::~XOutputFileStream() {
     XOutputFileStream::Close();
 }
 
-void XOutputFileStream::Open(const char *path) {
+void XOutputFileStream::Open(const char *path, const std::filesystem::path &source) {
     Close();
-    // "e": the descriptor is not inherited by child processes.
-    m_File = path ? std::fopen(path, "w+be") : nullptr;
-    if (!m_File)
+    if (!path)
         XThrow(kOutputFileFailed);
+    m_Target.Open(path, source);
+    // "e": the descriptor is not inherited by child processes.
+    m_File = std::fopen(m_Target.WritePath().c_str(), "w+be");
+    if (!m_File) {
+        m_Target.Discard();
+        XThrow(kOutputFileFailed);
+    }
     m_Failed = false;
 }
 
@@ -24,7 +29,19 @@ int XOutputFileStream::Close() {
         failed = true;
     m_File = nullptr;
     m_Failed = false;
-    return failed ? -1 : 0;
+    if (failed || !m_Target.Commit()) {
+        m_Target.Discard();
+        return -1;
+    }
+    return 0;
+}
+
+void XOutputFileStream::Discard() {
+    if (m_File)
+        std::fclose(m_File);
+    m_File = nullptr;
+    m_Failed = false;
+    m_Target.Discard();
 }
 
 int XOutputFileStream::VPrintf(const char *format, va_list args) {

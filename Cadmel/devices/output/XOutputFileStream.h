@@ -1,32 +1,37 @@
-// Output stream into a file; the file is created (or emptied) by Open and closed by Close or with the
-// object.
+// Output stream into a file through XSafeOutputFile: the bytes reach the destination only when Close (or
+// the object's end) finds every write succeeded; until then, and after a failure, the destination is as it
+// was. A device or pipe is written in place.
 #pragma once
 
 #include "output/XOutputStream.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <cstdio>
-
-// Thrown when the output file cannot be created or written.
-inline constexpr int kOutputFileFailed = -201;
+#include <filesystem>
 
 class XOutputFileStream : public XOutputStream {
 public:
     XOutputFileStream() = default;
     ~XOutputFileStream() override;
 
-    // Creates or empties the file at `path` for writing; throws kOutputFileFailed when it cannot be opened
-    // (missing folder, no permission, ...). A stream already open is closed first.
-    void Open(const char *path);
+    // Starts the output to `path`; throws kOutputFileFailed when it cannot be opened (missing folder, no
+    // permission, a folder, ...) and kOutputIsSource when `path` is the file `source`. A stream already
+    // open is closed first.
+    void Open(const char *path, const std::filesystem::path &source = {});
     bool IsOpen() const { return m_File != nullptr; }
 
-    // -1 also when an earlier write failed or the buffered bytes could not be flushed (a full disk
-    // shows up here when the last bytes were only buffered).
+    // Completes the output: the destination gets the bytes when all were written. -1, leaving the
+    // destination as it was, when an earlier write failed or the buffered bytes could not be flushed (a
+    // full disk shows up here when the last bytes were only buffered).
     int Close() override;
+    // Closes without completing: the destination stays as it was.
+    void Discard();
     int VPrintf(const char *format, va_list args) override __attribute__((format(printf, 2, 0)));
     int64_t Write(const void *bytes, int64_t length) override;
     int64_t WriteBuffer(XBuffer *buffer) override;
 
 private:
     std::FILE *m_File = nullptr;
+    XSafeOutputFile m_Target;
     bool m_Failed = false;
 };

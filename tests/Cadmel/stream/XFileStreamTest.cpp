@@ -1,12 +1,17 @@
 #include "stream/XFileStream.h"
 #include "ScratchFile.h"
+#include "ScratchFolder.h"
 #include "StreamFixtures.h"
 #include "XException.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -195,4 +200,33 @@ TEST(XFileStream, ADescriptorNumberedZeroIsClosedToo) {
     EXPECT_EQ(fcntl(0, F_GETFD), -1);
     dup2(savedInput, 0);
     close(savedInput);
+}
+
+TEST(XFileStream, WhatIsNotARegularFileThrows101WithoutWaiting) {
+    ScratchFolder folder;
+    const std::string fifo = folder.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const size_t descriptors = OpenDescriptorCount();
+    for (const std::string &path : {fifo, std::string("/dev/null"), std::string("/tmp")}) {
+        SCOPED_TRACE(path);
+        auto opening = std::async(std::launch::async, [&] {
+            XFileStream stream;
+            try {
+                stream.Open(path.c_str());
+            } catch (const XException &e) {
+                return e.code;
+            }
+            return 0;
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked open return so that the test can end.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "opening waited for a writer";
+            opening.wait();
+            ::close(writer);
+            continue;
+        }
+        EXPECT_EQ(opening.get(), kStreamCannotOpenFile);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }

@@ -1,4 +1,5 @@
 #include "convert/XPSConvert.h"
+#include "ConversionFixtures.h"
 #include "Corpus.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -421,7 +424,9 @@ TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
     std::vector<PageSpec> noHeight = Pages(1);
     noHeight[0].height = "";
     WritePackage(folder.File("noheight.xps"), noHeight);
-    for (const char *source : {"absent.xps", "garbage.xps", "empty.xps", "noheight.xps"}) {
+    // A pipe is refused without waiting for a writer.
+    ASSERT_EQ(::mkfifo(folder.File("pipe.xps").c_str(), 0600), 0);
+    for (const char *source : {"absent.xps", "garbage.xps", "empty.xps", "noheight.xps", "pipe.xps"}) {
         SCOPED_TRACE(source);
         XPStoPDFConversionSettings settings = Settings(folder.File(source), folder.File("out.pdf"));
         testing::internal::CaptureStdout();
@@ -429,6 +434,98 @@ TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
     }
+}
+
+TEST(ConvertXPSFile, DestinationThatIsTheSourceIsRefusedAndTheSourceStays) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    const std::string bytes = ReadFileBytes(folder.File("in.xps"));
+    std::filesystem::create_symlink(folder.File("in.xps"), folder.File("link.xps"));
+    std::filesystem::create_hard_link(folder.File("in.xps"), folder.File("hard.xps"));
+    const std::vector<std::string> names = ConversionFixtures::FileNames(folder.Path());
+    for (const int32_t type : {kXPSConvertToPDF, kXPSConvertToUTF8Text, kXPSConvertToUTF16Text}) {
+        for (const char *destination : {"in.xps", "link.xps", "hard.xps"}) {
+            SCOPED_TRACE(std::to_string(type) + " " + destination);
+            XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File(destination));
+            settings.conversionType = type;
+            EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+            EXPECT_EQ(ReadFileBytes(folder.File("in.xps")), bytes);
+            EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), names);
+        }
+    }
+}
+
+TEST(ConvertXPSFile, AnEarlierFileSurvivesAConversionThatCannotBeWritten) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(3));
+    WriteFileBytes(folder.File("out.pdf"), "earlier");
+    // Room for the first bytes of the PDF only, as on a full disk.
+    EXPECT_FALSE(ConversionFixtures::ConvertWithFileSizeLimit(
+        Settings(folder.File("in.xps"), folder.File("out.pdf")), 200));
+    EXPECT_EQ(ReadFileBytes(folder.File("out.pdf")), "earlier");
+    EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), (std::vector<std::string>{"in.xps", "out.pdf"}));
+}
+
+TEST(ConvertXPSFile, ADeviceDestinationIsWrittenInPlaceAndNeverRemoved) {
+    struct stat before {};
+    if (::stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode))
+        GTEST_SKIP() << "no /dev/full";
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), "/dev/full");
+    EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), std::vector<std::string>{"in.xps"});
+}
+
+TEST(ConvertXPSFile, ARangeWhoseFirstPageCannotBeLoadedFailsAndLeavesTheDestination) {
+    // Page 2 has no height, so it cannot be loaded.
+    std::vector<PageSpec> pages = Pages(3);
+    pages[1].height = "";
+    struct Case {
+        int32_t type;
+        int64_t start, end;
+        bool converted;
+        std::string output; // "earlier": the file made before stays
+    };
+    const Case cases[] = {
+        {kXPSConvertToPDF, 2, 3, false, "earlier"},
+        {kXPSConvertToUTF8Text, 2, 3, false, "earlier"},
+        {kXPSConvertToUTF8Text, 1, 3, true, "\xEF\xBB\xBF"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.start) + ".." + std::to_string(c.end));
+        ScratchFolder folder;
+        WritePackage(folder.File("in.xps"), pages);
+        WriteFileBytes(folder.File("out"), "earlier");
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out"));
+        settings.conversionType = c.type;
+        settings.pageRangeType = kXPSPageSpan;
+        settings.startPage = c.start;
+        settings.endPage = c.end;
+        testing::internal::CaptureStdout();
+        const bool converted = ConvertXPSFile(&settings, nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(converted, c.converted);
+        EXPECT_EQ(ReadFileBytes(folder.File("out")), c.output);
+        EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), (std::vector<std::string>{"in.xps", "out"}));
+    }
+    // The pages of the range before the one that fails are written.
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), pages);
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.pageRangeType = kXPSPageSpan;
+    settings.startPage = 1;
+    settings.endPage = 3;
+    testing::internal::CaptureStdout();
+    const bool converted = ConvertXPSFile(&settings, nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    EXPECT_EQ(PageCount(folder.File("out.pdf")), 1);
 }
 
 TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {

@@ -1,0 +1,45 @@
+// One output file written so that a failure never destroys what the destination held: a regular file (or a
+// new name) is written into a temporary file in the destination's folder that replaces it only when
+// complete; a device or pipe is written in place and never removed; the source file itself is refused.
+#pragma once
+
+#include <filesystem>
+
+// Thrown when an output file cannot be created or written.
+inline constexpr int kOutputFileFailed = -201;
+// Thrown when the destination is the file being converted (also through a link to it).
+inline constexpr int kOutputIsSource = -203;
+
+class XSafeOutputFile {
+public:
+    XSafeOutputFile() = default;
+    // Discards what was not committed.
+    ~XSafeOutputFile();
+    XSafeOutputFile(const XSafeOutputFile &) = delete;
+    XSafeOutputFile &operator=(const XSafeOutputFile &) = delete;
+
+    // Prepares writing to `destination`. Throws kOutputIsSource when it is the same file as `source`
+    // (device and inode, links followed; an empty source is no file), and kOutputFileFailed when it is a
+    // folder or no temporary file can be made beside it. A destination that is a link is written at its
+    // target, so the link stays. An output already open is discarded first. After a throw errno tells why.
+    void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
+
+    // The file to write: the new, empty temporary file, or the destination itself when written in place.
+    // Empty before Open and after Commit or Discard.
+    const std::filesystem::path &WritePath() const { return m_WritePath; }
+    bool InPlace() const { return m_InPlace; }
+
+    // The writer closed the file complete: the temporary file takes the destination's place (keeping the
+    // permissions of a file it replaces). False, with the temporary file removed, when the rename fails.
+    bool Commit();
+    // Removes the temporary file; the destination is never touched.
+    void Discard();
+
+    // True when both paths exist and name the same file (device and inode, links followed).
+    static bool IsSameFile(const std::filesystem::path &a, const std::filesystem::path &b);
+
+private:
+    std::filesystem::path m_Destination;
+    std::filesystem::path m_WritePath;
+    bool m_InPlace = false;
+};

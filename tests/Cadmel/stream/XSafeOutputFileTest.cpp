@@ -1,0 +1,150 @@
+#include "stream/XSafeOutputFile.h"
+#include "CapturedCall.h"
+#include "FileBytes.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
+    ScratchFolder folder;
+    XSafeOutputFile output;
+    output.Open(folder / "out.pdf");
+    EXPECT_FALSE(output.InPlace());
+    EXPECT_EQ(output.WritePath().parent_path(), folder.Path());
+    EXPECT_NE(output.WritePath().filename(), "out.pdf");
+    WriteFileBytes(output.WritePath(), "complete");
+    EXPECT_FALSE(fs::exists(folder / "out.pdf"));
+    EXPECT_TRUE(output.Commit());
+    EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "complete");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.pdf"});
+    EXPECT_TRUE(output.WritePath().empty());
+}
+
+TEST(XSafeOutputFile, AnExistingFileSurvivesADiscardedOutputAndIsReplacedWithItsPermissions) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "out.txt", "earlier");
+    ::chmod((folder / "out.txt").c_str(), 0640);
+    {
+        XSafeOutputFile output;
+        output.Open(folder / "out.txt");
+        WriteFileBytes(output.WritePath(), "partial");
+        output.Discard();
+    }
+    {
+        // Not committed: the object's end discards it too.
+        XSafeOutputFile output;
+        output.Open(folder / "out.txt");
+        WriteFileBytes(output.WritePath(), "partial");
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "out.txt"), "earlier");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.txt"});
+
+    XSafeOutputFile output;
+    output.Open(folder / "out.txt");
+    WriteFileBytes(output.WritePath(), "new");
+    ASSERT_TRUE(output.Commit());
+    EXPECT_EQ(ReadFileBytes(folder / "out.txt"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(XSafeOutputFile, ALinkIsWrittenAtItsTargetAndStays) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "real");
+    WriteFileBytes(folder / "real" / "out.pdf", "earlier");
+    fs::create_symlink(folder / "real" / "out.pdf", folder / "link.pdf");
+    XSafeOutputFile output;
+    output.Open(folder / "link.pdf");
+    EXPECT_EQ(output.WritePath().parent_path(), fs::canonical(folder / "real"));
+    WriteFileBytes(output.WritePath(), "new");
+    ASSERT_TRUE(output.Commit());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.pdf"));
+    EXPECT_EQ(ReadFileBytes(folder / "real" / "out.pdf"), "new");
+}
+
+TEST(XSafeOutputFile, TheSourceIsRefusedByAnyNameBeforeAnythingIsMade) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "in.xps", "source bytes");
+    fs::create_symlink(folder / "in.xps", folder / "link.xps");
+    fs::create_hard_link(folder / "in.xps", folder / "hard.xps");
+    fs::create_directory(folder / "sub");
+    const fs::path names[] = {folder / "in.xps", folder / "link.xps", folder / "hard.xps",
+                              folder / "sub" / ".." / "in.xps"};
+    for (const fs::path &destination : names) {
+        SCOPED_TRACE(destination);
+        XSafeOutputFile output;
+        EXPECT_EQ(ThrownCode([&] { output.Open(destination, folder / "in.xps"); }), kOutputIsSource);
+        EXPECT_EQ(ThrownCode([&] { output.Open(folder / "in.xps", destination); }), kOutputIsSource);
+        EXPECT_TRUE(output.WritePath().empty());
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "in.xps"), "source bytes");
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"hard.xps", "in.xps", "link.xps", "sub"}));
+    EXPECT_TRUE(XSafeOutputFile::IsSameFile(folder / "link.xps", folder / "hard.xps"));
+    EXPECT_FALSE(XSafeOutputFile::IsSameFile(folder / "in.xps", folder / "absent"));
+}
+
+TEST(XSafeOutputFile, SpecialFilesAreWrittenInPlaceAndNeverRemoved) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::vector<fs::path> specials = {folder / "pipe"};
+    for (const char *device : {"/dev/null", "/dev/full"})
+        if (fs::is_character_file(device))
+            specials.push_back(device);
+    for (const fs::path &path : specials) {
+        SCOPED_TRACE(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        {
+            XSafeOutputFile output;
+            output.Open(path);
+            EXPECT_TRUE(output.InPlace());
+            EXPECT_EQ(output.WritePath(), path);
+            output.Discard();
+            output.Open(path);
+            EXPECT_TRUE(output.Commit());
+            output.Open(path);
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"pipe"});
+}
+
+TEST(XSafeOutputFile, DestinationsThatCannotBeMadeThrow201) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "sub");
+    WriteFileBytes(folder / "plain", "a file, not a folder");
+    for (const fs::path &path :
+         {folder / "sub", folder / "missing" / "out", folder / "plain" / "out", fs::path()}) {
+        SCOPED_TRACE(path);
+        XSafeOutputFile output;
+        EXPECT_EQ(ThrownCode([&] { output.Open(path); }), kOutputFileFailed);
+        EXPECT_FALSE(output.Commit());
+    }
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"plain", "sub"}));
+}

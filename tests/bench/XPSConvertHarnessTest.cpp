@@ -1,0 +1,88 @@
+#include "PDFTools.h"
+#include "ScratchFolder.h"
+#include "XPSPackageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pages of many small filled rectangles: slow enough to draw that a signal arrives while a page is drawn.
+void WriteSlowPackage(const fs::path &path, int pages, int rectangles) {
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    for (int page = 0; page < pages; ++page) {
+        std::string content;
+        for (int i = 0; i < rectangles; ++i) {
+            const int x = (i * 37 + page * 11) % 780;
+            const int y = (i * 53) % 1020;
+            content += "<Path Data=\"M " + std::to_string(x) + "," + std::to_string(y) +
+                       " l 9,0 0,7 -9,0 z\" " + "Fill=\"#" + (i % 2 ? "FF3366CC" : "80E07A5F") + "\"/>";
+        }
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    }
+    XPSPackageBuilder builder;
+    builder.AddDocument(document);
+    builder.WriteTo(path.string());
+}
+
+// Names in the folder other than `except`.
+std::vector<std::string> OtherNames(const fs::path &folder, const std::string &except) {
+    std::vector<std::string> names;
+    for (const auto &item : fs::directory_iterator(folder))
+        if (item.path().filename() != except)
+            names.push_back(item.path().filename().string());
+    return names;
+}
+
+pid_t StartHarness(const std::vector<std::string> &arguments) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(FOLIVO_XPS_CONVERT));
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(FOLIVO_XPS_CONVERT, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+} // namespace
+
+TEST(XPSConvertHarness, SignalDuringAConversionCancelsItAndLeavesNoTemporaryFile) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ScratchFolder folder;
+        WriteSlowPackage(folder / "in.xps", 8, 4000);
+        const pid_t child = StartHarness({(folder / "in.xps").string(), (folder / "out.pdf").string()});
+        ASSERT_GT(child, 0);
+        // The signal goes once the output has begun, that is while the first page is drawn.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (OtherNames(folder.Path(), "in.xps").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        // 1: the harness reports the conversion as cancelled.
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(OtherNames(folder.Path(), "in.xps"), std::vector<std::string>{"out.pdf"});
+        EXPECT_TRUE(QpdfCheckIsClean((folder / "out.pdf").string()));
+    }
+}
