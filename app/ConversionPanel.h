@@ -26,6 +26,8 @@ public:
     // The values as the controls show them.
     ConversionOptions Options() const;
     ConversionCommand command() const { return m_Command; }
+    // Closes the panel unless no folder was given.
+    void accept() override;
 
     // Control rules.
     void SetPageTypeOption();
@@ -35,9 +37,6 @@ public:
     void ChangeInPDFCompressionType();
     void SetImageTypeSecondaryOption();
     void ImageQualitySliderAction();
-
-protected:
-    void accept() override;
 
 private:
     QWidget *MakePageRange(const ConversionOptions &options);
