@@ -11,6 +11,7 @@ packages=(
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick
     locales
+    qt6-base-dev libpoppler-qt6-dev xvfb xauth
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FileBytes.h"
+#include "FontObfuscation.h"
 #include "RenderFixtures.h"
 
 #include <cstdint>
@@ -36,26 +37,6 @@ inline void WriteU16(std::string &bytes, size_t at, uint16_t value) {
 inline void AppendU16(std::string &bytes, uint16_t value) {
     bytes += char(value >> 8);
     bytes += char(value);
-}
-
-// The font as a producer obfuscates it for a part whose file name holds the GUID: the 32 hexadecimal
-// digits of the GUID give 16 key bytes, and the first 32 bytes of the font are XORed with them in reverse.
-inline std::string Obfuscate(std::string font, std::string_view guid) {
-    std::vector<int> digits;
-    for (const char c : guid) {
-        if (c >= '0' && c <= '9')
-            digits.push_back(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digits.push_back(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            digits.push_back(c - 'a' + 10);
-    }
-    uint8_t key[16];
-    for (int j = 0; j < 16; ++j)
-        key[j] = uint8_t(digits[size_t(2 * j)] * 16 + digits[size_t(2 * j + 1)]);
-    for (size_t i = 0; i < 32; ++i)
-        font[i] = char(uint8_t(font[i]) ^ key[15 - i % 16]);
-    return font;
 }
 
 // Offset of the table directory record with that tag; 0 when there is none.

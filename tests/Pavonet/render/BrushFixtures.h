@@ -2,14 +2,14 @@
 // pages drawn into it, and small PNG image parts.
 #pragma once
 
+#include "PNGBytes.h"
 #include "RenderFixtures.h"
-#include "document/XPSPage.h"
 #include "color/XColorSpace.h"
+#include "document/XPSPage.h"
 #include "image/XXPSImage.h"
 #include "shade/XShade.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -116,45 +116,5 @@ inline std::string FilledPath(std::string_view brush, std::string_view attribute
 inline const std::string kPathClip =
     "ClipPath scissor=none evenodd=1 ctm=[1 0 0 1 0 0] path=M 10 20 L 60 20 L 60 "
     "80 L 10 80 Z";
-
-inline void PutBigEndian(std::string &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((v >> shift) & 0xFF);
-}
-
-inline void PutChunk(std::string &out, const char *type, const std::string &data) {
-    PutBigEndian(out, uint32_t(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutBigEndian(out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
-}
-
-// An 8-bit RGB PNG of `width` x `height` pixels of one grey, at `pixelsPerMetre` (0: no pHYs chunk).
-inline std::string MakePNG(uint32_t width, uint32_t height, uint32_t pixelsPerMetre = 0) {
-    std::string png = "\x89PNG\r\n\x1A\n";
-    std::string header;
-    PutBigEndian(header, width);
-    PutBigEndian(header, height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-    PutChunk(png, "IHDR", header);
-    if (pixelsPerMetre) {
-        std::string phys;
-        PutBigEndian(phys, pixelsPerMetre);
-        PutBigEndian(phys, pixelsPerMetre);
-        phys += '\x01';
-        PutChunk(png, "pHYs", phys);
-    }
-    std::string raw;
-    for (uint32_t y = 0; y < height; ++y)
-        raw += '\0' + std::string(size_t(width) * 3, '\x80');
-    uLongf size = compressBound(uLong(raw.size()));
-    std::string compressed(size, '\0');
-    compress(reinterpret_cast<Bytef *>(compressed.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
-             uLong(raw.size()));
-    compressed.resize(size);
-    PutChunk(png, "IDAT", compressed);
-    PutChunk(png, "IEND", "");
-    return png;
-}
 
 } // namespace BrushFixtures

@@ -121,7 +121,7 @@ TEST_F(FontParts, ObfuscatedDejaVuSansDrawsTheSameGlyphsAsThePlainFont) {
     const auto plain = Draw(Glyphs(content), {{std::string(kSansPart), m_Sans}});
     ASSERT_EQ(Inner(plain.rendered).size(), 3u);
 
-    const std::string obfuscated = GlyphFixtures::Obfuscate(m_Sans, kGuid);
+    const std::string obfuscated = ObfuscateFont(m_Sans, kGuid);
     ASSERT_NE(obfuscated.compare(0, 32, m_Sans, 0, 32), 0);
     for (const char *extension : {".odttf", ".ODTTF"}) {
         const std::string name = std::string("/Documents/1/Resources/Fonts/") + kGuid + extension;
@@ -149,7 +149,7 @@ TEST_F(FontParts, MalformedGuidNamesUseThePartAsItIs) {
 TEST_F(FontParts, FaceFragmentSelectsAFaceOfACollectionButIsNotPartOfTheKey) {
     const std::string pair = GlyphFixtures::Collection({m_Sans, m_Mono});
     const std::string name = std::string("/Fonts/") + kGuid + ".odttf";
-    const Parts parts = {{name, GlyphFixtures::Obfuscate(pair, kGuid)}};
+    const Parts parts = {{name, ObfuscateFont(pair, kGuid)}};
 
     const auto sans = Draw(GlyphsNaming(name + "#0"), parts);
     EXPECT_EQ(RunOf(sans), kAB);

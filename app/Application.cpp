@@ -1,0 +1,91 @@
+#include "Application.h"
+
+#include "DocumentWindow.h"
+#include "LocalizedString.h"
+#include "XPSFileTypes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+
+Application *g_Instance = nullptr;
+
+std::filesystem::path Normalised(const std::filesystem::path &path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
+    return error ? path : absolute;
+}
+
+} // namespace
+
+Application::Application() {
+    g_Instance = this;
+}
+
+Application::~Application() {
+    g_Instance = nullptr;
+}
+
+Application *Application::instance() {
+    return g_Instance;
+}
+
+bool Application::IsXPSFileName(const QString &path) {
+    const std::string suffix = QFileInfo(path).suffix().toStdString();
+    const auto &types = GetXPSFileTypes();
+    return std::find(types.begin(), types.end(), suffix) != types.end() ||
+           std::find(types.begin(), types.end(), QFileInfo(path).suffix().toLower().toStdString()) !=
+               types.end();
+}
+
+std::vector<DocumentWindow *> Application::windows() const {
+    std::vector<DocumentWindow *> list;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<DocumentWindow *>(widget))
+            list.push_back(window);
+    return list;
+}
+
+DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
+    const std::filesystem::path normalised = Normalised(path);
+    for (DocumentWindow *window : windows()) {
+        if (window->isVisible() && Normalised(window->document().filePath()) == normalised) {
+            window->raise();
+            window->activateWindow();
+            return window;
+        }
+    }
+    auto *window = new DocumentWindow;
+    if (!window->ReadFromURL(normalised)) {
+        delete window;
+        if (m_OpenFailure)
+            m_OpenFailure->close();
+        m_OpenFailure = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Folivo"),
+            LocalizedString("OpenFailedTitle").arg(QString::fromStdString(normalised.filename().string())));
+        m_OpenFailure->setObjectName(QStringLiteral("OpenFailedAlert"));
+        m_OpenFailure->setInformativeText(LocalizedString("OpenFailedMsg"));
+        m_OpenFailure->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_OpenFailure, &QObject::destroyed, this, [this] { m_OpenFailure = nullptr; });
+        m_OpenFailure->open();
+        return nullptr;
+    }
+    window->StartShowing();
+    return window;
+}
+
+QMessageBox *Application::openFailureAlert() const {
+    return m_OpenFailure;
+}
+
+void Application::ShowOpenPanel() {
+    const QStringList files = QFileDialog::getOpenFileNames(nullptr, LocalizedString("OpenTitle"), QString(),
+                                                            LocalizedString("XPSFilesFilter"));
+    for (const QString &file : files)
+        OpenFile(file.toStdString());
+}

@@ -1,0 +1,7 @@
+// The texts shown to the user, looked up by key in the string table of the resources.
+#pragma once
+
+#include <QString>
+
+// The English text of the key; the key itself when the table has no such entry.
+QString LocalizedString(const char *key);

@@ -1,0 +1,85 @@
+// Opens an already converted PDF in the viewer's page view and prints the time from showing the window to
+// the first page painted, then pages through every page and prints the process's memory.
+//
+// app_page_view PDF   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
+
+#include "PageView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QThread>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+bool WaitUntil(const std::function<bool()> &condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // As the viewer does at its entry.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: app_page_view PDF\n", stderr);
+        return 2;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QMainWindow window;
+    auto *view = new PageView(&window);
+    window.setCentralWidget(view);
+    window.resize(900, 1000);
+    int lastDrawn = -1;
+    QObject::connect(view, &PageView::pageDrawn, [&](int page) { lastDrawn = page; });
+    window.show();
+    if (!view->setDocument(QString::fromLocal8Bit(argv[1]))) {
+        std::fputs("app_page_view: cannot open the PDF\n", stderr);
+        return 1;
+    }
+    if (!WaitUntil([&] { return lastDrawn >= 0; }))
+        return 1;
+    const qint64 firstPage = clock.elapsed();
+    long peakResident = ResidentKilobytes();
+    clock.restart();
+    for (int page = 1; page < view->pageCount(); ++page) {
+        lastDrawn = -1;
+        view->goToPage(page);
+        if (!WaitUntil([&] { return lastDrawn == page; }))
+            return 1;
+        peakResident = std::max(peakResident, ResidentKilobytes());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("pages=%d first_page_ms=%lld paging_ms=%lld rss_kb_end=%ld rss_kb_max_while_paging=%ld "
+                "peak_rss_kb=%ld\n",
+                view->pageCount(), static_cast<long long>(firstPage), static_cast<long long>(clock.elapsed()),
+                ResidentKilobytes(), peakResident, usage.ru_maxrss);
+    return 0;
+}

@@ -1,0 +1,112 @@
+#include "AppFixtures.h"
+
+#include "ScopedEnvironment.h"
+#include "ShellCommand.h"
+#include "XPSPackageBuilder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <regex>
+#include <stdexcept>
+
+PrivateDataHome::PrivateDataHome()
+    : m_Environment(std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", m_Folder.Path().c_str())) {}
+
+PrivateDataHome::~PrivateDataHome() = default;
+
+std::vector<std::string> FileNames(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WaitFor(const std::function<bool()> &condition, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::string Tool(const std::string &command, const std::filesystem::path &path) {
+    const std::string text = path.string();
+    if (text.find('\'') != std::string::npos)
+        throw std::runtime_error("unexpected path");
+    return RunCommand(command + " '" + text + "' 2>&1");
+}
+
+int PDFPageCount(const std::filesystem::path &pdf) {
+    std::smatch match;
+    const std::string info = Tool("pdfinfo", pdf);
+    if (std::regex_search(info, match, std::regex(R"(Pages:\s+(\d+))")))
+        return std::stoi(match[1]);
+    return -1;
+}
+
+std::string PDFPageSize(const std::filesystem::path &pdf, int page) {
+    std::smatch match;
+    const std::string info = Tool("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page), pdf);
+    if (std::regex_search(info, match, std::regex(R"(Page\s+\d+ size:\s+([\d.]+ x [\d.]+))")))
+        return match[1];
+    return {};
+}
+
+std::string PDFText(const std::filesystem::path &pdf) {
+    const std::string text = pdf.string();
+    if (text.find('\'') != std::string::npos)
+        throw std::runtime_error("unexpected path");
+    return RunCommand("pdftotext '" + text + "' - 2>&1");
+}
+
+void WriteDamagedPagePackage(const std::filesystem::path &path) {
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    fixed.pages.emplace_back(std::string("this is not page markup <<<"));
+    fixed.pages.emplace_back(std::string("<FixedPage"));
+    XPSPackageBuilder::Package(document).WriteTo(path.string());
+}
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+QMessageBox *VisibleAlert() {
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget))
+            if (box->objectName() == QLatin1String("CustomAlert") && box->isVisible())
+                return box;
+    return nullptr;
+}
+
+AlertAnswerer::AlertAnswerer(bool alternate) : m_Timer(new QTimer) {
+    QObject::connect(m_Timer, &QTimer::timeout, [count = m_Count, title = m_Title, alternate] {
+        QMessageBox *box = VisibleAlert();
+        if (!box)
+            return;
+        const QMessageBox::ButtonRole role = alternate ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == role) {
+                ++*count;
+                *title = box->text();
+                button->click();
+                return;
+            }
+        }
+    });
+    m_Timer->start(20);
+}
+
+AlertAnswerer::~AlertAnswerer() {
+    delete m_Timer;
+}

@@ -1,0 +1,59 @@
+// Fixtures of the viewer's tests: a private data folder, the sample document, damaged packages, the
+// independent tools that read outputs back, and waiting for the event loop.
+#pragma once
+
+#include "ScratchFolder.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class ScopedEnvironment;
+
+// Points $XDG_DATA_HOME at a scratch folder for the life of the object.
+class PrivateDataHome {
+public:
+    PrivateDataHome();
+    ~PrivateDataHome();
+    std::filesystem::path CacheFolder() const { return m_Folder.Path() / "Folivo-Files"; }
+    const std::filesystem::path &Path() const { return m_Folder.Path(); }
+
+private:
+    ScratchFolder m_Folder;
+    std::unique_ptr<ScopedEnvironment> m_Environment;
+};
+
+// The regular files in a folder (not below it), by name.
+std::vector<std::string> FileNames(const std::filesystem::path &folder);
+// Pumps events until the condition holds or the time is up; returns the condition.
+bool WaitFor(const std::function<bool()> &condition, int milliseconds = 60000);
+// The output of a trusted tool command line over a path of ours.
+std::string Tool(const std::string &command, const std::filesystem::path &path);
+// "Pages:" of pdfinfo; -1 when it cannot read the file.
+int PDFPageCount(const std::filesystem::path &pdf);
+// "Page size:" of pdfinfo for a page, as "W x H".
+std::string PDFPageSize(const std::filesystem::path &pdf, int page);
+// The text of a PDF as pdftotext reads it.
+std::string PDFText(const std::filesystem::path &pdf);
+// A package whose directory is fine but whose first page is not page markup.
+void WriteDamagedPagePackage(const std::filesystem::path &path);
+
+class QMessageBox;
+// The visible alert of CustomAlert, or null.
+QMessageBox *VisibleAlert();
+// Answers every alert that comes up with the default button (or the alternate one), and counts them.
+class AlertAnswerer {
+public:
+    explicit AlertAnswerer(bool alternate = false);
+    ~AlertAnswerer();
+    int count() const { return *m_Count; }
+    QString lastTitle() const { return *m_Title; }
+
+private:
+    std::shared_ptr<int> m_Count = std::make_shared<int>(0);
+    std::shared_ptr<QString> m_Title = std::make_shared<QString>();
+    class QTimer *m_Timer;
+};
