@@ -12,6 +12,10 @@ packages=(
     unzip libxml2-utils qpdf poppler-utils imagemagick
     locales
 )
+# The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
+if [ "${FUZZ:-0}" = 1 ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
