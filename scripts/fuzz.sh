@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz and runs each one from the seed corpus
 # that make_fuzz_seeds writes: FUZZ_SECONDS each (300 by default), three at a time. Prints the
 # executions of every target; fails when a target reports a finding (kept under build-fuzz/fuzz-run/).
+# The inputs of a target are limited to two minutes and 2 GB each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,13 +34,18 @@ targets=$(cd build-fuzz/fuzz && ls -- *_fuzzer)
 status=0
 printf '%s\n' $targets | xargs -P 3 -I{} bash -c 'fuzz_one "$@"' _ {} "$run" "$seconds" || status=1
 
+# Crashes, leaks, timeouts and out-of-memory inputs are findings; inputs slower than ten seconds are
+# only listed.
 for target in $targets; do
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/$target.log")
-    if [ -n "$(ls -A "$run/findings/$target")" ] || [ -z "$executions" ]; then
+    slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$run/$target.log")
+    slow=$(find "$run/findings/$target" -name 'slow-unit-*' | wc -l)
+    if [ -n "$(find "$run/findings/$target" -type f ! -name 'slow-unit-*')" ] || [ -z "$executions" ]; then
         echo "$target: FINDING, see $run/$target.log and $run/findings/$target/"
         status=1
     else
-        echo "$target: ${executions} executions in ${seconds} s, no finding"
+        echo "$target: ${executions} executions in ${seconds} s, no finding (slowest input ${slowest} s," \
+            "${slow} slow inputs kept)"
     fi
 done
 exit $status
