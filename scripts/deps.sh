@@ -13,6 +13,10 @@ packages=(
     locales
     qt6-base-dev libpoppler-qt6-dev xvfb xauth
 )
+# The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
+if [ "${FUZZ:-0}" = 1 ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -34,7 +34,7 @@ XFontLocks::XFontLocks() {
 }
 
 std::mutex &XFontLocks::Get(Slot slot) {
-    XASSERT(slot >= 0 && slot < kSlotCount);
+    XASSERT(int(slot) >= 0 && int(slot) < kSlotCount);
     std::call_once(m_Made[slot], [this, slot] { m_Slots[slot] = std::make_unique<std::mutex>(); });
     return *m_Slots[slot];
 }

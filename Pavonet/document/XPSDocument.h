@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-class XOutlineNode;
+struct XOutlineNode;
 class XPSImageCache;
 class XStream;
 struct XPSCoreProperties;

@@ -1,0 +1,185 @@
+// Writes the seed corpus of every fuzz target, made in code: packages from the package builder, page
+// and package markup, geometry texts, images written by the reference codecs and a font built in code.
+// Usage: make_fuzz_seeds OUTPUT-FOLDER; each target's seeds go into a folder named after the target.
+
+#include "ImageFixtures.h"
+#include "TinyTrueTypeFont.h"
+#include "XPSPackageBuilder.h"
+#include "XPSPackageMarkup.h"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SeedFolder {
+public:
+    SeedFolder(const fs::path &root, std::string_view target) : folder_(root / target) {
+        fs::create_directories(folder_);
+    }
+    void Add(std::span<const uint8_t> bytes) {
+        std::ofstream out(folder_ / ("seed" + std::to_string(count_++)), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out)
+            throw std::runtime_error("cannot write a seed in " + folder_.string());
+    }
+    void Add(std::string_view text) { Add({reinterpret_cast<const uint8_t *>(text.data()), text.size()}); }
+
+private:
+    fs::path folder_;
+    int count_ = 0;
+};
+
+// Page markup that uses most of what a page can hold.
+std::vector<std::string> PageContents() {
+    return {
+        "<Path Data=\"M 10,10 L 100,10 100,100 Z\" Fill=\"#FF0000\"/>",
+        "<Canvas RenderTransform=\"1,0,0,1,20,20\" Opacity=\"0.5\" Clip=\"M 0,0 H 50 V 50 H 0 Z\">"
+        "<Path Stroke=\"#80112233\" StrokeThickness=\"2\" StrokeDashArray=\"1 2\">"
+        "<Path.Data><PathGeometry FillRule=\"NonZero\"><PathFigure StartPoint=\"0,0\" IsClosed=\"true\">"
+        "<ArcSegment Point=\"40,40\" Size=\"20,20\" RotationAngle=\"0\" IsLargeArc=\"false\" "
+        "SweepDirection=\"Clockwise\"/><PolyBezierSegment Points=\"1,2 3,4 5,6\"/>"
+        "</PathFigure></PathGeometry></Path.Data></Path></Canvas>",
+        "<Canvas><Canvas.Resources><ResourceDictionary><SolidColorBrush x:Key=\"B\" "
+        "Color=\"sc#1,0.5,0.2,0.1\" "
+        "xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\"/></ResourceDictionary>"
+        "</Canvas.Resources><Path Data=\"F1 M0,0 C 1,2 3,4 5,6\" Fill=\"{StaticResource B}\"/></Canvas>",
+        "<Path Data=\"M 0,0 L 10,10\"><Path.Fill><LinearGradientBrush MappingMode=\"Absolute\" "
+        "StartPoint=\"0,0\" EndPoint=\"10,10\"><LinearGradientBrush.GradientStops>"
+        "<GradientStop Color=\"#FF000000\" Offset=\"0\"/><GradientStop Color=\"#FFFFFFFF\" Offset=\"1\"/>"
+        "</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path>",
+        "<Glyphs FontUri=\"/Resources/font.ttf\" FontRenderingEmSize=\"12\" OriginX=\"10\" OriginY=\"20\" "
+        "UnicodeString=\"ABC &amp; &#x41; &lt;\" Indices=\"(1:2)3,50;4\" Fill=\"#FF000000\"/>",
+        "<!-- a comment --><Path Data=\"M0 0L1 1\"/><![CDATA[<kept>]]>",
+    };
+}
+
+void XMLSeeds(SeedFolder &seeds) {
+    for (const XPSFlavor flavor : {XPSFlavor::XPS, XPSFlavor::OpenXPS}) {
+        seeds.Add(RootRelationships(flavor, XPSPackageBuilder::kSequencePart));
+        seeds.Add(SequenceMarkup(flavor, {"/Documents/1/FixedDocument.fdoc"}));
+        seeds.Add(FixedDocumentMarkup(flavor, PageContentMarkup("Pages/1.fpage", {"target"})));
+    }
+    for (const std::string &content : PageContents())
+        seeds.Add(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    seeds.Add("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a b='1' c=\"&quot;&apos;\"><b/>text&#233;</a>");
+    // The same markup in UTF-16 with its byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("<a x=\"1\"><b>t</b></a>"))
+        utf16 += std::string{c, '\0'};
+    seeds.Add(utf16);
+}
+
+void GeometrySeeds(SeedFolder &seeds) {
+    for (const char *text : {
+             "M 10,10 L 100,10 100,100 Z",
+             "F1 M0,0 H 10 V 10 h -5 v -5 z",
+             "M 0 0 C 1,2 3,4 5,6 c 1 2 3 4 5 6 S 1,2 3,4 s 1 2 3 4",
+             "M 0,0 Q 1,2 3,4 q 1,2 3,4",
+             "M 10,10 A 20,30 45 1 0 50,50 a 5,5 0 0 1 10,10",
+             "m 1e2,-3.5E-1 l .5,+7 -2e+1,0 Z M 5,5 L 6,6",
+             "F0 M0,0L1,1L2,0ZM3,3L4,4",
+         })
+        seeds.Add(text);
+}
+
+void PackageSeeds(SeedFolder &seeds) {
+    XPSDocumentParts document;
+    XPSFixedDocumentParts fixed;
+    for (const std::string &content : PageContents())
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    fixed.documentStructure = "<DocumentStructure xmlns=\"http://schemas.microsoft.com/xps/2005/06/"
+                              "documentstructure\"/>";
+    document.documents.push_back(fixed);
+    document.coreProperties = "<coreProperties><title>T</title></coreProperties>";
+    const std::vector<uint8_t> font = TinyTrueTypeFont();
+    document.resources.emplace_back("/Resources/font.ttf", std::string(font.begin(), font.end()));
+
+    seeds.Add(XPSPackageBuilder::Package(document).bytes);
+    seeds.Add(XPSPackageBuilder::Package(document, XPSPartOptions(ZipMethod::Stored)).bytes);
+    seeds.Add(XPSPackageBuilder::Package(document, XPSPartOptions(ZipMethod::Deflated, 3)).bytes);
+
+    XPSPackageBuilder interleaved;
+    interleaved.AddDocument(document, XPSPartOptions(ZipMethod::Stored, 2));
+    interleaved.SetEntryOrder(XPSEntryOrder::Interleaved);
+    interleaved.SetZip64(true);
+    seeds.Add(interleaved.Build().bytes);
+
+    XPSPackageBuilder described;
+    described.AddDocument(document);
+    described.SetDataDescriptors(true);
+    described.SetComment("comment");
+    described.SetEntryOrder(XPSEntryOrder::Shuffled, 7);
+    seeds.Add(described.Build().bytes);
+}
+
+void PNGSeeds(SeedFolder &seeds) {
+    const PNGSpec specs[] = {
+        {5, 3, 8, PNG_COLOR_TYPE_RGB, 0, false},        {9, 9, 1, PNG_COLOR_TYPE_GRAY, 1, true},
+        {4, 4, 16, PNG_COLOR_TYPE_RGBA, 0, false},      {7, 5, 4, PNG_COLOR_TYPE_PALETTE, 1, true},
+        {3, 6, 8, PNG_COLOR_TYPE_GRAY_ALPHA, 0, false}, {6, 2, 16, PNG_COLOR_TYPE_RGB, 1, true},
+        {8, 8, 2, PNG_COLOR_TYPE_PALETTE, 0, false},
+    };
+    for (const PNGSpec &spec : specs)
+        seeds.Add(WritePNGWithLibpng(spec));
+}
+
+void JPEGSeeds(SeedFolder &seeds) {
+    const JPEGSpec specs[] = {
+        JPEGSpec(JPEGKind::RGB, 16, 8, 1, 300, 300),
+        JPEGSpec(JPEGKind::Gray, 9, 7),
+        JPEGSpec(JPEGKind::CMYK, 8, 8, 2, 100, 100),
+        JPEGSpec(JPEGKind::RGB, 17, 5, 0, 1, 1, {}, true),
+    };
+    for (const JPEGSpec &spec : specs)
+        seeds.Add(WriteJPEGWithLibjpeg(spec));
+}
+
+void TIFFSeeds(SeedFolder &seeds) {
+    const TIFFSpec specs[] = {
+        {TIFFColor::RGB, 8, COMPRESSION_NONE, false, 5, 4},
+        {TIFFColor::Gray, 16, COMPRESSION_LZW, false, 7, 3},
+        {TIFFColor::RGBA, 8, COMPRESSION_ADOBE_DEFLATE, true, 20, 18},
+        {TIFFColor::CMYK, 8, COMPRESSION_NONE, false, 4, 4, false},
+    };
+    for (const TIFFSpec &spec : specs)
+        seeds.Add(WriteTIFFWithLibtiff(spec));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    try {
+        const fs::path root = argv[1];
+        SeedFolder zip(root, "zip_reader_fuzzer"), xml(root, "xml_reader_fuzzer"),
+            geometry(root, "abbreviated_geometry_fuzzer"), png(root, "png_decoder_fuzzer"),
+            jpeg(root, "jpeg_decoder_fuzzer"), tiff(root, "tiff_decoder_fuzzer"),
+            font(root, "font_loading_fuzzer");
+        PackageSeeds(zip);
+        XMLSeeds(xml);
+        GeometrySeeds(geometry);
+        PNGSeeds(png);
+        JPEGSeeds(jpeg);
+        TIFFSeeds(tiff);
+        font.Add(TinyTrueTypeFont());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
