@@ -118,7 +118,8 @@ void XCairoPDFSurface::AddLink(XPDFLinkKind kind, std::string_view target, doubl
         return;
     std::string attributes;
     if (kind == XPDFLinkKind::kURI)
-        attributes = "uri=" + CairoTagString(PDFSafeURI(target));
+        // cairo writes the value between parentheses as it is.
+        attributes = "uri=" + CairoTagString(PDFStringContent(target));
     else if (kind == XPDFLinkKind::kNamed)
         attributes = "dest=" + CairoTagString(PDFDestinationName(target));
     else

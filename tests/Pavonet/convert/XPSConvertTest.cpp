@@ -303,6 +303,41 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
     EXPECT_NE(dests.output.find("\"second\""), std::string::npos) << dests.output;
 }
 
+// Absolute hyperlinks reach the PDF as written: no path cleaning, no decoding or encoding.
+TEST(ConvertXPSFile, AbsoluteLinksKeepEveryByte) {
+    const std::string uris[] = {
+        "http://example.com/fwlink/?LinkId=1",
+        "https://example.com/a//b/./c/../d/?q=./x/../y&r=1#frag/../x",
+        "http://example.com/caf%C3%A9%20x/%2e%2E/?%41=%2F#%23",
+        "http://example.com/caf\xC3\xA9/\xC3\xBC?q=\xE4\xB8\xAD#\xF0\x9F\x98\x80",
+        "mailto:someone@example.com?subject=Hi%20there&body=a b",
+        "http://example.com/(a)\\b'c\"",
+        "//example.com/a/../b",
+        "file:///C:/dir/../x.txt",
+    };
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(1);
+    pages[0].content.clear();
+    for (size_t i = 0; i < std::size(uris); ++i) {
+        std::string attribute;
+        for (char c : uris[i])
+            attribute += c == '&' ? "&amp;" : c == '"' ? "&quot;" : std::string(1, c);
+        const std::string y0 = std::to_string(10 + 40 * i);
+        const std::string y1 = std::to_string(40 + 40 * i);
+        pages[0].content += "<Path Data=\"M 10," + y0 + " L 60," + y0 + " 60," + y1 + " 10," + y1 +
+                            " Z\" Fill=\"#FF000000\" FixedPage.NavigateUri=\"" + attribute + "\"/>";
+    }
+    WritePackage(folder.File("in.xps"), pages);
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+    std::set<std::string> written;
+    for (const json &reference : view.Page(0).at("/Annots"))
+        written.insert(PDFStringBytes(view.Resolve(view.Resolve(reference).at("/A")).at("/URI")));
+    EXPECT_EQ(written, std::set<std::string>(std::begin(uris), std::end(uris)));
+}
+
 TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
     ScratchFolder folder;
     std::vector<PageSpec> pages = Pages(5);
