@@ -3,6 +3,7 @@
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "XPSPackageBuilder.h"
+#include "ZipDamage.h"
 #include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
@@ -336,6 +337,25 @@ TEST(ConvertXPSFile, AbsoluteLinksKeepEveryByte) {
     for (const json &reference : view.Page(0).at("/Annots"))
         written.insert(PDFStringBytes(view.Resolve(view.Resolve(reference).at("/A")).at("/URI")));
     EXPECT_EQ(written, std::set<std::string>(std::begin(uris), std::end(uris)));
+}
+
+TEST(ConvertXPSFile, PageWithAWrongChecksumConvertsAfterAWarning) {
+    ScratchFolder folder;
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(PageSpec{}));
+    ZipArchive archive = XPSPackageBuilder::Package(document);
+    const std::string page = XPSPackageBuilder::PagePartName(0).substr(1);
+    SetCrc(archive, archive.layout.IndexOf(page), 0x0BADC0DE);
+    archive.WriteTo(folder.File("in.xps"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    testing::internal::CaptureStdout();
+    const bool converted = ConvertXPSFile(&settings, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(converted);
+    EXPECT_NE(printed.find("warning: zip entry '" + page + "' has CRC-32 0x"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(", not 0x0badc0de as recorded\n"), std::string::npos) << printed;
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    EXPECT_EQ(Raster::Render(folder.File("out.pdf")).Count(16, 16, 77, 51, kBlack), 61 * 35);
 }
 
 TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
