@@ -1,5 +1,6 @@
 #include "convert/XPSConvert.h"
 #include "Corpus.h"
+#include "ImageFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "XPSPackageBuilder.h"
@@ -356,6 +357,46 @@ TEST(ConvertXPSFile, PageWithAWrongChecksumConvertsAfterAWarning) {
     EXPECT_NE(printed.find(", not 0x0badc0de as recorded\n"), std::string::npos) << printed;
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     EXPECT_EQ(Raster::Render(folder.File("out.pdf")).Count(16, 16, 77, 51, kBlack), 61 * 35);
+}
+
+// One image filling three shapes on each of two pages: each page names it once among its resources.
+TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
+    const Bytes png = SimplePNG(2, 1, 8, 2, {0, 255, 128, 0, 0, 0, 255});
+    std::string content;
+    for (int i = 0; i < 3; ++i) {
+        const std::string x0 = std::to_string(20 + 60 * i);
+        const std::string x1 = std::to_string(60 + 60 * i);
+        content += "<Path Data=\"M " + x0 + ",20 L " + x1 + ",20 " + x1 + ",60 " + x0 +
+                   ",60 Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" Viewbox=\"0,0,2,1\" "
+                   "ViewboxUnits=\"Absolute\" Viewport=\"" +
+                   x0 +
+                   ",20,40,40\" ViewportUnits=\"Absolute\"/>"
+                   "</Path.Fill></Path>";
+    }
+    for (const int32_t compression : {0, 3}) {
+        SCOPED_TRACE(compression);
+        ScratchFolder folder;
+        XPSDocumentParts document;
+        XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+        document.resources = {{"/Resources/image.png", std::string(png.begin(), png.end())}};
+        XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.pdfImageCompression = compression;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        QpdfView view(folder.File("out.pdf"));
+        for (size_t page = 0; page < 2; ++page) {
+            const json &objects = view.Resolve(view.Resolve(view.Page(page).at("/Resources")).at("/XObject"));
+            EXPECT_FALSE(objects.empty());
+        }
+        const Raster raster = Raster::Render(folder.File("out.pdf"), 2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GT(raster.Count(28 + 80 * i, 30, 50 + 80 * i, 75, RGB{255, 128, 0}, 40), 0) << i;
+            EXPECT_GT(raster.Count(58 + 80 * i, 30, 77 + 80 * i, 75, RGB{0, 0, 255}, 40), 0) << i;
+        }
+    }
 }
 
 TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
