@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!XPSPartExists(package, part))
             continue;
         try {
-            const std::unique_ptr<XPSPart> read = ReadXPSPart(package, part);
+            const std::unique_ptr<XPSPart> read = ReadXPSPart(package, part, XPSPartKind::Markup);
             if (read->data[read->length] != 0)
                 __builtin_trap();
         } catch (const XException &) {

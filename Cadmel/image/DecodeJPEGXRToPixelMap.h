@@ -6,8 +6,9 @@
 class XPixelMap;
 
 // Decodes `length` bytes of a JPEG XR file into a new DeviceGray, DeviceRGB or DeviceCMYK map (one
-// reference for the caller); formats with alpha deliver it premultiplied, others an alpha of 255. Gives
-// null when the container is malformed, the pixel format is not one the loader converts, or the codec
-// delivers no pixels (a codec that fails or crashes, in the child process that runs it, included); throws
+// reference for the caller); formats with alpha deliver it premultiplied, others an alpha of 255. The codec
+// runs in the decoder program (JPEGXRDecoderProgramPath). Gives null when the container is malformed, the
+// pixel format is not one the loader converts, the codec delivers no pixels or the program cannot be
+// started or ends without an answer (a codec that fails, crashes or passes its limits included); throws
 // kAllocationFailed for an image beyond the pixel budget.
 XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length);

@@ -42,6 +42,8 @@ int64_t XStream::ReadBuffer(void *bytes, int64_t n) {
         }
         return count + more;
     }
+    // The large rest goes straight to the caller; the window no longer holds the bytes before the position.
+    m_RP = m_WP = m_Start;
     int64_t k = ReadRaw(out + count, rest);
     XASSERT(k <= rest);
     if (k == 0) {

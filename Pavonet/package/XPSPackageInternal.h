@@ -150,8 +150,6 @@ inline constexpr int kZipInflateFailed = -103;
 inline constexpr int kZipInflateEndFailed = -104;
 // An entry stored with a method other than stored or deflated.
 inline constexpr int kZipUnknownMethod = -105;
-// An entry's data fails its CRC-32.
-inline constexpr int kZipBadCRC = -107;
 // A part's sizes cannot be what the archive holds: data past its end, stored sizes that differ, more
 // output than the input can inflate to, a part beyond 2^31 - 1 bytes or its kind's limit, less output
 // than declared, no memory for it.
@@ -189,7 +187,8 @@ int64_t XPSPartSizeLimit(XPSPartKind kind);
 // allocated when the part is larger than its kind's limit.
 std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partName, XPSPartKind kind);
 
-// Reads one entry's data into destination, which holds entry.uncompressedSize bytes, and checks its CRC-32.
+// Reads one entry's data into destination, which holds entry.uncompressedSize bytes. Data of the declared
+// size whose CRC-32 differs from the recorded one is kept, after a warning on standard output.
 void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination);
 
 // Little-endian integers read byte by byte; bytes past the end of the stream read as all ones.

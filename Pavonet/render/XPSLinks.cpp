@@ -36,7 +36,10 @@ void AddXPSPageLink(XPSPage &page, const XPSLinkTarget *targets, const XRect &bo
                     std::string_view reference, int32_t &pageNumber) {
     if (page.linksRecorded)
         return;
-    const std::string resolved = ResolveXPSReference(base, reference);
+    // An absolute URI names no part: it stays as written.
+    const std::string referenceText(reference);
+    const std::string resolved =
+        IsAbsoluteURI(referenceText.c_str()) ? referenceText : ResolveXPSReference(base, reference);
     auto link = std::make_unique<XPSPageLink>();
     link->x0 = bounds.x1;
     link->y0 = bounds.y1;

@@ -8,19 +8,10 @@
 
 // Every code the ZIP readers throw while a package is opened or its parts are read, and `more`.
 inline std::set<int> ZipReaderCodes(std::initializer_list<int> more = {}) {
-    std::set<int> codes = {kZipBadEndRecordSignature,
-                           kZipBadCentralSignature,
-                           kZipMissingPart,
-                           kZipInflateInitFailed,
-                           kZipInflateFailed,
-                           kZipInflateEndFailed,
-                           kZipUnknownMethod,
-                           kZipBadLocalSignature,
-                           kZipBadCRC,
-                           kZipBadSize,
-                           kZipNoZip64Locator,
-                           kZipBadDirectory,
-                           kZipBadZip64EndSignature};
+    std::set<int> codes = {kZipBadEndRecordSignature, kZipBadCentralSignature, kZipMissingPart,
+                           kZipInflateInitFailed,     kZipInflateFailed,       kZipInflateEndFailed,
+                           kZipUnknownMethod,         kZipBadLocalSignature,   kZipBadSize,
+                           kZipNoZip64Locator,        kZipBadDirectory,        kZipBadZip64EndSignature};
     codes.insert(more);
     return codes;
 }

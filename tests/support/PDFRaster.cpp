@@ -15,11 +15,12 @@ bool Near(RGB a, RGB b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-Raster Raster::Render(const std::string &pdf, int page) {
+Raster Raster::Render(const std::string &pdf, int page, RasterTool tool) {
     Raster raster;
     const std::string prefix = pdf + "-page" + std::to_string(page);
-    RunCommand("pdftoppm -r 96 -png -f " + std::to_string(page) + " -l " + std::to_string(page) +
-               " -singlefile '" + pdf + "' '" + prefix + "' 2>/dev/null");
+    RunCommand(std::string(tool == RasterTool::Cairo ? "pdftocairo" : "pdftoppm") + " -r 96 -png -f " +
+               std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf + "' '" +
+               prefix + "' 2>/dev/null");
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const std::string file = prefix + ".png";

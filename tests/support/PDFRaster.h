@@ -12,11 +12,15 @@ struct RGB {
 };
 std::ostream &operator<<(std::ostream &out, const RGB &c);
 
-// One page as pdftoppm -r 96 renders it.
+// Splash (pdftoppm) or cairo (pdftocairo): cairo interpolates upscaled images between pixel centres, so
+// the centre of each image pixel keeps its colour.
+enum class RasterTool { Splash, Cairo };
+
+// One page as poppler renders it at 96 dpi.
 class Raster {
 public:
     // Page `page` (from 1) of the file; empty when it cannot be rendered.
-    static Raster Render(const std::string &pdf, int page = 1);
+    static Raster Render(const std::string &pdf, int page = 1, RasterTool tool = RasterTool::Splash);
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }

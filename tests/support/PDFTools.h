@@ -33,6 +33,31 @@ inline ::testing::AssertionResult QpdfCheckIsClean(const std::string &path) {
     return ::testing::AssertionFailure() << "qpdf --check: exit " << check.exitCode << "\n" << check.output;
 }
 
+// The bytes of a PDF string as qpdf's JSON shows it: "b:" and hex digits, or "u:" and the text as UTF-8
+// (characters above U+00FF, which need PDFDocEncoding's special range, are not expected and fail).
+inline std::string PDFStringBytes(const nlohmann::json &value) {
+    const std::string text = value.get<std::string>();
+    std::string bytes;
+    if (text.rfind("b:", 0) == 0) {
+        for (size_t i = 2; i + 1 < text.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    if (text.rfind("u:", 0) != 0)
+        throw std::runtime_error("not a string: " + text);
+    for (size_t i = 2; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if ((c & 0xE0) == 0xC0 && c <= 0xC3 && i + 1 < text.size()) {
+            bytes += static_cast<char>(((c & 0x1F) << 6) | (static_cast<uint8_t>(text[++i]) & 0x3F));
+        } else {
+            throw std::runtime_error("unexpected character in " + text);
+        }
+    }
+    return bytes;
+}
+
 // The document as qpdf sees it: outlines and all objects.
 class QpdfView {
 public:

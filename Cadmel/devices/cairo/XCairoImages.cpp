@@ -19,8 +19,6 @@
 
 namespace {
 
-// Thrown when cairo cannot make an image surface.
-
 // The key under which an image surface keeps its pixel buffer.
 const cairo_user_data_key_t kPixelsKey{};
 
@@ -45,14 +43,16 @@ uint32_t CairoWord(int r, int g, int b, int a) {
 }
 
 // Where the samples of a map come from: its colour space's kind, or the device kind with its component
-// count for other spaces.
+// count for other spaces. DeviceBGR maps hold their samples in stored (palette) order and reach RGB
+// unchanged, as XPixelMap::ConvertPixelMap copies them.
 int32_t SourceKind(const XPixelMap &map) {
     const XColorSpace *space = map.m_ColorSpace;
     if (!space || map.m_Channels != space->m_NComponents + 1)
         return XColorSpace::kKindBase;
     switch (space->m_Kind) {
-    case XColorSpace::kKindDeviceRGB:
     case XColorSpace::kKindDeviceBGR:
+        return XColorSpace::kKindDeviceRGB;
+    case XColorSpace::kKindDeviceRGB:
     case XColorSpace::kKindDeviceGray:
     case XColorSpace::kKindDeviceCMYK:
         return space->m_Kind;
@@ -120,10 +120,9 @@ bool ToCairoPixels(const XPixelMap &map, int32_t scale, uint8_t *buffer, int str
                 a = row[x * 2 + 1];
             } else {
                 const uint8_t *p = row + x * 4;
-                const bool blueFirst = kind == XColorSpace::kKindDeviceBGR;
-                r = blueFirst ? p[2] : p[0];
+                r = p[0];
                 g = p[1];
-                b = blueFirst ? p[0] : p[2];
+                b = p[2];
                 a = p[3];
             }
             if (scale != 255) {

@@ -118,7 +118,8 @@ void XCairoPDFSurface::AddLink(XPDFLinkKind kind, std::string_view target, doubl
         return;
     std::string attributes;
     if (kind == XPDFLinkKind::kURI)
-        attributes = "uri=" + CairoTagString(PDFSafeURI(target));
+        // cairo writes the value between parentheses as it is.
+        attributes = "uri=" + CairoTagString(PDFStringContent(target));
     else if (kind == XPDFLinkKind::kNamed)
         attributes = "dest=" + CairoTagString(PDFDestinationName(target));
     else
@@ -269,10 +270,56 @@ std::string XCairoPDFSurface::InfoDictionary() const {
     return dictionary + ">>";
 }
 
-std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject) {
+std::optional<std::vector<int32_t>> XCairoPDFSurface::PageObjects(XPDFIncrementalUpdate &update,
+                                                                  int32_t pagesObject) {
     std::optional<std::string> pages = update.ReadObject(pagesObject);
     std::optional<std::string_view> kids = pages ? PDFDictionaryValue(*pages, "/Kids") : std::nullopt;
-    std::optional<std::vector<int32_t>> pageObjects = kids ? PDFReferenceArray(*kids) : std::nullopt;
+    return kids ? PDFReferenceArray(*kids) : std::nullopt;
+}
+
+void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update, std::string_view catalog) {
+    std::optional<std::string_view> pages = PDFDictionaryValue(catalog, "/Pages");
+    std::optional<int32_t> pagesObject = pages ? PDFReferenceNumber(*pages) : std::nullopt;
+    std::optional<std::vector<int32_t>> pageObjects =
+        pagesObject ? PageObjects(update, *pagesObject) : std::nullopt;
+    if (!pageObjects)
+        return;
+    for (int32_t page : *pageObjects) {
+        std::optional<std::string> pageText = update.ReadObject(page);
+        std::optional<std::string_view> value =
+            pageText ? PDFDictionaryValue(*pageText, "/Resources") : std::nullopt;
+        if (!value)
+            continue;
+        // cairo refers to each page's resources; a dictionary within the page is cleaned in place.
+        const std::optional<int32_t> number = PDFReferenceNumber(*value);
+        std::optional<std::string> resources = number ? update.ReadObject(*number) : std::string(*value);
+        if (!resources)
+            continue;
+        bool changed = false;
+        for (std::string_view category : {"/ExtGState", "/Pattern", "/Shading", "/XObject", "/Font"}) {
+            std::optional<std::string_view> names = PDFDictionaryValue(*resources, category);
+            std::optional<std::string> cleaned =
+                names ? PDFDictionaryWithoutRepeatedKeys(*names) : std::nullopt;
+            std::optional<std::string> replaced =
+                cleaned ? PDFDictionaryWithEntry(*resources, category, *cleaned) : std::nullopt;
+            if (replaced) {
+                resources = std::move(replaced);
+                changed = true;
+            }
+        }
+        if (!changed)
+            continue;
+        if (number) {
+            update.ReplaceObject(*number, std::move(*resources));
+        } else if (std::optional<std::string> withResources =
+                       PDFDictionaryWithEntry(*pageText, "/Resources", *resources)) {
+            update.ReplaceObject(page, std::move(*withResources));
+        }
+    }
+}
+
+std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject) {
+    std::optional<std::vector<int32_t>> pageObjects = PageObjects(update, pagesObject);
     if (!pageObjects || pageObjects->empty())
         return std::nullopt;
 
@@ -299,6 +346,7 @@ bool XCairoPDFSurface::AppendUpdate() {
     std::optional<std::string> catalog = update.ReadObject(update.RootObject());
     if (!catalog)
         return false;
+    RemoveRepeatedResourceNames(update, *catalog);
 
     if (m_TopLevelItems > 0) {
         // cairo counts the closed top-level items negatively; the outline dictionary's count is the

@@ -12,6 +12,9 @@
 // information dictionary and the outline count are written by Finish as an incremental update
 // appended to the file cairo finished.
 //
+// The update also lists each name of a page's resource dictionaries once: cairo 1.16 repeats the name of
+// an image for every time the page draws it.
+//
 // Known limit of cairo 1.16: a page on which nothing visible was drawn loses its link tags.
 #pragma once
 
@@ -107,6 +110,11 @@ private:
     void AddOutlineToSurface();
     bool AppendUpdate();
     std::optional<int32_t> WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject);
+    // The page objects listed by the page tree's root.
+    static std::optional<std::vector<int32_t>> PageObjects(XPDFIncrementalUpdate &update,
+                                                           int32_t pagesObject);
+    // cairo 1.16 lists an image once per use in a page's resources; each name is kept once.
+    static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update, std::string_view catalog);
     std::string InfoDictionary() const;
 
     std::FILE *m_File = nullptr;

@@ -1,6 +1,7 @@
 #include "pdf/XPDFObjectText.h"
 
 #include <charconv>
+#include <unordered_map>
 
 namespace {
 
@@ -176,6 +177,35 @@ std::optional<std::string> PDFDictionaryWithEntry(std::string_view dict, std::st
             out += '\n';
         out.append(key).append(" ").append(value).append("\n>>");
     }
+    return out;
+}
+
+std::optional<std::string> PDFDictionaryWithoutRepeatedKeys(std::string_view dict) {
+    dict = Trimmed(dict);
+    struct Entry {
+        std::string_view key;
+        std::string_view value;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string_view, size_t> indices;
+    bool repeated = false;
+    size_t close = ScanDictionary(dict, 0, 0, [&](size_t k0, size_t k1, size_t v0, size_t v1) {
+        const std::string_view key = dict.substr(k0, k1 - k0);
+        const std::string_view value = dict.substr(v0, v1 - v0);
+        const auto [found, added] = indices.emplace(key, entries.size());
+        if (added) {
+            entries.push_back({key, value});
+        } else {
+            entries[found->second].value = value;
+            repeated = true;
+        }
+    });
+    if (close == kNone || close + 2 != dict.size() || !repeated)
+        return std::nullopt;
+    std::string out = "<<";
+    for (const Entry &entry : entries)
+        out.append(" ").append(entry.key).append(" ").append(entry.value);
+    out += " >>";
     return out;
 }
 

@@ -17,6 +17,10 @@ std::optional<std::string_view> PDFDictionaryValue(std::string_view dict, std::s
 std::optional<std::string> PDFDictionaryWithEntry(std::string_view dict, std::string_view key,
                                                   std::string_view value);
 
+// The dictionary with only the last of its top-level entries of each key, which is the one readers use;
+// nullopt when the text is not a dictionary or has no key twice.
+std::optional<std::string> PDFDictionaryWithoutRepeatedKeys(std::string_view dict);
+
 // "12 0 R" gives 12; nullopt for anything else.
 std::optional<int32_t> PDFReferenceNumber(std::string_view value);
 

@@ -89,8 +89,9 @@ std::string PDFUTF16HexString(std::string_view utf8) {
     return out;
 }
 
-std::string PDFLiteralString(std::string_view text) {
-    std::string out = "(";
+std::string PDFStringContent(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
     for (char ch : text) {
         auto c = static_cast<uint8_t>(ch);
         if (c == '(' || c == ')' || c == '\\') {
@@ -105,8 +106,11 @@ std::string PDFLiteralString(std::string_view text) {
             out += static_cast<char>('0' + (c & 7));
         }
     }
-    out += ')';
     return out;
+}
+
+std::string PDFLiteralString(std::string_view text) {
+    return "(" + PDFStringContent(text) + ")";
 }
 
 std::string PDFDestinationName(std::string_view name) {
@@ -120,21 +124,6 @@ std::string PDFDestinationName(std::string_view name) {
             out += ch;
         else
             AppendEscapedByte(out, '*', c);
-    }
-    return out;
-}
-
-std::string PDFSafeURI(std::string_view uri) {
-    static constexpr std::string_view kept = "-._~:/?#[]@!$&*+,;=%";
-    std::string out;
-    out.reserve(uri.size());
-    for (char ch : uri) {
-        auto c = static_cast<uint8_t>(ch);
-        bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (alnum || (c != 0 && kept.find(ch) != std::string_view::npos))
-            out += ch;
-        else
-            AppendEscapedByte(out, '%', c);
     }
     return out;
 }

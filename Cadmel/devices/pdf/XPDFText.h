@@ -13,19 +13,16 @@ bool IsValidUTF8(std::string_view text);
 // "<feff>".
 std::string PDFUTF16HexString(std::string_view utf8);
 
-// A PDF literal string in parentheses; parentheses and backslashes are escaped, and bytes outside
-// printable ASCII are written as 3-digit octal escapes.
+// What stands between the parentheses of a PDF literal string: parentheses and backslashes are escaped,
+// and bytes outside printable ASCII are written as 3-digit octal escapes, so a reader gets every byte back.
+std::string PDFStringContent(std::string_view text);
+// PDFStringContent in parentheses.
 std::string PDFLiteralString(std::string_view text);
 
 // The name a destination is known by inside the PDF: letters, digits, '.', '-' and '_' are kept, every
 // other byte becomes '*' and two uppercase hex digits. The mapping is one-to-one, so links and
 // destinations that use the same name still meet.
 std::string PDFDestinationName(std::string_view name);
-
-// The URI with every byte outside the unreserved and reserved URI characters (and '%') percent-encoded:
-// non-ASCII text becomes its UTF-8 percent form; quotes, parentheses, backslashes, spaces and controls
-// never reach the file.
-std::string PDFSafeURI(std::string_view uri);
 
 // A cairo tag attribute string value: single quotes around it, quotes and backslashes escaped.
 std::string CairoTagString(std::string_view text);

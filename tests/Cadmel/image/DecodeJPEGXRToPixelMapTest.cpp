@@ -1,14 +1,27 @@
 #include "ImageFixtures.h"
 
+#include "CapturedCall.h"
+#include "ScopedEnvironment.h"
+#include "ScratchFile.h"
+#include "ShellCommand.h"
+#include "XException.h"
+#include "stream/DescriptorTransfer.h"
+
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeJPEGXRToPixelMap.h"
 #include "image/JPEGXRContainer.h"
+#include "image/JPEGXRDecoderProgram.h"
+#include "image/JPEGXRDecoderProtocol.h"
 #include "pixmap/XPixelMap.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +80,99 @@ TEST(JPEGXRLoader, DamagedContainersGiveNull) {
     farDirectory[7] = 0x7F;
     EXPECT_FALSE(Decode(farDirectory));
     EXPECT_FALSE(Decode({'I', 'I', 0xBC, 1, 8, 0, 0, 0, 0, 0}));
+}
+
+TEST(JPEGXRLoader, DecoderProgramComesFromTheEnvironmentOrBesideTheBuild) {
+    const Bytes good = WriteJPEGXRWithJxrlib(PatternBytes(16 * 16, 3), 16, 16, 1);
+    const std::string program = JPEGXRDecoderProgramPath();
+    ASSERT_FALSE(program.empty());
+    {
+        const ScopedEnvironment chosen("FOLIVO_JPEGXR_DECODER", program.c_str());
+        EXPECT_TRUE(Decode(good));
+    }
+    // A missing program, and programs that give no answer or a broken one, give no pixels.
+    for (const char *other : {"/nonexistent/decoder", "/bin/true", "/bin/cat", "/bin/false"}) {
+        SCOPED_TRACE(other);
+        const ScopedEnvironment chosen("FOLIVO_JPEGXR_DECODER", other);
+        EXPECT_FALSE(Decode(good));
+    }
+}
+
+// The decoder program on its own: arguments, limits and answers as the loader reads them.
+TEST(JPEGXRDecoderProgram, AnswersEveryInputWithinItsLimits) {
+    const std::string program = JPEGXRDecoderProgramPath();
+    ASSERT_FALSE(program.empty());
+    const Bytes good = WriteJPEGXRWithJxrlib(PatternBytes(16 * 16 * 3, 5), 16, 16, 3);
+    Bytes garbage = good;
+    for (size_t i = 40; i < garbage.size(); ++i)
+        garbage[i] = static_cast<uint8_t>(i * 151);
+    const ScratchFile goodFile("good.wdp", good);
+    const ScratchFile garbageFile("garbage.wdp", garbage);
+    // 12 MiB of samples as the codec delivers them and again as a map.
+    const ScratchFile largeFile("large.wdp",
+                                WriteJPEGXRWithJxrlib(PatternBytes(2048 * 2048 * 3, 7), 2048, 2048, 3));
+    const ScratchFile answer("answer.bin", Bytes{});
+    struct Case {
+        const char *label;
+        std::string arguments;
+        const ScratchFile &input;
+        int exitCode;
+        int32_t kind; // the answer's kind when the exit code is 0
+    };
+    const Case cases[] = {
+        {"decodes", "30 1073741824", goodFile, 0, JPEGXRDecoderAnswer::kMap},
+        {"garbage code stream", "30 1073741824", garbageFile, 0, JPEGXRDecoderAnswer::kNone},
+        {"no limits", "", goodFile, 2, 0},
+        {"zero CPU seconds", "0 1073741824", goodFile, 2, 0},
+        {"limit that is no number", "30 1e9", goodFile, 2, 0},
+        {"large image", "30 1073741824", largeFile, 0, JPEGXRDecoderAnswer::kMap},
+        {"memory too small for the large image", "30 16777216", largeFile, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolResult run = RunCommandWithStatus("'" + program + "' " + c.arguments + " < '" +
+                                                    c.input.Path() + "' > '" + answer.Path() + "'");
+        if (c.exitCode != 0) {
+            // 2: refused arguments; any other failure for a decode that passes its limits.
+            if (c.exitCode == 2) {
+                EXPECT_EQ(run.exitCode, 2);
+            } else {
+                EXPECT_NE(run.exitCode, 0);
+            }
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0);
+        const int fd = open(answer.Path().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        JPEGXRDecoderAnswer record{};
+        EXPECT_TRUE(ReadFromDescriptor(fd, &record, sizeof record));
+        close(fd);
+        EXPECT_EQ(record.kind, c.kind);
+    }
+}
+
+TEST(JPEGXRDecoderProtocol, CodesPassAndImpossibleMapsAreRefused) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_TRUE(WriteJPEGXRDecoderAnswer(ends[1], nullptr, kAllocationFailed));
+    const JPEGXRDecoderAnswer huge{JPEGXRDecoderAnswer::kMap, 0, 1 << 20, 1 << 20, 4, 96, 96};
+    ASSERT_TRUE(WriteToDescriptor(ends[1], &huge, sizeof huge));
+    const JPEGXRDecoderAnswer threeChannels{JPEGXRDecoderAnswer::kMap, 0, 2, 2, 3, 96, 96};
+    ASSERT_TRUE(WriteToDescriptor(ends[1], &threeChannels, sizeof threeChannels));
+    const JPEGXRDecoderAnswer shortSamples{JPEGXRDecoderAnswer::kMap, 0, 2, 2, 2, -1, std::nan("")};
+    ASSERT_TRUE(WriteToDescriptor(ends[1], &shortSamples, sizeof shortSamples));
+    ASSERT_TRUE(WriteToDescriptor(ends[1], "abc", 3));
+    close(ends[1]);
+
+    int32_t code = 0;
+    EXPECT_EQ(ReadJPEGXRDecoderAnswer(ends[0], code), nullptr);
+    EXPECT_EQ(code, kAllocationFailed);
+    code = 0;
+    EXPECT_EQ(ThrownCode([&] { ReadJPEGXRDecoderAnswer(ends[0], code); }), kAllocationFailed);
+    EXPECT_EQ(ReadJPEGXRDecoderAnswer(ends[0], code), nullptr);
+    EXPECT_EQ(ReadJPEGXRDecoderAnswer(ends[0], code), nullptr);
+    EXPECT_EQ(code, 0);
+    close(ends[0]);
 }
 
 // A 64-byte container with the image data at 40 and one more directory entry.

@@ -86,6 +86,26 @@ TEST(XFileStream, SeekOneByteBeyondTheWindowEmptiesIt) {
     EXPECT_EQ(stream.ReadByte(), PatternByte(4096));
 }
 
+// A large ReadBuffer bypasses the window; a short backward seek after it must read the file again.
+TEST(XFileStream, ShortSeekBackAfterALargeReadReadsTheFile) {
+    ScratchFile file("source.bin", PatternBytes(14000));
+    for (int64_t before : {0, 10, 4096}) {
+        SCOPED_TRACE(before);
+        CountingFileStream stream;
+        ASSERT_TRUE(stream.Open(file.Path().c_str()));
+        for (int64_t i = 0; i < before; ++i)
+            stream.ReadByte();
+        std::vector<uint8_t> block(9000);
+        ASSERT_EQ(stream.ReadBuffer(block.data(), 9000), 9000);
+        EXPECT_EQ(block.back(), PatternByte(before + 8999));
+        const int64_t end = before + 9000;
+        for (int64_t back : {1, 10, 4096}) {
+            EXPECT_EQ(stream.Seek(end - back, 0), end - back);
+            EXPECT_EQ(stream.ReadByte(), PatternByte(end - back)) << back;
+        }
+    }
+}
+
 TEST(XFileStream, SeekFromTheEndCountsForward) {
     ScratchFile file("source.bin", PatternBytes(5000));
     XFileStream stream;

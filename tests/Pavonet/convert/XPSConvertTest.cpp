@@ -1,9 +1,11 @@
 #include "convert/XPSConvert.h"
 #include "ConversionFixtures.h"
 #include "Corpus.h"
+#include "ImageFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "XPSPackageBuilder.h"
+#include "ZipDamage.h"
 #include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
@@ -304,6 +306,100 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
 
     const ToolResult dests = RunTool("pdfinfo -dests", folder.File("out.pdf"));
     EXPECT_NE(dests.output.find("\"second\""), std::string::npos) << dests.output;
+}
+
+// Absolute hyperlinks reach the PDF as written: no path cleaning, no decoding or encoding.
+TEST(ConvertXPSFile, AbsoluteLinksKeepEveryByte) {
+    const std::string uris[] = {
+        "http://example.com/fwlink/?LinkId=1",
+        "https://example.com/a//b/./c/../d/?q=./x/../y&r=1#frag/../x",
+        "http://example.com/caf%C3%A9%20x/%2e%2E/?%41=%2F#%23",
+        "http://example.com/caf\xC3\xA9/\xC3\xBC?q=\xE4\xB8\xAD#\xF0\x9F\x98\x80",
+        "mailto:someone@example.com?subject=Hi%20there&body=a b",
+        "http://example.com/(a)\\b'c\"",
+        "//example.com/a/../b",
+        "file:///C:/dir/../x.txt",
+    };
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(1);
+    pages[0].content.clear();
+    for (size_t i = 0; i < std::size(uris); ++i) {
+        std::string attribute;
+        for (char c : uris[i])
+            attribute += c == '&' ? "&amp;" : c == '"' ? "&quot;" : std::string(1, c);
+        const std::string y0 = std::to_string(10 + 40 * i);
+        const std::string y1 = std::to_string(40 + 40 * i);
+        pages[0].content += "<Path Data=\"M 10," + y0 + " L 60," + y0 + " 60," + y1 + " 10," + y1 +
+                            " Z\" Fill=\"#FF000000\" FixedPage.NavigateUri=\"" + attribute + "\"/>";
+    }
+    WritePackage(folder.File("in.xps"), pages);
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+    std::set<std::string> written;
+    for (const json &reference : view.Page(0).at("/Annots"))
+        written.insert(PDFStringBytes(view.Resolve(view.Resolve(reference).at("/A")).at("/URI")));
+    EXPECT_EQ(written, std::set<std::string>(std::begin(uris), std::end(uris)));
+}
+
+TEST(ConvertXPSFile, PageWithAWrongChecksumConvertsAfterAWarning) {
+    ScratchFolder folder;
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(PageSpec{}));
+    ZipArchive archive = XPSPackageBuilder::Package(document);
+    const std::string page = XPSPackageBuilder::PagePartName(0).substr(1);
+    SetCrc(archive, archive.layout.IndexOf(page), 0x0BADC0DE);
+    archive.WriteTo(folder.File("in.xps"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    testing::internal::CaptureStdout();
+    const bool converted = ConvertXPSFile(&settings, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(converted);
+    EXPECT_NE(printed.find("warning: zip entry '" + page + "' has CRC-32 0x"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(", not 0x0badc0de as recorded\n"), std::string::npos) << printed;
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    EXPECT_EQ(Raster::Render(folder.File("out.pdf")).Count(16, 16, 77, 51, kBlack), 61 * 35);
+}
+
+// One image filling three shapes on each of two pages: each page names it once among its resources.
+TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
+    const Bytes png = SimplePNG(2, 1, 8, 2, {0, 255, 128, 0, 0, 0, 255});
+    std::string content;
+    for (int i = 0; i < 3; ++i) {
+        const std::string x0 = std::to_string(20 + 60 * i);
+        const std::string x1 = std::to_string(60 + 60 * i);
+        content += "<Path Data=\"M " + x0 + ",20 L " + x1 + ",20 " + x1 + ",60 " + x0 +
+                   ",60 Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" Viewbox=\"0,0,2,1\" "
+                   "ViewboxUnits=\"Absolute\" Viewport=\"" +
+                   x0 +
+                   ",20,40,40\" ViewportUnits=\"Absolute\"/>"
+                   "</Path.Fill></Path>";
+    }
+    for (const int32_t compression : {0, 3}) {
+        SCOPED_TRACE(compression);
+        ScratchFolder folder;
+        XPSDocumentParts document;
+        XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+        document.resources = {{"/Resources/image.png", std::string(png.begin(), png.end())}};
+        XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.pdfImageCompression = compression;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        QpdfView view(folder.File("out.pdf"));
+        for (size_t page = 0; page < 2; ++page) {
+            const json &objects = view.Resolve(view.Resolve(view.Page(page).at("/Resources")).at("/XObject"));
+            EXPECT_FALSE(objects.empty());
+        }
+        const Raster raster = Raster::Render(folder.File("out.pdf"), 2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GT(raster.Count(28 + 80 * i, 30, 50 + 80 * i, 75, RGB{255, 128, 0}, 40), 0) << i;
+            EXPECT_GT(raster.Count(58 + 80 * i, 30, 77 + 80 * i, 75, RGB{0, 0, 255}, 40), 0) << i;
+        }
+    }
 }
 
 TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {

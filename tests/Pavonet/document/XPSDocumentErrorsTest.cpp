@@ -123,8 +123,6 @@ TEST(XPSDocumentErrors, BrokenPackagesFailWithTheirCodes) {
              SetCentralSizes(a, EntryOf(a, "_rels/.rels"), e.compressedSize, e.uncompressedSize / 2);
          },
          kZipInflateFailed, "zlib inflate error: ", ""},
-        {"CRC of the sequence", false, [](ZipArchive &a) { SetCrc(a, EntryOf(a, "seq.fdseq"), 0xDEADBEEF); },
-         kZipBadCRC, "", ""},
         {"ZIP64 locator signature", true, [](ZipArchive &a) { SetZip64LocatorSignature(a, 0); },
          kZipNoZip64Locator, "", ""},
         {"ZIP64 end record signature", true, [](ZipArchive &a) { SetZip64EndRecordSignature(a, 0); },

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -568,12 +569,18 @@ const BrokenCase kBrokenCases[] = {
      "/b.xml", kZipInflateFailed, "zlib inflate error: invalid block type"},
     {"StoredSizesDiffer", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 11, 10); }, Stage::Read, "/a.xml",
      kZipBadSize, ""},
-    {"StoredCrc", false, [](ZipArchive &a) { SetCrc(a, 0, Entry(a, 0).crc ^ 1); }, Stage::Read, "/a.xml",
-     kZipBadCRC, ""},
-    {"DeflatedCrc", false, [](ZipArchive &a) { SetCrc(a, 1, Entry(a, 1).crc ^ 0x80000000); }, Stage::Read,
-     "/b.xml", kZipBadCRC, ""},
-    {"StoredDataChanged", false, [](ZipArchive &a) { a.bytes[Entry(a, 0).data + 3] ^= 0x20; }, Stage::Read,
-     "/a.xml", kZipBadCRC, ""},
+    {"DeflatedCrcAndSizeTooLarge", false,
+     [](ZipArchive &a) {
+         SetCrc(a, 1, Entry(a, 1).crc ^ 1);
+         SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
+     },
+     Stage::Read, "/b.xml", kZipBadSize, ""},
+    {"StoredCrcAndSizesDiffer", false,
+     [](ZipArchive &a) {
+         SetCrc(a, 0, 0);
+         SetCentralSizes(a, 0, 11, 10);
+     },
+     Stage::Read, "/a.xml", kZipBadSize, ""},
     {"LocalHeaderOffsetPastTheEnd", false, [](ZipArchive &a) { SetCentralLocalHeaderOffset(a, 0, Size(a)); },
      Stage::Read, "/a.xml", kZipBadSize, ""},
     {"StoredDataPastTheEnd", false, [](ZipArchive &a) { SetCentralSizes(a, 0, Size(a), Size(a)); },
@@ -618,11 +625,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipReaderBroken, testing::ValuesIn(kBrokenCases)
 
 TEST(ZipReader, OtherPartsStayReadableBesideABrokenOne) {
     ZipArchive archive = BaseArchive(false);
-    SetCrc(archive, 0, 0);
+    SetMethod(archive, 0, 12);
     MemoryPackage memory(archive.bytes);
     ASSERT_EQ(Open(memory), 0);
-    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/a.xml", XPSPartKind::Markup); }), kZipBadCRC);
+    EXPECT_EQ(ThrownCode([&] { ReadXPSPart(memory.package, "/a.xml", XPSPartKind::Markup); }), kZipUnknownMethod);
     EXPECT_EQ(ReadText(memory.package, "/b.xml"), kPageMarkup);
+}
+
+// Data that has its declared size but not its recorded CRC-32 is read as it is, with a warning.
+TEST(ZipReader, ChecksumMismatchIsAWarning) {
+    struct Case {
+        const char *label;
+        std::function<void(ZipArchive &)> damage;
+        const char *part;
+        std::string text;                 // the part as read
+        std::optional<uint32_t> recorded; // unset: the entry's own
+    };
+    std::string changed = "stored text";
+    changed[3] ^= 0x20;
+    const Case cases[] = {
+        {"stored", [](ZipArchive &a) { SetCrc(a, 0, 0x12345678); }, "/a.xml", "stored text", 0x12345678},
+        {"deflated", [](ZipArchive &a) { SetCrc(a, 1, 0xDEADBEEF); }, "/b.xml", std::string(kPageMarkup),
+         0xDEADBEEF},
+        {"stored data changed", [](ZipArchive &a) { a.bytes[Entry(a, 0).data + 3] ^= 0x20; }, "/a.xml",
+         changed, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ZipArchive archive = BaseArchive(false);
+        const uint32_t recorded = c.recorded.value_or(Entry(archive, c.part[1] == 'a' ? 0 : 1).crc);
+        c.damage(archive);
+        MemoryPackage memory(archive.bytes);
+        ASSERT_EQ(Open(memory), 0);
+        testing::internal::CaptureStdout();
+        const std::string text = ReadText(memory.package, c.part);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(text, c.text);
+        const auto actual = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef *>(c.text.data()), static_cast<uInt>(c.text.size())));
+        char expected[120];
+        std::snprintf(expected, sizeof expected,
+                      "warning: zip entry '%s' has CRC-32 0x%08x, not 0x%08x as recorded\n", c.part + 1,
+                      actual, recorded);
+        EXPECT_EQ(printed, expected);
+    }
 }
 
 TEST(ZipReader, PieceSizesAreSummedBeyond32Bits) {
@@ -668,8 +714,9 @@ std::vector<std::string> MixedPartTexts(const ZipArchive &archive) {
 }
 
 // Opens the damaged archive and reads every part: each read gives the original bytes or a known code.
+// With `dataChanged`, a read may also give data of the original size, which only fails its checksum.
 void ExpectOriginalOrKnownCode(const std::vector<uint8_t> &damaged, const std::vector<std::string> &originals,
-                               const std::string &what) {
+                               const std::string &what, bool dataChanged = false) {
     MemoryPackage memory(damaged);
     const int openCode = Open(memory);
     if (openCode != 0) {
@@ -679,7 +726,9 @@ void ExpectOriginalOrKnownCode(const std::vector<uint8_t> &damaged, const std::v
     for (size_t i = 0; i < std::size(kMixedParts); ++i) {
         std::string bytes;
         const int code = ThrownCode([&] { bytes = ReadText(memory.package, kMixedParts[i]); });
-        if (code == 0) {
+        if (code == 0 && dataChanged) {
+            EXPECT_EQ(bytes.size(), originals[i].size()) << what << ", part " << kMixedParts[i];
+        } else if (code == 0) {
             EXPECT_EQ(bytes, originals[i]) << what << ", part " << kMixedParts[i];
         } else {
             EXPECT_TRUE(kArchiveCodes.count(code)) << what << ", part " << kMixedParts[i] << " gave " << code;
@@ -717,7 +766,8 @@ TEST(ZipReader, EveryDamagedByteFailsCleanly) {
                     continue;
                 damaged[at] = value;
                 ExpectOriginalOrKnownCode(damaged, originals,
-                                          "byte " + std::to_string(at) + " set to " + std::to_string(value));
+                                          "byte " + std::to_string(at) + " set to " + std::to_string(value),
+                                          true);
             }
         }
         testing::internal::GetCapturedStdout();

@@ -330,7 +330,7 @@ TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
     ASSERT_EQ(annots.size(), 2u);
     const json &uri = view.Resolve(annots[0]);
     EXPECT_EQ(uri.at("/Subtype"), "/Link");
-    EXPECT_EQ(view.Resolve(uri.at("/A")).at("/URI"), "u:https://example.com/a%20b");
+    EXPECT_EQ(view.Resolve(uri.at("/A")).at("/URI"), "u:https://example.com/a b");
     EXPECT_EQ(uri.at("/Rect"), json::array({10, 240, 40, 280}));
     const json &named = view.Resolve(annots[1]);
     EXPECT_EQ(named.at("/Dest"), "u:target");
@@ -410,7 +410,8 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
         next = &(*next)->nextSibling;
     }
     *next = XCairoPDFSurface::CreateOutlineItem("\xFF\xFE not UTF-8", std::nullopt);
-    pdf.AddLink(XPDFLinkKind::kURI, "\xFF\xFE", 0, 0, 1, 1);
+    // Not "\xFF\xFE" alone, which readers take for a UTF-16 byte order mark.
+    pdf.AddLink(XPDFLinkKind::kURI, "x:\xFF\xFE", 0, 0, 1, 1);
     pdf.AddNamedDestination("\xFF\xFE", 0, 1, 2);
     pdf.EndPage();
     pdf.SetOutline(std::move(root));
@@ -438,7 +439,8 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
     }
     EXPECT_EQ(items[std::size(texts)]["title"], "");
 
-    // Every link's name is a key of the name tree, and every URI is plain ASCII.
+    // Every link's name is a key of the name tree, and every URI keeps its bytes.
+    std::set<std::string> uris;
     auto names = NamedDestinations(view);
     EXPECT_EQ(names.size(), std::size(texts) + 1);
     const json &annots = view.Page(0).at("/Annots");
@@ -451,12 +453,13 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
                 return n.first == name;
             })) << name;
         } else {
-            std::string uri = view.Resolve(annot.at("/A")).at("/URI");
-            EXPECT_TRUE(std::all_of(uri.begin(), uri.end(), [](char c) { return c > ' ' && c < 0x7F; }))
-                << uri;
-            EXPECT_EQ(uri.find_first_of("()\\'\""), std::string::npos) << uri;
+            uris.insert(PDFStringBytes(view.Resolve(annot.at("/A")).at("/URI")));
         }
     }
+    std::set<std::string> expected{"x:\xFF\xFE"};
+    for (const std::string &text : texts)
+        expected.insert("http://x/" + text);
+    EXPECT_EQ(uris, expected);
 }
 
 TEST(XCairoPDFSurface, OutputsThatCannotBeCreatedGiveNoSurface) {

@@ -48,6 +48,26 @@ TEST(XPDFObjectText, EntriesAreReplacedOrAdded) {
     EXPECT_EQ(PDFDictionaryValue(*nested, "/Count"), "1");
 }
 
+TEST(XPDFObjectText, RepeatedKeysKeepTheirLastValueInFirstPlace) {
+    struct Case {
+        std::string_view dict;
+        std::optional<std::string> cleaned;
+    };
+    const Case cases[] = {
+        {"<< /x6 6 0 R /x6 6 0 R /x6 6 0 R >>", "<< /x6 6 0 R >>"},
+        {"<< /x6 6 0 R /x7 7 0 R /x6 8 0 R >>", "<< /x6 8 0 R /x7 7 0 R >>"},
+        {"<< /a << /b 1 /b 2 >> /a [1 2] >>", "<< /a [1 2] >>"},
+        {"<< /x6 6 0 R /x7 7 0 R >>", std::nullopt},
+        {"<< /a << /b 1 /b 2 >> >>", std::nullopt},
+        {"<< /x6 6 0 R /x6", std::nullopt},
+        {"[1 2]", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dict);
+        EXPECT_EQ(PDFDictionaryWithoutRepeatedKeys(c.dict), c.cleaned);
+    }
+}
+
 TEST(XPDFObjectText, ReferencesAndArraysOfReferences) {
     EXPECT_EQ(PDFReferenceNumber(" 12 0 R "), 12);
     EXPECT_FALSE(PDFReferenceNumber("12 0"));

@@ -53,22 +53,22 @@ TEST(XPDFText, DestinationNamesKeepOnlySafeCharactersAndStayDistinct) {
         EXPECT_TRUE(mapped.insert(PDFDestinationName(name)).second) << name;
 }
 
-TEST(XPDFText, URIsArePercentEncodedOutsideURICharacters) {
+TEST(XPDFText, StringContentEscapesOnlyWhatPDFSyntaxNeeds) {
     struct Case {
-        std::string uri;
-        std::string safe;
+        std::string text;
+        std::string content;
     };
     const Case cases[] = {
-        {"https://example.com/a?b=c&d=e#f", "https://example.com/a?b=c&d=e#f"},
-        {"http://x/a b", "http://x/a%20b"},
-        {"http://x/(a)'\\\"", "http://x/%28a%29%27%5C%22"},
-        {"http://x/caf\xC3\xA9", "http://x/caf%C3%A9"},
-        {"http://x/%41", "http://x/%41"},
-        {std::string("a\nb\0c", 5), "a%0Ab%00c"},
+        {"https://example.com/a//b/./c/?q=1&r=%41#f", "https://example.com/a//b/./c/?q=1&r=%41#f"},
+        {"http://x/a b'\"", "http://x/a b'\""},
+        {"http://x/(a)\\", "http://x/\\(a\\)\\\\"},
+        {"http://x/caf\xC3\xA9", "http://x/caf\\303\\251"},
+        {std::string("a\nb\0c\x7F", 6), "a\\012b\\000c\\177"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.uri);
-        EXPECT_EQ(PDFSafeURI(c.uri), c.safe);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PDFStringContent(c.text), c.content);
+        EXPECT_EQ(PDFLiteralString(c.text), "(" + c.content + ")");
     }
 }
 
