@@ -1,9 +1,11 @@
 // Converts one XPS file through the conversion entry and prints the page count, the result, the wall time
 // and the peak memory. Ctrl-C cancels the conversion. Defaults are those of the conversion for viewing:
-// PDF, JPEG image compression at quality 1, resolution 96, all pages.
+// PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
+// application.
 //
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q] INPUT OUTPUT
 
+#include "FVProgramEntry.h"
 #include "convert/XPSConvert.h"
 
 #include <sys/resource.h>
@@ -39,6 +41,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char **argv) {
+    SetProgramMallocThresholds();
     XPStoPDFConversionSettings settings;
     settings.conversionType = kXPSConvertToPDF;
     settings.pdfImageCompression = 1;

@@ -11,6 +11,8 @@ packages=(
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick
     locales
+    # yardsticks of the benchmark scripts in bench/, never used by tests
+    time mupdf-tools libgxps-utils
 )
 
 missing=()
