@@ -4,8 +4,9 @@
 # run as black boxes, MuPDF's `mutool convert` and libgxps's `xpstopdf` (skipped, with a note, when not
 # installed; scripts/deps.sh installs both). Makes the document once (or takes the XPS file given, for
 # which cairo_paths does not apply), runs the programs in turn in every round, and prints each one's
-# best and median wall and CPU times and peak memory, then the median over the rounds of the ratio of
-# xps_convert's wall time to each other's. Builds nothing.
+# best and median wall and CPU times and peak memory, then the median over the rounds of the ratios of
+# xps_convert's wall and CPU times to each other's (on a loaded machine the CPU ratio is the steadier).
+# Builds nothing.
 #
 # compare_paths.sh BUILD_DIR [ROUNDS] [XPS]
 #
@@ -97,13 +98,17 @@ for i in "${!names[@]}"; do
     echo "${names[$i]}: wall best ${wb} ms, median ${wm} ms; cpu best ${cb} ms, median ${cm} ms;" \
         "peak RSS ${rss[$i]} kB"
 done
-read -ra ours <<<"${wall[0]}"
-for ((i = 1; i < ${#names[@]}; ++i)); do
-    read -ra theirs <<<"${wall[$i]}"
-    ratios=()
-    for ((r = 0; r < rounds; ++r)); do
-        ratios+=("$(awk -v a="${ours[$r]}" -v b="${theirs[$r]}" 'BEGIN { printf "%.3f", a / b }')")
+# Prints the median and best over the rounds of the ratio of the first list's values to the second's.
+ratio() {
+    local -a a b ratios=()
+    read -ra a <<<"$1"
+    read -ra b <<<"$2"
+    for ((r = 0; r < ${#a[@]}; ++r)); do
+        ratios+=("$(awk -v x="${a[$r]}" -v y="${b[$r]}" 'BEGIN { printf "%.3f", x / y }')")
     done
     read -r best median < <(stats "${ratios[@]}")
-    echo "ratio xps_convert/${names[$i]} wall: median ${median}, best ${best} (per round: ${ratios[*]})"
+    echo "median ${median}, best ${best} (per round: ${ratios[*]})"
+}
+for ((i = 1; i < ${#names[@]}; ++i)); do
+    echo "ratio xps_convert/${names[$i]}: wall $(ratio "${wall[0]}" "${wall[$i]}"); cpu $(ratio "${cpu[0]}" "${cpu[$i]}")"
 done
