@@ -43,6 +43,9 @@ int ChildMallocBehaviour(bool programSettings) {
 } // namespace
 
 TEST(ProgramEntry, MallocThresholdsKeepMidSizedBlocksOnTheHeapAndFreedMemoryInIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's malloc";
+#endif
     EXPECT_EQ(ChildMallocBehaviour(true), 3);
     EXPECT_EQ(ChildMallocBehaviour(false), 0);
 }
