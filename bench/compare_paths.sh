@@ -2,7 +2,9 @@
 # Times the conversion of the path-heavy document side by side, in one run: our conversion harness
 # (xps_convert), the same cairo calls made directly (cairo_paths, the floor), and two other XPS readers
 # run as black boxes, MuPDF's `mutool convert` and libgxps's `xpstopdf` (skipped, with a note, when not
-# installed; scripts/deps.sh installs both). Makes the document once (or takes the XPS file given, for
+# installed; scripts/deps.sh installs both). mutool writes its content streams uncompressed unless asked,
+# so it runs twice: as it comes, and with `-O compress` (mutool_compressed), whose output is about the
+# size of ours. Makes the document once (or takes the XPS file given, for
 # which cairo_paths does not apply), runs the programs in turn in every round, and prints each one's
 # best and median wall and CPU times and peak memory, then the median over the rounds of the ratios of
 # xps_convert's wall and CPU times to each other's (on a loaded machine the CPU ratio is the steadier).
@@ -43,13 +45,16 @@ echo "document: $document, $(stat -c %s "$document") bytes"
 # the programs compared, ours first
 names=(xps_convert)
 [[ -z "${3:-}" ]] && names+=(cairo_paths)
-for tool in mutool:mupdf-tools xpstopdf:libgxps-utils; do
-    if command -v "${tool%%:*}" >/dev/null; then
-        names+=("${tool%%:*}")
-    else
-        echo "note: ${tool%%:*} is not installed (${tool#*:}), left out"
-    fi
-done
+if command -v mutool >/dev/null; then
+    names+=(mutool mutool_compressed)
+else
+    echo "note: mutool is not installed (mupdf-tools), left out"
+fi
+if command -v xpstopdf >/dev/null; then
+    names+=(xpstopdf)
+else
+    echo "note: xpstopdf is not installed (libgxps-utils), left out"
+fi
 
 # Prints "wall_ms cpu_ms peak_rss_kb" of one run of program $1; stops the script when it fails.
 run() {
@@ -59,6 +64,7 @@ run() {
     xps_convert) args=("$bench/xps_convert" "$document" "$out") ;;
     cairo_paths) args=("$bench/cairo_paths" "$out") ;;
     mutool) args=(mutool convert -o "$out" "$document") ;;
+    mutool_compressed) args=(mutool convert -O compress -o "$out" "$document") ;;
     xpstopdf) args=(xpstopdf "$document" "$out") ;;
     esac
     rm -f "$out"
