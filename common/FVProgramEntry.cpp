@@ -4,6 +4,6 @@
 
 bool SetProgramMallocThresholds() {
     const bool trim = mallopt(M_TRIM_THRESHOLD, static_cast<int>(kProgramMallocTrimThreshold)) == 1;
-    const bool mmap = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kProgramMallocMmapThreshold)) == 1;
-    return trim && mmap;
+    const bool mapped = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kProgramMallocMmapThreshold)) == 1;
+    return trim && mapped;
 }
