@@ -1,18 +1,22 @@
 // Draws the shapes of the path-heavy benchmark document straight through cairo into a PDF, making the
-// cairo calls the conversion's drawing device makes for that document: the page clip, then for every
-// path a saved state, the matrix, the path, the fill rule, the colour and the fill. The floor for the
-// conversion's time; prints the page count, the wall time and the peak memory.
+// cairo calls the conversion's drawing device makes for that document: the PDF surface's pages, the page
+// clip, then for every path a saved state, the matrix, the path, the fill rule, the colour and the fill.
+// The floor for the conversion's time; prints the page count, the wall time and the peak memory. Sets the
+// malloc thresholds of the application.
 //
 // cairo_paths OUTPUT
 
 #include "PathDocumentShapes.h"
 
-#include <cairo-pdf.h>
+#include "FVProgramEntry.h"
+#include "pdf/XCairoPDFSurface.h"
+
 #include <cairo.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -70,22 +74,25 @@ int main(int argc, char **argv) {
         std::fputs("usage: cairo_paths OUTPUT\n", stderr);
         return 2;
     }
+    SetProgramMallocThresholds();
     const auto start = std::chrono::steady_clock::now();
-    cairo_surface_t *surface =
-        cairo_pdf_surface_create(argv[1], PathDocument::kPageWidth, PathDocument::kPageHeight);
-    cairo_t *cr = cairo_create(surface);
+    std::unique_ptr<XCairoPDFSurface> pdf =
+        XCairoPDFSurface::Create(argv[1], PathDocument::kPageWidth, PathDocument::kPageHeight);
+    if (!pdf) {
+        std::fputs("cairo_paths: cannot create the output\n", stderr);
+        return 1;
+    }
+    cairo_t *cr = cairo_create(pdf->Surface());
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
     cairo_set_tolerance(cr, 0.0);
     PathDocument::ShapeMaker maker;
     for (int page = 0; page < PathDocument::kPages; ++page) {
-        cairo_pdf_surface_set_size(surface, PathDocument::kPageWidth, PathDocument::kPageHeight);
+        pdf->BeginPage(PathDocument::kPageWidth, PathDocument::kPageHeight);
         DrawPage(cr, page, maker);
-        cairo_surface_show_page(surface);
+        pdf->EndPage();
     }
     cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
+    const bool ok = pdf->Finish();
     const auto wall =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     rusage usage{};

@@ -1,86 +1,120 @@
 #!/usr/bin/env bash
-# Compares the conversion of the path-heavy document with a program making the same cairo calls
-# directly: makes the document once, runs both programs alternately, and prints the best and median
-# wall and CPU times, their ratios and the peak memory of each. Builds nothing.
+# Times the conversion of the path-heavy document side by side, in one run: our conversion harness
+# (xps_convert), the same cairo calls made directly (cairo_paths, the floor), and two other XPS readers
+# run as black boxes, MuPDF's `mutool convert` and libgxps's `xpstopdf` (skipped, with a note, when not
+# installed; scripts/deps.sh installs both). mutool writes its content streams uncompressed unless asked,
+# so it runs twice: as it comes, and with `-O compress` (mutool_compressed), whose output is about the
+# size of ours. Makes the document once (or takes the XPS file given, for
+# which cairo_paths does not apply), runs the programs in turn in every round, and prints each one's
+# best and median wall and CPU times and peak memory, then the median over the rounds of the ratios of
+# xps_convert's wall and CPU times to each other's (on a loaded machine the CPU ratio is the steadier).
+# Builds nothing.
 #
-# compare_paths.sh BUILD_DIR [ROUNDS]
+# compare_paths.sh BUILD_DIR [ROUNDS] [XPS]
 #
-# Both programs run with the same malloc settings: cairo's page analysis grows and frees a region of
-# every drawn rectangle, and with glibc's default thresholds each of those frees can give the top of
-# the heap back to the system only to fault it in again, a cost that depends on what else the process
-# holds rather than on the cairo calls. Set GLIBC_TUNABLES yourself (empty for glibc's defaults) to
-# compare under other settings.
+# Our programs set the application's malloc thresholds themselves (common/FVProgramEntry.h); the other
+# readers run with glibc's defaults, as their users see them.
 set -euo pipefail
 
-if [[ $# -lt 1 || $# -gt 2 ]]; then
-    echo "usage: compare_paths.sh BUILD_DIR [ROUNDS]" >&2
+if [[ $# -lt 1 || $# -gt 3 ]]; then
+    echo "usage: compare_paths.sh BUILD_DIR [ROUNDS] [XPS]" >&2
     exit 2
 fi
 bench="$1/bench"
-rounds="${2:-5}"
+rounds="${2:-3}"
+document="${3:-}"
 for program in make_path_document cairo_paths xps_convert; do
     if [[ ! -x "$bench/$program" ]]; then
         echo "compare_paths.sh: $bench/$program is not built" >&2
         exit 1
     fi
 done
-export GLIBC_TUNABLES="${GLIBC_TUNABLES-glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=1073741824}"
-echo "GLIBC_TUNABLES=${GLIBC_TUNABLES}"
+if [[ ! -x /usr/bin/time ]]; then
+    echo "compare_paths.sh: /usr/bin/time is missing (Debian package time)" >&2
+    exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bench/make_path_document" "$work/paths.xps" >/dev/null
-echo "document: $(stat -c %s "$work/paths.xps") bytes"
+if [[ -z "$document" ]]; then
+    document="$work/paths.xps"
+    "$bench/make_path_document" "$document" >/dev/null
+fi
+echo "document: $document, $(stat -c %s "$document") bytes"
 
-# Prints "wall_ms cpu_ms peak_rss_kb" of one run.
+# the programs compared, ours first
+names=(xps_convert)
+[[ -z "${3:-}" ]] && names+=(cairo_paths)
+if command -v mutool >/dev/null; then
+    names+=(mutool mutool_compressed)
+else
+    echo "note: mutool is not installed (mupdf-tools), left out"
+fi
+if command -v xpstopdf >/dev/null; then
+    names+=(xpstopdf)
+else
+    echo "note: xpstopdf is not installed (libgxps-utils), left out"
+fi
+
+# Prints "wall_ms cpu_ms peak_rss_kb" of one run of program $1; stops the script when it fails.
 run() {
-    local line
-    local TIMEFORMAT='%U %S'
-    { time line=$("$@"); } 2>"$work/time"
-    if [[ "$line" != *"result=ok"* ]]; then
-        echo "compare_paths.sh: $1 failed: $line" >&2
+    local out="$work/out.pdf"
+    local args
+    case "$1" in
+    xps_convert) args=("$bench/xps_convert" "$document" "$out") ;;
+    cairo_paths) args=("$bench/cairo_paths" "$out") ;;
+    mutool) args=(mutool convert -o "$out" "$document") ;;
+    mutool_compressed) args=(mutool convert -O compress -o "$out" "$document") ;;
+    xpstopdf) args=(xpstopdf "$document" "$out") ;;
+    esac
+    rm -f "$out"
+    if ! /usr/bin/time -o "$work/time" -f '%e %U %S %M' "${args[@]}" >/dev/null 2>"$work/stderr" ||
+        [[ ! -s "$out" ]]; then
+        echo "compare_paths.sh: $1 failed: $(tail -n 3 "$work/stderr")" >&2
         exit 1
     fi
-    local wall rss cpu
-    wall=$(sed -E 's/.*wall_ms=([0-9]+).*/\1/' <<<"$line")
-    rss=$(sed -E 's/.*peak_rss_kb=([0-9]+).*/\1/' <<<"$line")
-    cpu=$(tail -n 1 "$work/time" | awk '{ printf "%d", ($1 + $2) * 1000 }')
-    echo "$wall $cpu $rss"
+    awk '{ printf "%d %d %d\n", $1 * 1000, ($2 + $3) * 1000, $4 }' "$work/time"
 }
-
-convert_wall=()
-convert_cpu=()
-cairo_wall=()
-cairo_cpu=()
-convert_rss=0
-cairo_rss=0
-for ((round = 1; round <= rounds; ++round)); do
-    read -r wall cpu kb < <(run "$bench/xps_convert" "$work/paths.xps" "$work/converted.pdf")
-    convert_wall+=("$wall")
-    convert_cpu+=("$cpu")
-    ((kb > convert_rss)) && convert_rss=$kb
-    read -r wall cpu kb < <(run "$bench/cairo_paths" "$work/direct.pdf")
-    cairo_wall+=("$wall")
-    cairo_cpu+=("$cpu")
-    ((kb > cairo_rss)) && cairo_rss=$kb
-    echo "round $round: xps_convert ${convert_wall[-1]} ms (cpu ${convert_cpu[-1]} ms)," \
-        "cairo_paths ${cairo_wall[-1]} ms (cpu ${cairo_cpu[-1]} ms)"
-done
 
 # Prints "best median" of the arguments.
 stats() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
         m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%d %d\n", v[1], m }'
+        printf "%s %s\n", v[1], m }'
 }
-read -r cwb cwm < <(stats "${convert_wall[@]}")
-read -r ccb ccm < <(stats "${convert_cpu[@]}")
-read -r dwb dwm < <(stats "${cairo_wall[@]}")
-read -r dcb dcm < <(stats "${cairo_cpu[@]}")
-echo "xps_convert: wall best ${cwb} ms, median ${cwm} ms; cpu best ${ccb} ms, median ${ccm} ms;" \
-    "peak RSS ${convert_rss} kB; output $(stat -c %s "$work/converted.pdf") bytes"
-echo "cairo_paths: wall best ${dwb} ms, median ${dwm} ms; cpu best ${dcb} ms, median ${dcm} ms;" \
-    "peak RSS ${cairo_rss} kB; output $(stat -c %s "$work/direct.pdf") bytes"
-awk -v a="$cwb" -v b="$dwb" -v c="$cwm" -v d="$dwm" -v e="$ccb" -v f="$dcb" -v g="$ccm" -v h="$dcm" \
-    'BEGIN { printf "ratio xps_convert/cairo_paths: wall best %.3f, median %.3f; cpu best %.3f, median %.3f\n",
-             a / b, c / d, e / f, g / h }'
+
+declare -A wall cpu rss
+for ((round = 1; round <= rounds; ++round)); do
+    line="round $round:"
+    for i in "${!names[@]}"; do
+        read -r w c kb < <(run "${names[$i]}") || exit 1
+        wall[$i]="${wall[$i]:-} $w"
+        cpu[$i]="${cpu[$i]:-} $c"
+        ((kb > ${rss[$i]:-0})) && rss[$i]=$kb
+        line+=" ${names[$i]} $w ms (cpu $c ms)"
+    done
+    echo "$line"
+done
+
+for i in "${!names[@]}"; do
+    # shellcheck disable=SC2086
+    read -r wb wm < <(stats ${wall[$i]})
+    # shellcheck disable=SC2086
+    read -r cb cm < <(stats ${cpu[$i]})
+    echo "${names[$i]}: wall best ${wb} ms, median ${wm} ms; cpu best ${cb} ms, median ${cm} ms;" \
+        "peak RSS ${rss[$i]} kB"
+done
+# Prints the median and best over the rounds of the ratio of the first list's values to the second's.
+ratio() {
+    local -a a b ratios=()
+    read -ra a <<<"$1"
+    read -ra b <<<"$2"
+    for ((r = 0; r < ${#a[@]}; ++r)); do
+        ratios+=("$(awk -v x="${a[$r]}" -v y="${b[$r]}" 'BEGIN { printf "%.3f", x / y }')")
+    done
+    read -r best median < <(stats "${ratios[@]}")
+    echo "median ${median}, best ${best} (per round: ${ratios[*]})"
+}
+for ((i = 1; i < ${#names[@]}; ++i)); do
+    echo "ratio xps_convert/${names[$i]}: wall $(ratio "${wall[0]}" "${wall[$i]}"); cpu $(ratio "${cpu[0]}" "${cpu[$i]}")"
+done

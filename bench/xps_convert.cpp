@@ -1,10 +1,12 @@
 // Converts one XPS file through the conversion entry and prints the page count, the result, the wall time
 // and the peak memory. Ctrl-C (SIGINT) or SIGTERM cancels the conversion, which then ends as a cancelled
 // conversion does, so no temporary file is left behind. Defaults are those of the conversion for viewing:
-// PDF, JPEG image compression at quality 1, resolution 96, all pages.
+// PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
+// application.
 //
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q] INPUT OUTPUT
 
+#include "FVProgramEntry.h"
 #include "convert/XPSConvert.h"
 
 #include <sys/resource.h>
@@ -40,6 +42,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char **argv) {
+    SetProgramMallocThresholds();
     XPStoPDFConversionSettings settings;
     settings.conversionType = kXPSConvertToPDF;
     settings.pdfImageCompression = 1;

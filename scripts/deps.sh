@@ -12,6 +12,8 @@ packages=(
     unzip libxml2-utils qpdf poppler-utils imagemagick
     locales
     qt6-base-dev libpoppler-qt6-dev xvfb xauth
+    # yardsticks of the benchmark scripts in bench/, never used by tests
+    time mupdf-tools libgxps-utils
 )
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
 if [ "${FUZZ:-0}" = 1 ]; then

@@ -15,23 +15,49 @@ bool Near(RGB a, RGB b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-Raster Raster::Render(const std::string &pdf, int page, RasterTool tool) {
-    Raster raster;
-    const std::string prefix = pdf + "-page" + std::to_string(page);
-    RunCommand(std::string(tool == RasterTool::Cairo ? "pdftocairo" : "pdftoppm") + " -r 96 -png -f " +
-               std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf + "' '" +
-               prefix + "' 2>/dev/null");
-    png_image image{};
+namespace {
+
+// Renders page `page` (from 1) of `pdf` at 96 dpi with `command` (a poppler tool and its options) into a
+// PNG beside it, read back as `format` pixels; empty when nothing could be read.
+std::vector<uint8_t> RenderPNG(const std::string &command, const std::string &pdf, int page, uint32_t format,
+                               png_image &image) {
+    const std::string prefix = pdf + "-" + command.substr(0, command.find(' ')) + std::to_string(page);
+    RunCommand(command + " -r 96 -png -f " + std::to_string(page) + " -l " + std::to_string(page) +
+               " -singlefile '" + pdf + "' '" + prefix + "' 2>/dev/null");
+    image = png_image{};
     image.version = PNG_IMAGE_VERSION;
     const std::string file = prefix + ".png";
     if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return raster;
-    image.format = PNG_FORMAT_RGB;
+        return {};
+    image.format = format;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         png_image_free(&image);
-        return raster;
+        return {};
     }
+    return pixels;
+}
+
+} // namespace
+
+int CountPaintedPixels(const std::string &pdf, int page) {
+    png_image image;
+    const std::vector<uint8_t> pixels = RenderPNG("pdftocairo -transp", pdf, page, PNG_FORMAT_GA, image);
+    if (pixels.empty())
+        return -1;
+    int painted = 0;
+    for (size_t i = 1; i < pixels.size(); i += 2)
+        painted += pixels[i] != 0 ? 1 : 0;
+    return painted;
+}
+
+Raster Raster::Render(const std::string &pdf, int page, RasterTool tool) {
+    Raster raster;
+    png_image image;
+    std::vector<uint8_t> pixels =
+        RenderPNG(tool == RasterTool::Cairo ? "pdftocairo" : "pdftoppm", pdf, page, PNG_FORMAT_RGB, image);
+    if (pixels.empty())
+        return raster;
     raster.m_Width = static_cast<int>(image.width);
     raster.m_Height = static_cast<int>(image.height);
     raster.m_Pixels = std::move(pixels);

@@ -42,3 +42,7 @@ inline constexpr RGB kBlue{0, 0, 255};
 
 // Whether two colours differ by at most `tolerance` in every channel.
 bool Near(RGB a, RGB b, int tolerance = 8);
+
+// Pixels of page `page` (from 1) that pdftocairo paints at 96 dpi on a transparent background, so white
+// counts too; -1 when the page cannot be rendered.
+int CountPaintedPixels(const std::string &pdf, int page = 1);

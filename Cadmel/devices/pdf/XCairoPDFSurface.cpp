@@ -92,6 +92,27 @@ void XCairoPDFSurface::BeginPage(double width, double height) {
         m_Height = height;
     }
     m_PageOpen = true;
+    SpanPage();
+}
+
+void XCairoPDFSurface::SpanPage() {
+    // Two specks just outside opposite corners: their extents hold the page, their ink is off it.
+    constexpr double kGap = 1;
+    constexpr double kSpeck = 1;
+    cairo_t *cr = m_TagContext;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, -kGap, -kGap);
+    cairo_line_to(cr, -kGap - kSpeck, -kGap);
+    cairo_line_to(cr, -kGap, -kGap - kSpeck);
+    cairo_close_path(cr);
+    cairo_move_to(cr, m_Width + kGap, m_Height + kGap);
+    cairo_line_to(cr, m_Width + kGap + kSpeck, m_Height + kGap);
+    cairo_line_to(cr, m_Width + kGap, m_Height + kGap + kSpeck);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 void XCairoPDFSurface::EndPage() {

@@ -15,7 +15,11 @@
 // The update also lists each name of a page's resource dictionaries once: cairo 1.16 repeats the name of
 // an image for every time the page draws it.
 //
-// Known limit of cairo 1.16: a page on which nothing visible was drawn loses its link tags.
+// BeginPage starts every page with a fill whose extents span the page and whose ink lies outside it.
+// Before writing a page cairo unites the extents of all its operations into one region; with scattered
+// small shapes that region grows to thousands of rectangles and every union costs its length, while a
+// first operation that spans the page keeps it one rectangle. cairo also drops the link tags of a page
+// without any operation; this fill is one.
 #pragma once
 
 #include "pdf/XPDFDestination.h"
@@ -106,6 +110,8 @@ private:
     };
 
     XCairoPDFSurface() = default;
+    // Fills the specks outside the page's corners (see the top of this file).
+    void SpanPage();
     static cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsigned int length);
     void AddOutlineToSurface();
     bool AppendUpdate();

@@ -5,11 +5,13 @@
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "XPSPackageBuilder.h"
+#include "XRecordingDrawingContext.h"
 #include "ZipDamage.h"
 #include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
 #include "document/XPSPage.h"
+#include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -126,6 +128,19 @@ std::vector<double> MediaBox(const QpdfView &view, size_t page) {
     return box;
 }
 
+// The URI of each link annotation of the page, in order; named links give their destination.
+std::vector<std::string> PageLinkTargets(const QpdfView &view, size_t page) {
+    std::vector<std::string> targets;
+    if (!view.Page(page).contains("/Annots"))
+        return targets;
+    for (const json &reference : view.Page(page).at("/Annots")) {
+        const json &annot = view.Resolve(reference);
+        targets.push_back(annot.contains("/A") ? view.Resolve(annot.at("/A")).at("/URI").get<std::string>()
+                                               : annot.at("/Dest").get<std::string>());
+    }
+    return targets;
+}
+
 } // namespace
 
 TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
@@ -232,6 +247,68 @@ TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
     }
 }
 
+TEST(ConvertXPSFile, PagesWhoseOnlyContentIsALinkKeepIt) {
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(3);
+    pages[0].content =
+        R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" FixedPage.NavigateUri="http://example.com/"/>)";
+    pages[1].content = R"(<Canvas FixedPage.NavigateUri="#1"/>)";
+    pages[2].content = "";
+    WritePackage(folder.File("in.xps"), pages);
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+    EXPECT_EQ(PageLinkTargets(view, 0), (std::vector<std::string>{"u:http://example.com/"}));
+    EXPECT_EQ(view.Resolve(view.Page(0).at("/Annots").at(0)).at("/Rect"), json::array({10, 1016, 60, 1046}));
+    EXPECT_EQ(PageLinkTargets(view, 1), (std::vector<std::string>{"u:1"}));
+    EXPECT_EQ(view.Resolve(view.Page(1).at("/Annots").at(0)).at("/Rect"), json::array({0, 0, 816, 1056}));
+    EXPECT_TRUE(PageLinkTargets(view, 2).empty());
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(CountPaintedPixels(folder.File("out.pdf"), page), 0) << page;
+}
+
+TEST(ConvertXPSFile, PagesLeftEmptyByACancelKeepTheirRecordedLinks) {
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(3);
+    for (size_t i = 0; i < pages.size(); ++i)
+        pages[i].content += R"(<Path Data="M 10,100 L 60,100 60,140 10,140 Z" Fill="#FF000000" )"
+                            R"(FixedPage.NavigateUri="http://example.com/)" +
+                            std::to_string(i) + "\"/>";
+    WritePackage(folder.File("in.xps"), pages);
+    XPSDocument document;
+    ASSERT_TRUE(OpenXPSDocument(document, folder.File("in.xps")));
+    // Pages drawn for viewing keep their links.
+    XRecordingDrawingContext viewer;
+    for (int32_t index = 0; index < 3; ++index) {
+        XPSPage &page = GetXPSPage(document, index);
+        XMatrix ctm;
+        RenderXPSPageWithMatrix(document, page, &viewer, ctm, nullptr);
+        ASSERT_TRUE(page.links);
+    }
+    ProgressLog log;
+    log.cancelAfter = 1;
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    SetXPSProgressInfo(document, &log.info);
+    SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
+    SetXPSResolution(document, settings.resolution);
+    document.settings = &settings;
+    ASSERT_EQ(ConvertXPSToPDF(document, folder.File("out.pdf")), 0);
+
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    QpdfView view(folder.File("out.pdf"));
+    for (size_t page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(PageLinkTargets(view, page),
+                  (std::vector<std::string>{"u:http://example.com/" + std::to_string(page)}));
+        EXPECT_EQ(view.Resolve(view.Page(page).at("/Annots").at(0)).at("/Rect"),
+                  json::array({10, 916, 60, 956}));
+    }
+    EXPECT_GT(CountPaintedPixels(folder.File("out.pdf"), 1), 0);
+    EXPECT_EQ(CountPaintedPixels(folder.File("out.pdf"), 2), 0);
+    EXPECT_EQ(CountPaintedPixels(folder.File("out.pdf"), 3), 0);
+}
+
 TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(1),
@@ -286,16 +363,9 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
 
     EXPECT_EQ(NamedDestinationNames(view), (std::set<std::string>{"u:second", "u:third", "u:2"}));
 
-    const json &annots = view.Page(0).at("/Annots");
-    std::set<std::string> targets;
-    for (const json &reference : annots) {
-        const json &annot = view.Resolve(reference);
-        if (annot.contains("/A"))
-            targets.insert(view.Resolve(annot.at("/A")).at("/URI").get<std::string>());
-        else
-            targets.insert(annot.at("/Dest").get<std::string>());
-    }
-    EXPECT_EQ(targets, (std::set<std::string>{"u:http://example.com/", "u:second", "u:2"}));
+    const std::vector<std::string> targets = PageLinkTargets(view, 0);
+    EXPECT_EQ(std::set<std::string>(targets.begin(), targets.end()),
+              (std::set<std::string>{"u:http://example.com/", "u:second", "u:2"}));
 
     const json &outlines = view.Outlines();
     ASSERT_EQ(outlines.size(), 2u);

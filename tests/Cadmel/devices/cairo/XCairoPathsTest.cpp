@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <regex>
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(CairoPaths, HairlineIsOneOutputUnitWide) {
     pdf.Device().StrokePath(*LinePath(10, 10, 90, 90), Stroke(0), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
     ASSERT_TRUE(pdf.Finish());
     const std::string content = UncompressedPDF(pdf.Path());
-    EXPECT_NE(content.find("\n1 w\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(content, std::regex(R"(\s1 w\s)")));
 }
 
 TEST(CairoPaths, MiterLimitIsSetByStrokePathOnly) {

@@ -1,4 +1,5 @@
 #include "pdf/XCairoPDFSurface.h"
+#include "PDFRaster.h"
 #include "PDFTools.h"
 #include "pdf/XPDFText.h"
 
@@ -339,6 +340,35 @@ TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
     auto names = NamedDestinations(view);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].first, "u:target");
+}
+
+TEST(XCairoPDFSurface, PagesWithNothingDrawnKeepTheirLinksAndStayBlank) {
+    ScratchFolder folder;
+    std::string path = folder.File("blank.pdf");
+    PDFWriter writer(path, 200, 300);
+    XCairoPDFSurface &pdf = *writer.pdf;
+    pdf.BeginPage(200, 300);
+    pdf.AddLink(XPDFLinkKind::kURI, "https://example.com/", 10, 20, 30, 40);
+    pdf.EndPage();
+    pdf.BeginPage(200, 300);
+    pdf.EndPage();
+    pdf.BeginPage(150, 100);
+    pdf.AddLink(XPDFLinkKind::kNamed, "target", 5, 5, 10, 10);
+    pdf.AddLink(XPDFLinkKind::kURI, "https://example.com/b", 50, 50, 10, 10);
+    pdf.EndPage();
+    ASSERT_TRUE(writer.Finish());
+
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    QpdfView view(path);
+    ASSERT_TRUE(view.Page(0).contains("/Annots"));
+    const json &uri = view.Resolve(view.Page(0).at("/Annots").at(0));
+    EXPECT_EQ(view.Resolve(uri.at("/A")).at("/URI"), "u:https://example.com/");
+    EXPECT_EQ(uri.at("/Rect"), json::array({10, 240, 40, 280}));
+    EXPECT_FALSE(view.Page(1).contains("/Annots"));
+    ASSERT_TRUE(view.Page(2).contains("/Annots"));
+    EXPECT_EQ(view.Page(2).at("/Annots").size(), 2u);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(CountPaintedPixels(path, page), 0) << page;
 }
 
 TEST(XCairoPDFSurface, LinksAddedInsideGroupsAreIssuedAtPageLevel) {

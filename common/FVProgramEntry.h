@@ -1,0 +1,15 @@
+// Process-wide settings made once at the start of a program entry's main (the application, the benchmark
+// harnesses). Libraries never call these.
+#pragma once
+
+#include <cstddef>
+
+// glibc's malloc keeps up to this much freed memory at the top of the heap instead of giving it back to
+// the system, so drawing that frees and allocates again does not fault the same pages in every time.
+inline constexpr std::size_t kProgramMallocTrimThreshold = std::size_t(256) << 20;
+// Blocks from this size on are mapped on their own and given back when freed; smaller ones come from
+// the heap. Fixed, so glibc does not raise it by itself as large blocks are freed.
+inline constexpr std::size_t kProgramMallocMmapThreshold = std::size_t(32) << 20;
+
+// Sets both malloc thresholds; false when glibc refused one.
+bool SetProgramMallocThresholds();
