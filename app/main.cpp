@@ -1,16 +1,13 @@
 // The viewer's entry: opens the files named on the command line, or asks for one.
 
 #include "Application.h"
+#include "FVProgramEntry.h"
 
 #include <QApplication>
 #include <QStringList>
 
-#include <malloc.h>
-
 int main(int argc, char **argv) {
-    // Cairo's page analysis frees and re-faults heap memory on every fill unless glibc keeps it.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    SetProgramMallocThresholds();
 
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folivo"));

@@ -3,6 +3,7 @@
 //
 // app_page_view PDF   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
+#include "FVProgramEntry.h"
 #include "PageView.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QMainWindow>
 #include <QThread>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -42,9 +42,7 @@ bool WaitUntil(const std::function<bool()> &condition) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // As the viewer does at its entry.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    SetProgramMallocThresholds();
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fputs("usage: app_page_view PDF\n", stderr);
