@@ -29,6 +29,11 @@ bool ParseLimit(const char *text, rlim_t &value) {
 }
 
 bool SetLimit(int resource, rlim_t value) {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer's shadow memory alone takes terabytes of address space.
+    if (resource == RLIMIT_AS)
+        return true;
+#endif
     const rlimit limit{value, value};
     return setrlimit(resource, &limit) == 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <cmath>
+#include <set>
 #include <utility>
 
 namespace {
@@ -305,6 +306,8 @@ void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
         pagesObject ? PageObjects(update, *pagesObject) : std::nullopt;
     if (!pageObjects)
         return;
+    // Each object is replaced once, also when pages share it.
+    std::set<int32_t> replaced;
     for (int32_t page : *pageObjects) {
         std::optional<std::string> pageText = update.ReadObject(page);
         std::optional<std::string_view> value =
@@ -313,6 +316,8 @@ void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
             continue;
         // cairo refers to each page's resources; a dictionary within the page is cleaned in place.
         const std::optional<int32_t> number = PDFReferenceNumber(*value);
+        if (replaced.contains(number.value_or(page)))
+            continue;
         std::optional<std::string> resources = number ? update.ReadObject(*number) : std::string(*value);
         if (!resources)
             continue;
@@ -332,9 +337,11 @@ void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
             continue;
         if (number) {
             update.ReplaceObject(*number, std::move(*resources));
+            replaced.insert(*number);
         } else if (std::optional<std::string> withResources =
                        PDFDictionaryWithEntry(*pageText, "/Resources", *resources)) {
             update.ReplaceObject(page, std::move(*withResources));
+            replaced.insert(page);
         }
     }
 }

@@ -126,7 +126,9 @@ TEST(JPEGXRDecoderProgram, AnswersEveryInputWithinItsLimits) {
         {"zero CPU seconds", "0 1073741824", goodFile, 2, 0},
         {"limit that is no number", "30 1e9", goodFile, 2, 0},
         {"large image", "30 1073741824", largeFile, 0, JPEGXRDecoderAnswer::kMap},
+#ifndef __SANITIZE_ADDRESS__
         {"memory too small for the large image", "30 16777216", largeFile, 1, 0},
+#endif
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
