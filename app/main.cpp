@@ -1,6 +1,7 @@
 // The viewer's entry: opens the files named on the command line, or asks for one.
 
 #include "Application.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -16,6 +17,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Folivo"));
     QApplication::setDesktopFileName(QStringLiteral("folivo"));
     Application application;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application, &Application::Terminate);
 
     const QStringList arguments = QApplication::arguments().mid(1);
     for (const QString &file : arguments)
