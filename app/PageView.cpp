@@ -147,36 +147,33 @@ void PageView::goToPreviousPage() {
         goToPage(rows[size_t(row - 1)].front());
 }
 
+template <typename Change> void PageView::KeepingCurrentPage(Change change) {
+    const int page = m_CurrentPage;
+    change();
+    Relayout();
+    goToPage(page);
+}
+
 void PageView::setDisplayMode(int mode) {
     if (mode < kSinglePage || mode > kTwoUpContinuous)
         return;
-    const int page = m_CurrentPage;
-    m_DisplayMode = mode;
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, mode] { m_DisplayMode = mode; });
 }
 
 void PageView::setDisplaysAsBook(bool book) {
-    const int page = m_CurrentPage;
-    m_DisplaysAsBook = book;
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, book] { m_DisplaysAsBook = book; });
 }
 
 void PageView::setScaleFactor(double scale) {
-    const int page = m_CurrentPage;
-    m_AutoScales = false;
-    m_Scale = std::clamp(scale, kMinScale, kMaxScale);
-    emit scaleChanged(m_Scale);
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, scale] {
+        m_AutoScales = false;
+        m_Scale = std::clamp(scale, kMinScale, kMaxScale);
+        emit scaleChanged(m_Scale);
+    });
 }
 
 void PageView::setAutoScales(bool on) {
-    const int page = m_CurrentPage;
-    m_AutoScales = on;
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, on] { m_AutoScales = on; });
 }
 
 void PageView::zoomIn() {

@@ -84,6 +84,8 @@ private:
     std::optional<PageLink> LinkAt(QPointF point) const;
 
     void Relayout();
+    // Makes a change of layout, then lays out again with the current page in view.
+    template <typename Change> void KeepingCurrentPage(Change change);
     void UpdateCurrentPageFromScroll();
     void RequestVisiblePages();
     quint64 CacheKey(int page) const;
