@@ -83,6 +83,13 @@ QMessageBox *Application::openFailureAlert() const {
     return m_OpenFailure;
 }
 
+void Application::Terminate() {
+    QApplication::closeAllWindows();
+    const QWidgetList remaining = QApplication::topLevelWidgets();
+    if (std::none_of(remaining.begin(), remaining.end(), [](QWidget *widget) { return widget->isVisible(); }))
+        QCoreApplication::quit();
+}
+
 void Application::ShowOpenPanel() {
     const QStringList files = QFileDialog::getOpenFileNames(nullptr, LocalizedString("OpenTitle"), QString(),
                                                             LocalizedString("XPSFilesFilter"));

@@ -30,6 +30,10 @@ public:
 
     static bool IsXPSFileName(const QString &path);
 
+    // Asked to stop (SIGTERM, SIGINT): closes every window, each cancelling its conversion and closing once
+    // the conversion thread has ended; the event loop ends with the last window.
+    void Terminate();
+
 signals:
     // A page view drew a page.
     void handleCollectionItem();

@@ -257,51 +257,45 @@ void ConversionPanel::SetPageTypeOption() {
         m_Start->setFocus();
 }
 
-void ConversionPanel::StartFieldChanged() {
-    if (m_Start->text().isEmpty())
-        return;
-    const int64_t value = m_Start->integerValue();
+std::optional<int> ConversionPanel::TypedPage(PageCountNumberField *field, QSpinBox *stepper) {
+    if (field->text().isEmpty())
+        return std::nullopt;
+    const int64_t value = field->integerValue();
     if (value >= kPageFieldLimit) {
-        m_Start->setIntegerValue(m_StartStepper->value());
-        return;
+        field->setIntegerValue(stepper->value());
+        return std::nullopt;
     }
-    const QSignalBlocker block(m_StartStepper);
-    m_StartStepper->setValue(int(value));
-    if (m_End->integerValue() < value) {
-        m_End->setIntegerValue(value);
-        const QSignalBlocker blockEnd(m_EndStepper);
-        m_EndStepper->setValue(int(value));
-    }
+    const QSignalBlocker block(stepper);
+    stepper->setValue(int(value));
+    return int(value);
+}
+
+void ConversionPanel::ShowPage(PageCountNumberField *field, QSpinBox *stepper, int page) {
+    field->setIntegerValue(page);
+    const QSignalBlocker block(stepper);
+    stepper->setValue(page);
+}
+
+void ConversionPanel::StartFieldChanged() {
+    const std::optional<int> page = TypedPage(m_Start, m_StartStepper);
+    if (page && m_End->integerValue() < *page)
+        ShowPage(m_End, m_EndStepper, *page);
 }
 
 void ConversionPanel::EndFieldChanged() {
-    if (m_End->text().isEmpty())
-        return;
-    const int64_t value = m_End->integerValue();
-    if (value >= kPageFieldLimit) {
-        m_End->setIntegerValue(m_EndStepper->value());
-        return;
-    }
-    const QSignalBlocker block(m_EndStepper);
-    m_EndStepper->setValue(int(value));
+    TypedPage(m_End, m_EndStepper);
 }
 
 void ConversionPanel::StepperControlDidChange(QSpinBox *stepper) {
     const int value = stepper->value();
     if (stepper == m_StartStepper) {
         m_Start->setIntegerValue(value);
-        if (m_End->integerValue() < value) {
-            m_End->setIntegerValue(value);
-            const QSignalBlocker block(m_EndStepper);
-            m_EndStepper->setValue(value);
-        }
+        if (m_End->integerValue() < value)
+            ShowPage(m_End, m_EndStepper, value);
     } else {
         m_End->setIntegerValue(value);
-        if (m_Start->integerValue() > value) {
-            m_Start->setIntegerValue(value);
-            const QSignalBlocker block(m_StartStepper);
-            m_StartStepper->setValue(value);
-        }
+        if (m_Start->integerValue() > value)
+            ShowPage(m_Start, m_StartStepper, value);
     }
 }
 

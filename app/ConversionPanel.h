@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -44,6 +46,11 @@ private:
     QWidget *MakeImageOptions(const ConversionOptions &options);
     QWidget *MakeTextOptions(const ConversionOptions &options);
     void ChooseFolder();
+    // The page typed into a page field, set on its stepper too; nullopt while the field is empty or when
+    // the number is too large (the field then shows the stepper's page again).
+    static std::optional<int> TypedPage(PageCountNumberField *field, QSpinBox *stepper);
+    // Shows the page in a page field and its stepper.
+    static void ShowPage(PageCountNumberField *field, QSpinBox *stepper, int page);
 
     ConversionCommand m_Command;
     QLineEdit *m_Folder = nullptr;

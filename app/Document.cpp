@@ -5,9 +5,10 @@
 #include "FVUtil.h"
 #include "LocalizedString.h"
 #include "PDFPagesToImages.h"
-#include "SafeOutputFile.h"
+#include "XException.h"
 #include "XPSFileTypes.h"
 #include "convert/XPSConvert.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -312,9 +313,18 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
         return converted && !isConversionCancelled();
     };
     if (!folderOutput) {
-        if (WriteThroughTemporaryFile(destination.url, convert))
-            return true;
-        // The claimed name (or the cache file) goes too.
+        // The engine writes a temporary file that takes the destination's place only once complete.
+        XSafeOutputFile output;
+        try {
+            output.Open(destination.url, m_Source->filePath);
+            if (convert(output.WritePath()) && output.Commit())
+                return true;
+        } catch (const XException &e) {
+            if (e.code == kOutputIsSource)
+                return false;
+        }
+        output.Discard();
+        // The name claimed for this run (or the cache file) goes too.
         RemoveAll(destination.url);
         return false;
     }

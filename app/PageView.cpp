@@ -2,7 +2,9 @@
 
 #include "PageRenderer.h"
 
+#include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -10,9 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
+// How far the pointer may move between press and release of a click on a link, in pixels.
+constexpr double kClickSlop = 4;
 // Page images kept, in kilobytes.
 constexpr int kCacheKilobytes = 160 * 1024;
 constexpr double kZoomStep = 1.25;
@@ -142,36 +147,33 @@ void PageView::goToPreviousPage() {
         goToPage(rows[size_t(row - 1)].front());
 }
 
+template <typename Change> void PageView::KeepingCurrentPage(Change change) {
+    const int page = m_CurrentPage;
+    change();
+    Relayout();
+    goToPage(page);
+}
+
 void PageView::setDisplayMode(int mode) {
     if (mode < kSinglePage || mode > kTwoUpContinuous)
         return;
-    const int page = m_CurrentPage;
-    m_DisplayMode = mode;
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, mode] { m_DisplayMode = mode; });
 }
 
 void PageView::setDisplaysAsBook(bool book) {
-    const int page = m_CurrentPage;
-    m_DisplaysAsBook = book;
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, book] { m_DisplaysAsBook = book; });
 }
 
 void PageView::setScaleFactor(double scale) {
-    const int page = m_CurrentPage;
-    m_AutoScales = false;
-    m_Scale = std::clamp(scale, kMinScale, kMaxScale);
-    emit scaleChanged(m_Scale);
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, scale] {
+        m_AutoScales = false;
+        m_Scale = std::clamp(scale, kMinScale, kMaxScale);
+        emit scaleChanged(m_Scale);
+    });
 }
 
 void PageView::setAutoScales(bool on) {
-    const int page = m_CurrentPage;
-    m_AutoScales = on;
-    Relayout();
-    goToPage(page);
+    KeepingCurrentPage([this, on] { m_AutoScales = on; });
 }
 
 void PageView::zoomIn() {
@@ -238,6 +240,70 @@ void PageView::keyPressEvent(QKeyEvent *event) {
         break;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+std::optional<PageView::PageLink> PageView::LinkAt(QPointF point) const {
+    if (!m_Document)
+        return std::nullopt;
+    for (int index = 0; index < pageCount(); ++index) {
+        const QRectF rect = pageRect(index);
+        if (rect.isEmpty() || !rect.contains(point))
+            continue;
+        const std::unique_ptr<Poppler::Page> page = m_Document->page(index);
+        if (!page)
+            return std::nullopt;
+        // Link areas are fractions of the page's width and height.
+        const QPointF normalised((point.x() - rect.left()) / rect.width(),
+                                 (point.y() - rect.top()) / rect.height());
+        for (const std::unique_ptr<Poppler::Link> &link : page->links()) {
+            if (!link->linkArea().normalized().contains(normalised))
+                continue;
+            if (link->linkType() == Poppler::Link::Goto) {
+                const Poppler::LinkDestination destination =
+                    static_cast<Poppler::LinkGoto &>(*link).destination();
+                int target = destination.pageNumber();
+                if (target < 1 && !destination.destinationName().isEmpty())
+                    if (std::unique_ptr<Poppler::LinkDestination> named =
+                            m_Document->linkDestination(destination.destinationName()))
+                        target = named->pageNumber();
+                if (target >= 1 && target <= pageCount())
+                    return PageLink{target - 1, {}};
+            } else if (link->linkType() == Poppler::Link::Browse) {
+                const QUrl url(static_cast<Poppler::LinkBrowse &>(*link).url());
+                if (url.isValid())
+                    return PageLink{-1, url};
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void PageView::mousePressEvent(QMouseEvent *event) {
+    m_LinkPress.reset();
+    if (event->button() == Qt::LeftButton && LinkAt(event->position())) {
+        m_LinkPress = event->position();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent *event) {
+    const std::optional<QPointF> press = std::exchange(m_LinkPress, std::nullopt);
+    if (event->button() != Qt::LeftButton || !press ||
+        (event->position() - *press).manhattanLength() > kClickSlop) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const std::optional<PageLink> link = LinkAt(event->position());
+    if (!link)
+        return;
+    if (link->page >= 0)
+        goToPage(link->page);
+    else
+        QDesktopServices::openUrl(link->url);
 }
 
 void PageView::paintEvent(QPaintEvent *) {

@@ -8,8 +8,10 @@
 #include <QCache>
 #include <QImage>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Poppler {
@@ -68,9 +70,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A click on a link goes to its page or opens its address.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Where a link leads: a page (0-based) of this document, else an address.
+    struct PageLink {
+        int page = -1;
+        QUrl url;
+    };
+    // The link under a point of the viewport.
+    std::optional<PageLink> LinkAt(QPointF point) const;
+
     void Relayout();
+    // Makes a change of layout, then lays out again with the current page in view.
+    template <typename Change> void KeepingCurrentPage(Change change);
     void UpdateCurrentPageFromScroll();
     void RequestVisiblePages();
     quint64 CacheKey(int page) const;
@@ -89,4 +104,5 @@ private:
     bool m_AutoScales = true;
     bool m_Relayouting = false;
     int m_PagesPainted = 0;
+    std::optional<QPointF> m_LinkPress;
 };

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "FVProgramEntry.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -13,6 +14,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Folivo"));
     QApplication::setDesktopFileName(QStringLiteral("folivo"));
     Application application;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application, &Application::Terminate);
 
     const QStringList arguments = QApplication::arguments().mid(1);
     for (const QString &file : arguments)

@@ -278,6 +278,30 @@ private slots:
         QVERIFY(ui.alertTitle.isEmpty());
     }
 
+    void failedExportLeavesTheFileOfTheSameNameAsItWas_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("existing");
+        QTest::newRow("Save As PDF") << int(ConversionCommand::SaveAsPDF) << "Broken.pdf";
+        QTest::newRow("Convert to Text") << int(ConversionCommand::ConvertToText) << "Broken.txt";
+    }
+    void failedExportLeavesTheFileOfTheSameNameAsItWas() {
+        QFETCH(int, command);
+        QFETCH(QString, existing);
+        ScratchFolder out;
+        const std::filesystem::path source = m_Folder / "Broken.xps";
+        WriteDamagedPagePackage(source);
+        WriteFileBytes(out / existing.toStdString(), std::string_view("already here"));
+        RecordingUI ui;
+        Document document(&ui);
+        QVERIFY(document.ReadFromURL(source));
+        QVERIFY(document.StartCommand(Options(ConversionCommand(command), out.Path())));
+        RunToEnd(document);
+        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{existing.toStdString()});
+        QCOMPARE(ReadFileBytes(out / existing.toStdString()), std::string("already here"));
+        QVERIFY(ui.alertTitle.isEmpty());
+        std::filesystem::remove(source);
+    }
+
     void convertAsImagesStopsAtTheMissingKitEntryAndRemovesItsTemporaryPDF() {
         ScratchFolder out;
         RecordingUI ui;

@@ -14,11 +14,23 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
+
+// Takes the addresses QDesktopServices is asked to open.
+class AddressRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
 
 class DocumentWindowTest : public QObject {
     Q_OBJECT
@@ -118,6 +130,32 @@ private slots:
         emit pageField->returnPressed();
         QCOMPARE(view->currentPage(), 3);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 4 of 4)"));
+    }
+
+    void clickingALinkGoesToItsPageOrOpensItsAddress() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        PageView *view = window->pageView();
+        AddressRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        // A point of a page given in the sample's XPS units (816 x 1056 a page).
+        auto click = [view](int page, double x, double y) {
+            const QRect rect = view->pageRect(page);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              QPoint(rect.left() + int(x / 816 * rect.width()),
+                                     rect.top() + int(y / 1056 * rect.height())));
+        };
+        click(0, 110, 594); // "Go to page 2"
+        QCOMPARE(view->currentPage(), 1);
+        click(1, 110, 594); // "Go to page 3"
+        QCOMPARE(view->currentPage(), 2);
+        click(2, 500, 440); // the gradient: no link
+        QCOMPARE(view->currentPage(), 2);
+        QVERIFY(recorder.opened.empty());
+        click(2, 110, 634); // "Visit example.org"
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(recorder.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+        QCOMPARE(view->currentPage(), 2);
     }
 
     void commandsWriteTheirOutputsThroughThePanels() {
