@@ -17,7 +17,10 @@ struct ImageProperties {
     double dpiHeight = 0;
     // The TIFF Compression tag value (5 LZW); none means uncompressed.
     std::optional<uint16_t> tiffCompression;
+    // EXIF orientation 1 to 8 of TIFF, JPEG and PNG files; 0 writes none (TIFF then says 1).
+    int32_t orientation = 0;
 
+    bool HasOrientation() const { return orientation >= 1 && orientation <= 8; }
     bool HasResolution() const {
         return std::isfinite(dpiWidth) && std::isfinite(dpiHeight) && dpiWidth > 0 && dpiHeight > 0;
     }

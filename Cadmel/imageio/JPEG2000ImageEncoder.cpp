@@ -1,7 +1,8 @@
 #include "imageio/ImageEncoders.h"
 
-#include "imageio/ImageMemorySink.h"
 #include "ByteOrder.h"
+#include "imageio/ImageMemorySink.h"
+#include "imageio/WholeRasterBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,12 +93,17 @@ void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
 
 class JPEG2000ImageEncoder : public ImageEncoder {
 public:
+    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
                 ImageSink &sink) const override {
-        if (!raster.IsValid())
+        if (!raster.IsValid() || !Accepts(raster.model))
             return false;
         const bool alpha = raster.HasAlpha();
-        const int components = alpha ? 4 : 3;
+        const int components = raster.BytesPerPixel();
+        // OpenJPEG holds every sample as an int.
+        if (int64_t{raster.width} * components * 4 > kWholeRasterBudget / raster.height)
+            return false;
         const auto width = static_cast<uint32_t>(raster.width);
         const auto height = static_cast<uint32_t>(raster.height);
 
@@ -109,7 +115,8 @@ public:
             component.prec = 8;
         }
         std::unique_ptr<opj_image_t, ImageFree> image(
-            opj_image_create(static_cast<OPJ_UINT32>(components), parameters, OPJ_CLRSPC_SRGB));
+            opj_image_create(static_cast<OPJ_UINT32>(components), parameters,
+                             raster.model == ImageColorModel::Gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
         if (!image)
             return false;
         image->x1 = width;
@@ -118,7 +125,8 @@ public:
             image->comps[3].alpha = 1;
         std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(components));
         for (uint32_t y = 0; y < height; ++y) {
-            raster.ReadRow(static_cast<int32_t>(y), alpha, row.data());
+            if (!raster.ReadRow(static_cast<int32_t>(y), alpha, row.data()))
+                return false;
             const size_t base = size_t{y} * width;
             for (uint32_t x = 0; x < width; ++x)
                 for (int c = 0; c < components; ++c)
@@ -140,7 +148,7 @@ public:
             settings.tcp_rates[0] =
                 static_cast<float>(properties.jpeg2000Ratio.value_or(std::exp2(8 * (1 - quality))));
         }
-        settings.tcp_mct = properties.jpeg2000ColorTransform ? 1 : 0;
+        settings.tcp_mct = properties.jpeg2000ColorTransform && components >= 3 ? 1 : 0;
         int resolutions = 1;
         while (resolutions < kMaximumResolutions && (uint32_t{1} << resolutions) <= std::min(width, height))
             ++resolutions;
