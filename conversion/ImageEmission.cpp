@@ -22,12 +22,19 @@ ImageProperties CreateDestinationProperties(const ImageConversionContext &contex
         properties.dpiHeight = context.resolutionY;
     }
     switch (context.imageFormat) {
+    case kImageFormatGIF:
+    case kImageFormatPNG:
+        properties.hasAlpha = true;
+        break;
     case kImageFormatTIFF:
     case kImageFormatTIFFCMYK:
     case kImageFormatMultiPageTIFF:
         properties.tiffCompression = 5;
         break;
     case kImageFormatJPEG2000:
+        properties.hasAlpha = true;
+        properties.lossyQuality = context.quality;
+        break;
     case kImageFormatJPEG:
     case kImageFormatWebP:
         properties.lossyQuality = context.quality;

@@ -331,7 +331,8 @@ bool ConvertPDFToImages(ImageConversion *conversion) {
     InitImageConversionContext(context);
     SetPassword(context, conversion->options.password);
     bool result = false;
-    if (OpenSourcePDF(context, conversion->sourceURL) && !IsSourcePDFLockedWithPassword(context)) {
+    if (OpenSourcePDF(context, conversion->sourceURL) &&
+        (!IsSourcePDFEncrypted(context) || UnlockSourcePDF(context))) {
         SetOutputNaming(context, conversion->baseName, conversion->pageRangeGiven,
                         conversion->overwriteExisting);
         SetPageRange(context, conversion->options.firstPage, conversion->options.lastPage,

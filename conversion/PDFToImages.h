@@ -20,9 +20,10 @@ bool UnlockSourcePDF(ImageConversionContext &context);
 bool IsSourcePDFLockedWithPassword(ImageConversionContext &context);
 
 // Renders the source's pages into the destination folder. True when every page that was attempted was
-// written; false for a missing source or destination, a PDF that cannot be opened or unlocked, or a page
-// that failed. Files of a failed or cancelled page are removed; earlier pages stay. Progress reports
-// (the page number) are made on the thread that renders the page.
+// written; false for a missing source or destination, a PDF that cannot be opened, an encrypted PDF without
+// a password that unlocks it (also one that opens without a password), or a page that failed. Files of a
+// failed or cancelled page are removed; earlier pages stay. Progress reports (the page number) are made on
+// the thread that renders the page.
 bool ConvertPDFToImages(ImageConversion *conversion);
 // The page loop over the context's open document; the context's succeeded flag.
 bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,

@@ -17,6 +17,8 @@ struct ImageProperties {
     double dpiHeight = 0;
     // The TIFF Compression tag value (5 LZW); none means uncompressed.
     std::optional<uint16_t> tiffCompression;
+    // Whether PNG, GIF and JPEG 2000 files carry an alpha channel, opaque where the raster has none.
+    bool hasAlpha = false;
     // EXIF orientation 1 to 8 of TIFF, JPEG and PNG files; 0 writes none (TIFF then says 1).
     int32_t orientation = 0;
 

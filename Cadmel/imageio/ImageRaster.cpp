@@ -15,7 +15,16 @@ bool ImageRaster::ReadRow(int32_t y, bool withAlpha, uint8_t *out) const {
     if (!p)
         return false;
     if (!HasAlpha()) {
-        std::memcpy(out, p, static_cast<size_t>(width) * static_cast<size_t>(ColorChannels()));
+        const size_t channels = static_cast<size_t>(ColorChannels());
+        if (!withAlpha) {
+            std::memcpy(out, p, static_cast<size_t>(width) * channels);
+            return true;
+        }
+        for (int32_t x = 0; x < width; ++x, p += channels) {
+            std::memcpy(out, p, channels);
+            out[channels] = 255;
+            out += channels + 1;
+        }
         return true;
     }
     for (int32_t x = 0; x < width; ++x, p += 4) {

@@ -35,8 +35,9 @@ struct ImageRaster {
     int BytesPerPixel() const { return ColorChannels() + (HasAlpha() ? 1 : 0); }
     // A positive size, alpha only with RGB, and rows long enough for their pixels (or a row source).
     bool IsValid() const;
-    // Row `y` as its colour samples, or RGB as RGBA with straight alpha when `withAlpha` is set and the
-    // raster has alpha. Colours whose alpha is dropped are those composited over black. `out` holds width x
-    // BytesPerPixel() bytes. False when the row source cannot give the row.
+    // Row `y` as its colour samples, or, when `withAlpha` is set, each pixel's colour followed by its
+    // straight alpha (255 when the raster has none). Colours whose alpha is dropped are those composited
+    // over black. `out` holds width x (ColorChannels() + withAlpha) bytes. False when the row source cannot
+    // give the row.
     bool ReadRow(int32_t y, bool withAlpha, uint8_t *out) const;
 };

@@ -99,8 +99,8 @@ public:
                 ImageSink &sink) const override {
         if (!raster.IsValid() || !Accepts(raster.model))
             return false;
-        const bool alpha = raster.HasAlpha();
-        const int components = raster.BytesPerPixel();
+        const bool alpha = raster.HasAlpha() || properties.hasAlpha;
+        const int components = raster.ColorChannels() + (alpha ? 1 : 0);
         // OpenJPEG holds every sample as an int.
         if (int64_t{raster.width} * components * 4 > kWholeRasterBudget / raster.height)
             return false;
@@ -122,7 +122,7 @@ public:
         image->x1 = width;
         image->y1 = height;
         if (alpha)
-            image->comps[3].alpha = 1;
+            image->comps[components - 1].alpha = 1;
         std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(components));
         for (uint32_t y = 0; y < height; ++y) {
             if (!raster.ReadRow(static_cast<int32_t>(y), alpha, row.data()))

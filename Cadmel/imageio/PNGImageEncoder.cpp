@@ -33,10 +33,10 @@ bool Write(png_structp png, png_infop info, const ImageRaster &raster, const Ima
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &sink, WriteData, FlushData);
-    const bool alpha = raster.HasAlpha();
-    const int colorType = raster.model == ImageColorModel::Gray ? PNG_COLOR_TYPE_GRAY
-                          : alpha                               ? PNG_COLOR_TYPE_RGB_ALPHA
-                                                                : PNG_COLOR_TYPE_RGB;
+    const bool alpha = raster.HasAlpha() || properties.hasAlpha;
+    const bool gray = raster.model == ImageColorModel::Gray;
+    const int colorType = gray ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                               : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height),
                  8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (properties.HasResolution())
@@ -65,8 +65,9 @@ public:
         std::vector<uint8_t> exif;
         if (properties.HasOrientation())
             exif = MakeExifOrientation(properties.orientation);
+        const bool alpha = raster.HasAlpha() || properties.hasAlpha;
         std::vector<uint8_t> row(static_cast<size_t>(raster.width) *
-                                 static_cast<size_t>(raster.BytesPerPixel()));
+                                 static_cast<size_t>(raster.ColorChannels() + (alpha ? 1 : 0)));
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, IgnoreWarning);
         if (!png)
             return false;

@@ -334,14 +334,74 @@ TEST_F(PDFToImagesTest, UnreadableLockedOrUnwritableInputsFailWithoutFiles) {
         std::optional<std::string> password;
         bool converts;
     };
+    // Encrypted with an empty user password: it opens without one, yet needs a password given.
+    const fs::path open = m_Folder / "open.pdf";
+    ASSERT_EQ(
+        RunCommandWithStatus("qpdf --encrypt '' owner 256 -- " + Quoted(m_PDF) + " " + Quoted(open)).exitCode,
+        0);
     const fs::path missingFolder = m_Folder / "no" / "such";
     for (const Case &c : {Case{m_Folder / "missing.pdf", m_Out, {}, false}, Case{damaged, m_Out, {}, false},
                           Case{locked, m_Out, {}, false}, Case{locked, m_Out, "wrong", false},
-                          Case{m_PDF, missingFolder, {}, false}, Case{locked, m_Out, "user", true}}) {
+                          Case{open, m_Out, {}, false}, Case{m_PDF, missingFolder, {}, false},
+                          Case{locked, m_Out, "user", true}, Case{open, m_Out, "", true}}) {
+        fs::remove_all(m_Out);
+        fs::create_directory(m_Out);
         ImageConversion conversion = Conversion(c.source, c.folder, kImageFormatPNG, 10);
         conversion.options.password = c.password;
         EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts) << c.source << " " << c.folder;
         EXPECT_EQ(FileNames(m_Out).size(), c.converts ? 1u : 0u) << c.source;
+    }
+}
+
+TEST_F(PDFToImagesTest, OverwriteReplacesTheOldFileOnlyWhenTheNewOneIsWritten) {
+    // An Apple icon of a Letter page cannot be written; a PNG or a multi-page TIFF can.
+    struct Case {
+        int32_t code;
+        const char *name;
+        bool converts;
+    };
+    const fs::path two = m_Folder / "two.pdf";
+    MakeCairoPDF(two, 2);
+    for (const Case &c :
+         {Case{kImageFormatAppleIcon, "doc.icns", false}, Case{kImageFormatPNG, "doc.png", true},
+          Case{kImageFormatMultiPageTIFF, "two.tiff", true}}) {
+        fs::remove_all(m_Out);
+        fs::create_directory(m_Out);
+        std::ofstream(m_Out / c.name) << "old";
+        ImageConversion conversion =
+            Conversion(c.code == kImageFormatMultiPageTIFF ? two : m_PDF, m_Out, c.code, 20);
+        conversion.overwriteExisting = 1;
+        EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts) << c.name;
+        EXPECT_EQ(FileNames(m_Out), std::vector<std::string>{c.name});
+        const std::string identified = Identify(m_Out / c.name);
+        if (c.converts)
+            EXPECT_NE(identified.find(" 170 220 "), std::string::npos) << identified;
+        else
+            EXPECT_EQ(RunCommand("cat " + Quoted(m_Out / c.name)), "old");
+    }
+}
+
+TEST_F(PDFToImagesTest, PNGGIFAndJPEG2000PagesCarryAnOpaqueAlphaChannel) {
+    struct Case {
+        int32_t code;
+        int32_t mode;
+        const char *name;
+        const char *expected; // format, colour space, alpha channel, opaque
+    };
+    for (const Case &c : {Case{kImageFormatPNG, 1, "doc.png", "PNG sRGB True true"},
+                          Case{kImageFormatPNG, 3, "doc.png", "PNG Gray True true"},
+                          Case{kImageFormatGIF, 1, "doc.gif", "GIF sRGB True true"},
+                          Case{kImageFormatJPEG2000, 1, "doc.jp2", "JP2 sRGB True true"},
+                          Case{kImageFormatJPEG2000, 3, "doc.jp2", "JP2 Gray True true"},
+                          Case{kImageFormatTIFF, 1, "doc.tiff", "TIFF sRGB False true"}}) {
+        fs::remove_all(m_Out);
+        fs::create_directory(m_Out);
+        ImageConversion conversion = Conversion(m_PDF, m_Out, c.code, 20, c.mode);
+        ASSERT_TRUE(ConvertPDFToImages(&conversion)) << c.name;
+        EXPECT_EQ(RunCommand("identify -format '%m %[colorspace] %A %[opaque]' " + Quoted(m_Out / c.name) +
+                             " 2>/dev/null"),
+                  c.expected)
+            << c.name << " mode " << c.mode;
     }
 }
 
