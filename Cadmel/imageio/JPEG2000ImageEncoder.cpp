@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "imageio/ImageMemorySink.h"
+#include "imageio/OpenJPEGHandles.h"
 #include "imageio/WholeRasterBudget.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <openjpeg.h>
 
 namespace {
 
@@ -31,18 +30,6 @@ OPJ_OFF_T SkipProc(OPJ_OFF_T count, void *userData) {
 OPJ_BOOL SeekProc(OPJ_OFF_T offset, void *userData) {
     return static_cast<ImageMemorySink *>(userData)->Seek(offset, SEEK_SET) >= 0;
 }
-
-void IgnoreMessage(const char *, void *) {}
-
-struct ImageFree {
-    void operator()(opj_image_t *image) const { opj_image_destroy(image); }
-};
-struct CodecFree {
-    void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
-};
-struct StreamFree {
-    void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
-};
 
 // A resolution in grid points per metre as numerator, denominator and decimal exponent, each numerator
 // and denominator below 2^16. False when it cannot be expressed.
@@ -114,7 +101,7 @@ public:
             component.h = height;
             component.prec = 8;
         }
-        std::unique_ptr<opj_image_t, ImageFree> image(
+        OpenJPEGImage image(
             opj_image_create(static_cast<OPJ_UINT32>(components), parameters,
                              raster.model == ImageColorModel::Gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
         if (!image)
@@ -154,18 +141,15 @@ public:
             ++resolutions;
         settings.numresolution = resolutions;
 
-        std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_compress(OPJ_CODEC_JP2));
+        OpenJPEGCodec codec(opj_create_compress(OPJ_CODEC_JP2));
         if (!codec)
             return false;
-        opj_set_error_handler(codec.get(), IgnoreMessage, nullptr);
-        opj_set_warning_handler(codec.get(), IgnoreMessage, nullptr);
-        opj_set_info_handler(codec.get(), IgnoreMessage, nullptr);
+        SilenceOpenJPEG(codec.get());
         if (!opj_setup_encoder(codec.get(), &settings, image.get()))
             return false;
 
         ImageMemorySink memory;
-        std::unique_ptr<opj_stream_t, StreamFree> stream(
-            opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+        OpenJPEGStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
         if (!stream)
             return false;
         opj_stream_set_write_function(stream.get(), WriteProc);

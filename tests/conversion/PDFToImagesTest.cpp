@@ -405,6 +405,48 @@ TEST_F(PDFToImagesTest, PNGGIFAndJPEG2000PagesCarryAnOpaqueAlphaChannel) {
     }
 }
 
+TEST_F(PDFToImagesTest, APageRotatedBy90IsTurnedLikePopplersRender) {
+    const fs::path wide = m_Folder / "wide.pdf";
+    MakeCairoPDF(wide, 1, 300, 150);
+    const fs::path rotated = m_Folder / "rotated.pdf";
+    ASSERT_EQ(RunCommandWithStatus("qpdf --rotate=+90 -- " + Quoted(wide) + " " + Quoted(rotated)).exitCode,
+              0);
+    ImageConversion conversion = Conversion(rotated, m_Out, kImageFormatPNG, 96, 1);
+    ASSERT_TRUE(ConvertPDFToImages(&conversion));
+    EXPECT_EQ(Identify(m_Out / "rotated.png"), "PNG 200 400 sRGB\n");
+    double mean = 0, close = 0;
+    Compare(ReadRGB(m_Out / "rotated.png"), PopplerRGB(rotated), mean, close);
+    EXPECT_LT(mean, 0.5);
+    EXPECT_GT(close, 0.97);
+    // Turned clockwise: the red square of the top left is now at the top right.
+    const std::vector<uint8_t> rgb = ReadRGB(m_Out / "rotated.png");
+    const size_t at = (size_t{60} * 200 + 140) * 3;
+    EXPECT_EQ((std::vector<int>{rgb[at], rgb[at + 1], rgb[at + 2]}), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(PDFToImagesTest, ResizeOptionsSetThePixelSizeWhateverTheResolution) {
+    struct Case {
+        int32_t unit;
+        double width, height;
+        const char *size;
+    };
+    // The page is 612 x 792 points.
+    for (const Case &c :
+         {Case{2, 600, 0, " 600 776 "}, Case{2, 0, 100, " 77 100 "}, Case{2, 100, 100, " 77 100 "},
+          Case{1, 50, 0, " 153 198 "}, Case{3, 2, 0, " 72 93 "}, Case{6, 0, 396, " 153 198 "}}) {
+        fs::remove_all(m_Out);
+        fs::create_directory(m_Out);
+        ImageConversion conversion = Conversion(m_PDF, m_Out, kImageFormatPNG, 36);
+        conversion.resizeOutput = 1;
+        conversion.resizeOptions.unit = c.unit;
+        conversion.resizeOptions.width = c.width;
+        conversion.resizeOptions.height = c.height;
+        ASSERT_TRUE(ConvertPDFToImages(&conversion)) << c.unit;
+        const std::string identified = Identify(m_Out / "doc.png");
+        EXPECT_NE(identified.find(c.size), std::string::npos) << c.unit << " " << identified;
+    }
+}
+
 TEST_F(PDFToImagesTest, AFullDiskFailsAndRemovesThePartialFile) {
     const fs::path pdf = m_Folder / "two.pdf";
     MakeCairoPDF(pdf, 2);
