@@ -18,12 +18,8 @@ if [[ $# -lt 1 || $# -gt 2 ]]; then
 fi
 bench="$1/bench"
 rounds="${2:-5}"
-for program in make_path_document cairo_paths xps_convert; do
-    if [[ ! -x "$bench/$program" ]]; then
-        echo "compare_paths.sh: $bench/$program is not built" >&2
-        exit 1
-    fi
-done
+source "$(dirname "$0")/require_built.sh"
+require_built compare_paths.sh "$bench" make_path_document cairo_paths xps_convert
 export GLIBC_TUNABLES="${GLIBC_TUNABLES-glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=1073741824}"
 echo "GLIBC_TUNABLES=${GLIBC_TUNABLES}"
 

@@ -23,8 +23,11 @@ ImageProperties CreateDestinationProperties(const ImageConversionContext &contex
     }
     switch (context.imageFormat) {
     case kImageFormatGIF:
+        properties.hasAlpha = true;
+        break;
     case kImageFormatPNG:
         properties.hasAlpha = true;
+        properties.fastPNG = true;
         break;
     case kImageFormatTIFF:
     case kImageFormatTIFFCMYK:

@@ -24,8 +24,8 @@ public:
 // The type identifier the context's format is written as: that of CopyFormatUTI, except WebP (24), which
 // is written as WebP.
 std::string GetOutputTypeIdentifier(const ImageConversionContext &context);
-// Orientation, resolution, alpha (2, 3 and 7), TIFF compression (LZW for 10, 13 and 23) and lossy quality
-// (3, 4 and 24).
+// Orientation, resolution, alpha (2, 3 and 7), fast PNG, TIFF compression (LZW for 10, 13 and 23) and lossy
+// quality (3, 4 and 24).
 ImageProperties CreateDestinationProperties(const ImageConversionContext &context);
 // Encodes the raster with the context's type into `data`; false when the type has no encoder here or
 // encoding failed.

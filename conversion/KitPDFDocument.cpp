@@ -11,9 +11,10 @@ std::shared_ptr<KitPDFDocument> KitPDFDocument::Open(const std::filesystem::path
     if (url.empty() || readFile(url, bytes) != 0 || bytes.empty() || bytes.size() > INT_MAX)
         return nullptr;
     std::shared_ptr<KitPDFDocument> document(new KitPDFDocument());
-    document->m_Bytes.assign(bytes.begin(), bytes.end());
-    document->m_Document.reset(poppler::document::load_from_raw_data(
-        document->m_Bytes.data(), static_cast<int>(document->m_Bytes.size())));
+    document->m_Bytes = std::move(bytes);
+    document->m_Document.reset(
+        poppler::document::load_from_raw_data(reinterpret_cast<const char *>(document->m_Bytes.data()),
+                                              static_cast<int>(document->m_Bytes.size())));
     if (!document->m_Document)
         return nullptr;
     return document;
@@ -43,8 +44,9 @@ int KitPDFDocument::PageCount() const {
 }
 
 std::unique_ptr<poppler::document> KitPDFDocument::Copy() const {
-    std::unique_ptr<poppler::document> copy(poppler::document::load_from_raw_data(
-        m_Bytes.data(), static_cast<int>(m_Bytes.size()), m_Password, m_Password));
+    std::unique_ptr<poppler::document> copy(
+        poppler::document::load_from_raw_data(reinterpret_cast<const char *>(m_Bytes.data()),
+                                              static_cast<int>(m_Bytes.size()), m_Password, m_Password));
     if (copy && copy->is_locked())
         copy.reset();
     return copy;

@@ -32,7 +32,7 @@ public:
 private:
     KitPDFDocument() = default;
 
-    std::vector<char> m_Bytes;
+    std::vector<uint8_t> m_Bytes;
     std::unique_ptr<poppler::document> m_Document;
     std::string m_Password;
 };

@@ -44,6 +44,10 @@ bool Write(png_structp png, png_infop info, const ImageRaster &raster, const Ima
                      PNG_RESOLUTION_METER);
     if (!exif.empty())
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+    if (properties.fastPNG) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_write_info(png, info);
     for (int32_t y = 0; y < raster.height; ++y) {
         if (!raster.ReadRow(y, alpha, row))
