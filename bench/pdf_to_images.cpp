@@ -3,17 +3,15 @@
 //
 // pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] IN.pdf OUT_FOLDER
 
+#include "HarnessArguments.h"
 #include "PDFToImages.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -44,12 +42,6 @@ private:
     std::set<int64_t> m_Pages;
 };
 
-template <typename T> bool ParseNumber(const char *text, T &value) {
-    const char *end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, value);
-    return ec == std::errc() && ptr == end;
-}
-
 int Usage() {
     std::fputs(
         "usage: pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] "
@@ -67,37 +59,30 @@ int main(int argc, char **argv) {
     conversion.options.imageFormat = 7;
     conversion.options.resolution = 150;
     conversion.options.quality = 0.8;
-    const char *files[2] = {nullptr, nullptr};
-    int fileCount = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--format" && hasValue) {
-            if (!ParseNumber(argv[++i], conversion.options.imageFormat))
-                return Usage();
-        } else if (arg == "--resolution" && hasValue) {
-            if (!ParseNumber(argv[++i], conversion.options.resolution))
-                return Usage();
-        } else if (arg == "--color-mode" && hasValue) {
-            if (!ParseNumber(argv[++i], conversion.options.colorMode))
-                return Usage();
-        } else if (arg == "--range" && i + 2 < argc) {
-            conversion.options.pageRangeType = 2;
-            if (!ParseNumber(argv[++i], conversion.options.firstPage) ||
-                !ParseNumber(argv[++i], conversion.options.lastPage))
-                return Usage();
-        } else if (arg == "--threads") {
-            conversion.useMultipleThreads = 1;
-        } else if (fileCount < 2 && !arg.starts_with("--")) {
-            files[fileCount++] = argv[i];
-        } else {
-            return Usage();
+    const auto option = [&conversion](std::string_view name, HarnessArguments &values) {
+        ImageConversionOptions &options = conversion.options;
+        if (name == "--format")
+            return values.Value(options.imageFormat);
+        if (name == "--resolution")
+            return values.Value(options.resolution);
+        if (name == "--color-mode")
+            return values.Value(options.colorMode);
+        if (name == "--range") {
+            options.pageRangeType = 2;
+            return values.Value(options.firstPage) && values.Value(options.lastPage);
         }
-    }
-    if (fileCount != 2)
+        if (name == "--threads") {
+            conversion.useMultipleThreads = 1;
+            return true;
+        }
+        return false;
+    };
+    const char *input = nullptr;
+    const char *output = nullptr;
+    if (!HarnessArguments(argc, argv).Read(option, input, output))
         return Usage();
-    conversion.sourceURL = files[0];
-    conversion.destinationURL = files[1];
+    conversion.sourceURL = input;
+    conversion.destinationURL = output;
     Observer observer;
     conversion.progressCallback.object = &observer;
     conversion.progressCallback.selector = Observer::Progress;
@@ -105,12 +90,8 @@ int main(int argc, char **argv) {
 
     const auto start = std::chrono::steady_clock::now();
     const bool converted = ConvertPDFToImages(&conversion);
-    const auto wall = std::chrono::steady_clock::now() - start;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     const char *result = g_Cancel.load() ? "cancelled" : converted ? "ok" : "failed";
-    std::printf("pages=%zu result=%s wall_ms=%lld peak_rss_kb=%ld\n", observer.Pages(), result,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
-                usage.ru_maxrss);
+    PrintHarnessResult(static_cast<int64_t>(observer.Pages()), result,
+                       std::chrono::steady_clock::now() - start);
     return converted && !g_Cancel.load() ? 0 : 1;
 }
