@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compares pdf_to_images with pdftoppm on a 36-page document, side by side in one run: PNG and LZW TIFF at
-# 150 and 600 dots per inch, one thread and several (pdftoppm runs one process per page then). The two
-# programs run in turn, ROUNDS times each; prints the median wall time of each, their ratio (ours /
-# pdftoppm) and the peak memory of ours. Builds nothing.
+# 150 and 600 dots per inch, one thread and several (pdftoppm then runs one process per page, each parsing
+# the whole document). The two programs run in turn, ROUNDS times each; prints the median wall time of
+# each, their ratio (ours / pdftoppm) and the peak memory of ours. Builds nothing.
 #
 # compare_pdf_to_images.sh BUILD_DIR [ROUNDS] [PAGES_AT_600] [DOCUMENT.pdf]
 #
@@ -73,8 +73,12 @@ compare() { # FORMAT DPI LAST THREADS
         rm -rf "$work/out" && mkdir "$work/out"
         measure "${ours[@]}" "$pdf" "$work/out" >>"$work/a"
         rm -rf "$work/out" && mkdir "$work/out"
-        measure bash -c 'seq 1 "$1" | xargs -P "$2" -I{} pdftoppm "${@:5}" -r "$3" -f {} -l {} "$4" "$0/p"' \
-            "$work/out" "$last" "$threads" "$dpi" "$pdf" "${option[@]}" >>"$work/b"
+        if [[ $threads -gt 1 ]]; then
+            measure bash -c 'seq 1 "$1" | xargs -P "$2" -I{} pdftoppm "${@:5}" -r "$3" -f {} -l {} "$4" "$0/p"' \
+                "$work/out" "$last" "$threads" "$dpi" "$pdf" "${option[@]}" >>"$work/b"
+        else
+            measure pdftoppm "${option[@]}" -r "$dpi" -f 1 -l "$last" "$pdf" "$work/out/p" >>"$work/b"
+        fi
     done
     local a b peak
     a=$(cut -d' ' -f1 "$work/a" | median)
