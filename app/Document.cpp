@@ -4,7 +4,7 @@
 #include "EngineLock.h"
 #include "FVUtil.h"
 #include "LocalizedString.h"
-#include "PDFPagesToImages.h"
+#include "PDFToImages.h"
 #include "XException.h"
 #include "XPSFileTypes.h"
 #include "convert/XPSConvert.h"
@@ -361,7 +361,7 @@ bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const Conversio
     OnMainThread([this, maximum, label] { m_UI->ResetPageProcessingProgressBar(maximum, label); });
 
     const std::set<std::filesystem::path> before = FolderEntries(destination->url);
-    const bool converted = ConvertPDFPagesToImages(imageSettings) && !isConversionCancelled();
+    const bool converted = ConvertPDFToImages(&imageSettings) && !isConversionCancelled();
     RemoveAll(temporaryPDF);
     if (!converted)
         RemoveAddedOutput(*destination, before);

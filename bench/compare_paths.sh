@@ -23,12 +23,8 @@ fi
 bench="$1/bench"
 rounds="${2:-3}"
 document="${3:-}"
-for program in make_path_document cairo_paths xps_convert; do
-    if [[ ! -x "$bench/$program" ]]; then
-        echo "compare_paths.sh: $bench/$program is not built" >&2
-        exit 1
-    fi
-done
+source "$(dirname "$0")/require_built.sh"
+require_built compare_paths.sh "$bench" make_path_document cairo_paths xps_convert
 if [[ ! -x /usr/bin/time ]]; then
     echo "compare_paths.sh: /usr/bin/time is missing (Debian package time)" >&2
     exit 1

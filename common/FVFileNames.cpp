@@ -169,12 +169,10 @@ fs::path GetUniqueFileURL(const fs::path &folder, std::string_view baseName, std
         fs::path candidate = folder / SafeName(std::move(name));
         if (ClaimFile(candidate) != EEXIST)
             return candidate;
-        if (overwrite) {
-            std::error_code ec;
-            fs::remove_all(candidate, ec);
-            if (!ec && ClaimFile(candidate) == 0)
-                return candidate;
-        }
+        // What is there stays until the writer's rename replaces it; a folder is never replaced.
+        std::error_code ec;
+        if (overwrite && !fs::is_directory(fs::symlink_status(candidate, ec)))
+            return candidate;
     }
 }
 

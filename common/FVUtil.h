@@ -31,8 +31,9 @@ std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesy
                                                                const std::filesystem::path &file,
                                                                bool create);
 // folder/base.extension, else "base N.extension" for N = 1, 2, ... while the name is taken; with
-// `overwrite` a taken name is freed by removing what is there. The name is claimed by creating an empty
-// file exclusively; when the folder does not let us create it, the path is returned unclaimed.
+// `overwrite` a name taken by anything but a folder is returned as it is, for a writer that replaces the
+// item by renaming its finished file onto it. A free name is claimed by creating an empty file
+// exclusively; when the folder does not let us create it, the path is returned unclaimed.
 std::filesystem::path GetUniqueFileURL(const std::filesystem::path &folder, std::string_view baseName,
                                        std::string_view extension, bool overwrite);
 // GetUniqueFileURL with the source's last component without its extension as the base name.

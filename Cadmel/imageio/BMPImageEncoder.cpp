@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -18,7 +19,7 @@ class BMPImageEncoder : public ImageEncoder {
 public:
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
                 ImageSink &sink) const override {
-        if (!raster.IsValid())
+        if (!raster.IsValid() || !Accepts(raster.model))
             return false;
         const int64_t stride = (int64_t{raster.width} * 3 + 3) & ~int64_t{3};
         const int64_t imageSize = stride * raster.height;
@@ -41,16 +42,19 @@ public:
         if (!sink.Write(header, sizeof header))
             return false;
 
+        // Rows are read from the top and placed bottom-up.
         std::vector<uint8_t> rgb(static_cast<size_t>(raster.width) * 3);
         std::vector<uint8_t> bgr(static_cast<size_t>(stride), 0);
-        for (int32_t y = raster.height - 1; y >= 0; --y) {
-            raster.ReadRow(y, false, rgb.data());
+        for (int32_t y = 0; y < raster.height; ++y) {
+            if (!raster.ReadRow(y, false, rgb.data()))
+                return false;
             for (size_t i = 0; i < rgb.size(); i += 3) {
                 bgr[i] = rgb[i + 2];
                 bgr[i + 1] = rgb[i + 1];
                 bgr[i + 2] = rgb[i];
             }
-            if (!sink.Write(bgr.data(), bgr.size()))
+            const int64_t offset = kHeaderSize + stride * (raster.height - 1 - y);
+            if (sink.Seek(offset, SEEK_SET) != offset || !sink.Write(bgr.data(), bgr.size()))
                 return false;
         }
         return sink.Finish();

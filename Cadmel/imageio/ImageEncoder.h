@@ -1,5 +1,5 @@
-// Our writer interface over the native image codecs: one encoder per file format, found by type
-// identifier ("public.jpeg", "public.jpeg-2000", "public.png", "com.microsoft.bmp", "public.tiff").
+// Our writer interface over the native image codecs and our own small writers: one encoder per file
+// format, found by type identifier.
 #pragma once
 
 #include "imageio/ImageProperties.h"
@@ -18,6 +18,9 @@ public:
     // printed.
     virtual bool Encode(const ImageRaster &raster, const ImageProperties &properties,
                         ImageSink &sink) const = 0;
+
+    // Whether the encoder writes rasters of this colour model; others must become RGB first.
+    virtual bool Accepts(ImageColorModel model) const { return model == ImageColorModel::RGB; }
 
     // The encoder of a type identifier; null when there is none.
     static std::unique_ptr<ImageEncoder> ForType(std::string_view typeIdentifier);

@@ -17,7 +17,15 @@ struct ImageProperties {
     double dpiHeight = 0;
     // The TIFF Compression tag value (5 LZW); none means uncompressed.
     std::optional<uint16_t> tiffCompression;
+    // Whether PNG, GIF and JPEG 2000 files carry an alpha channel, opaque where the raster has none.
+    bool hasAlpha = false;
+    // PNG written for speed: the fastest deflate level and no row filters, which suits rendered pages of
+    // flat colour (and costs size on photographs).
+    bool fastPNG = false;
+    // EXIF orientation 1 to 8 of TIFF, JPEG and PNG files; 0 writes none (TIFF then says 1).
+    int32_t orientation = 0;
 
+    bool HasOrientation() const { return orientation >= 1 && orientation <= 8; }
     bool HasResolution() const {
         return std::isfinite(dpiWidth) && std::isfinite(dpiHeight) && dpiWidth > 0 && dpiHeight > 0;
     }

@@ -2,16 +2,30 @@
 
 #include "pixmap/Div255.h"
 
+#include <cstring>
+
 bool ImageRaster::IsValid() const {
-    return width > 0 && height > 0 && samples && bytesPerRow >= int64_t{width} * BytesPerPixel();
+    if (width <= 0 || height <= 0 || (HasAlpha() && model != ImageColorModel::RGB))
+        return false;
+    return rows || (samples && bytesPerRow >= int64_t{width} * BytesPerPixel());
 }
 
-void ImageRaster::ReadRow(int32_t y, bool withAlpha, uint8_t *out) const {
-    const uint8_t *p = samples + int64_t{y} * bytesPerRow;
+bool ImageRaster::ReadRow(int32_t y, bool withAlpha, uint8_t *out) const {
+    const uint8_t *p = rows ? rows->Row(y) : samples + int64_t{y} * bytesPerRow;
+    if (!p)
+        return false;
     if (!HasAlpha()) {
-        for (int32_t x = 0; x < width; ++x, p += 3, out += 3)
-            out[0] = p[0], out[1] = p[1], out[2] = p[2];
-        return;
+        const size_t channels = static_cast<size_t>(ColorChannels());
+        if (!withAlpha) {
+            std::memcpy(out, p, static_cast<size_t>(width) * channels);
+            return true;
+        }
+        for (int32_t x = 0; x < width; ++x, p += channels) {
+            std::memcpy(out, p, channels);
+            out[channels] = 255;
+            out += channels + 1;
+        }
+        return true;
     }
     for (int32_t x = 0; x < width; ++x, p += 4) {
         const int a = p[3];
@@ -27,4 +41,5 @@ void ImageRaster::ReadRow(int32_t y, bool withAlpha, uint8_t *out) const {
         if (withAlpha)
             *out++ = static_cast<uint8_t>(a);
     }
+    return true;
 }

@@ -1,7 +1,9 @@
 #include "imageio/ImageEncoders.h"
 
-#include "imageio/ImageMemorySink.h"
 #include "ByteOrder.h"
+#include "imageio/ImageMemorySink.h"
+#include "imageio/OpenJPEGHandles.h"
+#include "imageio/WholeRasterBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <openjpeg.h>
 
 namespace {
 
@@ -30,18 +30,6 @@ OPJ_OFF_T SkipProc(OPJ_OFF_T count, void *userData) {
 OPJ_BOOL SeekProc(OPJ_OFF_T offset, void *userData) {
     return static_cast<ImageMemorySink *>(userData)->Seek(offset, SEEK_SET) >= 0;
 }
-
-void IgnoreMessage(const char *, void *) {}
-
-struct ImageFree {
-    void operator()(opj_image_t *image) const { opj_image_destroy(image); }
-};
-struct CodecFree {
-    void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
-};
-struct StreamFree {
-    void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
-};
 
 // A resolution in grid points per metre as numerator, denominator and decimal exponent, each numerator
 // and denominator below 2^16. False when it cannot be expressed.
@@ -92,12 +80,17 @@ void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
 
 class JPEG2000ImageEncoder : public ImageEncoder {
 public:
+    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
                 ImageSink &sink) const override {
-        if (!raster.IsValid())
+        if (!raster.IsValid() || !Accepts(raster.model))
             return false;
-        const bool alpha = raster.HasAlpha();
-        const int components = alpha ? 4 : 3;
+        const bool alpha = raster.HasAlpha() || properties.hasAlpha;
+        const int components = raster.ColorChannels() + (alpha ? 1 : 0);
+        // OpenJPEG holds every sample as an int.
+        if (int64_t{raster.width} * components * 4 > kWholeRasterBudget / raster.height)
+            return false;
         const auto width = static_cast<uint32_t>(raster.width);
         const auto height = static_cast<uint32_t>(raster.height);
 
@@ -108,17 +101,19 @@ public:
             component.h = height;
             component.prec = 8;
         }
-        std::unique_ptr<opj_image_t, ImageFree> image(
-            opj_image_create(static_cast<OPJ_UINT32>(components), parameters, OPJ_CLRSPC_SRGB));
+        OpenJPEGImage image(
+            opj_image_create(static_cast<OPJ_UINT32>(components), parameters,
+                             raster.model == ImageColorModel::Gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
         if (!image)
             return false;
         image->x1 = width;
         image->y1 = height;
         if (alpha)
-            image->comps[3].alpha = 1;
+            image->comps[components - 1].alpha = 1;
         std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(components));
         for (uint32_t y = 0; y < height; ++y) {
-            raster.ReadRow(static_cast<int32_t>(y), alpha, row.data());
+            if (!raster.ReadRow(static_cast<int32_t>(y), alpha, row.data()))
+                return false;
             const size_t base = size_t{y} * width;
             for (uint32_t x = 0; x < width; ++x)
                 for (int c = 0; c < components; ++c)
@@ -140,24 +135,21 @@ public:
             settings.tcp_rates[0] =
                 static_cast<float>(properties.jpeg2000Ratio.value_or(std::exp2(8 * (1 - quality))));
         }
-        settings.tcp_mct = properties.jpeg2000ColorTransform ? 1 : 0;
+        settings.tcp_mct = properties.jpeg2000ColorTransform && components >= 3 ? 1 : 0;
         int resolutions = 1;
         while (resolutions < kMaximumResolutions && (uint32_t{1} << resolutions) <= std::min(width, height))
             ++resolutions;
         settings.numresolution = resolutions;
 
-        std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_compress(OPJ_CODEC_JP2));
+        OpenJPEGCodec codec(opj_create_compress(OPJ_CODEC_JP2));
         if (!codec)
             return false;
-        opj_set_error_handler(codec.get(), IgnoreMessage, nullptr);
-        opj_set_warning_handler(codec.get(), IgnoreMessage, nullptr);
-        opj_set_info_handler(codec.get(), IgnoreMessage, nullptr);
+        SilenceOpenJPEG(codec.get());
         if (!opj_setup_encoder(codec.get(), &settings, image.get()))
             return false;
 
         ImageMemorySink memory;
-        std::unique_ptr<opj_stream_t, StreamFree> stream(
-            opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+        OpenJPEGStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
         if (!stream)
             return false;
         opj_stream_set_write_function(stream.get(), WriteProc);

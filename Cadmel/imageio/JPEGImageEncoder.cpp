@@ -1,5 +1,7 @@
 #include "imageio/ImageEncoders.h"
 
+#include "imageio/ExifOrientation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -25,6 +27,8 @@ struct JPEGJob {
     jpeg_destination_mgr destination;
     ImageSink *sink;
     std::vector<uint8_t> *chunk;
+    // The APP1 block with the orientation; null for none.
+    const std::vector<uint8_t> *exif;
 };
 
 JPEGJob &JobOf(j_compress_ptr info) {
@@ -75,8 +79,10 @@ bool Compress(JPEGJob &job, const ImageRaster &raster, const ImageProperties &pr
     info.dest = &job.destination;
     info.image_width = static_cast<JDIMENSION>(raster.width);
     info.image_height = static_cast<JDIMENSION>(raster.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = raster.ColorChannels();
+    info.in_color_space = raster.model == ImageColorModel::Gray   ? JCS_GRAYSCALE
+                          : raster.model == ImageColorModel::CMYK ? JCS_CMYK
+                                                                  : JCS_RGB;
     jpeg_set_defaults(&info);
     const long quality = std::lround(properties.Quality(kDefaultQuality) * 100);
     jpeg_set_quality(&info, static_cast<int>(std::clamp(quality, 1L, 100L)), TRUE);
@@ -86,8 +92,16 @@ bool Compress(JPEGJob &job, const ImageRaster &raster, const ImageProperties &pr
         info.Y_density = DensityOf(properties.dpiHeight);
     }
     jpeg_start_compress(&info, TRUE);
+    if (job.exif)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, job.exif->data(), static_cast<unsigned>(job.exif->size()));
+    const size_t rowBytes = static_cast<size_t>(raster.width) * static_cast<size_t>(raster.ColorChannels());
     for (int32_t y = 0; y < raster.height; ++y) {
-        raster.ReadRow(y, false, row);
+        if (!raster.ReadRow(y, false, row))
+            ERREXIT(&info, JERR_FILE_READ);
+        // CMYK goes out inverted, as the Adobe marker that libjpeg writes with it tells readers.
+        if (raster.model == ImageColorModel::CMYK)
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<uint8_t>(255 - row[i]);
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -98,12 +112,22 @@ bool Compress(JPEGJob &job, const ImageRaster &raster, const ImageProperties &pr
 
 class JPEGImageEncoder : public ImageEncoder {
 public:
+    bool Accepts(ImageColorModel) const override { return true; }
+
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
                 ImageSink &sink) const override {
         // JPEG sides are 16-bit.
         if (!raster.IsValid() || raster.width > 65500 || raster.height > 65500)
             return false;
-        std::vector<uint8_t> row(static_cast<size_t>(raster.width) * 3);
+        std::vector<uint8_t> row(static_cast<size_t>(raster.width) *
+                                 static_cast<size_t>(raster.ColorChannels()));
+        std::vector<uint8_t> exif;
+        if (properties.HasOrientation()) {
+            static const uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+            const std::vector<uint8_t> block = MakeExifOrientation(properties.orientation);
+            exif.assign(kHeader, kHeader + sizeof kHeader);
+            exif.insert(exif.end(), block.begin(), block.end());
+        }
         std::vector<uint8_t> chunk(kChunkBytes);
         JPEGJob job{};
         job.info.err = jpeg_std_error(&job.errors);
@@ -112,6 +136,7 @@ public:
         job.errors.output_message = OutputMessage;
         job.sink = &sink;
         job.chunk = &chunk;
+        job.exif = exif.empty() ? nullptr : &exif;
         return Compress(job, raster, properties, row.data()) && sink.Finish();
     }
 };

@@ -1,5 +1,7 @@
 #include "imageio/ImageEncoders.h"
 
+#include "imageio/ExifOrientation.h"
+
 #include <cmath>
 #include <vector>
 
@@ -27,20 +29,29 @@ png_uint_32 PixelsPerMeter(double dpi) {
 
 // Runs the writer; no object with a destructor lives in this frame, so the error jump is safe.
 bool Write(png_structp png, png_infop info, const ImageRaster &raster, const ImageProperties &properties,
-           ImageSink &sink, uint8_t *row) {
+           ImageSink &sink, uint8_t *row, std::vector<uint8_t> &exif) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &sink, WriteData, FlushData);
-    const bool alpha = raster.HasAlpha();
+    const bool alpha = raster.HasAlpha() || properties.hasAlpha;
+    const bool gray = raster.model == ImageColorModel::Gray;
+    const int colorType = gray ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                               : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height),
-                 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (properties.HasResolution())
         png_set_pHYs(png, info, PixelsPerMeter(properties.dpiWidth), PixelsPerMeter(properties.dpiHeight),
                      PNG_RESOLUTION_METER);
+    if (!exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+    if (properties.fastPNG) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_write_info(png, info);
     for (int32_t y = 0; y < raster.height; ++y) {
-        raster.ReadRow(y, alpha, row);
+        if (!raster.ReadRow(y, alpha, row))
+            png_error(png, "row missing");
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -49,17 +60,23 @@ bool Write(png_structp png, png_infop info, const ImageRaster &raster, const Ima
 
 class PNGImageEncoder : public ImageEncoder {
 public:
+    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+
     bool Encode(const ImageRaster &raster, const ImageProperties &properties,
                 ImageSink &sink) const override {
-        if (!raster.IsValid())
+        if (!raster.IsValid() || !Accepts(raster.model))
             return false;
+        std::vector<uint8_t> exif;
+        if (properties.HasOrientation())
+            exif = MakeExifOrientation(properties.orientation);
+        const bool alpha = raster.HasAlpha() || properties.hasAlpha;
         std::vector<uint8_t> row(static_cast<size_t>(raster.width) *
-                                 static_cast<size_t>(raster.BytesPerPixel()));
+                                 static_cast<size_t>(raster.ColorChannels() + (alpha ? 1 : 0)));
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, IgnoreWarning);
         if (!png)
             return false;
         png_infop info = png_create_info_struct(png);
-        const bool written = info && Write(png, info, raster, properties, sink, row.data());
+        const bool written = info && Write(png, info, raster, properties, sink, row.data(), exif);
         png_destroy_write_struct(&png, &info);
         return written && sink.Finish();
     }

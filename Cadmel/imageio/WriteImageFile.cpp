@@ -4,8 +4,6 @@
 #include "imageio/ImageFileSink.h"
 #include "stream/XSafeOutputFile.h"
 
-#include "XException.h"
-
 #include <cstdio>
 #include <new>
 
@@ -14,14 +12,11 @@ namespace fs = std::filesystem;
 bool WriteImageFile(const fs::path &url, std::string_view typeIdentifier, const ImageRaster &raster,
                     const ImageProperties &properties) {
     const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
-    if (!encoder || url.filename().empty())
+    if (!encoder)
         return false;
     XSafeOutputFile output;
-    try {
-        output.Open(url);
-    } catch (const XException &) {
+    if (!output.TryOpen(url))
         return false;
-    }
     std::FILE *file = std::fopen(output.WritePath().c_str(), "w+be");
     if (!file)
         return false;

@@ -54,6 +54,15 @@ bool XSafeOutputFile::IsSameFile(const fs::path &a, const fs::path &b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool XSafeOutputFile::TryOpen(const fs::path &destination, const fs::path &source) {
+    try {
+        Open(destination, source);
+        return true;
+    } catch (const XException &) {
+        return false;
+    }
+}
+
 void XSafeOutputFile::Open(const fs::path &destination, const fs::path &source) {
     Discard();
     if (destination.empty() || destination.filename().empty()) {

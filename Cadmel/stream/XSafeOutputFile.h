@@ -23,6 +23,8 @@ public:
     // folder or no temporary file can be made beside it. A destination that is a link is written at its
     // target, so the link stays. An output already open is discarded first. After a throw errno tells why.
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
+    // Open for callers that report failure as false rather than a code.
+    bool TryOpen(const std::filesystem::path &destination, const std::filesystem::path &source = {});
 
     // The file to write: the new, empty temporary file, or the destination itself when written in place.
     // Empty before Open and after Commit or Discard.

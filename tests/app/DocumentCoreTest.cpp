@@ -302,7 +302,7 @@ private slots:
         std::filesystem::remove(source);
     }
 
-    void convertAsImagesStopsAtTheMissingKitEntryAndRemovesItsTemporaryPDF() {
+    void convertAsImagesWritesThePagesOfTheRangeAndRemovesItsTemporaryPDF() {
         ScratchFolder out;
         RecordingUI ui;
         Document document(&ui);
@@ -316,9 +316,13 @@ private slots:
         RunToEnd(document);
         // Phase one converted pages 1 to 3 of 4; phase two was set to the two pages of the range.
         QCOMPARE(ui.resets.size(), size_t(2));
-        QCOMPARE(ui.updates.size(), size_t(3));
-        QVERIFY(FileNames(out.Path()).empty());
-        QVERIFY(ui.alertTitle.isEmpty());
+        QVERIFY(ui.updates.size() >= size_t(3));
+        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{"Sample"});
+        const std::vector<std::string> images = FileNames(out / "Sample");
+        QCOMPARE(images.size(), size_t(2));
+        for (const std::string &image : images)
+            QVERIFY(!Tool("identify -format '%m %wx%h'", out / "Sample" / image).empty());
+        QVERIFY(!ui.alertTitle.isEmpty());
         QVERIFY(!ui.closed);
     }
 

@@ -182,10 +182,10 @@ private slots:
         QCOMPARE(Tool("identify -format '%m %wx%h'", out / "Folivo Sample" / images[0]),
                  std::string("TIFF 64x48"));
 
-        // Convert As Images ends at the missing kit entry: no images and no alert.
+        // Convert As Images writes one image per page and ends with its success alert.
         RunCommand(window, "ConvertAsImagesTitle", out / "images");
-        QCOMPARE(answerer.count(), 4);
-        QVERIFY(FileNames(out / "images").empty());
+        QCOMPARE(answerer.count(), 5);
+        QCOMPARE(FileNames(out / "images").size(), size_t(4));
     }
 
     void invalidPageRangeIsRefusedWithAnAlert() {

@@ -48,13 +48,21 @@ TEST(UniqueFileName, SkipsTakenNamesAndClaimsTheFirstFreeOne) {
     }
 }
 
-TEST(UniqueFileName, OverwriteRemovesTheExistingFileAndKeepsTheName) {
+TEST(UniqueFileName, OverwriteKeepsTheNameAndLeavesTheFileForTheWriterToReplace) {
     ScratchFolder folder;
     WriteFileBytes(folder.Path() / "Report.pdf", "old");
     fs::path url = GetUniqueFileURL(folder.Path(), "Report", "pdf", true);
     EXPECT_EQ(url, folder.Path() / "Report.pdf");
-    EXPECT_EQ(ReadFileBytes(url), "");
+    EXPECT_EQ(ReadFileBytes(url), "old");
     EXPECT_FALSE(fs::exists(folder.Path() / "Report 1.pdf"));
+}
+
+TEST(UniqueFileName, OverwriteNeverTakesTheNameOfAFolder) {
+    ScratchFolder folder;
+    fs::create_directory(folder.Path() / "Report.pdf");
+    WriteFileBytes(folder.Path() / "Report.pdf" / "inside.txt", "kept");
+    EXPECT_EQ(GetUniqueFileURL(folder.Path(), "Report", "pdf", true), folder.Path() / "Report 1.pdf");
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "Report.pdf" / "inside.txt"), "kept");
 }
 
 TEST(UniqueFileName, DanglingLinkTakesTheNameSoNothingIsWrittenThroughIt) {

@@ -7,7 +7,8 @@
 namespace {
 
 std::vector<uint8_t> Row(const ImageRaster &raster, bool withAlpha) {
-    std::vector<uint8_t> out(static_cast<size_t>(raster.width) * (withAlpha && raster.HasAlpha() ? 4 : 3));
+    std::vector<uint8_t> out(static_cast<size_t>(raster.width) *
+                             static_cast<size_t>(raster.ColorChannels() + (withAlpha ? 1 : 0)));
     raster.ReadRow(0, withAlpha, out.data());
     return out;
 }
@@ -34,8 +35,17 @@ TEST(ImageRaster, RowsAreReadAtTheirStride) {
     const uint8_t samples[] = {1, 2, 3, 9, 9, 4, 5, 6, 9, 9};
     const ImageRaster raster{1, 2, samples, 5, ImageAlpha::None};
     std::vector<uint8_t> out(3);
-    raster.ReadRow(1, true, out.data());
+    raster.ReadRow(1, false, out.data());
     EXPECT_EQ(out, (std::vector<uint8_t>{4, 5, 6}));
+}
+
+TEST(ImageRaster, RowsWithoutAlphaReadWithAlphaAreOpaque) {
+    const uint8_t rgb[] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(Row(ImageRaster{2, 1, rgb, 6, ImageAlpha::None}, true),
+              (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+    ImageRaster gray{2, 1, rgb, 2, ImageAlpha::None};
+    gray.model = ImageColorModel::Gray;
+    EXPECT_EQ(Row(gray, true), (std::vector<uint8_t>{1, 255, 2, 255}));
 }
 
 TEST(ImageRaster, ValidityNeedsASizeSamplesAndLongEnoughRows) {

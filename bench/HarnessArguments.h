@@ -1,0 +1,66 @@
+// The command line and the result line shared by the conversion harnesses: options with numeric values,
+// then an input and an output file name; "pages=N result=R wall_ms=T peak_rss_kb=M".
+#pragma once
+
+#include <sys/resource.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+template <typename T> bool ParseNumber(const char *text, T &value) {
+    const char *end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+class HarnessArguments {
+public:
+    HarnessArguments(int argc, char **argv) : m_Argc(argc), m_Argv(argv) {}
+
+    // The next argument as a number; false when there is none or it is not one.
+    template <typename T> bool Value(T &value) {
+        return m_Next < m_Argc && ParseNumber(m_Argv[m_Next++], value);
+    }
+
+    // Hands every argument starting with "--" to `option`, which takes its values with Value() and is false
+    // for an unknown option or a bad value; the other arguments are the two file names. False on any error
+    // or without exactly two file names.
+    bool Read(const std::function<bool(std::string_view, HarnessArguments &)> &option, const char *&input,
+              const char *&output) {
+        const char *files[2] = {nullptr, nullptr};
+        int count = 0;
+        while (m_Next < m_Argc) {
+            const char *arg = m_Argv[m_Next++];
+            if (std::string_view(arg).starts_with("--")) {
+                if (!option(arg, *this))
+                    return false;
+            } else if (count < 2) {
+                files[count++] = arg;
+            } else {
+                return false;
+            }
+        }
+        input = files[0];
+        output = files[1];
+        return count == 2;
+    }
+
+private:
+    int m_Argc;
+    char **m_Argv;
+    int m_Next = 1;
+};
+
+// Prints the result line with the process's peak memory.
+inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("pages=%lld result=%s wall_ms=%lld peak_rss_kb=%ld\n", static_cast<long long>(pages), result,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
+                usage.ru_maxrss);
+}

@@ -1,0 +1,37 @@
+// The last step of every converter that makes an image: the destination properties of the context, and
+// handing the image back, keeping or passing on its encoded bytes, or writing its file.
+#pragma once
+
+#include "imageio/ImageProperties.h"
+#include "imageio/ImageRaster.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ImageConversionContext;
+
+// A decoded image handed back to the caller (returnImage): 8-bit samples of its colour model, rows packed.
+class KitRasterImage {
+public:
+    int32_t width = 0;
+    int32_t height = 0;
+    ImageColorModel model = ImageColorModel::RGB;
+    std::vector<uint8_t> samples;
+};
+
+// The type identifier the context's format is written as: that of CopyFormatUTI, except WebP (24), which
+// is written as WebP.
+std::string GetOutputTypeIdentifier(const ImageConversionContext &context);
+// Orientation, resolution, alpha (2, 3 and 7), fast PNG, TIFF compression (LZW for 10, 13 and 23) and lossy
+// quality (3, 4 and 24).
+ImageProperties CreateDestinationProperties(const ImageConversionContext &context);
+// Encodes the raster with the context's type into `data`; false when the type has no encoder here or
+// encoding failed.
+bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
+                       std::vector<uint8_t> &data);
+// With returnImage: the rows become `resultImage`. Otherwise the image is encoded: with an encoded-data
+// handler or keepEncodedData the bytes go to the handler (also when encoding failed) and are kept in
+// `encodedData`; else the file at `url` (or outputURL when empty) is written, appearing only when complete.
+bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url);
