@@ -10,6 +10,7 @@
 #include "geometry/XPoint.h"
 #include "pdf/XCairoPDFSurface.h"
 #include "pdf/XPDFText.h"
+#include "render/XPSImageCache.h"
 #include "render/XPSRenderInternal.h"
 #include "stream/XSafeOutputFile.h"
 
@@ -18,6 +19,10 @@
 #include <string>
 
 namespace {
+
+// Bytes of image surfaces the device keeps between pages, so that an image on several pages is embedded
+// once; as much as the document keeps of decoded images.
+constexpr int64_t kMaxKeptImageBytes = XPSImageCache::kMaxBytes;
 
 // The PDF being written: made at the first page that can be written, then used for every page.
 struct PDFOutput {
@@ -136,6 +141,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 AddXPSPageLinkTargets(document, cursor, *output.device);
                 output.device->AddPageLinks(page->links.get());
                 output.surface->EndPage();
+                output.device->TrimImageSurfaces(kMaxKeptImageBytes);
             }
             ReleaseXPSPageMarkup(*page);
             PostXPSPageProgress(document, i);

@@ -26,8 +26,8 @@ struct ImageReleaser {
     void operator()(XXPSImage *image) const { image->Release(); }
 };
 
-// Pixels an image may have: as many as the page holds at four times the output resolution (taken as at
-// least 96 dpi) in each direction, within kMaxImagePixels.
+// Pixels an image, and the distinct images of a page together, may have: as many as the page holds at four
+// times the output resolution (taken as at least 96 dpi) in each direction, within kMaxImagePixels.
 int64_t ImagePixelBudget(const XPSRenderContext &context) {
     const XPSPage *page = context.document ? context.document->currentPage : nullptr;
     if (!page)
@@ -72,7 +72,8 @@ XXPSImage *LoadImageBrushImage(XPSRenderContext &context, std::string_view baseU
         return decode(maxPixels);
     if (!context.document->imageCache)
         context.document->imageCache = std::make_unique<XPSImageCache>();
-    return context.document->imageCache->Get(partName, maxPixels, decode);
+    return context.document->imageCache->GetForPage(context.document->currentPage, maxPixels, partName,
+                                                    decode);
 }
 
 void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,

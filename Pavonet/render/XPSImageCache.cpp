@@ -47,6 +47,30 @@ XXPSImage *XPSImageCache::Get(const std::string &partName, int64_t maxPixels,
     return entry.image;
 }
 
+XXPSImage *XPSImageCache::GetForPage(const void *page, int64_t pagePixels, const std::string &partName,
+                                     const std::function<XXPSImage *(int64_t)> &decode) {
+    if (page != m_Page || pagePixels != m_PageBudget) {
+        m_Page = page;
+        m_PageBudget = pagePixels;
+        m_PageImages.clear();
+        m_PagePixels = 0;
+    }
+    if (const auto known = m_PageImages.find(partName); known != m_PageImages.end())
+        return Get(partName, known->second, decode);
+    const int64_t left = pagePixels - m_PagePixels;
+    if (left <= 0)
+        XThrow(kAllocationFailed);
+    XXPSImage *image = Get(partName, left, decode);
+    const int64_t pixels = int64_t{image->m_Width} * image->m_Height;
+    if (pixels > left) {
+        image->Release();
+        XThrow(kAllocationFailed);
+    }
+    m_PageImages.emplace(partName, left);
+    m_PagePixels += pixels;
+    return image;
+}
+
 void XPSImageCache::Drop(std::unordered_map<std::string, Entry>::iterator entry) {
     m_Bytes -= entry->second.bytes;
     if (entry->second.image)

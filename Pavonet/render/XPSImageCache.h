@@ -1,5 +1,6 @@
 // The image parts a document has decoded, by part name, so that an image painted by several brushes or on
 // several pages is decoded once; the pixels kept stay within a memory budget, least recently used first out.
+// The distinct images of one page share one pixel budget, as a device holds them all until the page ends.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,11 @@ public:
     XXPSImage *Get(const std::string &partName, int64_t maxPixels,
                    const std::function<XXPSImage *(int64_t maxPixels)> &decode);
 
+    // Get for an image painted on `page`, whose distinct images may have `pagePixels` between them: an image
+    // new to the page is decoded within what they leave, and throws kAllocationFailed when it does not fit.
+    XXPSImage *GetForPage(const void *page, int64_t pagePixels, const std::string &partName,
+                          const std::function<XXPSImage *(int64_t maxPixels)> &decode);
+
 private:
     struct Entry {
         XXPSImage *image = nullptr; // null after a failed decode
@@ -41,4 +47,10 @@ private:
     std::unordered_map<std::string, Entry> m_Entries;
     int64_t m_Bytes = 0;
     uint64_t m_Clock = 0;
+
+    // The page being painted and its budget; the pixels its images were given and have.
+    const void *m_Page = nullptr;
+    int64_t m_PageBudget = 0;
+    std::unordered_map<std::string, int64_t> m_PageImages;
+    int64_t m_PagePixels = 0;
 };

@@ -67,6 +67,10 @@ public:
     // Destroys the cached font faces and image surfaces; the context and the surface stay.
     ~XCairoDrawingContext() override;
 
+    // Keeps the surfaces of the images drawn so far within `maxBytes`, those drawn least recently going
+    // first; an image drawn again after its surface went is embedded again. Called between pages.
+    void TrimImageSurfaces(int64_t maxBytes);
+
     void ClipPath(const XPath &path, const XRect *scissor, bool evenOdd, const XMatrix &ctm) override;
     void FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
                   std::span<const double> color, double alpha) override;
@@ -204,6 +208,8 @@ private:
     // One cairo face per engine font, each holding one reference to its font.
     std::unordered_map<XFont *, cairo_font_face_t *> m_FontFaces;
     std::unordered_map<std::string, cairo_surface_t *> m_ImageSurfaces;
+    std::unordered_map<std::string, uint64_t> m_ImageSurfaceUses; // when each surface was last drawn
+    uint64_t m_ImageClock = 0;
     std::unordered_set<std::string> m_PageImages;
     // Uses of each cached image still to come; never set in this system.
     std::unordered_map<std::string, int32_t> *m_UseCounts = nullptr;

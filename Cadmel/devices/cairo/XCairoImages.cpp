@@ -160,6 +160,7 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
                                                        double alpha, int32_t tileAlpha) {
     if (!key.empty()) {
         if (const auto found = m_ImageSurfaces.find(key); found != m_ImageSurfaces.end()) {
+            m_ImageSurfaceUses[key] = ++m_ImageClock;
             if (m_UseCounts)
                 m_PageImages.insert(key);
             return cairo_surface_reference(found->second);
@@ -201,6 +202,7 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
 
     if (!key.empty()) {
         m_ImageSurfaces.emplace(key, cairo_surface_reference(surface));
+        m_ImageSurfaceUses[key] = ++m_ImageClock;
         if (m_UseCounts)
             m_PageImages.insert(key);
     }
@@ -329,6 +331,28 @@ void XCairoDrawingContext::ClipImageMask(XImage &, const XRect &, const XMatrix 
 void XCairoDrawingContext::FillImageMask(XImage &, const XMatrix &, const XColorSpace &,
                                          std::span<const double>, double) {}
 
+void XCairoDrawingContext::TrimImageSurfaces(int64_t maxBytes) {
+    const auto bytesOf = [](cairo_surface_t *surface) {
+        return int64_t{cairo_image_surface_get_stride(surface)} * cairo_image_surface_get_height(surface);
+    };
+    std::vector<std::pair<uint64_t, std::string>> byUse;
+    int64_t bytes = 0;
+    for (const auto &[key, surface] : m_ImageSurfaces) {
+        bytes += bytesOf(surface);
+        byUse.emplace_back(m_ImageSurfaceUses[key], key);
+    }
+    std::sort(byUse.begin(), byUse.end());
+    for (const auto &[use, key] : byUse) {
+        if (bytes <= maxBytes)
+            break;
+        const auto found = m_ImageSurfaces.find(key);
+        bytes -= bytesOf(found->second);
+        cairo_surface_destroy(found->second);
+        m_ImageSurfaces.erase(found);
+        m_ImageSurfaceUses.erase(key);
+    }
+}
+
 void XCairoDrawingContext::ReleasePageImages() {
     if (!m_UseCounts)
         return;
@@ -340,6 +364,7 @@ void XCairoDrawingContext::ReleasePageImages() {
         if (count == m_UseCounts->end() || count->second <= 1) {
             cairo_surface_destroy(found->second);
             m_ImageSurfaces.erase(found);
+            m_ImageSurfaceUses.erase(key);
             if (count != m_UseCounts->end())
                 m_UseCounts->erase(count);
         } else {

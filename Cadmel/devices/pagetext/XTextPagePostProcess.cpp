@@ -4,6 +4,7 @@
 #include "pagetext/XTextStyle.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -68,13 +69,17 @@ void SeparateLeadingSuperscript(XTextLine &line) {
         number.AppendChar(32, XRect{last.x2, last.y1, next.x1, next.y2});
 }
 
-// Characters drawn again over themselves (fake bold, shadows): the earlier copy goes.
+// Characters drawn again over themselves (fake bold, shadows): the earlier copy goes. The characters that go
+// are marked while the span is examined and taken out together afterwards, so the positions the search
+// works with stay those of the line as indexed.
 void RemoveRepetitions(XTextLine &line) {
-    XTextRepetitionIndex repetitions(line);
+    const XTextRepetitionIndex repetitions(line);
+    std::vector<char> removed;
     for (std::size_t s = 0; s < line.spans.size(); ++s) {
         XTextSpan &span = line.spans[s];
         if (span.style && span.style->size < 5)
             continue;
+        removed.assign(span.chars.size(), 0);
         int32_t i = 0;
         while (i < span.Count()) {
             std::size_t matchSpan = 0;
@@ -84,24 +89,20 @@ void RemoveRepetitions(XTextLine &line) {
                 ++i;
                 continue;
             }
+            // The repeated character goes, with those after it that repeat the characters after the match,
+            // and a space after them.
             const XTextSpan &other = line.spans[matchSpan];
-            const bool sameSpan = matchSpan == s;
-            const auto erase = [&] {
-                span.chars.erase(span.chars.begin() + i);
-                repetitions.NoteErased(s);
-            };
-            erase();
-            // The character after the match; within the same span the removal has moved it to `matchIndex`.
-            int32_t next = sameSpan ? matchIndex : matchIndex + 1;
-            while (IsDuplicateAt(span, i, other, next, false)) {
-                erase();
-                if (!sameSpan)
-                    ++next;
-            }
+            removed[std::size_t(i++)] = 1;
+            for (int32_t next = matchIndex + 1; IsDuplicateAt(span, i, other, next, false); ++next)
+                removed[std::size_t(i++)] = 1;
             if (i < span.Count() && span.chars[i].unicode == 32)
-                erase();
-            // The character that moved to i is examined in turn.
+                removed[std::size_t(i++)] = 1;
         }
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < span.chars.size(); ++k)
+            if (!removed[k])
+                span.chars[kept++] = span.chars[k];
+        span.chars.resize(kept);
     }
 }
 

@@ -75,8 +75,7 @@ void AddCursor(std::vector<Cursor> &cursors, const std::vector<Entry> &entries, 
 
 } // namespace
 
-XTextRepetitionIndex::XTextRepetitionIndex(const XTextLine &line)
-    : m_CellSize(ChooseCellSize(line)), m_Erased(line.spans.size(), 0) {
+XTextRepetitionIndex::XTextRepetitionIndex(const XTextLine &line) : m_CellSize(ChooseCellSize(line)) {
     int64_t position = 0;
     for (std::size_t s = 0; s < line.spans.size(); ++s) {
         m_SpanStart.push_back(position);
@@ -102,7 +101,7 @@ XTextRepetitionIndex::XTextRepetitionIndex(const XTextLine &line)
 bool XTextRepetitionIndex::FindRepetition(const XTextLine &line, std::size_t s, int32_t i, std::size_t &span,
                                           int32_t &index) const {
     const XTextSpan &current = line.spans[s];
-    const int64_t here = m_SpanStart[s] + m_Erased[s] + i;
+    const int64_t here = m_SpanStart[s] + i;
     // A repetition shares area with the character or with one of the two after it (IsDuplicateAt): the
     // candidates are the characters of the same value in their cells, each moved back by the distance.
     std::vector<Cursor> cursors;
@@ -133,15 +132,14 @@ bool XTextRepetitionIndex::FindRepetition(const XTextLine &line, std::size_t s, 
         const int32_t entry = next->Position();
         ++next->at;
         const int32_t r = m_SpanOf[std::size_t(entry)];
-        const int64_t original = entry - m_SpanStart[std::size_t(r)] - next->offset;
+        const int64_t j = entry - m_SpanStart[std::size_t(r)] - next->offset;
         const int64_t candidate = int64_t(entry) - next->offset;
-        if (original < 0 || candidate == tried)
+        if (j < 0 || candidate == tried)
             continue;
         tried = candidate;
-        const int32_t j = int32_t(original - m_Erased[std::size_t(r)]);
-        if (IsDuplicateAt(current, i, line.spans[std::size_t(r)], j, true)) {
+        if (IsDuplicateAt(current, i, line.spans[std::size_t(r)], int32_t(j), true)) {
             span = std::size_t(r);
-            index = j;
+            index = int32_t(j);
             return true;
         }
     }

@@ -10,12 +10,8 @@
 
 class XTextRepetitionIndex {
 public:
-    // Indexes the line as it is; afterwards characters may only be erased from a span at the position being
-    // examined, and each erasure is noted.
+    // Indexes the line as it is; the line may not change while the index is used.
     explicit XTextRepetitionIndex(const XTextLine &line);
-
-    // The character at the position being examined in span `s` was erased.
-    void NoteErased(std::size_t s) { ++m_Erased[s]; }
 
     // The first character after position `i` of span `s`, in line order, that repeats it as IsDuplicateAt
     // with `first` set finds it: its span and position. False when there is none.
@@ -39,7 +35,6 @@ private:
     double m_CellSize = 1;
     std::vector<int64_t> m_SpanStart; // position of each span's first character
     std::vector<int32_t> m_SpanOf;    // span of each position
-    std::vector<int64_t> m_Erased;    // characters erased from each span so far
     std::vector<CellEntry> m_Cells;   // characters with ordinary boxes, once for each cell they touch
     std::vector<ValueEntry> m_Wild;   // characters whose boxes may meet any other
     std::vector<ValueEntry> m_Values; // every character

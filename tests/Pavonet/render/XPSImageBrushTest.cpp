@@ -85,6 +85,43 @@ TEST(ImageBrush, AnImageBeyondWhatThePageCanShowIsDecodedSmallerOverTheSameArea)
     EXPECT_EQ(Inner(refused), (Lines{kPathClip, "PopClip"}));
 }
 
+TEST(ImageBrush, TheDistinctImagesOfAPageShareWhatThePageCanShow) {
+    // Of the page's 320,000 pixels the first JPEG takes 312,500 at 5/8; the second, even at 1/8 (12,500
+    // pixels), does not fit what is left and is not drawn; the small PNG fits, and the first JPEG painted
+    // again takes nothing more.
+    const std::string viewport = R"(Viewbox="0,0,1000,800" Viewport="10,20,50,60")";
+    const auto rendered =
+        RenderContent(FilledPath(ImageBrush(viewport, "/Resources/a.jpg")) +
+                          FilledPath(ImageBrush(viewport, "/Resources/b.jpg")) +
+                          FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="0,0,5,5")")) +
+                          FilledPath(ImageBrush(viewport, "/Resources/a.jpg")),
+                      {{"/Resources/a.jpg", MakeJPEG(1000, 800)},
+                       {"/Resources/b.jpg", MakeJPEG(1000, 800)},
+                       {kImagePart, MakePNG(4, 2)}});
+    ASSERT_EQ(rendered.code, 0);
+    std::vector<std::string> images;
+    for (const std::string &line : Inner(rendered))
+        if (line.starts_with("FillImage"))
+            images.push_back(line.substr(line.find(" image=")));
+    EXPECT_EQ(images, (std::vector<std::string>{" image=/Resources/a.jpg size=625x500 res=[60 60]",
+                                                " image=/Resources/img.png size=4x2 res=[96 96]",
+                                                " image=/Resources/a.jpg size=625x500 res=[60 60]"}));
+}
+
+TEST(ImageBrush, EachPageHasItsOwnShareOfImagePixels) {
+    // Two images that together exceed what one page can show, each on a page of its own.
+    const std::string viewport = R"(Viewbox="0,0,1000,800" Viewport="10,20,50,60")";
+    auto doc = RenderFixtures::Open(
+        {{RenderFixtures::Page(FilledPath(ImageBrush(viewport, "/Resources/a.jpg"))), {}},
+         {RenderFixtures::Page(FilledPath(ImageBrush(viewport, "/Resources/b.jpg"))), {}}},
+        {{"/Resources/a.jpg", MakeJPEG(1000, 800)}, {"/Resources/b.jpg", MakeJPEG(1000, 800)}});
+    ImageCollector device;
+    ASSERT_EQ(RenderFixtures::RenderInto(device, *doc, 0).code, 0);
+    ASSERT_EQ(RenderFixtures::RenderInto(device, *doc, 1).code, 0);
+    ASSERT_EQ(device.images.size(), 2u);
+    EXPECT_EQ(device.images[1]->m_Name, "/Resources/b.jpg");
+}
+
 TEST(ImageBrush, AnImageIsDecodedOncePerDocument) {
     const std::string twice = FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="10,20,50,60")")) +
                               FilledPath(ImageBrush(R"(Viewbox="0,0,4,2" Viewport="0,0,5,5")"));

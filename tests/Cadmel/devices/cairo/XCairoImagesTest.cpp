@@ -184,6 +184,24 @@ TEST(CairoImages, AnImageOnTenPagesIsEmbeddedOnce) {
     }
 }
 
+TEST(CairoImages, ImagesBeyondTheKeptBytesAreEmbeddedAgainOnALaterPage) {
+    CairoPDF pdf;
+    auto first = SmoothImage("first"), second = SmoothImage("second");
+    pdf.Device().FillImage(*first, Placement(10, 10, 40), 0, 1);
+    pdf.Device().FillImage(*second, Placement(50, 10, 40), 0, 1);
+    // Room for one 40 x 40 surface: the one drawn last stays.
+    pdf.Device().TrimImageSurfaces(40 * 40 * 4);
+    pdf.NextPage();
+    pdf.Device().FillImage(*first, Placement(10, 10, 40), 0, 1);
+    pdf.Device().FillImage(*second, Placement(50, 10, 40), 0, 1);
+    ASSERT_TRUE(pdf.Finish());
+    const std::vector<ListedImage> images = ImagesOfType(pdf.Path(), "image");
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_NE(images[2].object, images[0].object);
+    EXPECT_EQ(images[2].page, 2);
+    EXPECT_EQ(images[3].object, images[1].object);
+}
+
 TEST(CairoImages, ImagesWithoutNameAreDrawnEachTime) {
     CairoPDF pdf;
     auto left = HalvesImage("");

@@ -1,9 +1,12 @@
 #include "PageTextFixtures.h"
+#include "RandomTextLines.h"
 #include "pagetext/XTextCharMatching.h"
 #include "pagetext/XTextStyleList.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -235,6 +238,85 @@ TEST_F(PostProcess, CharacterMovedIntoPlaceIsCheckedAgain) {
 TEST_F(PostProcess, RepeatedLettersSideBySideStay) {
     EXPECT_EQ(Clean({PlacedSpan(Style(10), {{'a', 0}, {'l', 10}, {'l', 20}, {' ', 30}, {'l', 40}})}),
               U"all l");
+}
+
+TEST_F(PostProcess, EachLetterDrawnTwiceKeepsOneCopyOfEach) {
+    EXPECT_EQ(
+        Clean({PlacedSpan(Style(10), {{'a', 0}, {'a', 1}, {'b', 10}, {'b', 11}, {'c', 20}, {'c', 21}})}),
+        U"abc");
+}
+
+namespace {
+
+// The removal of characters drawn twice done the plain way: each repeated character is erased where it
+// is, the characters after it moving up, and the search scans the rest of the line.
+void RemoveRepetitionsByErasing(XTextLine &line) {
+    for (std::size_t s = 0; s < line.spans.size(); ++s) {
+        XTextSpan &span = line.spans[s];
+        int32_t i = 0;
+        while (i < span.Count()) {
+            std::size_t matchSpan = 0;
+            int32_t matchIndex = 0;
+            if (span.chars[i].unicode == 32 || !FindRepetitionByScan(line, s, i, matchSpan, matchIndex)) {
+                ++i;
+                continue;
+            }
+            const XTextSpan &other = line.spans[matchSpan];
+            const bool sameSpan = matchSpan == s;
+            span.chars.erase(span.chars.begin() + i);
+            int32_t next = sameSpan ? matchIndex : matchIndex + 1;
+            while (IsDuplicateAt(span, i, other, next, false)) {
+                span.chars.erase(span.chars.begin() + i);
+                if (!sameSpan)
+                    ++next;
+            }
+            if (i < span.Count() && span.chars[i].unicode == 32)
+                span.chars.erase(span.chars.begin() + i);
+        }
+    }
+}
+
+// Each span's characters, boxes bit for bit.
+void ExpectSameCharacters(const XTextLine &actual, const XTextLine &expected, int round) {
+    ASSERT_EQ(actual.spans.size(), expected.spans.size()) << "round " << round;
+    for (std::size_t s = 0; s < actual.spans.size(); ++s) {
+        const std::vector<XTextChar> &a = actual.spans[s].chars, &e = expected.spans[s].chars;
+        ASSERT_EQ(a.size(), e.size()) << "round " << round << " span " << s;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].unicode, e[k].unicode) << "round " << round << " span " << s << " at " << k;
+            for (const auto &[x, y] :
+                 {std::pair{a[k].box.x1, e[k].box.x1}, std::pair{a[k].box.y1, e[k].box.y1},
+                  std::pair{a[k].box.x2, e[k].box.x2}, std::pair{a[k].box.y2, e[k].box.y2}})
+                EXPECT_EQ(std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(y))
+                    << "round " << round << " span " << s << " at " << k;
+        }
+    }
+}
+
+} // namespace
+
+TEST(XTextPagePostProcess, KeepsWhatErasingEachRepeatedCharacterWhereItIsKeeps) {
+    std::mt19937 random(29);
+    int removed = 0;
+    for (int round = 0; round < 400; ++round) {
+        XTextLine line = RandomTextLine(random);
+        // Spans without characters are not kept in a line.
+        std::erase_if(line.spans, [](const XTextSpan &span) { return span.chars.empty(); });
+        if (line.spans.empty())
+            continue;
+        XTextLine expected = line;
+        RemoveRepetitionsByErasing(expected);
+        XTextPage page;
+        XTextLine copy = line;
+        page.AppendLine(std::move(copy));
+        page.PostProcess();
+        ASSERT_EQ(page.blocks.size(), 1u);
+        ASSERT_EQ(page.blocks[0].lines.size(), 1u);
+        ExpectSameCharacters(page.blocks[0].lines[0], expected, round);
+        for (std::size_t s = 0; s < line.spans.size(); ++s)
+            removed += line.spans[s].Count() - expected.spans[s].Count();
+    }
+    EXPECT_GT(removed, 1000);
 }
 
 TEST(XTextCharMatching, OverlapRatioIsSharedAreaOverTheLargerBox) {
