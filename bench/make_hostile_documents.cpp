@@ -8,6 +8,7 @@
 // Convert each with xps_convert (which prints wall time and peak memory): the image documents to PDF, the
 // runs to PDF and to text (--type 2); the images also to extracted images (--type 6).
 
+#include "PNGBytes.h"
 #include "XPSPackageBuilder.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/ImageMemorySink.h"
@@ -51,18 +52,6 @@ std::string HugeFrameJPEG(int side) {
             return jpeg;
         }
     throw std::runtime_error("no frame header");
-}
-
-void PutBigEndian(std::string &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((v >> shift) & 0xFF);
-}
-
-void PutChunk(std::string &out, const char *type, const std::string &data) {
-    PutBigEndian(out, uint32_t(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutBigEndian(out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
 }
 
 // A black RGB PNG of `width` x `height`, its rows deflated one at a time.

@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-namespace {
-
 void PutBigEndian(std::string &out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out += char((v >> shift) & 0xFF);
@@ -15,8 +13,6 @@ void PutChunk(std::string &out, const char *type, const std::string &data) {
     out += body;
     PutBigEndian(out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
 }
-
-} // namespace
 
 std::string MakeColorPNG(uint32_t width, uint32_t height, const PixelColor &color, uint32_t pixelsPerMetre) {
     std::string png = "\x89PNG\r\n\x1A\n";

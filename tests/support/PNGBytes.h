@@ -5,6 +5,11 @@
 #include <functional>
 #include <string>
 
+// Appends `v` as four big-endian bytes.
+void PutBigEndian(std::string &out, uint32_t v);
+// Appends one PNG chunk: length, type, data and its CRC-32.
+void PutChunk(std::string &out, const char *type, const std::string &data);
+
 // The red, green and blue of the pixel at (x, y), as 0xRRGGBB.
 using PixelColor = std::function<uint32_t(uint32_t x, uint32_t y)>;
 
