@@ -26,9 +26,11 @@ function(folivo_test_suite name dir)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
-    # The environment is a list; escape its separators so every entry reaches the tests.
-    string(REPLACE ";" "\\;" environment "${FOLIVO_TEST_ENVIRONMENT}")
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${environment}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    # Discovery splits a list-valued property into separate arguments, so the environment is set by a
+    # file that CTest reads after the discovered tests, on every test the discovery listed.
+    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${environment_file}
+        "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${FOLIVO_TEST_ENVIRONMENT}]==])\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
