@@ -1,6 +1,6 @@
 #include "FVUtil.h"
 
-#include "stream/DescriptorTransfer.h"
+#include "DescriptorTransfer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
 #include "image/DecodeJPEGXRToPixelMap.h"
 
+#include "DescriptorTransfer.h"
 #include "XException.h"
 #include "image/JPEGXRContainer.h"
 #include "image/JPEGXRDecoderProgram.h"
 #include "image/JPEGXRDecoderProtocol.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
-#include "stream/DescriptorTransfer.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,10 +1,10 @@
 #include "image/JPEGXRDecoderProtocol.h"
 
+#include "DescriptorTransfer.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
-#include "stream/DescriptorTransfer.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // The JPEG XR decoder program: decodes the file on standard input with jxrlib and writes the answer
 // (JPEGXRDecoderProtocol) to standard output. Usage: folivo-jpegxr-decoder CPU-SECONDS MEMORY-BYTES.
 // The limits are set before anything is read; whatever the codec prints goes nowhere.
+#include "DescriptorTransfer.h"
 #include "XException.h"
 #include "image/JPEGXRCodec.h"
 #include "image/JPEGXRDecoderProtocol.h"
 #include "pixmap/XPixelMap.h"
-#include "stream/DescriptorTransfer.h"
 
 #include <charconv>
 #include <cstring>

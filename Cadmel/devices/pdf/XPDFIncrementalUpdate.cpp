@@ -1,7 +1,7 @@
 #include "pdf/XPDFIncrementalUpdate.h"
 
+#include "DescriptorTransfer.h"
 #include "pdf/XPDFObjectText.h"
-#include "stream/DescriptorTransfer.h"
 
 #include <algorithm>
 #include <charconv>

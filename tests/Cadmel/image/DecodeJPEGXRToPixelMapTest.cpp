@@ -1,11 +1,11 @@
 #include "ImageFixtures.h"
 
 #include "CapturedCall.h"
+#include "DescriptorTransfer.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFile.h"
 #include "ShellCommand.h"
 #include "XException.h"
-#include "stream/DescriptorTransfer.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "image/DecodeJPEGXRToPixelMap.h"

@@ -1,4 +1,4 @@
-#include "stream/DescriptorTransfer.h"
+#include "DescriptorTransfer.h"
 
 #include <cerrno>
 #include <sys/types.h>
