@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
 
 template <typename T> bool ParseNumber(const char *text, T &value) {
@@ -25,6 +26,14 @@ public:
     // The next argument as a number; false when there is none or it is not one.
     template <typename T> bool Value(T &value) {
         return m_Next < m_Argc && ParseNumber(m_Argv[m_Next++], value);
+    }
+
+    // The next argument as it is; false when there is none.
+    bool Text(std::string &value) {
+        if (m_Next >= m_Argc)
+            return false;
+        value = m_Argv[m_Next++];
+        return true;
     }
 
     // Hands every argument starting with "--" to `option`, which takes its values with Value() and is false
@@ -56,11 +65,23 @@ private:
     int m_Next = 1;
 };
 
-// Prints the result line with the process's peak memory.
-inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
+// " wall_ms=T peak_rss_kb=M" and the line's end.
+inline void PrintHarnessTimes(std::chrono::steady_clock::duration wall) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("pages=%lld result=%s wall_ms=%lld peak_rss_kb=%ld\n", static_cast<long long>(pages), result,
+    std::printf(" wall_ms=%lld peak_rss_kb=%ld\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
                 usage.ru_maxrss);
+}
+
+// Prints the result line with the process's peak memory.
+inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
+    std::printf("pages=%lld result=%s", static_cast<long long>(pages), result);
+    PrintHarnessTimes(wall);
+}
+
+// The result line of a harness that counts no pages.
+inline void PrintHarnessResult(const char *result, std::chrono::steady_clock::duration wall) {
+    std::printf("result=%s", result);
+    PrintHarnessTimes(wall);
 }
