@@ -1,6 +1,7 @@
 #include "PDFToTextDocuments.h"
 
 #include "KitPDFDocument.h"
+#include "TextDocumentFormats.h"
 
 #include "FVUtil.h"
 #include "XException.h"
@@ -43,66 +44,6 @@ bool IsEmptyTextRune(int rune) {
     default:
         return rune >= 0x2000 && rune <= 0x200A;
     }
-}
-
-template <typename Visit> void ForEachRune(std::string_view text, Visit visit) {
-    while (!text.empty()) {
-        int rune = 0;
-        const int used = UTF8ToRune(&rune, text);
-        visit(rune);
-        text.remove_prefix(static_cast<size_t>(used));
-    }
-}
-
-std::string UTF16LittleEndianWithMark(std::string_view text) {
-    std::string out("\xFF\xFE", 2);
-    const auto unit = [&out](unsigned value) {
-        out.push_back(static_cast<char>(value & 0xFF));
-        out.push_back(static_cast<char>(value >> 8));
-    };
-    ForEachRune(text, [&](int rune) {
-        if (rune >= 0x10000 && rune < 0x110000) {
-            unit(0xD800 + ((rune - 0x10000) >> 10));
-            unit(0xDC00 + ((rune - 0x10000) & 0x3FF));
-        } else {
-            unit(rune < 0x110000 ? static_cast<unsigned>(rune) : 0xFFFD);
-        }
-    });
-    return out;
-}
-
-// Plain RTF: one font, line ends as paragraph breaks, everything outside ASCII as \u escapes without
-// fallback characters.
-std::string RTFDocument(std::string_view text) {
-    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\n"
-                      "\\pard\\uc0\\f0\\fs24 ";
-    const auto escaped = [&out](int unit) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "\\u%d ", static_cast<int16_t>(unit));
-        out += buffer;
-    };
-    ForEachRune(text, [&](int rune) {
-        if (rune == '\\' || rune == '{' || rune == '}') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(rune));
-        } else if (rune == '\n') {
-            out += "\\par\n";
-        } else if (rune == '\r') {
-        } else if (rune == '\t') {
-            out += "\\tab ";
-        } else if (rune == '\f') {
-            out += "\\page\n";
-        } else if (rune >= 0x20 && rune < 0x7F) {
-            out.push_back(static_cast<char>(rune));
-        } else if (rune >= 0x10000 && rune < 0x110000) {
-            escaped(0xD800 + ((rune - 0x10000) >> 10));
-            escaped(0xDC00 + ((rune - 0x10000) & 0x3FF));
-        } else if (rune >= 0x80) {
-            escaped(rune < 0x110000 ? rune : 0xFFFD);
-        }
-    });
-    out += "}\n";
-    return out;
 }
 
 bool WriteBytes(const fs::path &path, const std::string &bytes) {
@@ -203,11 +144,15 @@ bool WritePageText(const std::string &text, const fs::path &url, uint32_t output
     case kPDFTextUTF8:
         return WriteWholeFile(url, text);
     case kPDFTextUTF16:
-        return WriteWholeFile(url, UTF16LittleEndianWithMark(text));
+        return WriteWholeFile(url, UTF16DocumentBytes(text));
     case kPDFTextRTF:
-        return WriteWholeFile(url, RTFDocument(text));
+        return WriteWholeFile(url, RTFDocumentBytes(text));
     case kPDFTextRTFD:
-        return WriteRTFDFolder(url, RTFDocument(text));
+        return WriteRTFDFolder(url, RTFDocumentBytes(text));
+    case kPDFTextDOCX:
+        return WriteWholeFile(url, DOCXDocumentBytes(text));
+    case kPDFTextODT:
+        return WriteWholeFile(url, ODTDocumentBytes(text));
     default:
         return false;
     }

@@ -11,3 +11,13 @@ int UTF8ToRune(int *rune, std::string_view text);
 // Writes `rune` as UTF-8 into `out`, which has room for four bytes, and returns the byte count. Values of
 // 0x110000 and above (negative values included) are written as U+FFFD; surrogate values are encoded as is.
 int RuneToUTF8(char *out, int rune);
+
+// Calls `visit` with each code point of `text` as UTF8ToRune decodes it.
+template <typename Visit> void ForEachRune(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        int rune = 0;
+        const int used = UTF8ToRune(&rune, text);
+        visit(rune);
+        text.remove_prefix(static_cast<size_t>(used));
+    }
+}

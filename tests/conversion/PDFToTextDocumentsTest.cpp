@@ -195,6 +195,8 @@ TEST_F(PDFToTextDocumentsTest, EveryWrittenFormatReadsBackWithAnIndependentReade
         {kPDFTextUTF8, "txt", "cat"},
         {kPDFTextUTF16, "txt", "iconv -f UTF-16 -t UTF-8"},
         {kPDFTextRTF, "rtf", "pandoc -f rtf -t plain"},
+        {kPDFTextDOCX, "docx", "pandoc -f docx -t plain"},
+        {kPDFTextODT, "odt", "pandoc -f odt -t plain"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
@@ -209,8 +211,6 @@ TEST_F(PDFToTextDocumentsTest, EveryWrittenFormatReadsBackWithAnIndependentReade
         EXPECT_EQ(read.exitCode, 0);
         EXPECT_EQ(Collapsed(read.output), Collapsed(line)) << read.output;
     }
-    const std::string bytes = ReadFileBytes(m_Out / "report.rtf");
-    EXPECT_EQ(bytes.rfind("{\\rtf1", 0), 0u);
 
     // An RTFD document is a folder holding the RTF.
     fs::remove_all(m_Out);
@@ -228,7 +228,7 @@ TEST_F(PDFToTextDocumentsTest, EveryWrittenFormatReadsBackWithAnIndependentReade
 TEST_F(PDFToTextDocumentsTest, FormatsThatCannotBeWrittenLeaveNothing) {
     const fs::path pdf = m_Folder.Path() / "one.pdf";
     MakeTextPDF(pdf, NumberedPages(1));
-    for (uint32_t format : {0u, 8u, 1000u}) {
+    for (uint32_t format : {0u, uint32_t{kPDFTextDOC}, 8u, 1000u}) {
         PDFToTextConversionOptions options = Options(pdf);
         options.outputFormat = format;
         EXPECT_FALSE(ConvertPDFToTextDocuments(options)) << format;

@@ -3,7 +3,7 @@
 // must handle.
 #pragma once
 
-#include "ZipWriter.h"
+#include "stream/ZipWriter.h"
 
 #include <cstdint>
 #include <optional>

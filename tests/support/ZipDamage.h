@@ -2,7 +2,7 @@
 // Entries are addressed by their index in archive order (ZipLayout::IndexOf finds one by name).
 #pragma once
 
-#include "ZipWriter.h"
+#include "stream/ZipWriter.h"
 
 // Little-endian writes at any offset inside the archive.
 void PatchU16(ZipArchive &archive, uint64_t offset, uint16_t value);

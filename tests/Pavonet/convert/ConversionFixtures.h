@@ -6,7 +6,7 @@
 #include "FileBytes.h"
 #include "ScratchFolder.h"
 #include "convert/XPSConvert.h"
-#include "ZipWriter.h"
+#include "stream/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

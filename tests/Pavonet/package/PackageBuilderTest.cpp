@@ -3,7 +3,7 @@
 #include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
 #include "ZipDamage.h"
-#include "ZipWriter.h"
+#include "stream/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

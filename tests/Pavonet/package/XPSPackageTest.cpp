@@ -7,9 +7,9 @@
 #include "XPSPackageBuilder.h"
 #include "ZipDamage.h"
 #include "ZipReaderCodes.h"
-#include "ZipWriter.h"
 #include "stream/XFileStream.h"
 #include "stream/XMemoryStream.h"
+#include "stream/ZipWriter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "ZipWriter.h"
+#include "stream/ZipWriter.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
-// Writes ZIP archives from in-memory entries for test fixtures, and records where every structure
-// landed so that tests can damage precise fields afterwards.
+// Writes ZIP archives from in-memory entries, and records where every structure landed (tests damage
+// precise fields afterwards).
 #pragma once
 
 #include <cstdint>
