@@ -440,11 +440,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(QString, ended);
-        const NumberFieldRule rule = field == "page"       ? kPageCountNumberFieldRule
-                                     : field == "scale"    ? kPDFScaleNumberFieldRule
-                                     : field == "scalebox" ? kScaleComboBoxRule
-                                     : field == "shadow"   ? kShadowOffsetNumberFieldRule
-                                                           : kFileSizeNumberFieldRule;
+        const NumberFieldRule rule = field == "page"       ? PageCountNumberField::kRule
+                                     : field == "scale"    ? PDFScaleNumberField::kRule
+                                     : field == "scalebox" ? ScaleComboBox::kRule
+                                     : field == "shadow"   ? ShadowXOffsetNumberField::kRule
+                                                           : FileSizeNumberField::kRule;
         const QString afterTyping = CorrectTypedNumber(typed, rule).value_or(typed);
         QCOMPARE(afterTyping, shown);
         QCOMPARE(CorrectFinishedNumber(afterTyping, rule).value_or(afterTyping), ended);
