@@ -4,6 +4,7 @@
 #include "ConversionPanel.h"
 #include "ConversionSettings.h"
 #include "CustomAlert.h"
+#include "FVValidatedViewToolbar.h"
 #include "LocalizedString.h"
 #include "NumberFields.h"
 #include "PageView.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStackedWidget>
-#include <QToolBar>
 #include <QUrl>
 
 #include <cmath>
@@ -68,7 +68,8 @@ void DocumentWindow::BuildActions() {
     QMenu *file = menuBar()->addMenu(LocalizedString("FileMenu"));
     QMenu *view = menuBar()->addMenu(LocalizedString("ViewMenu"));
     QMenu *go = menuBar()->addMenu(LocalizedString("GoMenu"));
-    QToolBar *toolbar = addToolBar(QStringLiteral("toolbar"));
+    auto *toolbar = m_Toolbar = new FVValidatedViewToolbar(QStringLiteral("toolbar"), this);
+    addToolBar(toolbar);
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
 
@@ -112,7 +113,7 @@ void DocumentWindow::BuildActions() {
     m_PageField = new PageCountNumberField(toolbar);
     m_PageField->setObjectName(QStringLiteral("goToPageField"));
     m_PageField->setMaximumWidth(60);
-    toolbar->addWidget(m_PageField);
+    toolbar->addControl(QStringLiteral("goToPage"), m_PageField, this);
     m_PageCountLabel = new QLabel(toolbar);
     toolbar->addWidget(m_PageCountLabel);
     connect(m_PageField, &QLineEdit::returnPressed, this,
@@ -122,7 +123,7 @@ void DocumentWindow::BuildActions() {
     m_ScaleField = new PDFScaleNumberField(toolbar);
     m_ScaleField->setObjectName(QStringLiteral("scaleField"));
     m_ScaleField->setMaximumWidth(60);
-    toolbar->addWidget(m_ScaleField);
+    toolbar->addControl(QStringLiteral("scale"), m_ScaleField, this);
     connect(m_ScaleField, &QLineEdit::returnPressed, this,
             [this] { m_PageView->setScaleFactor(double(m_ScaleField->integerValue()) / 100.0); });
     toolbar->addAction(zoomIn);
@@ -135,7 +136,7 @@ void DocumentWindow::BuildActions() {
     m_ModeBox->addItem(LocalizedString("TwoPagesMode"), kTwoUp);
     m_ModeBox->addItem(LocalizedString("TwoPagesContinuousMode"), kTwoUpContinuous);
     m_ModeBox->setCurrentIndex(kSinglePageContinuous);
-    toolbar->addWidget(m_ModeBox);
+    toolbar->addControl(QStringLiteral("pageView"), m_ModeBox, this);
     connect(m_ModeBox, &QComboBox::currentIndexChanged, this,
             [this] { m_PageView->setDisplayMode(m_ModeBox->currentData().toInt()); });
     QAction *book = toolbar->addAction(LocalizedString("BookMode"));
@@ -171,6 +172,7 @@ void DocumentWindow::handleCollectionItem() {
 }
 
 void DocumentWindow::UpdatePageControls() {
+    m_Toolbar->validateVisibleItems();
     if (!m_PageField->hasFocus())
         m_PageField->setIntegerValue(m_Document->currPageIndex);
     m_PageCountLabel->setText(QStringLiteral(" / %1 ").arg(m_PageView->pageCount()));
@@ -302,6 +304,14 @@ void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
 void DocumentWindow::ShowViewingFailure(const QString &message) {
     m_Message->setText(message);
     m_Stack->setCurrentWidget(m_Message);
+    m_Toolbar->validateVisibleItems();
+}
+
+bool DocumentWindow::validateToolbarItem(const FVValidatedViewToolbarItem &item) {
+    // Going to a page needs pages.
+    if (item.itemIdentifier() == QLatin1String("goToPage"))
+        return m_PageView->hasDocument();
+    return true;
 }
 
 void DocumentWindow::CloseDocumentWindowOnCancel() {

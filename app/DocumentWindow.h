@@ -6,6 +6,7 @@
 #include "ConversionPanel.h"
 #include "Document.h"
 #include "DocumentUI.h"
+#include "FVValidatedViewToolbarItem.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -19,8 +20,9 @@ class QStackedWidget;
 class QComboBox;
 class PageCountNumberField;
 class PDFScaleNumberField;
+class FVValidatedViewToolbar;
 
-class DocumentWindow : public QMainWindow, public DocumentUI {
+class DocumentWindow : public QMainWindow, public DocumentUI, public ToolbarItemValidation {
     Q_OBJECT
 
 public:
@@ -62,6 +64,9 @@ public:
     void ShowViewingFailure(const QString &message) override;
     void CloseDocumentWindowOnCancel() override;
 
+    // ToolbarItemValidation
+    bool validateToolbarItem(const FVValidatedViewToolbarItem &item) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -81,6 +86,7 @@ private:
     PageView *m_PageView;
     QLabel *m_Message;
     ProgressSheet *m_ProgressSheet;
+    FVValidatedViewToolbar *m_Toolbar;
     PageCountNumberField *m_PageField;
     QLabel *m_PageCountLabel;
     PDFScaleNumberField *m_ScaleField;

@@ -114,7 +114,7 @@ std::optional<QString> CorrectFinishedNumber(const QString &text, const NumberFi
     if (!rule.hasEndRule)
         return std::nullopt;
     const NumberKind kind = rule.kind == NumberKind::Int32 ? NumberKind::Integer : rule.kind;
-    if (LeadingNumber(text, kind) >= rule.endBelow)
+    if (LeadingNumber(text, kind) >= rule.lowerBound)
         return std::nullopt;
     return NumberText(rule.endValue, rule.kind);
 }
@@ -154,8 +154,14 @@ void AttachRule(QLineEdit *edit, const NumberFieldRule &rule) {
 
 } // namespace
 
-NumberField::NumberField(const NumberFieldRule &rule, QWidget *parent) : QLineEdit(parent) {
+BoundedNumberField::BoundedNumberField(const NumberFieldRule &rule, QWidget *parent) : QLineEdit(parent) {
     AttachRule(this, rule);
+}
+
+BoundedNumberComboBox::BoundedNumberComboBox(const NumberFieldRule &rule, QWidget *parent)
+    : QComboBox(parent) {
+    setEditable(true);
+    AttachRule(lineEdit(), rule);
 }
 
 PageRangeNumberField::PageRangeNumberField(QWidget *parent) : QLineEdit(parent) {
@@ -166,9 +172,7 @@ PageRangeNumberField::PageRangeNumberField(QWidget *parent) : QLineEdit(parent) 
     });
 }
 
-ResolutionComboBox::ResolutionComboBox(QWidget *parent) : QComboBox(parent) {
-    setEditable(true);
+ResolutionComboBox::ResolutionComboBox(QWidget *parent) : BoundedNumberComboBox(kRule, parent) {
     for (const char *value : {"72", "96", "150", "300", "600"})
         addItem(QString::fromLatin1(value));
-    AttachRule(lineEdit(), kResolutionComboBoxRule);
 }

@@ -10,42 +10,18 @@
 
 enum class NumberKind { Int32, Integer, Float, Double };
 
-// How one member of the family scans and corrects its text.
+// How one member of the family scans and corrects its text. While the user types, a text that is no clean
+// number becomes its leading number raised to the lower bound; when editing ends, a value below the lower
+// bound becomes endValue.
 struct NumberFieldRule {
     NumberKind kind;
-    bool percentOnly;      // the scanner skips "%" only, not white space
-    double lowerBound;     // while typing
-    double upperBound;     // while typing; 0 for none
-    bool loneMinusAllowed; // a lone "-" stays while typing
-    bool hasEndRule;       // when editing ends, a value below endBelow becomes endValue
-    double endBelow;
-    double endValue;
+    double lowerBound;
+    double endValue = lowerBound;
+    bool hasEndRule = true;
+    bool percentOnly = false;      // the scanner skips "%" only, not white space
+    double upperBound = 0;         // while typing; 0 for none
+    bool loneMinusAllowed = false; // a lone "-" stays while typing
 };
-
-inline constexpr NumberFieldRule kWholeNumberFieldRule{NumberKind::Int32, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kNumberFieldRule{NumberKind::Double, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kZeroCountNumberFieldRule{
-    NumberKind::Integer, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kStartDigitNumberFieldRule{
-    NumberKind::Float, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kPageCountNumberFieldRule{
-    NumberKind::Integer, false, 1, 0, false, true, 1, 1};
-inline constexpr NumberFieldRule kFileSizeNumberFieldRule{
-    NumberKind::Float, false, 0.5, 0, false, true, 0.5, 0};
-inline constexpr NumberFieldRule kResolutionComboBoxRule{NumberKind::Integer, false, 1, 0, false, true, 1, 1};
-inline constexpr NumberFieldRule kFontSizeNumberFieldRule{
-    NumberKind::Integer, false, 1, 0, false, true, 1, 1};
-inline constexpr NumberFieldRule kRotationAngleNumberFieldRule{
-    NumberKind::Integer, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kShadowBlurNumberFieldRule{
-    NumberKind::Integer, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kShadowOffsetNumberFieldRule{
-    NumberKind::Integer, false, -5000, 0, true, true, -5000, -5000};
-inline constexpr NumberFieldRule kPDFScaleNumberFieldRule{NumberKind::Integer, true, 1, 0, false, true, 1, 1};
-inline constexpr NumberFieldRule kCharSpaceFieldRule{NumberKind::Double, false, 0, 0, false, true, 0, 0};
-inline constexpr NumberFieldRule kScaleComboBoxRule{NumberKind::Integer, true, 1, 6400, false, false, 0, 0};
-inline constexpr NumberFieldRule kScaleFactorNumberFieldRule{
-    NumberKind::Integer, false, 10, 0, false, true, 10, 10};
 
 // The text after the typing correction; nullopt when the text stands as typed.
 std::optional<QString> CorrectTypedNumber(const QString &text, const NumberFieldRule &rule);
@@ -57,30 +33,116 @@ double LeadingNumber(const QString &text, NumberKind kind);
 QString FilterPageRangeText(const QString &text);
 
 // A line edit that applies a rule while the user types and when editing ends.
-class NumberField : public QLineEdit {
+class BoundedNumberField : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit NumberField(const NumberFieldRule &rule, QWidget *parent = nullptr);
+    explicit BoundedNumberField(const NumberFieldRule &rule, QWidget *parent = nullptr);
     int64_t integerValue() const { return int64_t(LeadingNumber(text(), NumberKind::Integer)); }
     void setIntegerValue(int64_t value) { setText(QString::number(value)); }
 };
 
-// Page numbers: at least 1.
-class PageCountNumberField : public NumberField {
+// An editable combo box that applies a rule to the text of its line edit.
+class BoundedNumberComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit PageCountNumberField(QWidget *parent = nullptr)
-        : NumberField(kPageCountNumberFieldRule, parent) {}
+    explicit BoundedNumberComboBox(const NumberFieldRule &rule, QWidget *parent = nullptr);
+    int64_t integerValue() const { return int64_t(LeadingNumber(currentText(), NumberKind::Integer)); }
 };
 
-// The view's scale in per cent: at least 1, a "%" may follow.
-class PDFScaleNumberField : public NumberField {
+// One member of the family: a bounded field or combo box with its rule.
+template <typename Base, NumberFieldRule Rule> class RuledNumberControl : public Base {
+public:
+    static constexpr NumberFieldRule kRule = Rule;
+    explicit RuledNumberControl(QWidget *parent = nullptr) : Base(Rule, parent) {}
+};
+
+template <NumberFieldRule Rule> using RuledNumberField = RuledNumberControl<BoundedNumberField, Rule>;
+
+// The members: kind and lower bound, and where the end rule differs, what it sets.
+class WholeNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Int32, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class NumberField : public RuledNumberField<NumberFieldRule{NumberKind::Double, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class ZeroCountNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Integer, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class StartDigitNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Float, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+// Page numbers.
+class PageCountNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Integer, 1}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+// Megabytes: a value below half a megabyte becomes 0 when editing ends.
+class FileSizeNumberField
+    : public RuledNumberField<NumberFieldRule{.kind = NumberKind::Float, .lowerBound = 0.5, .endValue = 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class FontSizeNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Integer, 1}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class RotationAngleNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Integer, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class ShadowBlurNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Integer, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+// The shadow offsets leave a lone "-" as typed, so that a negative number can be typed.
+inline constexpr NumberFieldRule kShadowOffsetRule{
+    .kind = NumberKind::Integer, .lowerBound = -5000, .loneMinusAllowed = true};
+class ShadowXOffsetNumberField : public RuledNumberField<kShadowOffsetRule> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class ShadowYOffsetNumberField : public RuledNumberField<kShadowOffsetRule> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+// The view's scale in per cent; a "%" may follow the number.
+class PDFScaleNumberField : public RuledNumberField<NumberFieldRule{
+                                .kind = NumberKind::Integer, .lowerBound = 1, .percentOnly = true}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class CharSpaceField : public RuledNumberField<NumberFieldRule{NumberKind::Double, 0}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+// A scale in per cent from 1 to 6400; a "%" may follow. Ending the edit changes nothing.
+class ScaleComboBox
+    : public RuledNumberControl<BoundedNumberComboBox, NumberFieldRule{.kind = NumberKind::Integer,
+                                                                       .lowerBound = 1,
+                                                                       .hasEndRule = false,
+                                                                       .percentOnly = true,
+                                                                       .upperBound = 6400}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+class ScaleFactorNumberField : public RuledNumberField<NumberFieldRule{NumberKind::Integer, 10}> {
+public:
+    using RuledNumberControl::RuledNumberControl;
+};
+
+// An editable combo box of resolutions in dots per inch, at least 1.
+class ResolutionComboBox : public BoundedNumberComboBox {
     Q_OBJECT
 
 public:
-    explicit PDFScaleNumberField(QWidget *parent = nullptr) : NumberField(kPDFScaleNumberFieldRule, parent) {}
+    static constexpr NumberFieldRule kRule{NumberKind::Integer, 1};
+    explicit ResolutionComboBox(QWidget *parent = nullptr);
 };
 
 // A page-range text such as "1-3,5".
@@ -89,13 +151,4 @@ class PageRangeNumberField : public QLineEdit {
 
 public:
     explicit PageRangeNumberField(QWidget *parent = nullptr);
-};
-
-// An editable combo box of resolutions in dots per inch: at least 1.
-class ResolutionComboBox : public QComboBox {
-    Q_OBJECT
-
-public:
-    explicit ResolutionComboBox(QWidget *parent = nullptr);
-    int64_t integerValue() const { return int64_t(LeadingNumber(currentText(), NumberKind::Integer)); }
 };

@@ -1,11 +1,16 @@
-// The viewer's entry: opens the files named on the command line, or asks for one.
+// The viewer's entry: opens the files named on the command line, or asks for one. When an instance runs
+// already, the files go to it and this start ends.
 
 #include "Application.h"
 #include "FVProgramEntry.h"
+#include "OpenRequestChannel.h"
+#include "RuntimeFolder.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QStringList>
+
+#include <memory>
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
@@ -18,6 +23,18 @@ int main(int argc, char **argv) {
     QObject::connect(&termination, &TerminationSignals::received, &application, &Application::Terminate);
 
     const QStringList arguments = QApplication::arguments().mid(1);
+    std::unique_ptr<OpenRequestChannel> channel;
+    if (const std::optional<std::filesystem::path> folder = PrivateRuntimeFolder()) {
+        channel = std::make_unique<OpenRequestChannel>(*folder);
+        if (channel->Start(arguments) == OpenRequestChannel::Role::HandedOver)
+            return 0;
+        // Requests of later starts open as if chosen in File > Open.
+        QObject::connect(channel.get(), &OpenRequestChannel::openRequested, &application,
+                         [&application](const QStringList &paths) {
+                             for (const QString &path : paths)
+                                 application.OpenFile(path.toStdString());
+                         });
+    }
     for (const QString &file : arguments)
         application.OpenFile(file.toStdString());
     if (arguments.isEmpty())

@@ -17,6 +17,19 @@ PrivateDataHome::PrivateDataHome()
 
 PrivateDataHome::~PrivateDataHome() = default;
 
+QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, folder] :
+         {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CONFIG_HOME", "config"},
+          std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        std::filesystem::create_directories(home / folder);
+        std::filesystem::permissions(home / folder, std::filesystem::perms::owner_all);
+        environment.insert(QString::fromLatin1(name), QString::fromStdString((home / folder).string()));
+    }
+    return environment;
+}
+
 std::vector<std::string> FileNames(const std::filesystem::path &folder) {
     std::vector<std::string> names;
     std::error_code error;

@@ -4,6 +4,7 @@
 
 #include "ScratchFolder.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <filesystem>
@@ -25,6 +26,10 @@ private:
     ScratchFolder m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Environment;
 };
+
+// The environment of the program started by a test: the offscreen platform and the folders of data
+// ("data"), configuration ("config") and the running instance ("runtime") made below `home`.
+QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home);
 
 // The regular files in a folder (not below it), by name.
 std::vector<std::string> FileNames(const std::filesystem::path &folder);

@@ -52,6 +52,26 @@ void RunToEnd(Document &document) {
     QCoreApplication::processEvents();
 }
 
+// A document reporting to a recording window, and the options of one command into a scratch folder.
+struct CommandRun {
+    ScratchFolder out;
+    RecordingUI ui;
+    Document document{&ui};
+    ConversionOptions options;
+
+    explicit CommandRun(ConversionCommand command) {
+        options.command = command;
+        options.folder = out.Path();
+    }
+    // Runs the command with the options to its end; false when it does not start.
+    bool Run() {
+        if (!document.StartCommand(options))
+            return false;
+        RunToEnd(document);
+        return true;
+    }
+};
+
 } // namespace
 
 class DocumentCoreTest : public QObject {
@@ -61,13 +81,6 @@ private:
     ScratchFolder m_Folder;
     std::unique_ptr<PrivateDataHome> m_Home;
     std::filesystem::path m_Sample;
-
-    ConversionOptions Options(ConversionCommand command, const std::filesystem::path &folder) {
-        ConversionOptions options;
-        options.command = command;
-        options.folder = folder;
-        return options;
-    }
 
 private slots:
     void initTestCase() {
@@ -168,39 +181,32 @@ private slots:
     }
 
     void saveAsPDFTwiceNumbersTheSecondFile() {
-        ScratchFolder out;
-        RecordingUI ui;
-        Document document(&ui);
-        QVERIFY(document.ReadFromURL(m_Sample));
-        for (int run = 0; run < 2; ++run) {
-            QVERIFY(document.StartCommand(Options(ConversionCommand::SaveAsPDF, out.Path() / "new")));
-            RunToEnd(document);
-        }
-        QCOMPARE(FileNames(out.Path() / "new"), (std::vector<std::string>{"Sample 1.pdf", "Sample.pdf"}));
-        QCOMPARE(PDFPageCount(out / "new/Sample 1.pdf"), 4);
-        QCOMPARE(PDFPageSize(out / "new/Sample.pdf", 2), std::string("612 x 792"));
-        QCOMPARE(ui.alertTitle, QStringLiteral("The document was saved as PDF."));
-        QVERIFY(ui.opened.empty());
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        run.options.folder = run.out / "new";
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out / "new"), (std::vector<std::string>{"Sample 1.pdf", "Sample.pdf"}));
+        QCOMPARE(PDFPageCount(run.out / "new/Sample 1.pdf"), 4);
+        QCOMPARE(PDFPageSize(run.out / "new/Sample.pdf", 2), std::string("612 x 792"));
+        QCOMPARE(run.ui.alertTitle, QStringLiteral("The document was saved as PDF."));
+        QVERIFY(run.ui.opened.empty());
         QVERIFY(FileNames(m_Home->CacheFolder()).empty());
     }
 
     void saveAsPDFOfAPageSpan() {
-        ScratchFolder out;
-        RecordingUI ui;
-        ui.answer = 0; // the alternate button opens the chosen folder
-        Document document(&ui);
-        QVERIFY(document.ReadFromURL(m_Sample));
-        ConversionOptions options = Options(ConversionCommand::SaveAsPDF, out.Path());
-        options.pageRangeType = kXPSPageSpan;
-        options.startPage = 2;
-        options.endPage = 3;
-        QVERIFY(document.StartCommand(options));
-        RunToEnd(document);
-        QCOMPARE(PDFPageCount(out / "Sample.pdf"), 2);
-        const std::string text = PDFText(out / "Sample.pdf");
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        run.ui.answer = 0; // the alternate button opens the chosen folder
+        run.options.pageRangeType = kXPSPageSpan;
+        run.options.startPage = 2;
+        run.options.endPage = 3;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QCOMPARE(PDFPageCount(run.out / "Sample.pdf"), 2);
+        const std::string text = PDFText(run.out / "Sample.pdf");
         QVERIFY(text.find("Page 2 of 4") != std::string::npos);
         QVERIFY(text.find("Page 1 of 4") == std::string::npos);
-        QCOMPARE(ui.opened, std::vector<std::filesystem::path>{out.Path()});
+        QCOMPARE(run.ui.opened, std::vector<std::filesystem::path>{run.out.Path()});
     }
 
     void convertToTextWritesTheEncodingAsked_data() {
@@ -212,16 +218,12 @@ private slots:
     void convertToTextWritesTheEncodingAsked() {
         QFETCH(int, type);
         QFETCH(QByteArray, bom);
-        ScratchFolder out;
-        RecordingUI ui;
-        Document document(&ui);
-        QVERIFY(document.ReadFromURL(m_Sample));
-        ConversionOptions options = Options(ConversionCommand::ConvertToText, out.Path());
-        options.textType = type;
-        QVERIFY(document.StartCommand(options));
-        RunToEnd(document);
-        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{"Sample.txt"});
-        const std::string bytes = ReadFileBytes(out / "Sample.txt");
+        CommandRun run(ConversionCommand::ConvertToText);
+        run.options.textType = type;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"Sample.txt"});
+        const std::string bytes = ReadFileBytes(run.out / "Sample.txt");
         QVERIFY(bytes.starts_with(bom.toStdString()));
         const QString text = type == kXPSConvertToUTF8Text
                                  ? QString::fromUtf8(bytes.data() + 3, qsizetype(bytes.size() - 3))
@@ -229,26 +231,22 @@ private slots:
                                                       qsizetype(bytes.size() - 2) / 2);
         QVERIFY(text.contains(QStringLiteral("Folivo sample document\r\n")));
         QVERIFY(text.contains(QStringLiteral("Page 3 of 4")));
-        QCOMPARE(ui.alertTitle, QStringLiteral("The text of the document was saved."));
+        QCOMPARE(run.ui.alertTitle, QStringLiteral("The text of the document was saved."));
     }
 
     void extractImagesIntoPerFileFoldersTwice() {
-        ScratchFolder out;
-        RecordingUI ui;
-        Document document(&ui);
-        QVERIFY(document.ReadFromURL(m_Sample));
-        ConversionOptions options = Options(ConversionCommand::ExtractImages, out.Path());
-        options.imageFormat = kImageFormatPNG;
-        options.perFileFolder = true;
-        for (int run = 0; run < 2; ++run) {
-            QVERIFY(document.StartCommand(options));
-            RunToEnd(document);
-        }
-        QCOMPARE(FileNames(out.Path()), (std::vector<std::string>{"Sample", "Sample 1"}));
-        const std::vector<std::string> images = FileNames(out / "Sample 1");
+        CommandRun run(ConversionCommand::ExtractImages);
+        run.options.imageFormat = kImageFormatPNG;
+        run.options.perFileFolder = true;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), (std::vector<std::string>{"Sample", "Sample 1"}));
+        const std::vector<std::string> images = FileNames(run.out / "Sample 1");
         QCOMPARE(images.size(), size_t(1));
-        QCOMPARE(Tool("identify -format '%m %wx%h'", out / "Sample 1" / images[0]), std::string("PNG 64x48"));
-        QCOMPARE(ui.alertTitle, QStringLiteral("The images of the document were extracted."));
+        QCOMPARE(Tool("identify -format '%m %wx%h'", run.out / "Sample 1" / images[0]),
+                 std::string("PNG 64x48"));
+        QCOMPARE(run.ui.alertTitle, QStringLiteral("The images of the document were extracted."));
     }
 
     void cancelledExportsLeaveNothingBehind_data() {
@@ -263,19 +261,15 @@ private slots:
     void cancelledExportsLeaveNothingBehind() {
         QFETCH(int, command);
         QFETCH(bool, perFileFolder);
-        ScratchFolder out;
-        WriteFileBytes(out / "kept.txt", std::string_view("already here"));
-        RecordingUI ui;
-        Document document(&ui);
-        ui.cancelAtReset = &document;
-        QVERIFY(document.ReadFromURL(m_Sample));
-        ConversionOptions options = Options(ConversionCommand(command), out.Path());
-        options.perFileFolder = perFileFolder;
-        QVERIFY(document.StartCommand(options));
-        RunToEnd(document);
-        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{"kept.txt"});
-        QVERIFY(ui.closed);
-        QVERIFY(ui.alertTitle.isEmpty());
+        CommandRun run{ConversionCommand(command)};
+        WriteFileBytes(run.out / "kept.txt", std::string_view("already here"));
+        run.ui.cancelAtReset = &run.document;
+        run.options.perFileFolder = perFileFolder;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"kept.txt"});
+        QVERIFY(run.ui.closed);
+        QVERIFY(run.ui.alertTitle.isEmpty());
     }
 
     void failedExportLeavesTheFileOfTheSameNameAsItWas_data() {
@@ -287,43 +281,36 @@ private slots:
     void failedExportLeavesTheFileOfTheSameNameAsItWas() {
         QFETCH(int, command);
         QFETCH(QString, existing);
-        ScratchFolder out;
+        CommandRun run{ConversionCommand(command)};
         const std::filesystem::path source = m_Folder / "Broken.xps";
         WriteDamagedPagePackage(source);
-        WriteFileBytes(out / existing.toStdString(), std::string_view("already here"));
-        RecordingUI ui;
-        Document document(&ui);
-        QVERIFY(document.ReadFromURL(source));
-        QVERIFY(document.StartCommand(Options(ConversionCommand(command), out.Path())));
-        RunToEnd(document);
-        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{existing.toStdString()});
-        QCOMPARE(ReadFileBytes(out / existing.toStdString()), std::string("already here"));
-        QVERIFY(ui.alertTitle.isEmpty());
+        WriteFileBytes(run.out / existing.toStdString(), std::string_view("already here"));
+        QVERIFY(run.document.ReadFromURL(source));
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{existing.toStdString()});
+        QCOMPARE(ReadFileBytes(run.out / existing.toStdString()), std::string("already here"));
+        QVERIFY(run.ui.alertTitle.isEmpty());
         std::filesystem::remove(source);
     }
 
     void convertAsImagesWritesThePagesOfTheRangeAndRemovesItsTemporaryPDF() {
-        ScratchFolder out;
-        RecordingUI ui;
-        Document document(&ui);
-        QVERIFY(document.ReadFromURL(m_Sample));
-        ConversionOptions options = Options(ConversionCommand::ConvertAsImages, out.Path());
-        options.perFileFolder = true;
-        options.pageRangeType = kXPSPageSpan;
-        options.startPage = 2;
-        options.endPage = 3;
-        QVERIFY(document.StartCommand(options));
-        RunToEnd(document);
+        CommandRun run(ConversionCommand::ConvertAsImages);
+        run.options.perFileFolder = true;
+        run.options.pageRangeType = kXPSPageSpan;
+        run.options.startPage = 2;
+        run.options.endPage = 3;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
         // Phase one converted pages 1 to 3 of 4; phase two was set to the two pages of the range.
-        QCOMPARE(ui.resets.size(), size_t(2));
-        QVERIFY(ui.updates.size() >= size_t(3));
-        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{"Sample"});
-        const std::vector<std::string> images = FileNames(out / "Sample");
+        QCOMPARE(run.ui.resets.size(), size_t(2));
+        QVERIFY(run.ui.updates.size() >= size_t(3));
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"Sample"});
+        const std::vector<std::string> images = FileNames(run.out / "Sample");
         QCOMPARE(images.size(), size_t(2));
         for (const std::string &image : images)
-            QVERIFY(!Tool("identify -format '%m %wx%h'", out / "Sample" / image).empty());
-        QVERIFY(!ui.alertTitle.isEmpty());
-        QVERIFY(!ui.closed);
+            QVERIFY(!Tool("identify -format '%m %wx%h'", run.out / "Sample" / image).empty());
+        QVERIFY(!run.ui.alertTitle.isEmpty());
+        QVERIFY(!run.ui.closed);
     }
 
     void settingsFollowTheOptions() {
@@ -440,11 +427,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(QString, ended);
-        const NumberFieldRule rule = field == "page"       ? kPageCountNumberFieldRule
-                                     : field == "scale"    ? kPDFScaleNumberFieldRule
-                                     : field == "scalebox" ? kScaleComboBoxRule
-                                     : field == "shadow"   ? kShadowOffsetNumberFieldRule
-                                                           : kFileSizeNumberFieldRule;
+        const NumberFieldRule rule = field == "page"       ? PageCountNumberField::kRule
+                                     : field == "scale"    ? PDFScaleNumberField::kRule
+                                     : field == "scalebox" ? ScaleComboBox::kRule
+                                     : field == "shadow"   ? ShadowXOffsetNumberField::kRule
+                                                           : FileSizeNumberField::kRule;
         const QString afterTyping = CorrectTypedNumber(typed, rule).value_or(typed);
         QCOMPARE(afterTyping, shown);
         QCOMPARE(CorrectFinishedNumber(afterTyping, rule).value_or(afterTyping), ended);

@@ -88,6 +88,7 @@ private slots:
         PageView *view = window->pageView();
         QCOMPARE(view->pageCount(), 4);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 1 of 4)"));
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
         QCOMPARE(m_Application->OpenFile(m_Sample), window);
 
         // The painted page shows the gradient's blue and the picture's red.
@@ -251,6 +252,9 @@ private slots:
         QVERIFY(WaitFor([window] { return !window->viewMessage().isEmpty(); }));
         QVERIFY(window->viewMessage().contains(QStringLiteral("“Damaged.xps” could not be converted")));
         QVERIFY(!window->pageView()->hasDocument());
+        // Without pages the toolbar's go-to field is disabled; the scale field is not.
+        QVERIFY(!window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("scaleField"))->isEnabled());
         QVERIFY(FileNames(m_Home->CacheFolder()).size() >= 1); // the sample's earlier conversions only
         for (const std::string &name : FileNames(m_Home->CacheFolder()))
             QCOMPARE(PDFPageCount(m_Home->CacheFolder() / name), 4);

@@ -41,18 +41,12 @@ private slots:
     }
     void signalDuringViewingConversionCancelsItAndEndsTheProgram() {
         QFETCH(int, signalNumber);
-        ScratchFolder dataHome;
-        ScratchFolder configHome;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataHome.Path().string()));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           QString::fromStdString(configHome.Path().string()));
+        ScratchFolder home;
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(ProgramEnvironment(home.Path()));
         program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(m_Document.string())});
         QVERIFY(program.waitForStarted());
-        const std::filesystem::path cache = dataHome / "Folivo-Files";
+        const std::filesystem::path cache = home / "data/Folivo-Files";
         // The engine has begun writing once its temporary file is there.
         QVERIFY(WaitFor([&] { return HasPartFile(cache) || program.state() == QProcess::NotRunning; }));
         QCOMPARE(program.state(), QProcess::Running);

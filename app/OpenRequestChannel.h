@@ -1,0 +1,49 @@
+// One running instance per user: a start of the program with files hands them to the instance that is
+// running and ends; the first start serves the others. Through a local socket in a private folder, guarded
+// by a lock file so that what a crashed instance left behind does not stop the next start.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+class OpenRequestChannel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Role {
+        Serving,    // this instance receives the requests of later starts
+        HandedOver, // the running instance took the files: this start ends
+        Alone,      // no channel: this start opens its files itself
+    };
+
+    // The socket and lock file live in `folder`, which only this user may enter.
+    explicit OpenRequestChannel(const std::filesystem::path &folder, QObject *parent = nullptr);
+    ~OpenRequestChannel() override;
+
+    // Serves when no instance does; else hands the files (absolute, or relative to the working folder) to
+    // the running instance. A start without files does not hand over.
+    Role Start(const QStringList &files);
+
+    std::filesystem::path socketPath() const { return m_Folder / "folivo.socket"; }
+
+signals:
+    // A later start asked to open these absolute paths.
+    void openRequested(const QStringList &paths);
+
+private:
+    bool Serve();
+    bool HandOver(const QByteArray &message);
+    void Accept();
+    void Read(QLocalSocket *socket, QByteArray &buffer);
+
+    std::filesystem::path m_Folder;
+    std::unique_ptr<QLockFile> m_Lock;
+    QLocalServer *m_Server = nullptr;
+};
