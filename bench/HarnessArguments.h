@@ -27,6 +27,14 @@ public:
         return m_Next < m_Argc && ParseNumber(m_Argv[m_Next++], value);
     }
 
+    // The next argument as it is; false when there is none.
+    bool Text(const char *&value) {
+        if (m_Next >= m_Argc)
+            return false;
+        value = m_Argv[m_Next++];
+        return true;
+    }
+
     // Hands every argument starting with "--" to `option`, which takes its values with Value() and is false
     // for an unknown option or a bad value; the other arguments are the two file names. False on any error
     // or without exactly two file names.

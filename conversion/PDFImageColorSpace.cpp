@@ -199,7 +199,8 @@ PDFColorSpaceRef CreateColorSpaceFromArray(QPDFObjectHandle array, int32_t &fami
     if (depth > kPDFColorSpaceMaxNesting || !array.isArray() || array.getArrayNItems() < 1 ||
         !array.getArrayItem(0).isName())
         return nullptr;
-    const std::string_view name = WithoutSlash(array.getArrayItem(0).getName());
+    const std::string familyName = array.getArrayItem(0).getName();
+    const std::string_view name = WithoutSlash(familyName);
     QPDFObjectHandle second =
         array.getArrayNItems() > 1 ? array.getArrayItem(1) : QPDFObjectHandle::newNull();
     PDFColorSpaceRef space;
