@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "PDFFunctionEvaluation.h"
 #include "XException.h"
 
@@ -127,6 +128,29 @@ TEST(PDFFunction, ReferenceLoopsOfStitchingFunctionsEndWithTheirCode) {
     } catch (const XException &e) {
         EXPECT_EQ(e.code, kPDFFunctionNestingTooDeep);
     }
+}
+
+TEST(PDFFunction, SampleTablesBeyondTheBudgetEndWithTheirCode) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    const Bytes bomb = ZlibCompress(Bytes(static_cast<size_t>(kPDFFunctionDataBudget) + 1, 0));
+    QPDFObjectHandle stream = pdf.newStream(std::string(bomb.begin(), bomb.end()));
+    stream.replaceDict(Parse("<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 "
+                             "/Filter /FlateDecode >>"));
+    PDFFunction f;
+    try {
+        ReadPDFFunctionStream(f, stream);
+        FAIL() << "no code";
+    } catch (const XException &e) {
+        EXPECT_EQ(e.code, kAllocationFailed);
+    }
+    const Bytes fits = ZlibCompress(Bytes{0, 255});
+    stream.replaceStreamData(std::string(fits.begin(), fits.end()), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+    PDFFunction small;
+    ReadPDFFunctionStream(small, stream);
+    EXPECT_EQ(small.sampleLength, 2);
+    EXPECT_EQ(Evaluate(small, 1.0), 1.0);
 }
 
 TEST(PDFFunction, OtherTypesEvaluateNothing) {
