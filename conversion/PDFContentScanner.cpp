@@ -4,7 +4,7 @@
 
 #include <qpdf/QPDF.hh>
 
-// The most operands kept before an operator; more are dropped from the front.
+// The most operands kept before an operator; beyond it the ones read so far are dropped.
 static constexpr size_t kMaxOperands = 4096;
 
 class PDFContentScanner::Callbacks : public QPDFObjectHandle::ParserCallbacks {
@@ -65,7 +65,7 @@ void PDFContentScanner::HandleObject(QPDFObjectHandle object) {
     if (!object.isOperator()) {
         std::vector<QPDFObjectHandle> &target = m_InInlineImage ? m_InlineEntries : m_Operands;
         if (target.size() >= kMaxOperands)
-            target.erase(target.begin());
+            target.clear();
         target.push_back(object);
         return;
     }
