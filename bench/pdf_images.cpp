@@ -1,5 +1,5 @@
-// Extracts the images of one PDF file through the kit's PDF image extractor and prints the number of
-// images written, the result, the wall time and the peak memory.
+// Extracts the images of one PDF file through the kit's PDF image extractor and prints the number of files
+// in the output folder afterwards (give it an empty one), the result, the wall time and the peak memory.
 //
 // pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER
 
