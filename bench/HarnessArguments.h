@@ -29,10 +29,18 @@ public:
     }
 
     // The next argument as it is; false when there is none.
-    bool Text(std::string &value) {
+    bool Text(const char *&value) {
         if (m_Next >= m_Argc)
             return false;
         value = m_Argv[m_Next++];
+        return true;
+    }
+
+    bool Text(std::string &value) {
+        const char *text = nullptr;
+        if (!Text(text))
+            return false;
+        value = text;
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "PDFToImages.h"
+#include "PageRangeOptions.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,21 +60,15 @@ int main(int argc, char **argv) {
     conversion.options.quality = 0.8;
     const auto option = [&conversion](std::string_view name, HarnessArguments &values) {
         ImageConversionOptions &options = conversion.options;
-        if (name == "--format")
-            return values.Value(options.imageFormat);
         if (name == "--resolution")
             return values.Value(options.resolution);
         if (name == "--color-mode")
             return values.Value(options.colorMode);
-        if (name == "--range") {
-            options.pageRangeType = 2;
-            return values.Value(options.firstPage) && values.Value(options.lastPage);
-        }
         if (name == "--threads") {
             conversion.useMultipleThreads = 1;
             return true;
         }
-        return false;
+        return ReadFormatOrRangeOption(name, values, options);
     };
     const char *input = nullptr;
     const char *output = nullptr;

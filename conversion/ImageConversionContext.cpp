@@ -2,6 +2,8 @@
 
 #include "ImageFormats.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -145,4 +147,20 @@ void SetStampOptions(ImageConversionContext &context, const WatermarkOptions &op
 
 std::string GetOutputFileExtension(const ImageConversionContext &context) {
     return GetImageFileExtension(context.imageFormat);
+}
+
+void ResolvePageRange(ImageConversionContext &context, int64_t count, int64_t &first, int64_t &last) {
+    if (context.pageRangeType == 2) {
+        first = context.firstPage >= 1 && context.firstPage <= count ? context.firstPage : 1;
+        if (context.lastPage < 1)
+            context.lastPage = 1;
+        last = std::min(context.lastPage, count);
+        first = std::min(first, last);
+    } else if (context.pageRangeType == 1) {
+        first = last =
+            static_cast<uint64_t>(context.firstPage) <= static_cast<uint64_t>(count) ? context.firstPage : 1;
+    } else {
+        first = 1;
+        last = count;
+    }
 }

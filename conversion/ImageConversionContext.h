@@ -110,5 +110,10 @@ void SetOrientationFromAngle(ImageConversionContext &context, int64_t degrees);
 // with the reference size and sets addImageStamp.
 void SetStampOptions(ImageConversionContext &context, const WatermarkOptions &options, bool textPart);
 
+// The pages `first` to `last` of the context's range type in a document of `count` pages (last < first for
+// none): type 2 from firstPage (1 when outside the document) to lastPage (at least 1, also in the
+// context; at most `count`); type 1 the page firstPage (1 when outside); otherwise every page.
+void ResolvePageRange(ImageConversionContext &context, int64_t count, int64_t &first, int64_t &last);
+
 // The file extension of the output format.
 std::string GetOutputFileExtension(const ImageConversionContext &context);

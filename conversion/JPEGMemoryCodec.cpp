@@ -1,5 +1,7 @@
 #include "JPEGMemoryCodec.h"
 
+#include "imageio/WholeRasterBudget.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,8 @@ int Decode(jpeg_decompress_struct &info, JPEGError &error, jpeg_source_mgr &sour
     const size_t size = rowBytes * info.output_height;
     *width = static_cast<int32_t>(info.output_width);
     *height = static_cast<int32_t>(info.output_height);
+    if (size > static_cast<size_t>(kWholeRasterBudget))
+        JPEGMemoryErrorExit(reinterpret_cast<j_common_ptr>(&info));
     *pixels = static_cast<uint8_t *>(std::malloc(size));
     row = static_cast<uint8_t *>(std::malloc(rowBytes));
     if (!*pixels || !row)

@@ -7,7 +7,8 @@
 // Decodes a JPEG: colour model 1 gray, 2 RGB or 4 CMYK; a new buffer (freed with `free`) of components x
 // width x height bytes; the resolution from a JFIF density (left as it was without one). A file cut short
 // ends as if an end marker followed. 0 on success, 1 on failure; a buffer allocated before a failure is
-// left in `pixels` for the caller to free. `reserved` is not used.
+// left in `pixels` for the caller to free. A picture beyond kWholeRasterBudget bytes fails before any
+// allocation. `reserved` is not used.
 int DecodeJPEGFromMemory(const uint8_t *bytes, size_t length, int32_t *colorModel, int32_t reserved,
                          uint8_t **pixels, size_t *pixelSize, int32_t *width, int32_t *height,
                          double *resolutionX, double *resolutionY);

@@ -188,23 +188,6 @@ void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned wor
         thread.join();
 }
 
-// The page range first' .. last' of the range type; last' < first' for none.
-void PageRange(ImageConversionContext &context, int64_t count, int64_t &first, int64_t &last) {
-    if (context.pageRangeType == 2) {
-        first = context.firstPage >= 1 && context.firstPage <= count ? context.firstPage : 1;
-        if (context.lastPage < 1)
-            context.lastPage = 1;
-        last = std::min(context.lastPage, count);
-        first = std::min(first, last);
-    } else if (context.pageRangeType == 1) {
-        first = last =
-            static_cast<uint64_t>(context.firstPage) <= static_cast<uint64_t>(count) ? context.firstPage : 1;
-    } else {
-        first = 1;
-        last = count;
-    }
-}
-
 } // namespace
 
 bool OpenSourcePDF(ImageConversionContext &context, const fs::path &url) {
@@ -239,7 +222,7 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
     }
     const int64_t count = context.pdfDocument->PageCount();
     int64_t first = 0, last = 0;
-    PageRange(context, count, first, last);
+    ResolvePageRange(context, count, first, last);
 
     if (context.resolutionX != 0 && context.resolutionY == 0)
         context.resolutionY = context.resolutionX;

@@ -1,0 +1,50 @@
+// Scanning a PDF content stream with a table of operators: each operator of the table is called with the
+// operands read before it; inline images are gathered into a dictionary and their data.
+#pragma once
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QPDF;
+
+// The most decoded bytes of content a page may have.
+inline constexpr int64_t kPDFContentBudget = int64_t{1} << 28;
+
+// An inline image as the scanner hands it out: its dictionary (keys as written) and its undecoded data.
+struct PDFInlineImage {
+    QPDFObjectHandle dictionary;
+    std::vector<uint8_t> data;
+};
+
+class PDFContentScanner {
+public:
+    using OperatorHandler = std::function<void(PDFContentScanner &)>;
+
+    explicit PDFContentScanner(std::map<std::string, OperatorHandler> operatorTable)
+        : m_Operators(std::move(operatorTable)) {}
+
+    // Scans the content streams of `contents` (a stream or an array of streams), decoded within
+    // kPDFContentBudget (kAllocationFailed beyond it). A stream that cannot be decoded is skipped; scanning
+    // ends at the first syntax error qpdf cannot get past.
+    void Scan(QPDF &owner, QPDFObjectHandle contents);
+
+    // The operands read since the last operator, in order.
+    const std::vector<QPDFObjectHandle> &Operands() const { return m_Operands; }
+    // The inline image that ended with "EI"; false when there is none (only "EI" handlers get one).
+    bool PopInlineImage(PDFInlineImage &image);
+
+private:
+    class Callbacks;
+    void HandleObject(QPDFObjectHandle object);
+
+    std::map<std::string, OperatorHandler> m_Operators;
+    std::vector<QPDFObjectHandle> m_Operands;
+    bool m_InInlineImage = false;
+    std::vector<QPDFObjectHandle> m_InlineEntries;
+    bool m_HasInlineImage = false;
+    PDFInlineImage m_InlineImage;
+};
