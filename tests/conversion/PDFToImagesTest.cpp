@@ -173,6 +173,8 @@ TEST_F(PDFToImagesTest, GrayAndCMYKTIFFHoldTheirOwnSamples) {
     EXPECT_NE(grayInfo.find("Compression Scheme: LZW"), std::string::npos);
     EXPECT_NE(grayInfo.find("Resolution: 36, 36 pixels/inch"), std::string::npos);
     EXPECT_NE(grayInfo.find("Orientation: row 0 top, col 0 lhs"), std::string::npos);
+    // A small page fits one strip.
+    EXPECT_NE(grayInfo.find("Rows/Strip: 396"), std::string::npos) << grayInfo;
 
     ImageConversion cmyk = Conversion(m_PDF, m_Out, kImageFormatTIFFCMYK, 36, 1);
     ASSERT_TRUE(ConvertPDFToImages(&cmyk));

@@ -10,6 +10,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -283,11 +285,11 @@ TEST(ImageEncoders, EveryFormatWritesTheSameBytesToAFileAsIntoMemory) {
         ImageMemorySink memory;
         ASSERT_TRUE(encoder->Encode(raster, properties, memory)) << type;
         const ScratchFile path;
-        std::FILE *file = std::fopen(path.Path().c_str(), "w+b");
-        ASSERT_NE(file, nullptr);
-        ImageFileSink sink(file);
+        const int fd = ::open(path.Path().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ImageFileSink sink(fd);
         EXPECT_TRUE(encoder->Encode(raster, properties, sink)) << type;
-        std::fclose(file);
+        ::close(fd);
         EXPECT_EQ(ReadFileBytes(path.Path()), std::string(memory.Bytes().begin(), memory.Bytes().end()))
             << type;
         EXPECT_GT(memory.Bytes().size(), 100u) << type;
