@@ -1,5 +1,6 @@
 #include "PDFToImagesFixtures.h"
 
+#include "FileBytes.h"
 #include "ImageEmission.h"
 #include "ImageFormats.h"
 #include "PDFRaster.h"
@@ -356,30 +357,37 @@ TEST_F(PDFToImagesTest, UnreadableLockedOrUnwritableInputsFailWithoutFiles) {
 }
 
 TEST_F(PDFToImagesTest, OverwriteReplacesTheOldFileOnlyWhenTheNewOneIsWritten) {
-    // An Apple icon of a Letter page cannot be written; a PNG or a multi-page TIFF can.
+    // An Apple icon of a Letter page cannot be written; a PNG or a multi-page TIFF can, unless cancelled.
     struct Case {
         int32_t code;
         const char *name;
+        const char *old;
+        bool cancel;
         bool converts;
     };
     const fs::path two = m_Folder / "two.pdf";
     MakeCairoPDF(two, 2);
-    for (const Case &c :
-         {Case{kImageFormatAppleIcon, "doc.icns", false}, Case{kImageFormatPNG, "doc.png", true},
-          Case{kImageFormatMultiPageTIFF, "two.tiff", true}}) {
+    for (const Case &c : {Case{kImageFormatAppleIcon, "doc.icns", "old", false, false},
+                          Case{kImageFormatAppleIcon, "doc.icns", "", false, false},
+                          Case{kImageFormatPNG, "doc.png", "old", false, true},
+                          Case{kImageFormatPNG, "doc.png", "", false, true},
+                          Case{kImageFormatMultiPageTIFF, "two.tiff", "old", false, true},
+                          Case{kImageFormatMultiPageTIFF, "two.tiff", "", true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.name << " holding '" << c.old << "'");
         fs::remove_all(m_Out);
         fs::create_directory(m_Out);
-        std::ofstream(m_Out / c.name) << "old";
+        std::ofstream(m_Out / c.name) << c.old;
+        CancelAfter observer(c.cancel ? 1 : 99);
         ImageConversion conversion =
             Conversion(c.code == kImageFormatMultiPageTIFF ? two : m_PDF, m_Out, c.code, 20);
         conversion.overwriteExisting = 1;
-        EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts) << c.name;
-        EXPECT_EQ(FileNames(m_Out), std::vector<std::string>{c.name});
-        const std::string identified = Identify(m_Out / c.name);
+        conversion.progressCallback = {&observer, CancelAfter::Report};
+        EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts);
+        ASSERT_EQ(FileNames(m_Out), std::vector<std::string>{c.name});
         if (c.converts)
-            EXPECT_NE(identified.find(" 170 220 "), std::string::npos) << identified;
+            EXPECT_NE(Identify(m_Out / c.name).find(" 170 220 "), std::string::npos);
         else
-            EXPECT_EQ(RunCommand("cat " + Quoted(m_Out / c.name)), "old");
+            EXPECT_EQ(ReadFileBytes(m_Out / c.name), c.old);
     }
 }
 
