@@ -84,15 +84,14 @@ bool PutTransparentIndex(GifFileType *gif, int index) {
 
 class GIFImageEncoder : public ImageEncoder {
 public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+    int32_t MaximumSide() const override { return 65535; }
 
+private:
     // With the alpha property the file declares a transparent entry that no pixel uses, so the image
     // keeps an alpha channel and stays opaque.
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         // Index, three colour planes and the row: five bytes a pixel.
-        if (!raster.IsValid() || !Accepts(raster.model) || raster.width > 65535 || raster.height > 65535 ||
-            int64_t{raster.width} * 5 > kWholeRasterBudget / raster.height)
+        if (int64_t{raster.width} * 5 > kWholeRasterBudget / raster.height)
             return false;
         std::unique_ptr<ColorMapObject, MapFree> map(GifMakeMapObject(256, nullptr));
         std::vector<GifByteType> indices;

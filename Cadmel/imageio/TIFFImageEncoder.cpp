@@ -106,10 +106,8 @@ public:
 
     bool Accepts(ImageColorModel model) const override { return !m_Fax || model != ImageColorModel::CMYK; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         Output output{&sink};
         std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options)
