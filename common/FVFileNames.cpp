@@ -157,7 +157,9 @@ std::optional<fs::path> GetUniqueFolderURLForFile(const fs::path &parent, const 
 }
 
 fs::path GetUniqueFileURL(const fs::path &folder, std::string_view baseName, std::string_view extension,
-                          bool overwrite) {
+                          bool overwrite, bool *claimed) {
+    if (claimed)
+        *claimed = false;
     for (long n = 0;; ++n) {
         std::string name(baseName);
         if (n > 0)
@@ -167,13 +169,23 @@ fs::path GetUniqueFileURL(const fs::path &folder, std::string_view baseName, std
             name += extension;
         }
         fs::path candidate = folder / SafeName(std::move(name));
-        if (ClaimFile(candidate) != EEXIST)
+        const int error = ClaimFile(candidate);
+        if (error != EEXIST) {
+            if (claimed)
+                *claimed = error == 0;
             return candidate;
+        }
         // What is there stays until the writer's rename replaces it; a folder is never replaced.
         std::error_code ec;
         if (overwrite && !fs::is_directory(fs::symlink_status(candidate, ec)))
             return candidate;
     }
+}
+
+void ReleaseFileClaim(const fs::path &url) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(url, ec)) && fs::file_size(url, ec) == 0 && !ec)
+        fs::remove(url, ec);
 }
 
 fs::path GetUniqueFileURLForFile(const fs::path &folder, const fs::path &source, std::string_view extension,

@@ -33,9 +33,12 @@ std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesy
 // folder/base.extension, else "base N.extension" for N = 1, 2, ... while the name is taken; with
 // `overwrite` a name taken by anything but a folder is returned as it is, for a writer that replaces the
 // item by renaming its finished file onto it. A free name is claimed by creating an empty file
-// exclusively; when the folder does not let us create it, the path is returned unclaimed.
+// exclusively; when the folder does not let us create it, the path is returned unclaimed. `claimed`, when
+// given, tells whether this call made the file.
 std::filesystem::path GetUniqueFileURL(const std::filesystem::path &folder, std::string_view baseName,
-                                       std::string_view extension, bool overwrite);
+                                       std::string_view extension, bool overwrite, bool *claimed = nullptr);
+// Gives up a name GetUniqueFileURL claimed: removes the file when it is still empty.
+void ReleaseFileClaim(const std::filesystem::path &url);
 // GetUniqueFileURL with the source's last component without its extension as the base name.
 std::filesystem::path GetUniqueFileURLForFile(const std::filesystem::path &folder,
                                               const std::filesystem::path &source, std::string_view extension,

@@ -1,6 +1,6 @@
 #include "MultiPageTIFF.h"
 
-#include "imageio/TIFFPhotometric.h"
+#include "imageio/TIFFFieldValues.h"
 
 #include <cstdarg>
 #include <memory>
@@ -37,7 +37,8 @@ bool WriteRows(TIFF *tiff, const ImageRaster &raster, bool extraSample, double r
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         ok = TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+                            TIFFRowsPerStrip(int64_t{raster.width} * samples, raster.height));
     std::vector<uint8_t> row(static_cast<size_t>(raster.width) * static_cast<size_t>(samples));
     for (int32_t y = 0; ok && y < raster.height; ++y)
         ok = raster.ReadRow(y, raster.HasAlpha(), row.data()) &&

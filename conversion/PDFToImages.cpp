@@ -36,6 +36,8 @@ struct PageJob {
     int64_t pageNumber;
     int64_t pageIndex;
     fs::path outputURL;
+    // Whether the output name was claimed for this run, rather than taken from a file to replace.
+    bool claimed = false;
 };
 
 // What the page jobs of one conversion share. Jobs only read it, except `failed`, which they only set.
@@ -51,13 +53,6 @@ struct PageLoop {
 
 bool IsCancelled(const ImageConversionContext &context) {
     return context.observer && context.observer->IsConversionCancelled();
-}
-
-// Removes the empty file that claimed an output name, when nothing was written under it.
-void RemoveClaim(const fs::path &url) {
-    std::error_code error;
-    if (!url.empty() && fs::is_regular_file(url, error) && fs::file_size(url, error) == 0)
-        fs::remove(url, error);
 }
 
 int64_t DecimalDigits(int64_t value) {
@@ -249,6 +244,7 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
     std::vector<PageJob> jobs;
     std::unique_ptr<XSafeOutputFile> tiffFile;
     fs::path tiffURL;
+    bool tiffClaimed = false;
     int64_t written = 0;
     for (int64_t p = first, i = 0; p <= last; ++p, ++i) {
         if (IsCancelled(context))
@@ -263,10 +259,12 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
         }
         PageJob job{p, i, {}};
         if (!multiPage || i == 0)
-            job.outputURL = GetUniqueFileURL(folder, name, extension, context.overwriteExisting);
+            job.outputURL =
+                GetUniqueFileURL(folder, name, extension, context.overwriteExisting, &job.claimed);
         if (multiPage) {
             if (i == 0) {
                 tiffURL = job.outputURL;
+                tiffClaimed = job.claimed;
                 tiffFile = std::make_unique<XSafeOutputFile>();
                 const int64_t pageBytes = static_cast<int64_t>(loop.scale * loop.scale * 612 * 792 * 4);
                 if (tiffFile->TryOpen(tiffURL))
@@ -292,16 +290,18 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
             TIFFClose(loop.tiff);
         if (written != loop.pagesInRange || !tiffFile->Commit())
             loop.failed.store(true);
-        if (loop.failed.load())
-            RemoveClaim(tiffURL);
+        if (loop.failed.load() && tiffClaimed)
+            ReleaseFileClaim(tiffURL);
     } else if (workers > 1 && jobs.size() > 1) {
         RunOnWorkers(loop, jobs, std::min<unsigned>(workers, static_cast<unsigned>(jobs.size())));
     } else {
         for (const PageJob &job : jobs)
             RasterizePDFPage(loop, context.pdfDocument->Document(), job);
     }
+    // Names claimed for pages that were not written.
     for (const PageJob &job : jobs)
-        RemoveClaim(job.outputURL);
+        if (job.claimed)
+            ReleaseFileClaim(job.outputURL);
     if (loop.failed.load())
         context.succeeded = 0;
     return context.succeeded != 0;

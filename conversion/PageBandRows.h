@@ -1,8 +1,11 @@
-// The rows of one rendered PDF page, made band by band: poppler draws a horizontal slice of the page on
-// white, which is turned into RGB, gray or CMYK rows; only one band is held at a time.
+// The rows of one rendered PDF page, made band by band: poppler draws a horizontal slice of the page in RGB
+// on white, whose rows are handed out as they are or turned into gray or CMYK one at a time; only one band
+// is held at a time.
 #pragma once
 
 #include "imageio/ImageRaster.h"
+
+#include <poppler-image.h>
 
 #include <lcms2.h>
 
@@ -31,6 +34,7 @@ public:
     bool IsReady() const {
         return (m_Model == ImageColorModel::RGB && !m_GrayAsRGB) || m_Transform != nullptr;
     }
+    // Valid until the next call.
     const uint8_t *Row(int32_t y) override;
     // A raster over these rows.
     ImageRaster Raster();
@@ -50,5 +54,7 @@ private:
     int32_t m_BandRows;
     int32_t m_BandTop = -1;
     int32_t m_BandHeight = 0;
-    std::vector<uint8_t> m_Band;
+    poppler::image m_Band;
+    // The row in gray or CMYK.
+    std::vector<uint8_t> m_Row;
 };

@@ -17,10 +17,10 @@ int32_t PixelsPerMeter(double dpi) {
 
 class BMPImageEncoder : public ImageEncoder {
 public:
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+    bool Accepts(ImageColorModel model) const override { return model == ImageColorModel::RGB; }
+
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         const int64_t stride = (int64_t{raster.width} * 3 + 3) & ~int64_t{3};
         const int64_t imageSize = stride * raster.height;
         if (kHeaderSize + imageSize > int64_t{0xFFFFFFFF})

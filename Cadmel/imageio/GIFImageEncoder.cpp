@@ -2,6 +2,7 @@
 
 #include "imageio/WholeRasterBudget.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -55,15 +56,20 @@ bool MakeIndices(const ImageRaster &raster, bool reserveIndex, std::vector<GifBy
                              red.data(), green.data(), blue.data(), indices.data(), map.Colors) == GIF_OK;
 }
 
-// An index that no pixel uses, for a transparent entry; -1 when every index is used.
-int UnusedIndex(const std::vector<GifByteType> &indices) {
-    std::vector<bool> used(256, false);
+// An index that no pixel uses, for a transparent entry. When a gray image uses all 256 grays, the pixels of
+// the rarest gray take the next gray (one level off) and leave its index free.
+int UnusedIndex(std::vector<GifByteType> &indices) {
+    std::vector<size_t> counts(256, 0);
     for (GifByteType index : indices)
-        used[index] = true;
+        ++counts[index];
     for (int i = 255; i >= 0; --i)
-        if (!used[static_cast<size_t>(i)])
+        if (counts[static_cast<size_t>(i)] == 0)
             return i;
-    return -1;
+    const auto rarest =
+        static_cast<GifByteType>(std::min_element(counts.begin(), counts.end()) - counts.begin());
+    const auto next = static_cast<GifByteType>(rarest == 255 ? 254 : rarest + 1);
+    std::replace(indices.begin(), indices.end(), rarest, next);
+    return rarest;
 }
 
 // Declares the alpha channel: a graphic control block whose transparent entry is `index`.
@@ -78,15 +84,14 @@ bool PutTransparentIndex(GifFileType *gif, int index) {
 
 class GIFImageEncoder : public ImageEncoder {
 public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+    int32_t MaximumSide() const override { return 65535; }
 
+private:
     // With the alpha property the file declares a transparent entry that no pixel uses, so the image
-    // keeps an alpha channel and stays opaque (a gray image using all 256 grays gets none).
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
+    // keeps an alpha channel and stays opaque.
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         // Index, three colour planes and the row: five bytes a pixel.
-        if (!raster.IsValid() || !Accepts(raster.model) || raster.width > 65535 || raster.height > 65535 ||
-            int64_t{raster.width} * 5 > kWholeRasterBudget / raster.height)
+        if (int64_t{raster.width} * 5 > kWholeRasterBudget / raster.height)
             return false;
         std::unique_ptr<ColorMapObject, MapFree> map(GifMakeMapObject(256, nullptr));
         std::vector<GifByteType> indices;

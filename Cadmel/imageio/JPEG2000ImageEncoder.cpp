@@ -79,13 +79,7 @@ void InsertResolution(std::vector<uint8_t> &file, double dpiX, double dpiY) {
 }
 
 class JPEG2000ImageEncoder : public ImageEncoder {
-public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
-
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         const bool alpha = raster.HasAlpha() || properties.hasAlpha;
         const int components = raster.ColorChannels() + (alpha ? 1 : 0);
         // OpenJPEG holds every sample as an int.

@@ -112,13 +112,12 @@ bool Compress(JPEGJob &job, const ImageRaster &raster, const ImageProperties &pr
 
 class JPEGImageEncoder : public ImageEncoder {
 public:
+    // JPEG sides are 16-bit.
+    int32_t MaximumSide() const override { return 65500; }
     bool Accepts(ImageColorModel) const override { return true; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        // JPEG sides are 16-bit.
-        if (!raster.IsValid() || raster.width > 65500 || raster.height > 65500)
-            return false;
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         std::vector<uint8_t> row(static_cast<size_t>(raster.width) *
                                  static_cast<size_t>(raster.ColorChannels()));
         std::vector<uint8_t> exif;

@@ -46,13 +46,7 @@ std::vector<half> LinearTable() {
 }
 
 class OpenEXRImageEncoder : public ImageEncoder {
-public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
-
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         try {
             static const std::vector<half> kLinear = LinearTable();
             SinkStream stream(sink);

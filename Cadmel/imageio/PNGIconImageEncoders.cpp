@@ -21,13 +21,12 @@ bool EncodePNG(const ImageRaster &raster, const ImageProperties &properties, std
 // A Windows icon file with one entry of at most 256 x 256 pixels, stored as PNG.
 class ICOImageEncoder : public ImageEncoder {
 public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+    int32_t MaximumSide() const override { return 256; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         std::vector<uint8_t> png;
-        if (!raster.IsValid() || raster.width > 256 || raster.height > 256 ||
-            !EncodePNG(raster, properties, png))
+        if (!EncodePNG(raster, properties, png))
             return false;
         uint8_t header[6 + 16] = {};
         StoreLittleEndian16(header + 2, 1); // icon
@@ -44,11 +43,7 @@ public:
 
 // An Apple icon file with one square PNG element of a size the format names.
 class ICNSImageEncoder : public ImageEncoder {
-public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
-
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         static constexpr std::array<std::pair<int32_t, const char *>, 7> kTypes = {{
             {16, "icp4"},
             {32, "icp5"},
@@ -63,7 +58,7 @@ public:
             if (raster.width == side && raster.height == side)
                 type = name;
         std::vector<uint8_t> png;
-        if (!raster.IsValid() || !type || !EncodePNG(raster, properties, png))
+        if (!type || !EncodePNG(raster, properties, png))
             return false;
         uint8_t header[16];
         uint8_t *p = header;

@@ -28,8 +28,8 @@ png_uint_32 PixelsPerMeter(double dpi) {
 }
 
 // Runs the writer; no object with a destructor lives in this frame, so the error jump is safe.
-bool Write(png_structp png, png_infop info, const ImageRaster &raster, const ImageProperties &properties,
-           ImageSink &sink, uint8_t *row, std::vector<uint8_t> &exif) {
+bool WritePNG(png_structp png, png_infop info, const ImageRaster &raster, const ImageProperties &properties,
+              ImageSink &sink, uint8_t *row, std::vector<uint8_t> &exif) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &sink, WriteData, FlushData);
@@ -59,13 +59,7 @@ bool Write(png_structp png, png_infop info, const ImageRaster &raster, const Ima
 }
 
 class PNGImageEncoder : public ImageEncoder {
-public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
-
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         std::vector<uint8_t> exif;
         if (properties.HasOrientation())
             exif = MakeExifOrientation(properties.orientation);
@@ -76,7 +70,7 @@ public:
         if (!png)
             return false;
         png_infop info = png_create_info_struct(png);
-        const bool written = info && Write(png, info, raster, properties, sink, row.data(), exif);
+        const bool written = info && WritePNG(png, info, raster, properties, sink, row.data(), exif);
         png_destroy_write_struct(&png, &info);
         return written && sink.Finish();
     }

@@ -61,12 +61,11 @@ std::vector<uint8_t> Header(const ImageRaster &raster, const ImageProperties &pr
 
 class PSDImageEncoder : public ImageEncoder {
 public:
+    int32_t MaximumSide() const override { return kMaximumSide; }
     bool Accepts(ImageColorModel) const override { return true; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || raster.width > kMaximumSide || raster.height > kMaximumSide)
-            return false;
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         const std::vector<uint8_t> header = Header(raster, properties);
         if (!sink.Write(header.data(), header.size()))
             return false;

@@ -12,11 +12,10 @@ constexpr uint16_t kMagic = 474;
 
 class SGIImageEncoder : public ImageEncoder {
 public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+    int32_t MaximumSide() const override { return 65535; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &, ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model) || raster.width > 65535 || raster.height > 65535)
-            return false;
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &, ImageSink &sink) const override {
         const int channels = raster.BytesPerPixel();
         uint8_t header[kHeaderSize] = {};
         uint8_t *p = StoreBigEndian16(header, kMagic);

@@ -13,11 +13,10 @@ constexpr uint8_t kTopLeftOrigin = 0x20;
 
 class TGAImageEncoder : public ImageEncoder {
 public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
+    int32_t MaximumSide() const override { return 65535; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &, ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model) || raster.width > 65535 || raster.height > 65535)
-            return false;
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &, ImageSink &sink) const override {
         const bool gray = raster.model == ImageColorModel::Gray;
         const bool alpha = raster.HasAlpha();
         uint8_t header[18] = {};

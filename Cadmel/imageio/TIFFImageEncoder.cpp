@@ -1,6 +1,6 @@
 #include "imageio/ImageEncoders.h"
 
-#include "imageio/TIFFPhotometric.h"
+#include "imageio/TIFFFieldValues.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -86,7 +86,8 @@ bool WriteFields(TIFF *tiff, const ImageRaster &raster, const ImageProperties &p
         ok = TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(properties.dpiWidth)) &&
              TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(properties.dpiHeight)) &&
              TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    return ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    const int64_t rowBytes = fax ? (int64_t{raster.width} + 7) / 8 : int64_t{raster.width} * samples;
+    return ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFRowsPerStrip(rowBytes, raster.height));
 }
 
 // Packs a gray or RGB row into bits, 1 for the pixels darker than middle gray.
@@ -105,10 +106,8 @@ public:
 
     bool Accepts(ImageColorModel model) const override { return !m_Fax || model != ImageColorModel::CMYK; }
 
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         Output output{&sink};
         std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options)

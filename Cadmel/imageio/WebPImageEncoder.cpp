@@ -13,11 +13,11 @@ constexpr double kDefaultQuality = 0.8;
 
 class WebPImageEncoder : public ImageEncoder {
 public:
-    bool Encode(const ImageRaster &raster, const ImageProperties &properties,
-                ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model) || raster.width > WEBP_MAX_DIMENSION ||
-            raster.height > WEBP_MAX_DIMENSION)
-            return false;
+    int32_t MaximumSide() const override { return WEBP_MAX_DIMENSION; }
+    bool Accepts(ImageColorModel model) const override { return model == ImageColorModel::RGB; }
+
+private:
+    bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         // The codec takes the whole picture.
         const bool alpha = raster.HasAlpha();
         const int64_t rowBytes = int64_t{raster.width} * (alpha ? 4 : 3);

@@ -4,8 +4,9 @@
 #include "imageio/ImageFileSink.h"
 #include "stream/XSafeOutputFile.h"
 
-#include <cstdio>
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,16 +18,16 @@ bool WriteImageFile(const fs::path &url, std::string_view typeIdentifier, const 
     XSafeOutputFile output;
     if (!output.TryOpen(url))
         return false;
-    std::FILE *file = std::fopen(output.WritePath().c_str(), "w+be");
-    if (!file)
+    const int fd = ::open(output.WritePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
     bool encoded = false;
     try {
-        ImageFileSink sink(file);
+        ImageFileSink sink(fd);
         encoded = encoder->Encode(raster, properties, sink);
     } catch (const std::bad_alloc &) {
         encoded = false;
     }
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = ::close(fd) == 0;
     return encoded && closed && output.Commit();
 }

@@ -8,12 +8,7 @@ namespace {
 
 // C source of a bitmap: a pixel is set (drawn in the foreground colour) when darker than middle gray.
 class XBMImageEncoder : public ImageEncoder {
-public:
-    bool Accepts(ImageColorModel model) const override { return model != ImageColorModel::CMYK; }
-
-    bool Encode(const ImageRaster &raster, const ImageProperties &, ImageSink &sink) const override {
-        if (!raster.IsValid() || !Accepts(raster.model))
-            return false;
+    bool Write(const ImageRaster &raster, const ImageProperties &, ImageSink &sink) const override {
         char text[160];
         const int length = std::snprintf(text, sizeof text,
                                          "#define image_width %d\n#define image_height %d\n"

@@ -51,10 +51,31 @@ TEST(UniqueFileName, SkipsTakenNamesAndClaimsTheFirstFreeOne) {
 TEST(UniqueFileName, OverwriteKeepsTheNameAndLeavesTheFileForTheWriterToReplace) {
     ScratchFolder folder;
     WriteFileBytes(folder.Path() / "Report.pdf", "old");
-    fs::path url = GetUniqueFileURL(folder.Path(), "Report", "pdf", true);
+    bool claimed = true;
+    fs::path url = GetUniqueFileURL(folder.Path(), "Report", "pdf", true, &claimed);
     EXPECT_EQ(url, folder.Path() / "Report.pdf");
+    EXPECT_FALSE(claimed);
     EXPECT_EQ(ReadFileBytes(url), "old");
     EXPECT_FALSE(fs::exists(folder.Path() / "Report 1.pdf"));
+}
+
+TEST(UniqueFileName, OnlyAClaimThatStayedEmptyIsReleased) {
+    ScratchFolder folder;
+    WriteFileBytes(folder.Path() / "Empty.pdf", "");
+    bool claimed = true;
+    // An empty file that was there is not this call's claim.
+    EXPECT_EQ(GetUniqueFileURL(folder.Path(), "Empty", "pdf", true, &claimed), folder.Path() / "Empty.pdf");
+    EXPECT_FALSE(claimed);
+    const fs::path unused = GetUniqueFileURL(folder.Path(), "Unused", "pdf", false, &claimed);
+    EXPECT_TRUE(claimed);
+    const fs::path written = GetUniqueFileURL(folder.Path(), "Written", "pdf", false, &claimed);
+    EXPECT_TRUE(claimed);
+    WriteFileBytes(written, "data");
+    ReleaseFileClaim(unused);
+    ReleaseFileClaim(written);
+    EXPECT_FALSE(fs::exists(unused));
+    EXPECT_EQ(ReadFileBytes(written), "data");
+    EXPECT_TRUE(fs::exists(folder.Path() / "Empty.pdf"));
 }
 
 TEST(UniqueFileName, OverwriteNeverTakesTheNameOfAFolder) {

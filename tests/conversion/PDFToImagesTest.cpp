@@ -1,5 +1,6 @@
 #include "PDFToImagesFixtures.h"
 
+#include "FileBytes.h"
 #include "ImageEmission.h"
 #include "ImageFormats.h"
 #include "PDFRaster.h"
@@ -59,6 +60,18 @@ protected:
         fs::create_directory(m_Out);
     }
 
+    // Empties the output folder.
+    void EmptyOutput() {
+        fs::remove_all(m_Out);
+        fs::create_directory(m_Out);
+    }
+
+    // Runs the conversion into the emptied output folder; its result.
+    bool ConvertIntoEmptyOutput(ImageConversion conversion) {
+        EmptyOutput();
+        return ConvertPDFToImages(&conversion);
+    }
+
     ScratchFolder m_Folder;
     fs::path m_PDF;
     fs::path m_Out = m_Folder / "out";
@@ -99,10 +112,7 @@ TEST_F(PDFToImagesTest, EveryWritableFormatAndColourModeIsReadBackAtThePageSize)
         for (const auto &[mode, expected] :
              {std::pair{1, format.rgb}, std::pair{3, format.gray}, std::pair{2, format.cmyk}}) {
             SCOPED_TRACE(testing::Message() << "format " << format.code << " mode " << mode);
-            fs::remove_all(m_Out);
-            fs::create_directory(m_Out);
-            ImageConversion conversion = Conversion(m_PDF, m_Out, format.code, 36, mode);
-            ASSERT_TRUE(ConvertPDFToImages(&conversion));
+            ASSERT_TRUE(ConvertIntoEmptyOutput(Conversion(m_PDF, m_Out, format.code, 36, mode)));
             const fs::path file = m_Out / (std::string("doc.") + format.extension);
             ASSERT_EQ(FileNames(m_Out), std::vector<std::string>{file.filename().string()});
             const std::string identified = Identify(file);
@@ -173,6 +183,8 @@ TEST_F(PDFToImagesTest, GrayAndCMYKTIFFHoldTheirOwnSamples) {
     EXPECT_NE(grayInfo.find("Compression Scheme: LZW"), std::string::npos);
     EXPECT_NE(grayInfo.find("Resolution: 36, 36 pixels/inch"), std::string::npos);
     EXPECT_NE(grayInfo.find("Orientation: row 0 top, col 0 lhs"), std::string::npos);
+    // A small page fits one strip.
+    EXPECT_NE(grayInfo.find("Rows/Strip: 396"), std::string::npos) << grayInfo;
 
     ImageConversion cmyk = Conversion(m_PDF, m_Out, kImageFormatTIFFCMYK, 36, 1);
     ASSERT_TRUE(ConvertPDFToImages(&cmyk));
@@ -247,14 +259,12 @@ TEST_F(PDFToImagesTest, PagesAreNamedAfterTheBaseWithPaddedNumbersAndStayInTheFo
     ImageConversion three = Conversion(nine, m_Out, kImageFormatPNG, 8);
     ASSERT_TRUE(ConvertPDFToImages(&three));
     EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"nine-1.png", "nine-2.png", "nine-3.png"}));
-    fs::remove_all(m_Out);
-    fs::create_directory(m_Out);
     ImageConversion range = Conversion(ten, m_Out, kImageFormatPNG, 8);
     range.options.pageRangeType = 2;
     range.options.firstPage = 9;
     range.options.lastPage = 20;
     range.baseName = "../../escape";
-    ASSERT_TRUE(ConvertPDFToImages(&range));
+    ASSERT_TRUE(ConvertIntoEmptyOutput(range));
     EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{".._.._escape-09.png", ".._.._escape-10.png"}));
 }
 
@@ -305,13 +315,11 @@ TEST_F(PDFToImagesTest, CancellingWhileAPageIsDrawnFailsAndLeavesNoPartialFile) 
     MakeCairoPDF(pdf, 4);
     for (bool threads : {false, true})
         for (int32_t code : {kImageFormatPNG, kImageFormatMultiPageTIFF}) {
-            fs::remove_all(m_Out);
-            fs::create_directory(m_Out);
             CancelAfter observer(2);
             ImageConversion conversion = Conversion(pdf, m_Out, code, 20);
             conversion.useMultipleThreads = threads;
             conversion.progressCallback = {&observer, CancelAfter::Report};
-            EXPECT_FALSE(ConvertPDFToImages(&conversion)) << code;
+            EXPECT_FALSE(ConvertIntoEmptyOutput(conversion)) << code;
             // Only whole pages from before the request remain; nothing hidden or empty.
             for (const std::string &name : FileNames(m_Out)) {
                 EXPECT_NE(name[0], '.') << name;
@@ -344,40 +352,44 @@ TEST_F(PDFToImagesTest, UnreadableLockedOrUnwritableInputsFailWithoutFiles) {
                           Case{locked, m_Out, {}, false}, Case{locked, m_Out, "wrong", false},
                           Case{open, m_Out, {}, false}, Case{m_PDF, missingFolder, {}, false},
                           Case{locked, m_Out, "user", true}, Case{open, m_Out, "", true}}) {
-        fs::remove_all(m_Out);
-        fs::create_directory(m_Out);
         ImageConversion conversion = Conversion(c.source, c.folder, kImageFormatPNG, 10);
         conversion.options.password = c.password;
-        EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts) << c.source << " " << c.folder;
+        EXPECT_EQ(ConvertIntoEmptyOutput(conversion), c.converts) << c.source << " " << c.folder;
         EXPECT_EQ(FileNames(m_Out).size(), c.converts ? 1u : 0u) << c.source;
     }
 }
 
 TEST_F(PDFToImagesTest, OverwriteReplacesTheOldFileOnlyWhenTheNewOneIsWritten) {
-    // An Apple icon of a Letter page cannot be written; a PNG or a multi-page TIFF can.
+    // An Apple icon of a Letter page cannot be written; a PNG or a multi-page TIFF can, unless cancelled.
     struct Case {
         int32_t code;
         const char *name;
+        const char *old;
+        bool cancel;
         bool converts;
     };
     const fs::path two = m_Folder / "two.pdf";
     MakeCairoPDF(two, 2);
-    for (const Case &c :
-         {Case{kImageFormatAppleIcon, "doc.icns", false}, Case{kImageFormatPNG, "doc.png", true},
-          Case{kImageFormatMultiPageTIFF, "two.tiff", true}}) {
-        fs::remove_all(m_Out);
-        fs::create_directory(m_Out);
-        std::ofstream(m_Out / c.name) << "old";
+    for (const Case &c : {Case{kImageFormatAppleIcon, "doc.icns", "old", false, false},
+                          Case{kImageFormatAppleIcon, "doc.icns", "", false, false},
+                          Case{kImageFormatPNG, "doc.png", "old", false, true},
+                          Case{kImageFormatPNG, "doc.png", "", false, true},
+                          Case{kImageFormatMultiPageTIFF, "two.tiff", "old", false, true},
+                          Case{kImageFormatMultiPageTIFF, "two.tiff", "", true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.name << " holding '" << c.old << "'");
+        EmptyOutput();
+        std::ofstream(m_Out / c.name) << c.old;
+        CancelAfter observer(c.cancel ? 1 : 99);
         ImageConversion conversion =
             Conversion(c.code == kImageFormatMultiPageTIFF ? two : m_PDF, m_Out, c.code, 20);
         conversion.overwriteExisting = 1;
-        EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts) << c.name;
-        EXPECT_EQ(FileNames(m_Out), std::vector<std::string>{c.name});
-        const std::string identified = Identify(m_Out / c.name);
+        conversion.progressCallback = {&observer, CancelAfter::Report};
+        EXPECT_EQ(ConvertPDFToImages(&conversion), c.converts);
+        ASSERT_EQ(FileNames(m_Out), std::vector<std::string>{c.name});
         if (c.converts)
-            EXPECT_NE(identified.find(" 170 220 "), std::string::npos) << identified;
+            EXPECT_NE(Identify(m_Out / c.name).find(" 170 220 "), std::string::npos);
         else
-            EXPECT_EQ(RunCommand("cat " + Quoted(m_Out / c.name)), "old");
+            EXPECT_EQ(ReadFileBytes(m_Out / c.name), c.old);
     }
 }
 
@@ -394,10 +406,7 @@ TEST_F(PDFToImagesTest, PNGGIFAndJPEG2000PagesCarryAnOpaqueAlphaChannel) {
                           Case{kImageFormatJPEG2000, 1, "doc.jp2", "JP2 sRGB True true"},
                           Case{kImageFormatJPEG2000, 3, "doc.jp2", "JP2 Gray True true"},
                           Case{kImageFormatTIFF, 1, "doc.tiff", "TIFF sRGB False true"}}) {
-        fs::remove_all(m_Out);
-        fs::create_directory(m_Out);
-        ImageConversion conversion = Conversion(m_PDF, m_Out, c.code, 20, c.mode);
-        ASSERT_TRUE(ConvertPDFToImages(&conversion)) << c.name;
+        ASSERT_TRUE(ConvertIntoEmptyOutput(Conversion(m_PDF, m_Out, c.code, 20, c.mode))) << c.name;
         EXPECT_EQ(RunCommand("identify -format '%m %[colorspace] %A %[opaque]' " + Quoted(m_Out / c.name) +
                              " 2>/dev/null"),
                   c.expected)
@@ -434,14 +443,12 @@ TEST_F(PDFToImagesTest, ResizeOptionsSetThePixelSizeWhateverTheResolution) {
     for (const Case &c :
          {Case{2, 600, 0, " 600 776 "}, Case{2, 0, 100, " 77 100 "}, Case{2, 100, 100, " 77 100 "},
           Case{1, 50, 0, " 153 198 "}, Case{3, 2, 0, " 72 93 "}, Case{6, 0, 396, " 153 198 "}}) {
-        fs::remove_all(m_Out);
-        fs::create_directory(m_Out);
         ImageConversion conversion = Conversion(m_PDF, m_Out, kImageFormatPNG, 36);
         conversion.resizeOutput = 1;
         conversion.resizeOptions.unit = c.unit;
         conversion.resizeOptions.width = c.width;
         conversion.resizeOptions.height = c.height;
-        ASSERT_TRUE(ConvertPDFToImages(&conversion)) << c.unit;
+        ASSERT_TRUE(ConvertIntoEmptyOutput(conversion)) << c.unit;
         const std::string identified = Identify(m_Out / "doc.png");
         EXPECT_NE(identified.find(c.size), std::string::npos) << c.unit << " " << identified;
     }

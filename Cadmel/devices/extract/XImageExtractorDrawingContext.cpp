@@ -64,13 +64,6 @@ std::string_view TypeIdentifierOf(int32_t kind) {
     }
 }
 
-// The empty file GetUniqueFileURL made to claim a name, when it is still there untouched.
-void RemoveClaimedName(const fs::path &url) {
-    std::error_code error;
-    if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0 && !error)
-        fs::remove(url, error);
-}
-
 } // namespace
 
 XImageExtractorDrawingContext::XImageExtractorDrawingContext(fs::path folder, std::string baseName,
@@ -121,9 +114,12 @@ void XImageExtractorDrawingContext::WriteImage(const std::string &name, const XP
 
     const std::string fileName = MakeFileName();
     const std::optional<std::string> extension = GetFileExtension();
-    const fs::path url = GetUniqueFileURL(m_Folder, fileName, extension.value_or(std::string()), false);
+    bool claimed = false;
+    const fs::path url =
+        GetUniqueFileURL(m_Folder, fileName, extension.value_or(std::string()), false, &claimed);
     if (!SaveImage(raster, url, map.m_XResolution, map.m_YResolution)) {
-        RemoveClaimedName(url);
+        if (claimed)
+            ReleaseFileClaim(url);
         m_WriteFailed = true;
     }
 }

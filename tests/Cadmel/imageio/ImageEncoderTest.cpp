@@ -4,14 +4,20 @@
 
 #include "FileBytes.h"
 #include "ScratchFile.h"
+#include "ShellCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <openjpeg.h>
 #include <png.h>
@@ -283,13 +289,68 @@ TEST(ImageEncoders, EveryFormatWritesTheSameBytesToAFileAsIntoMemory) {
         ImageMemorySink memory;
         ASSERT_TRUE(encoder->Encode(raster, properties, memory)) << type;
         const ScratchFile path;
-        std::FILE *file = std::fopen(path.Path().c_str(), "w+b");
-        ASSERT_NE(file, nullptr);
-        ImageFileSink sink(file);
+        const int fd = ::open(path.Path().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ImageFileSink sink(fd);
         EXPECT_TRUE(encoder->Encode(raster, properties, sink)) << type;
-        std::fclose(file);
+        ::close(fd);
         EXPECT_EQ(ReadFileBytes(path.Path()), std::string(memory.Bytes().begin(), memory.Bytes().end()))
             << type;
         EXPECT_GT(memory.Bytes().size(), 100u) << type;
     }
+}
+
+namespace {
+
+// Reads a GIF held in memory with giflib.
+int ReadFromBytes(GifFileType *gif, GifByteType *out, int length) {
+    auto *bytes = static_cast<std::pair<const std::vector<uint8_t> *, size_t> *>(gif->UserData);
+    const size_t count = std::min(static_cast<size_t>(length), bytes->first->size() - bytes->second);
+    std::memcpy(out, bytes->first->data() + bytes->second, count);
+    bytes->second += count;
+    return static_cast<int>(count);
+}
+
+} // namespace
+
+TEST(ImageEncoders, GrayGIFUsingEveryGrayKeepsATransparentEntryThatNoPixelUses) {
+    // Every gray once a column; gray 200 appears only in the first row, so it is the rarest.
+    const int width = 256, height = 3;
+    std::vector<uint8_t> gray(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            gray[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(y > 0 && x == 200 ? 100 : x);
+    ImageRaster raster{width, height, gray.data(), width};
+    raster.model = ImageColorModel::Gray;
+    ImageProperties properties;
+    properties.hasAlpha = true;
+    ImageMemorySink sink;
+    ASSERT_TRUE(ImageEncoder::ForType("com.compuserve.gif")->Encode(raster, properties, sink));
+
+    std::pair<const std::vector<uint8_t> *, size_t> source{&sink.Bytes(), 0};
+    int error = 0;
+    GifFileType *gif = DGifOpen(&source, ReadFromBytes, &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 1);
+    GraphicsControlBlock block{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, 0, &block), GIF_OK);
+    EXPECT_EQ(block.TransparentColor, 200);
+    const ColorMapObject *map = gif->SColorMap;
+    const GifByteType *indices = gif->SavedImages[0].RasterBits;
+    int shifted = 0;
+    for (size_t i = 0; i < gray.size(); ++i) {
+        ASSERT_NE(indices[i], block.TransparentColor) << i;
+        const GifColorType color = map->Colors[indices[i]];
+        EXPECT_EQ(color.Red, color.Blue);
+        EXPECT_LE(std::abs(color.Red - gray[i]), 1) << i;
+        shifted += color.Red != gray[i] ? 1 : 0;
+    }
+    EXPECT_EQ(shifted, 1);
+    DGifCloseFile(gif, &error);
+
+    // ImageMagick sees an alpha channel, and an opaque image.
+    const ScratchFile file("gray.gif");
+    WriteFileBytes(file.Path(), std::string(sink.Bytes().begin(), sink.Bytes().end()));
+    EXPECT_EQ(RunCommand("identify -format '%A %[opaque]' '" + file.Path() + "'"), "True true");
 }

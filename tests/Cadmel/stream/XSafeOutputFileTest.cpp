@@ -44,22 +44,25 @@ TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
 
 TEST(XSafeOutputFile, AnExistingFileSurvivesADiscardedOutputAndIsReplacedWithItsPermissions) {
     ScratchFolder folder;
-    WriteFileBytes(folder / "out.txt", "earlier");
-    ::chmod((folder / "out.txt").c_str(), 0640);
-    {
-        XSafeOutputFile output;
-        output.Open(folder / "out.txt");
-        WriteFileBytes(output.WritePath(), "partial");
-        output.Discard();
+    // An empty file is a destination like any other.
+    for (const char *earlier : {"", "earlier"}) {
+        WriteFileBytes(folder / "out.txt", earlier);
+        ::chmod((folder / "out.txt").c_str(), 0640);
+        {
+            XSafeOutputFile output;
+            output.Open(folder / "out.txt");
+            WriteFileBytes(output.WritePath(), "partial");
+            output.Discard();
+        }
+        {
+            // Not committed: the object's end discards it too.
+            XSafeOutputFile output;
+            output.Open(folder / "out.txt");
+            WriteFileBytes(output.WritePath(), "partial");
+        }
+        EXPECT_EQ(ReadFileBytes(folder / "out.txt"), earlier);
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.txt"});
     }
-    {
-        // Not committed: the object's end discards it too.
-        XSafeOutputFile output;
-        output.Open(folder / "out.txt");
-        WriteFileBytes(output.WritePath(), "partial");
-    }
-    EXPECT_EQ(ReadFileBytes(folder / "out.txt"), "earlier");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.txt"});
 
     XSafeOutputFile output;
     output.Open(folder / "out.txt");
