@@ -60,11 +60,6 @@ template <typename T, typename Key> void ShellSort(T *items, size_t count, Key k
     }
 }
 
-// Destination row y from column x of a map.
-uint8_t *PixelAt(XPixelMap &map, int32_t x, int32_t y) {
-    return map.m_Samples + ((int64_t{y} - map.m_Y) * map.m_Width + (int64_t{x} - map.m_X)) * map.m_Channels;
-}
-
 } // namespace
 
 XClippingsContext::XClippingsContext(const XAntiAliasingSettings *settings)
@@ -336,7 +331,7 @@ void XClippingsContext::ScanConvertAntiAliasing(bool evenOdd, const XIntRect &cl
             }
             const uint8_t *coverage = m_Coverage.data() + (clip.x1 - xmin);
             for (int32_t row = first; row < last; ++row) {
-                uint8_t *dst = PixelAt(destination, clip.x1, row);
+                uint8_t *dst = destination.PixelAt(clip.x1, row);
                 if (colour)
                     PaintSpanWithColor(dst, coverage, columns, colour, n);
                 else
@@ -400,7 +395,7 @@ void XClippingsContext::ScanConvertSharp(bool evenOdd, const XIntRect &clipIn, X
             xb = std::min(FloorDiv(xb, h), clip.x2);
             if (xa >= xb)
                 return;
-            uint8_t *dst = PixelAt(destination, xa, row);
+            uint8_t *dst = destination.PixelAt(xa, row);
             if (colour)
                 PaintSolidColor(dst, n, xb - xa, colour);
             else
