@@ -64,7 +64,8 @@ public:
     // destination's colour samples and an alpha) through the coverage, or, with null, the coverage as
     // alpha onto a one-channel destination.
     void ScanConvert(bool evenOdd, const XIntRect &clip, XPixelMap &destination, const uint8_t *colour);
-    // The same with one sample per pixel and no anti-aliasing.
+    // The same with one sample per pixel and no anti-aliasing: for contexts made with the settings of
+    // level 0.
     void ScanConvertSharp(bool evenOdd, const XIntRect &clip, XPixelMap &destination, const uint8_t *colour);
 
 private:

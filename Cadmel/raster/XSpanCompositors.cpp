@@ -36,8 +36,14 @@ void PaintSpanWithColorN(uint8_t *dst, const uint8_t *coverage, int count, const
     const int ka = S256(colour[channels - 1]);
     for (int i = 0; i < count; ++i, dst += channels) {
         const int k = (ka * S256(coverage[i])) >> 8;
-        if (k != 0)
+        if (k == 256) {
+            // Full coverage of an opaque colour: the formula gives the colour itself.
+            for (int c = 0; c + 1 < channels; ++c)
+                dst[c] = colour[c];
+            dst[channels - 1] = 255;
+        } else if (k != 0) {
             TowardsColor<N>(dst, colour, n, k);
+        }
     }
 }
 
