@@ -52,6 +52,10 @@ public:
     void SetSamples(uint8_t *samples);
 
     XIntRect GetBounds() const;
+    // The samples of device pixel (x, y), which must lie inside the bounds.
+    uint8_t *PixelAt(int32_t x, int32_t y) const {
+        return m_Samples + ((int64_t{y} - m_Y) * m_Width + (int64_t{x} - m_X)) * m_Channels;
+    }
     int64_t GetMemorySize() const;
 
     void Clear();
@@ -89,6 +93,21 @@ public:
     // alpha of 255 is added to every pixel.
     void UnpackSamples(const uint8_t *packed, int components, int bitsPerComponent, int64_t bytesPerRow,
                        int scale);
+
+    // Compositing of premultiplied maps onto `dst` (same channel count), where their bounds meet.
+    // Paints this map at `alpha` (0 to 255).
+    void Paint(XPixelMap *dst, int alpha) const;
+    // As Paint inside `rect`, which is replaced by its intersection with both maps' bounds.
+    void PaintWithRect(XPixelMap *dst, int alpha, XIntRect &rect) const;
+    // Paints this map through the one-channel `mask`.
+    void PaintWithMask(XPixelMap *dst, const XPixelMap *mask) const;
+    // One row of a shaded triangle on this map (c + 1 channels): columns x1 to x2 - 1 of row y, the
+    // components interpolated from `start` to `end` in 16.16 fixed point, alpha 255.
+    void PaintScan(int32_t y, int32_t x1, int32_t x2, const int32_t *start, const int32_t *end, int c);
+    // Composites this map onto `dst` with blend `mode` (0 to 15) at `alpha`. Isolated, this map is first
+    // scaled by alpha in place; otherwise `shape` (one channel, may be null for full shape) says how much
+    // of each pixel the group covered.
+    void Blend(XPixelMap *dst, int alpha, int mode, bool isolated, const XPixelMap *shape);
 
     // Writers for inspecting maps. Throw kPixelMapCannotWriteChannels and kPixelMapWriteFailed;
     // `saveAlpha` bit 0 keeps the alpha samples.

@@ -1,0 +1,94 @@
+// Fills the shapes of the path-heavy benchmark document straight into page pixel maps with the raster
+// code: fill flattening, the anti-aliased scan converter and the row compositors, one white RGB page at
+// a time. The floor of the raster road's time for that document; prints the page count, the wall time
+// and the peak memory, and writes the first page as a PNG when an output is given. Sets the malloc
+// thresholds of the application.
+//
+// raster_paths [--resolution R] [FIRST_PAGE.png]
+
+#include "HarnessArguments.h"
+#include "PathDocumentShapes.h"
+
+#include "FVProgramEntry.h"
+#include "XException.h"
+#include "color/XDeviceColorSpaces.h"
+#include "geometry/XPath.h"
+#include "pixmap/XPixelMap.h"
+#include "raster/XClippingsContext.h"
+#include "raster/XStroker.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+void FillPage(XClippingsContext &cc, XPixelMap &page, const XMatrix &ctm, int pageIndex,
+              PathDocument::ShapeMaker &maker) {
+    page.ClearWithValue(255);
+    const double flatness = 0.3 / std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c));
+    PathDocument::Shape shape;
+    for (int i = 0; i < PathDocument::PathsOnPage(pageIndex); ++i) {
+        maker.Next(shape);
+        XPath path;
+        path.MoveTo(PathDocument::Coordinate(shape.x[0]), PathDocument::Coordinate(shape.y[0]));
+        for (int k = 1; k < shape.pointCount; ++k)
+            path.LineTo(PathDocument::Coordinate(shape.x[size_t(k)]),
+                        PathDocument::Coordinate(shape.y[size_t(k)]));
+        path.ClosePath();
+        cc.Reset(page.GetBounds());
+        FlattenFillPath(path, cc, ctm, flatness);
+        cc.SortEdges();
+        const XIntRect clip = XIntRect::Intersect(cc.GetBounds(), page.GetBounds());
+        if (clip.IsEmpty() || clip.x2 <= clip.x1 || clip.y2 <= clip.y1)
+            continue;
+        const auto channel = [&](int shift) { return uint8_t((shape.color >> shift) & 0xFF); };
+        const uint8_t colour[4] = {channel(16), channel(8), channel(0), channel(24)};
+        cc.ScanConvert(true, clip, page, colour);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    double resolution = 150;
+    const char *output = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--resolution" && i + 1 < argc) {
+            const char *text = argv[++i];
+            if (std::from_chars(text, text + std::strlen(text), resolution).ec != std::errc() ||
+                resolution <= 0) {
+                std::fputs("raster_paths: bad resolution\n", stderr);
+                return 2;
+            }
+        } else if (!output && !arg.starts_with("--")) {
+            output = argv[i];
+        } else {
+            std::fputs("usage: raster_paths [--resolution R] [FIRST_PAGE.png]\n", stderr);
+            return 2;
+        }
+    }
+    SetProgramMallocThresholds();
+    const auto start = std::chrono::steady_clock::now();
+    const double scale = resolution / 96;
+    const XMatrix ctm = XMatrix::Scale(scale, scale);
+    bool ok = true;
+    try {
+        XPixelMapPtr page(new XPixelMap(GetDeviceRGB(), int32_t(std::ceil(PathDocument::kPageWidth * scale)),
+                                        int32_t(std::ceil(PathDocument::kPageHeight * scale)), nullptr));
+        XClippingsContext cc;
+        PathDocument::ShapeMaker maker;
+        for (int p = 0; p < PathDocument::kPages; ++p) {
+            FillPage(cc, *page, ctm, p, maker);
+            if (p == 0 && output)
+                page->WritePNG(output, 0);
+        }
+    } catch (const XException &error) {
+        std::printf("raster_paths: code %d\n", error.code);
+        ok = false;
+    }
+    PrintHarnessResult(PathDocument::kPages, ok ? "ok" : "failed", std::chrono::steady_clock::now() - start);
+    return ok ? 0 : 1;
+}
