@@ -13,7 +13,8 @@
 
 class ScopedEnvironment;
 
-// Points $XDG_DATA_HOME at a scratch folder for the life of the object.
+// Points $XDG_DATA_HOME (and $XDG_CONFIG_HOME, for the preferences) at a scratch folder for the life of
+// the object.
 class PrivateDataHome {
 public:
     PrivateDataHome();
@@ -24,6 +25,7 @@ public:
 private:
     ScratchFolder m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Environment;
+    std::unique_ptr<ScopedEnvironment> m_Config;
 };
 
 // The regular files in a folder (not below it), by name.
