@@ -113,6 +113,18 @@ bool BookmarkStore::Execute(const char *sql) {
     return m_DB && sqlite3_exec(m_DB, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+std::optional<int64_t> BookmarkStore::QueryInteger(const char *sql) {
+    SQLiteStatement query(m_DB, sql);
+    if (!query.Step())
+        return std::nullopt;
+    return query.Integer(0);
+}
+
+QString BookmarkStore::QueryText(const char *sql) {
+    SQLiteStatement query(m_DB, sql);
+    return query.Step() ? query.Text(0) : QString();
+}
+
 bool BookmarkStore::Open(const std::filesystem::path &path) {
     Close();
     m_MovedAside.clear();
@@ -151,8 +163,7 @@ bool BookmarkStore::OpenFile(const std::filesystem::path &path) {
         return false;
     }
     sqlite3_busy_timeout(m_DB, 2000);
-    SQLiteStatement check(m_DB, "PRAGMA quick_check");
-    if (!check.Step() || check.Text(0) != QLatin1String("ok")) {
+    if (QueryText("PRAGMA quick_check") != QLatin1String("ok")) {
         Close();
         return false;
     }
@@ -163,8 +174,7 @@ bool BookmarkStore::OpenFile(const std::filesystem::path &path) {
     }
     if (!PrepareSchema()) {
         // Keep m_DB set only for a newer schema, which is left as it is.
-        SQLiteStatement version(m_DB, "PRAGMA user_version");
-        const bool newer = version.Step() && version.Integer(0) > kSchemaVersion;
+        const bool newer = QueryInteger("PRAGMA user_version").value_or(0) > kSchemaVersion;
         if (!newer)
             Close();
         return false;
@@ -173,18 +183,17 @@ bool BookmarkStore::OpenFile(const std::filesystem::path &path) {
 }
 
 bool BookmarkStore::PrepareSchema() {
-    SQLiteStatement version(m_DB, "PRAGMA user_version");
-    SQLiteStatement application(m_DB, "PRAGMA application_id");
-    SQLiteStatement objects(m_DB, "SELECT count(*) FROM sqlite_master");
-    if (!version.Step() || !application.Step() || !objects.Step())
+    const std::optional<int64_t> version = QueryInteger("PRAGMA user_version");
+    const std::optional<int64_t> application = QueryInteger("PRAGMA application_id");
+    const std::optional<int64_t> objects = QueryInteger("SELECT count(*) FROM sqlite_master");
+    if (!version || !application || !objects)
         return false;
-    const int64_t current = version.Integer(0);
-    if (current == kSchemaVersion)
-        return application.Integer(0) == kApplicationID;
-    if (current > kSchemaVersion)
+    if (*version == kSchemaVersion)
+        return *application == kApplicationID;
+    if (*version > kSchemaVersion)
         return false;
     // A new file: nothing in it yet. Migrations from earlier versions go here.
-    if (current != 0 || objects.Integer(0) != 0)
+    if (*version != 0 || *objects != 0)
         return false;
     Transaction transaction(m_DB);
     if (!transaction.open() || !Execute(kSchema))

@@ -83,6 +83,9 @@ private:
     bool PrepareSchema();
     void Close();
     bool Execute(const char *sql);
+    // The first column of the first row; nothing when there is no row.
+    std::optional<int64_t> QueryInteger(const char *sql);
+    QString QueryText(const char *sql);
     bool AddTags(int64_t bookmarkId, const QString &tagsText);
     std::vector<XPSBookmark> Bookmarks(const char *where, const QString *text, const int64_t *number,
                                        int limit = -1);
