@@ -36,12 +36,13 @@ ImageBrowserView::ImageBrowserView(QWidget *parent, FVImageBrowserViewCell *cell
     setUniformItemSizes(true);
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
-    setSpacing(20);
+    setSpacing(30);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
+    viewport()->setAcceptDrops(true);
 }
 
 double ImageBrowserView::zoomValue() const {

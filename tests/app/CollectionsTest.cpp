@@ -23,7 +23,9 @@
 #include "UserDefaults.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -198,6 +200,29 @@ private slots:
         QCOMPARE(GetUserDefault(QStringLiteral("CollectionsSortOrder")).toBool(), false);
     }
 
+    void filesDroppedFromOutsideAreAddedWhereTheyFall() {
+        ScratchFolder library;
+        for (const char *name : {"One.xps", "Two.xps", "Three.xps"})
+            std::filesystem::copy_file(m_Sample, library / name);
+        ImageBrowserController collections;
+        collections.resize(1200, 700);
+        collections.show();
+        collections.addImagesWithPathsNow({Q(library / "One.xps"), Q(library / "Two.xps")}, 0);
+        QCOMPARE(Titles(collections), (QStringList{"Two", "One"}));
+        ImageBrowserView *view = collections.imageBrowser();
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromLocalFile(Q(library / "Three.xps")), QUrl::fromLocalFile(Q(library / "Notes.txt"))});
+        const QPoint onSecond = view->visualRect(collections.model()->index(1)).center();
+        QDragEnterEvent enter(onSecond, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(onSecond, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        QCOMPARE(Titles(collections), (QStringList{"Two", "Three", "One"}));
+        QCOMPARE(StoredEntries().size(), 3);
+    }
+
     void missingFileOffersRemoval() {
         ScratchFolder library;
         std::filesystem::copy_file(m_Sample, library / "Gone.xps");
@@ -228,6 +253,18 @@ private slots:
 
         window = application.OpenFile(m_Sample);
         QVERIFY(window);
+        // The Window menu shows and hides Collections.
+        auto *windowMenu = window->findChild<QMenu *>(QStringLiteral("windowMenu"));
+        auto *showCollections = window->findChild<QAction *>(QStringLiteral("ShowCollections"));
+        emit windowMenu->aboutToShow();
+        QCOMPARE(showCollections->text(), QStringLiteral("Show Collections"));
+        showCollections->trigger();
+        QVERIFY(collections->isVisible());
+        QCOMPARE(collections->windowTitle(), QStringLiteral("Collections (1 file)"));
+        emit windowMenu->aboutToShow();
+        QCOMPARE(showCollections->text(), QStringLiteral("Hide Collections"));
+        showCollections->trigger();
+        QVERIFY(!collections->isVisible());
         int conversions = 0;
         connect(window->progressSheet(), &ProgressSheet::progressReset, [&conversions] { ++conversions; });
         QVERIFY(!window->document().IsConverting());
