@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,9 +47,17 @@ int64_t PageOfURL(const QString &url) {
     return page;
 }
 
+// A title as a menu shows it: "&" kept as it is (not a shortcut mark), a long one shortened in the middle.
+QString MenuText(const QString &title) {
+    const QString shown = QFontMetrics(QFont()).elidedText(
+        QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideMiddle, 480);
+    return QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QTableWidgetItem *Cell(const QString &text) {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setToolTip(text);
     return item;
 }
 
@@ -206,7 +215,8 @@ QMenu *BookmarkController::CreateBookmarksMenu(DocumentWindow *window) {
 
 void BookmarkController::AddBookmarkItems(QMenu *menu, const std::vector<XPSBookmark> &bookmarks) {
     for (const XPSBookmark &bookmark : bookmarks) {
-        QAction *item = menu->addAction(bookmark.title);
+        QAction *item = menu->addAction(MenuText(bookmark.title));
+        item->setToolTip(bookmark.title);
         item->setData(bookmark.url);
         item->setEnabled(bookmark.file.id != 0 && bookmark.file.isValid);
         const QString url = bookmark.url;
@@ -249,7 +259,7 @@ std::vector<BookmarkController::BookmarkGroup> BookmarkController::FileGroups() 
 void BookmarkController::FillGroupedMenu(QMenu *menu, const std::vector<BookmarkGroup> &groups) {
     menu->clear();
     for (const BookmarkGroup &group : groups)
-        AddBookmarkItems(menu->addMenu(group.title), group.bookmarks);
+        AddBookmarkItems(menu->addMenu(MenuText(group.title)), group.bookmarks);
     FinishMenu(menu);
 }
 

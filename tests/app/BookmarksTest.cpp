@@ -131,6 +131,16 @@ private slots:
         QCOMPARE(store.BookmarksWithTag(tag.trimmed()).size(), size_t(1));
 
         // The list of bookmarked files counts references by path.
+        // Menus show the title with its "&" as it is, shortened; the whole title is the item's tip.
+        BookmarkController controller;
+        QVERIFY(controller.store().AddBookmark("R&D.xpspageNo:1", "R&D notes", path, "R&D.xps", {}));
+        QMenu menu;
+        controller.menuNeedsUpdate(&menu);
+        QCOMPARE(menu.actions().size(), 2);
+        QCOMPARE(menu.actions()[0]->text(), QStringLiteral("R&&D notes"));
+        QVERIFY(menu.actions()[1]->text().size() < 200);
+        QCOMPARE(menu.actions()[1]->toolTip(), title);
+
         QVERIFY(AddSecurityScopedBookmark(path, kBookmarkURLFileName));
         QVERIFY(AddSecurityScopedBookmark(path, kBookmarkURLFileName));
         QCOMPARE(RefCount(path.toStdString()), 2);

@@ -164,6 +164,21 @@ private slots:
         QCOMPARE(StoredEntries().keys(), QStringList{Q(library / "One.xps")});
     }
 
+    void awkwardPathsComeBackIntact() {
+        ScratchFolder library;
+        const std::filesystem::path file = library / "it's \"ünïcode\" & <more>\nline.xps";
+        std::filesystem::copy_file(m_Sample, file);
+        {
+            ImageBrowserController collections;
+            collections.AddFileToCollections(file, {}, 2);
+        }
+        ImageBrowserController collections;
+        QCOMPARE(collections.model()->rowCount(), 1);
+        QCOMPARE(collections.model()->at(0).xpsPath, Q(file));
+        QCOMPARE(collections.model()->data(collections.model()->index(0), Qt::DisplayRole).toString(),
+                 QStringLiteral("it's \"ünïcode\" & <more>\nline"));
+    }
+
     void damagedStoreIsMovedAsideAndReported() {
         const std::filesystem::path store = InfoFolder() / "Collections.plist";
         WriteFileBytes(store, std::string_view("<?xml version=\"1.0\"?><plist><dict><key>broken"));
