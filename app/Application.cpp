@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include "BookmarkController.h"
 #include "DocumentWindow.h"
+#include "ImageBrowserController.h"
 #include "LocalizedString.h"
 #include "XPSFileTypes.h"
 
@@ -28,7 +30,31 @@ Application::Application() {
 }
 
 Application::~Application() {
+    m_Bookmarks.reset();
+    m_Collections.reset();
     g_Instance = nullptr;
+}
+
+ImageBrowserController *Application::imageBrowserController() {
+    if (!m_Collections)
+        m_Collections = std::make_unique<ImageBrowserController>();
+    return m_Collections.get();
+}
+
+BookmarkController *Application::bookmarkController() {
+    if (!m_Bookmarks)
+        m_Bookmarks = std::make_unique<BookmarkController>();
+    return m_Bookmarks.get();
+}
+
+std::filesystem::path Application::CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) {
+    return imageBrowserController()->CheckAndGetPDFURLFromCollections(path);
+}
+
+void Application::AddFileToCollections(const Document &document) {
+    if (const auto &source = document.sourceURLDict())
+        imageBrowserController()->AddFileToCollections(source->filePath, document.PDFFilePath(),
+                                                       source->numOfPages);
 }
 
 Application *Application::instance() {

@@ -6,9 +6,13 @@
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+class BookmarkController;
+class Document;
 class DocumentWindow;
+class ImageBrowserController;
 class QMessageBox;
 
 class Application : public QObject {
@@ -30,6 +34,14 @@ public:
 
     static bool IsXPSFileName(const QString &path);
 
+    // Collections and the bookmarks, made on first use.
+    ImageBrowserController *imageBrowserController();
+    BookmarkController *bookmarkController();
+    // The cached PDF Collections has for the file; empty when none exists.
+    std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &path);
+    // Records a document whose PDF is shown.
+    void AddFileToCollections(const Document &document);
+
     // Asked to stop (SIGTERM, SIGINT): closes every window, each cancelling its conversion and closing once
     // the conversion thread has ended; the event loop ends with the last window.
     void Terminate();
@@ -40,4 +52,6 @@ signals:
 
 private:
     QMessageBox *m_OpenFailure = nullptr;
+    std::unique_ptr<ImageBrowserController> m_Collections;
+    std::unique_ptr<BookmarkController> m_Bookmarks;
 };

@@ -114,6 +114,14 @@ bool Document::IsConverting() const {
     return m_Thread && m_Thread->isRunning();
 }
 
+bool Document::DisplayCachedPDF(const std::filesystem::path &pdf) {
+    if (IsConverting() || !m_Source)
+        return false;
+    m_DisplayDestination = pdf;
+    m_UI->DisplayConvertedXPSFile(pdf);
+    return true;
+}
+
 bool Document::StartViewingConversion() {
     ConversionOptions options;
     options.command = ConversionCommand::View;

@@ -50,6 +50,8 @@ public:
 
     int64_t currPageIndex = 1;
 
+    // Shows a PDF converted earlier instead of converting again; false when it cannot be shown.
+    bool DisplayCachedPDF(const std::filesystem::path &pdf);
     // Starts the conversion for viewing into the cache folder; false while another conversion runs.
     bool StartViewingConversion();
     // Starts a command with its options (folder included); false while another conversion runs or

@@ -5,6 +5,7 @@
 #include "ConversionSettings.h"
 #include "CustomAlert.h"
 #include "FVValidatedViewToolbar.h"
+#include "LibraryMenus.h"
 #include "LocalizedString.h"
 #include "NumberFields.h"
 #include "PageView.h"
@@ -94,6 +95,8 @@ void DocumentWindow::BuildActions() {
     action(file, "CloseTitle", QKeySequence::Close, &DocumentWindow::close);
     action(file, "QuitTitle", QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
 
+    AddLibraryMenus(this);
+
     QAction *zoomIn = action(view, "ZoomInTitle", QKeySequence::ZoomIn, [this] { m_PageView->zoomIn(); });
     QAction *zoomOut = action(view, "ZoomOutTitle", QKeySequence::ZoomOut, [this] { m_PageView->zoomOut(); });
     QAction *fit = action(view, "ZoomToFitTitle", QKeySequence(Qt::CTRL | Qt::Key_0),
@@ -154,7 +157,12 @@ bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
 
 void DocumentWindow::StartShowing() {
     show();
-    m_Document->StartViewingConversion();
+    Application *application = Application::instance();
+    const std::filesystem::path cached =
+        application ? application->CheckAndGetPDFURLFromCollections(m_Document->filePath())
+                    : std::filesystem::path();
+    if (cached.empty() || !m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument())
+        m_Document->StartViewingConversion();
 }
 
 QString DocumentWindow::viewMessage() const {
@@ -299,6 +307,8 @@ void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     m_Stack->setCurrentWidget(m_PageView);
     m_PageView->goToPage(int(m_Document->currPageIndex) - 1);
     handleCollectionItem();
+    if (Application *application = Application::instance())
+        application->AddFileToCollections(*m_Document);
 }
 
 void DocumentWindow::ShowViewingFailure(const QString &message) {

@@ -12,7 +12,7 @@ packages=(
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc
     locales
-    qt6-base-dev libpoppler-qt6-dev xvfb xauth
+    qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
     # yardsticks of the benchmark scripts in bench/, never used by tests
     time mupdf-tools libgxps-utils
 )

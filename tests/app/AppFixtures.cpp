@@ -13,7 +13,9 @@
 #include <stdexcept>
 
 PrivateDataHome::PrivateDataHome()
-    : m_Environment(std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", m_Folder.Path().c_str())) {}
+    : m_Environment(std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", m_Folder.Path().c_str())),
+      m_Config(std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", (m_Folder.Path() / "config").c_str())) {
+}
 
 PrivateDataHome::~PrivateDataHome() = default;
 

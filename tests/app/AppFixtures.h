@@ -14,7 +14,8 @@
 
 class ScopedEnvironment;
 
-// Points $XDG_DATA_HOME at a scratch folder for the life of the object.
+// Points $XDG_DATA_HOME (and $XDG_CONFIG_HOME, for the preferences) at a scratch folder for the life of
+// the object.
 class PrivateDataHome {
 public:
     PrivateDataHome();
@@ -25,6 +26,7 @@ public:
 private:
     ScratchFolder m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Environment;
+    std::unique_ptr<ScopedEnvironment> m_Config;
 };
 
 // The environment of the program started by a test: the offscreen platform and the folders of data

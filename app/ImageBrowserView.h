@@ -1,0 +1,54 @@
+// The Collections browser: a grid of cells (ImageBrowserCell) whose zoom value sets the cell size, and
+// whose delete badges, drawn on the selected cells, remove their item when pressed and released on.
+#pragma once
+
+#include <QListView>
+
+#include <cstdint>
+
+class FVImageBrowserViewCell;
+
+class ImageBrowserView : public QListView {
+    Q_OBJECT
+
+public:
+    // Without a cell the view uses an ImageBrowserCell of its own.
+    explicit ImageBrowserView(QWidget *parent = nullptr, FVImageBrowserViewCell *cell = nullptr);
+
+    FVImageBrowserViewCell *cell() const { return m_Cell; }
+    double zoomValue() const;
+    void setZoomValue(double zoom);
+
+    // The delete badge of a row, in viewport coordinates; empty when the row is not selected.
+    QRectF BadgeRect(int row) const;
+    int64_t lastMouseDownOnCellIndex() const { return m_LastMouseDownOnCellIndex; }
+    // The row whose badge is under the point, -1 when none.
+    int BadgeRowAt(QPointF point) const;
+    // The row before which dropped items go: the row under the point, else the end.
+    int indexAtLocationOfDroppedItem(QPoint point) const;
+
+signals:
+    // A badge was clicked: its item is now the only selection.
+    void removeButtonClicked();
+    // The delete key, on the selected rows.
+    void removeItemsAtIndexes(const QList<int> &rows);
+    // Files dropped from outside the view, with the row they go before.
+    void filesDropped(const QStringList &paths, int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QList<int> SelectedRows() const;
+    // Copies of files dragged from elsewhere are welcome; the view's own items are not.
+    void AcceptFilesFromOutside(QDropEvent *event);
+
+    FVImageBrowserViewCell *m_Cell;
+    int64_t m_LastMouseDownOnCellIndex = -1;
+};
