@@ -13,9 +13,8 @@ XCGContext::XCGContext(cairo_t *cairo, double width, double height)
     ApplyCTM();
 }
 
-XCGContext::~XCGContext() {
-    ResetArea(m_Width, m_Height);
-}
+// The cairo context, with whatever states and groups are still open, belongs to the caller.
+XCGContext::~XCGContext() = default;
 
 cairo_status_t XCGContext::Status() const {
     return cairo_status(m_Cairo);
