@@ -34,6 +34,33 @@ XCGGradientExtend GradientExtend(int32_t spread) {
     }
 }
 
+// The device space in which the samples of `map` are read: its own, or for another space the device space
+// with its component count; null when there is none.
+XColorSpace *SampleSpace(const XPixelMap &map) {
+    const XColorSpace *space = map.m_ColorSpace;
+    switch (space->m_Kind) {
+    case XColorSpace::kKindDeviceRGB:
+    case XColorSpace::kKindDeviceBGR:
+    case XColorSpace::kKindDeviceGray:
+    case XColorSpace::kKindDeviceCMYK:
+        return map.m_ColorSpace;
+    default:
+        break;
+    }
+    if (map.m_Channels != space->m_NComponents + 1)
+        return nullptr;
+    switch (space->m_NComponents) {
+    case 1:
+        return GetDeviceGray();
+    case 3:
+        return GetDeviceRGB();
+    case 4:
+        return GetDeviceCMYK();
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void XCGDrawingContext::PlaceText(const XText &run, int32_t mode) {
@@ -130,12 +157,17 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
     XPixelMapPtr converted;
     const XPixelMap *rgb = map;
     if (map->m_ColorSpace->m_Kind != XColorSpace::kKindDeviceRGB || map->m_Channels != 4) {
+        XColorSpace *samples = SampleSpace(*map);
+        if (!samples)
+            return;
         try {
+            // The samples read in the device space of their component count.
+            XPixelMapPtr view(new XPixelMap(samples, map->m_Width, map->m_Height, map->m_Samples));
             converted.reset(new XPixelMap(GetDeviceRGB(), map->m_Width, map->m_Height, nullptr));
+            XPixelMap::ConvertPixelMap(*view, *converted);
         } catch (const XException &) {
             return;
         }
-        XPixelMap::ConvertPixelMap(*map, *converted);
         rgb = converted.get();
     }
     const XCGImage pixels{rgb->m_Width, rgb->m_Height, rgb->m_Samples, int64_t{rgb->m_Width} * 4,
