@@ -22,6 +22,7 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
     std::unique_ptr<XCGPDFContext> pdf;
     std::unique_ptr<XCGDrawingContext> device;
     int32_t stopCode = 0;
+    int64_t completePages = 0;
     try {
         for (XPSPage *page = document.pages.get(); page; page = page->next.get()) {
             LoadXPSPage(*page);
@@ -46,15 +47,16 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
                 throw;
             }
             pdf->EndPage();
+            ++completePages;
             ReleaseXPSPageMarkup(*page);
         }
     } catch (const XException &e) {
         stopCode = e.code;
     }
 
-    // Without a page the result is the code that stopped the conversion.
+    // Without a complete page the result is the code that stopped the conversion, and no file is kept.
     int32_t result = 0;
-    if (!pdf || pdf->PageCount() == 0)
+    if (!pdf || completePages == 0)
         result = stopCode != 0 ? stopCode : kOutputFileFailed;
     device.reset();
     if (pdf) {

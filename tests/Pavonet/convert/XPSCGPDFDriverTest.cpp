@@ -103,6 +103,16 @@ TEST_F(CGPDFDriver, APageThatFailsLeavesTheEarlierPagesInAClosedFile) {
     EXPECT_TRUE(Near(Raster::Render(out, 1).At(35, 25), kBlack));
 }
 
+TEST_F(CGPDFDriver, AFirstPageThatFailsLeavesNoFile) {
+    WritePackage(m_Folder.File("in.xps"),
+                 {Page{"816", "1056",
+                       "<Canvas><Canvas.Resources><ResourceDictionary Source=\"/missing.dict\"/>"
+                       "</Canvas.Resources></Canvas>"}});
+    XPStoPDFConversionSettings settings = Settings();
+    EXPECT_FALSE(Convert(settings));
+    EXPECT_EQ(ConversionFixtures::FileNames(m_Folder.Path()), std::vector<std::string>{"in.xps"});
+}
+
 TEST_F(CGPDFDriver, DestinationThatIsTheSourceIsRefusedAndKept) {
     WritePackage(m_Folder.File("in.xps"), {Page{}});
     const std::string before = ReadFileBytes(m_Folder.File("in.xps"));
