@@ -4,7 +4,10 @@
 // PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
 // application.
 //
-// xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q] INPUT OUTPUT
+// --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
+//
+// xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q]
+//             [--core-graphics] INPUT OUTPUT
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
@@ -25,7 +28,7 @@ void OnInterrupt(int) {
 
 int Usage() {
     std::fputs("usage: xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] "
-               "[--quality Q] INPUT OUTPUT\n",
+               "[--quality Q] [--core-graphics] INPUT OUTPUT\n",
                stderr);
     return 2;
 }
@@ -53,6 +56,10 @@ int main(int argc, char **argv) {
             return values.Value(settings.pdfImageCompression);
         if (name == "--quality")
             return values.Value(settings.quality);
+        if (name == "--core-graphics") {
+            settings.useCoreGraphicsPDF = true;
+            return true;
+        }
         return false;
     };
     const char *input = nullptr;

@@ -13,7 +13,9 @@ int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
                   std::vector<XPSOutlineExportEntry> *outline) {
     switch (settings.conversionType) {
     case kXPSConvertToPDF: {
-        const int32_t result = ConvertXPSToPDF(document, settings.destinationURL);
+        const int32_t result = settings.useCoreGraphicsPDF
+                                   ? ConvertXPSToPDFWithCoreGraphics(document, settings.destinationURL)
+                                   : ConvertXPSToPDF(document, settings.destinationURL);
         if (result == 0 && outline)
             CopyXPSOutlineToArray(document, outline);
         return result;

@@ -35,6 +35,14 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
 // or kOutputFileFailed when the file could not be created or fully written.
 int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL);
 
+// Writes every page of the document (the range is not applied and no progress is reported) into a PDF
+// file at `destinationURL`, through XSafeOutputFile, with the page-description drawing device. A code
+// thrown for a page ends the conversion; the file then holds the pages before it and, as its last page,
+// what that page drew. 0 when the file is complete; without a file, and with the destination as it was:
+// the code that stopped the first page, kOutputIsSource when the destination is the settings' source, or
+// kOutputFileFailed.
+int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL);
+
 // Names (0, 0) of the current page for each link target of that page, from `first` on, that no element
 // on the page carried.
 void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawingContext &device);

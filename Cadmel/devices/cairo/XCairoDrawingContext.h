@@ -141,6 +141,9 @@ public:
     // destination ends its level (with its children).
     std::unique_ptr<XPDFOutlineItem> CreateOutlineItems(const XOutlineNode *node);
 
+    // Glyph space to user space for a run, sheared for simulated italics, without translation.
+    static XMatrix GlyphMatrix(const XText &run);
+
     // The first error of the context or of the PDF surface; CAIRO_STATUS_SUCCESS while there is none.
     cairo_status_t Status() const;
     // SaveState calls not yet restored.
@@ -172,8 +175,6 @@ private:
 
     // Text: the cairo face of `font`, made on first use; null when the font has no usable face.
     cairo_font_face_t *GetFontFace(XFont *font);
-    // Glyph space to user space for a run, sheared for simulated italics, without translation.
-    static XMatrix GlyphMatrix(const XText &run);
     // The scaled font of a run under `ctm`; null when it cannot be made.
     XCairoScaledFontPtr MakeScaledFont(const XText &run, const XMatrix &ctm);
     // The run's glyphs that the font has, at positions cairo can take; with `positiveOnly` glyph 0 is left

@@ -1,5 +1,6 @@
 #include "cairo/XCairoDrawingContext.h"
 
+#include "cairo/XCairoGlyphOutline.h"
 #include "cairo/XCairoSupport.h"
 #include "font/XFont.h"
 #include "font/XFontLocks.h"
@@ -12,10 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// Glyphs of more device units per em than this are drawn as outlines: FreeType refuses sizes not far above
-// it, and a size it refuses leaves cairo's face, and with it the PDF, in an error state.
-constexpr double kLargestTextScale = 16384;
 
 constexpr FT_Int32 kOutlineLoadFlags = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
 
@@ -84,12 +81,24 @@ constexpr FT_Outline_Funcs kOutlineFuncs{OutlineMoveTo, OutlineLineTo, OutlineCo
 
 } // namespace
 
+bool AppendCairoGlyphOutline(cairo_t *cairo, FT_Face face, unsigned long glyph, const XMatrix &toUser) {
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), kOutlineLoadFlags) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    OutlineSink sink{cairo, toUser};
+    FT_Outline_Decompose(&face->glyph->outline, &kOutlineFuncs, &sink);
+    if (!sink.usable)
+        return false;
+    cairo_close_path(cairo);
+    return true;
+}
+
 bool XCairoDrawingContext::DrawsAsOutlines(const XText &run, const XMatrix &ctm) {
     if (run.m_Font && !run.m_Font->CanEmbed())
         return true;
     const XMatrix device(GlyphMatrix(run), ctm);
-    return !(std::hypot(device.a, device.b) <= kLargestTextScale &&
-             std::hypot(device.c, device.d) <= kLargestTextScale);
+    return !(std::hypot(device.a, device.b) <= kLargestCairoTextScale &&
+             std::hypot(device.c, device.d) <= kLargestCairoTextScale);
 }
 
 bool XCairoDrawingContext::AppendGlyphOutlines(const XText &run, bool positiveOnly) {
@@ -102,16 +111,11 @@ bool XCairoDrawingContext::AppendGlyphOutlines(const XText &run, bool positiveOn
     const std::vector<cairo_glyph_t> glyphs = RunGlyphs(run, positiveOnly);
     XFontLocks::Hold hold(*run.m_Font->Locks(), XFontLocks::kFaceLock);
     for (const cairo_glyph_t &glyph : glyphs) {
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph.index), kOutlineLoadFlags) != 0 ||
-            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-            continue;
-        OutlineSink sink{m_Cairo, XMatrix(glyphSpace, XMatrix::Translate(glyph.x, glyph.y))};
-        FT_Outline_Decompose(&face->glyph->outline, &kOutlineFuncs, &sink);
-        if (!sink.usable) {
+        if (!AppendCairoGlyphOutline(m_Cairo, face, glyph.index,
+                                     XMatrix(glyphSpace, XMatrix::Translate(glyph.x, glyph.y)))) {
             cairo_new_path(m_Cairo);
             return false;
         }
-        cairo_close_path(m_Cairo);
     }
     cairo_set_fill_rule(m_Cairo, CAIRO_FILL_RULE_WINDING);
     return true;

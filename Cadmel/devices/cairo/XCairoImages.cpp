@@ -22,20 +22,9 @@ namespace {
 // The key under which an image surface keeps its pixel buffer.
 const cairo_user_data_key_t kPixelsKey{};
 
-extern "C" void FreePixels(void *pixels) {
-    std::free(pixels);
-}
-
 struct FreeDeleter {
     void operator()(uint8_t *p) const { std::free(p); }
 };
-
-// The pixel count of an image side drawn `length` device units long.
-int32_t SideInPixels(double length) {
-    if (!(length >= 1))
-        return 0;
-    return static_cast<int32_t>(std::min(length, static_cast<double>(std::numeric_limits<int32_t>::max())));
-}
 
 uint32_t CairoWord(int r, int g, int b, int a) {
     return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
@@ -187,7 +176,8 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
         cairo_surface_destroy(surface);
         XThrow(kCairoSurfaceFailed);
     }
-    if (cairo_surface_set_user_data(surface, &kPixelsKey, pixels.get(), FreePixels) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_set_user_data(surface, &kPixelsKey, pixels.get(), XCairoFreeBuffer) !=
+        CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
@@ -244,7 +234,7 @@ void XCairoDrawingContext::AttachEncodedImage(cairo_surface_t *surface, int32_t 
         return;
     std::memcpy(copy, encoded.data(), encoded.size());
     if (cairo_surface_set_mime_data(surface, mimeType, static_cast<const unsigned char *>(copy),
-                                    encoded.size(), FreePixels, copy) != CAIRO_STATUS_SUCCESS)
+                                    encoded.size(), XCairoFreeBuffer, copy) != CAIRO_STATUS_SUCCESS)
         std::free(copy);
 }
 
@@ -275,8 +265,8 @@ void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t,
     for (double v : {ctm.a, ctm.b, ctm.c, ctm.d})
         if (!std::isfinite(v))
             return;
-    const XPixelMap *map =
-        image.GetPixmap(SideInPixels(std::hypot(ctm.a, ctm.b)), SideInPixels(std::hypot(ctm.c, ctm.d)));
+    const XPixelMap *map = image.GetPixmap(ImageSideInPixels(std::hypot(ctm.a, ctm.b)),
+                                           ImageSideInPixels(std::hypot(ctm.c, ctm.d)));
     if (!map)
         return;
     const bool inTile = m_ImageTile && !m_Tiles.empty() && m_Tiles.back().imageTile;

@@ -10,40 +10,8 @@
 
 namespace {
 
-// Below this device width (the single-precision 0.1) a stroke is widened to one device unit.
-constexpr double kThinnestStroke = static_cast<double>(0.1f);
-
 cairo_fill_rule_t FillRule(bool evenOdd) {
     return evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-}
-
-// Dashes cairo accepts: finite, none negative, not all zero, and a finite phase.
-bool UsableDashes(const XStrokeState &stroke) {
-    if (stroke.m_DashCount <= 0 || !stroke.m_DashArray || !std::isfinite(stroke.m_DashPhase))
-        return false;
-    bool anyLength = false;
-    for (int i = 0; i < stroke.m_DashCount; ++i) {
-        const double length = stroke.m_DashArray[i];
-        if (!std::isfinite(length) || length < 0)
-            return false;
-        anyLength = anyLength || length > 0;
-    }
-    return anyLength;
-}
-
-// Sets the dashes of a stroke whose dashes are usable, with lengths and phase within cairo's range; the
-// phase moves by whole periods first, which leaves the pattern as it is.
-void SetDashes(cairo_t *cairo, const XStrokeState &stroke) {
-    std::vector<double> lengths(stroke.m_DashArray.get(), stroke.m_DashArray.get() + stroke.m_DashCount);
-    double period = 0;
-    for (double &length : lengths) {
-        length = CairoValue(length);
-        period += length;
-    }
-    if (lengths.size() % 2)
-        period *= 2;
-    const double phase = CairoValue(std::fmod(stroke.m_DashPhase, period));
-    cairo_set_dash(cairo, lengths.data(), static_cast<int>(lengths.size()), phase);
 }
 
 } // namespace
@@ -93,18 +61,13 @@ void XCairoDrawingContext::SetSourceColor(const XColorSpace &colorSpace, std::sp
 
 void XCairoDrawingContext::SetStrokeParameters(const XStrokeState &stroke, const XMatrix &ctm,
                                                bool miterLimit) {
-    double width = std::isfinite(stroke.m_LineWidth) && stroke.m_LineWidth > 0 ? stroke.m_LineWidth : 0;
-    const double scale = std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c));
-    if (scale * width < kThinnestStroke)
-        width = 1 / scale;
-    // A stroke as wide as cairo's range already covers any page.
-    cairo_set_line_width(m_Cairo, std::min({width, kLargestCairoValue, kLargestCairoValue / scale}));
-
+    cairo_set_line_width(m_Cairo, DeviceStrokeWidth(stroke.m_LineWidth, ctm));
     // A stroke without dashes is solid, whatever an earlier stroke used.
-    if (UsableDashes(stroke))
-        SetDashes(m_Cairo, stroke);
-    else
-        cairo_set_dash(m_Cairo, nullptr, 0, 0);
+    SetCairoDashes(m_Cairo,
+                   std::span<const double>(
+                       stroke.m_DashArray.get(),
+                       stroke.m_DashArray ? static_cast<size_t>(std::max(0, stroke.m_DashCount)) : 0),
+                   stroke.m_DashPhase);
 
     switch (stroke.m_EndCap) {
     case XStrokeState::kCapRound:

@@ -3,8 +3,12 @@
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 bool IsCairoValue(double value) {
     return std::fabs(value) <= kLargestCairoValue;
@@ -63,4 +67,49 @@ void ToDeviceRGB(const XColorSpace *colorSpace, std::span<const double> values, 
         colorSpace->ConvertColor(source, GetDeviceRGB(), rgb);
     for (int i = 0; i < 3; ++i)
         rgb[i] = UnitValue(rgb[i]);
+}
+
+double DeviceStrokeWidth(double width, const XMatrix &ctm) {
+    // Below this device width (the single-precision 0.1) a stroke is widened to one device unit.
+    constexpr double kThinnestStroke = static_cast<double>(0.1f);
+    width = std::isfinite(width) && width > 0 ? width : 0;
+    const double scale = std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c));
+    if (scale * width < kThinnestStroke)
+        width = 1 / scale;
+    // A stroke as wide as cairo's range already covers any page.
+    return std::min({width, kLargestCairoValue, kLargestCairoValue / scale});
+}
+
+bool SetCairoDashes(cairo_t *cairo, std::span<const double> lengths, double phase) {
+    bool anyLength = false;
+    bool usable = !lengths.empty() && std::isfinite(phase);
+    for (double length : lengths) {
+        usable = usable && std::isfinite(length) && length >= 0;
+        anyLength = anyLength || length > 0;
+    }
+    if (!usable || !anyLength) {
+        cairo_set_dash(cairo, nullptr, 0, 0);
+        return false;
+    }
+    std::vector<double> clamped(lengths.begin(), lengths.end());
+    double period = 0;
+    for (double &length : clamped) {
+        length = CairoValue(length);
+        period += length;
+    }
+    if (clamped.size() % 2)
+        period *= 2;
+    cairo_set_dash(cairo, clamped.data(), static_cast<int>(clamped.size()),
+                   CairoValue(std::fmod(phase, period)));
+    return true;
+}
+
+extern "C" void XCairoFreeBuffer(void *buffer) {
+    std::free(buffer);
+}
+
+int32_t ImageSideInPixels(double length) {
+    if (!(length >= 1))
+        return 0;
+    return static_cast<int32_t>(std::min(length, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }

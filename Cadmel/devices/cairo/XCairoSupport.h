@@ -6,9 +6,11 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <span>
 
 class XColorSpace;
+struct XStrokeState;
 
 // The largest magnitude of a coordinate, length or matrix entry given to cairo: the range of cairo's fixed
 // point device coordinates, and far inside the integers every PDF reader takes (2^31 - 1). Larger values
@@ -36,3 +38,18 @@ double UnitValue(double value);
 // The colour of `values` (one per component of `colorSpace`, missing ones taken as 0) in DeviceRGB.
 // Without a colour space the colour is black.
 void ToDeviceRGB(const XColorSpace *colorSpace, std::span<const double> values, double rgb[3]);
+
+// The line width of a stroke under `ctm`: the state's width, or one device unit when the width would be
+// drawn thinner than the single-precision 0.1 device units; never beyond cairo's range.
+double DeviceStrokeWidth(double width, const XMatrix &ctm);
+
+// Sets the dash lengths and phase when cairo can draw them (finite, none negative, not all 0), within
+// cairo's range and with the phase moved by whole periods; otherwise a solid line. False for a solid line.
+bool SetCairoDashes(cairo_t *cairo, std::span<const double> lengths, double phase);
+
+// Frees with std::free a buffer that a cairo object keeps as user data or MIME data.
+extern "C" void XCairoFreeBuffer(void *buffer);
+
+// The pixel count of an image side drawn `length` device units long: 0 below one unit, at most the
+// largest int32_t.
+int32_t ImageSideInPixels(double length);

@@ -699,26 +699,31 @@ TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
     if (files.empty())
         GTEST_SKIP() << "no corpus";
     ScratchFolder folder;
-    int converted = 0;
-    for (const std::filesystem::path &file : files) {
-        SCOPED_TRACE(file.string());
-        const std::string output = folder.File("out.pdf");
-        std::filesystem::remove(output);
-        XPStoPDFConversionSettings settings = Settings(file.string(), output);
-        testing::internal::CaptureStdout();
-        const bool ok = ConvertXPSFile(&settings, nullptr);
-        testing::internal::GetCapturedStdout();
-        if (ok && std::filesystem::exists(output)) {
-            EXPECT_TRUE(QpdfCheckIsClean(output));
-            ++converted;
-        } else if (!ok) {
-            EXPECT_FALSE(std::filesystem::exists(output));
+    for (bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        int converted = 0;
+        for (const std::filesystem::path &file : files) {
+            SCOPED_TRACE(file.string());
+            const std::string output = folder.File("out.pdf");
+            std::filesystem::remove(output);
+            XPStoPDFConversionSettings settings = Settings(file.string(), output);
+            settings.useCoreGraphicsPDF = coreGraphics;
+            testing::internal::CaptureStdout();
+            const bool ok = ConvertXPSFile(&settings, nullptr);
+            testing::internal::GetCapturedStdout();
+            if (ok && std::filesystem::exists(output)) {
+                EXPECT_TRUE(QpdfCheckIsClean(output));
+                ++converted;
+            } else if (!ok) {
+                EXPECT_FALSE(std::filesystem::exists(output));
+            }
         }
+        EXPECT_GT(converted, 0);
     }
-    EXPECT_GT(converted, 0);
 }
 
-// The PDFs of the rendering corpus, rasterised at 96 dpi, match the reference images there: the shared
+// The PDFs of the rendering corpus, through either PDF device, rasterised at 96 dpi, match the reference
+// images there: the shared
 // comparison script blurs both and counts pixels that differ by more than 20%; at most 1% may.
 TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
     const std::filesystem::path corpus = CorpusFolder();
@@ -728,24 +733,32 @@ TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
         !std::filesystem::exists(script))
         GTEST_SKIP() << "no rendering corpus";
     ScratchFolder folder;
-    int compared = 0;
-    for (const std::filesystem::path &package : CorpusPackages()) {
-        if (package.parent_path() != rendering)
-            continue;
-        const std::string name = package.stem().string();
-        SCOPED_TRACE(name);
-        const std::string output = folder.File("out.pdf");
-        XPStoPDFConversionSettings settings = Settings(package.string(), output);
-        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
-        const std::string report = RunCommand("bash '" + script.string() + "' '" + output + "' '" +
-                                              (rendering / "reference").string() + "' '" + name + "' 2>&1");
-        const size_t at = report.find("worst_page_diff_pct=");
-        ASSERT_NE(at, std::string::npos) << report;
-        double worst = 100;
-        std::from_chars(report.data() + at + 20, report.data() + report.size(), worst);
-        EXPECT_LE(worst, 1.0) << report;
-        EXPECT_EQ(report.find("missing"), std::string::npos) << report;
-        ++compared;
+    for (bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        int compared = 0;
+        for (const std::filesystem::path &package : CorpusPackages()) {
+            if (package.parent_path() != rendering)
+                continue;
+            const std::string name = package.stem().string();
+            SCOPED_TRACE(name);
+            const std::string output = folder.File("out.pdf");
+            XPStoPDFConversionSettings settings = Settings(package.string(), output);
+            settings.useCoreGraphicsPDF = coreGraphics;
+            testing::internal::CaptureStdout();
+            const bool converted = ConvertXPSFile(&settings, nullptr);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(converted);
+            const std::string report =
+                RunCommand("bash '" + script.string() + "' '" + output + "' '" +
+                           (rendering / "reference").string() + "' '" + name + "' 2>&1");
+            const size_t at = report.find("worst_page_diff_pct=");
+            ASSERT_NE(at, std::string::npos) << report;
+            double worst = 100;
+            std::from_chars(report.data() + at + 20, report.data() + report.size(), worst);
+            EXPECT_LE(worst, 1.0) << report;
+            EXPECT_EQ(report.find("missing"), std::string::npos) << report;
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
     }
-    EXPECT_GT(compared, 0);
 }

@@ -1,0 +1,24 @@
+#include "cg/XCGLayer.h"
+
+#include "cairo/XCairoSupport.h"
+
+std::unique_ptr<XCGLayer> XCGLayer::Create(double width, double height) {
+    if (!(width > 0 && height > 0) || !IsCairoValue(width) || !IsCairoValue(height))
+        return nullptr;
+    std::unique_ptr<XCGLayer> layer(new XCGLayer());
+    const cairo_rectangle_t extents{0, 0, width, height};
+    layer->m_Surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    layer->m_Cairo = cairo_create(layer->m_Surface);
+    if (cairo_status(layer->m_Cairo) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    layer->m_Context = std::make_unique<XCGContext>(layer->m_Cairo, width, height);
+    return layer;
+}
+
+XCGLayer::~XCGLayer() {
+    m_Context.reset();
+    if (m_Cairo)
+        cairo_destroy(m_Cairo);
+    if (m_Surface)
+        cairo_surface_destroy(m_Surface);
+}

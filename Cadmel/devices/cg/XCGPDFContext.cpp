@@ -1,0 +1,68 @@
+#include "cg/XCGPDFContext.h"
+
+#include "cairo/XCairoSupport.h"
+
+#include <cairo-pdf.h>
+
+namespace {
+
+bool IsUsableBox(const XRect &box) {
+    return box.Width() > 0 && box.Height() > 0 && IsCairoValue(box.Width()) && IsCairoValue(box.Height());
+}
+
+} // namespace
+
+std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox) {
+    if (!path || !IsUsableBox(mediaBox))
+        return nullptr;
+    cairo_surface_t *surface = cairo_pdf_surface_create(path, mediaBox.Width(), mediaBox.Height());
+    cairo_t *cairo = cairo_create(surface);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(surface, cairo, mediaBox));
+}
+
+XCGPDFContext::XCGPDFContext(cairo_surface_t *surface, cairo_t *cairo, const XRect &mediaBox)
+    : XCGContext(cairo, mediaBox.Width(), mediaBox.Height()), m_Surface(surface), m_Cairo(cairo),
+      m_DefaultBox(mediaBox) {}
+
+XCGPDFContext::~XCGPDFContext() {
+    Close();
+    cairo_destroy(m_Cairo);
+    cairo_surface_destroy(m_Surface);
+}
+
+void XCGPDFContext::BeginPage(const XRect &mediaBox) {
+    if (m_Closed)
+        return;
+    if (m_PageOpen)
+        EndPage();
+    const XRect box = IsUsableBox(mediaBox) ? mediaBox : m_DefaultBox;
+    cairo_pdf_surface_set_size(m_Surface, box.Width(), box.Height());
+    ResetArea(box.Width(), box.Height());
+    m_PageOpen = true;
+}
+
+void XCGPDFContext::EndPage() {
+    if (!m_PageOpen)
+        return;
+    ResetArea(Width(), Height());
+    cairo_show_page(m_Cairo);
+    m_PageOpen = false;
+    ++m_PageCount;
+}
+
+bool XCGPDFContext::Close() {
+    if (m_Closed)
+        return m_Result;
+    EndPage();
+    cairo_surface_finish(m_Surface);
+    m_Closed = true;
+    m_Result = cairo_status(m_Cairo) == CAIRO_STATUS_SUCCESS &&
+               cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS;
+    return m_Result;
+}

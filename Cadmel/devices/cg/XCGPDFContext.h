@@ -1,0 +1,38 @@
+// The drawing context of a PDF file: pages begun and ended one after another, each with its media box,
+// written through cairo's PDF surface.
+#pragma once
+
+#include "cg/XCGContext.h"
+
+#include <cairo.h>
+
+#include <memory>
+
+class XCGPDFContext : public XCGContext {
+public:
+    // Creates (or empties) the file at `path`, whose pages default to `mediaBox`; null when the file
+    // cannot be made or the box has no positive finite size.
+    static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox);
+    // Closes the file when Close was not called.
+    ~XCGPDFContext() override;
+
+    // Starts a page of `mediaBox` (the default box when it has no positive finite size); the graphics
+    // state starts afresh. A page still open is ended first.
+    void BeginPage(const XRect &mediaBox);
+    void EndPage();
+    int32_t PageCount() const { return m_PageCount; }
+    // Ends an open page and completes the file; true when it was written whole. Later calls return the
+    // first result.
+    bool Close();
+
+private:
+    XCGPDFContext(cairo_surface_t *surface, cairo_t *cairo, const XRect &mediaBox);
+
+    cairo_surface_t *m_Surface;
+    cairo_t *m_Cairo;
+    XRect m_DefaultBox;
+    bool m_PageOpen = false;
+    int32_t m_PageCount = 0;
+    bool m_Closed = false;
+    bool m_Result = false;
+};

@@ -1,0 +1,71 @@
+#include "convert/XPSConvertInternal.h"
+
+#include "XException.h"
+#include "cg/XCGDrawingContext.h"
+#include "cg/XCGPDFContext.h"
+#include "convert/XPSConversionSettings.h"
+#include "document/XPSDocument.h"
+#include "document/XPSDocumentInternal.h"
+#include "font/XFreeTypeLibrary.h"
+#include "render/XPSRenderInternal.h"
+#include "stream/XSafeOutputFile.h"
+
+#include <memory>
+
+int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL) {
+    document.fontCache.reset();
+    XPSLinkTarget *cursor = document.linkTargets.get();
+    std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    const double scale = document.resolution / 96.0;
+
+    XSafeOutputFile file;
+    std::unique_ptr<XCGPDFContext> pdf;
+    std::unique_ptr<XCGDrawingContext> device;
+    int32_t stopCode = 0;
+    int64_t completePages = 0;
+    try {
+        for (XPSPage *page = document.pages.get(); page; page = page->next.get()) {
+            LoadXPSPage(*page);
+            const XRect mediaBox{0, 0, page->width * scale, page->height * scale};
+            if (!pdf) {
+                file.Open(destinationURL,
+                          document.settings ? document.settings->sourceURL : std::filesystem::path());
+                pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox);
+                if (!pdf) {
+                    stopCode = kOutputFileFailed;
+                    break;
+                }
+                device = std::make_unique<XCGDrawingContext>(pdf.get());
+            }
+            pdf->BeginPage(mediaBox);
+            device->SetPageSize(page->width, page->height);
+            try {
+                RenderXPSPage(*page, device.get(), document.fontCache, fontLibrary, document, cursor);
+            } catch (const XException &) {
+                // What the page drew so far is kept, and the file is completed with it.
+                pdf->EndPage();
+                throw;
+            }
+            pdf->EndPage();
+            ++completePages;
+            ReleaseXPSPageMarkup(*page);
+        }
+    } catch (const XException &e) {
+        stopCode = e.code;
+    }
+
+    // Without a complete page the result is the code that stopped the conversion, and no file is kept.
+    int32_t result = 0;
+    if (!pdf || completePages == 0)
+        result = stopCode != 0 ? stopCode : kOutputFileFailed;
+    device.reset();
+    if (pdf) {
+        if (!pdf->Close() && result == 0)
+            result = kOutputFileFailed;
+        pdf.reset();
+        if (result == 0 && !file.Commit())
+            result = kOutputFileFailed;
+    }
+    document.fontCache.reset();
+    return result;
+}
