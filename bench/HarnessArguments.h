@@ -1,5 +1,5 @@
 // The command line and the result line shared by the conversion harnesses: options with numeric values,
-// then an input and an output file name; "pages=N result=R wall_ms=T peak_rss_kb=M".
+// then an input and an output file name; "[pages=N ]result=R wall_ms=T peak_rss_kb=M".
 #pragma once
 
 #include <sys/resource.h>
@@ -25,6 +25,14 @@ public:
     // The next argument as a number; false when there is none or it is not one.
     template <typename T> bool Value(T &value) {
         return m_Next < m_Argc && ParseNumber(m_Argv[m_Next++], value);
+    }
+
+    // The next argument as it is; false when there is none.
+    bool Text(const char *&value) {
+        if (m_Next >= m_Argc)
+            return false;
+        value = m_Argv[m_Next++];
+        return true;
     }
 
     // Hands every argument starting with "--" to `option`, which takes its values with Value() and is false
@@ -56,11 +64,17 @@ private:
     int m_Next = 1;
 };
 
-// Prints the result line with the process's peak memory.
-inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
+// Prints "result=R wall_ms=T peak_rss_kb=M" with the process's peak memory.
+inline void PrintResultLine(const char *result, std::chrono::steady_clock::duration wall) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("pages=%lld result=%s wall_ms=%lld peak_rss_kb=%ld\n", static_cast<long long>(pages), result,
+    std::printf("result=%s wall_ms=%lld peak_rss_kb=%ld\n", result,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
                 usage.ru_maxrss);
+}
+
+// Prints the result line with the page count first.
+inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
+    std::printf("pages=%lld ", static_cast<long long>(pages));
+    PrintResultLine(result, wall);
 }

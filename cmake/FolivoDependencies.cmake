@@ -18,3 +18,7 @@ pkg_check_modules(OPENEXR REQUIRED IMPORTED_TARGET OpenEXR)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 # Tests read `qpdf --json` output.
 find_package(nlohmann_json 3 REQUIRED)
+# The kit's image pipeline: scaling, stamps and metadata.
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)

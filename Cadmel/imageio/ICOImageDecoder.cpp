@@ -1,0 +1,29 @@
+#include "imageio/ImageDecoders.h"
+
+#include "ByteOrder.h"
+#include "XException.h"
+#include "imageio/ImageDecoder.h"
+
+#include <cstring>
+
+std::vector<DecodedImage> DecodeICOImages(const uint8_t *bytes, size_t length) {
+    if (length < 6 || ReadLittleEndian16(bytes) != 0 || ReadLittleEndian16(bytes + 2) != 1)
+        XThrow(kImageFileDamaged);
+    const size_t count = ReadLittleEndian16(bytes + 4);
+    if (count == 0 || (length - 6) / 16 < count)
+        XThrow(kImageFileDamaged);
+    std::vector<DecodedImage> images;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t *entry = bytes + 6 + 16 * i;
+        const uint32_t size = ReadLittleEndian32(entry + 8);
+        const uint32_t offset = ReadLittleEndian32(entry + 12);
+        if (offset > length || size > length - offset || size < 8)
+            XThrow(kImageFileDamaged);
+        const uint8_t *data = bytes + offset;
+        if (std::memcmp(data, "\x89PNG\r\n\x1A\n", 8) == 0)
+            images.push_back(DecodePNGImage(data, size));
+        else
+            images.push_back(DecodeDIBImage(data, size, true));
+    }
+    return images;
+}
