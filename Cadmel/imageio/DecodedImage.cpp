@@ -33,13 +33,14 @@ DecodedImage DecodedImageFromPixelMap(const XPixelMap &map, bool keepAlpha) {
     image.height = map.m_Height;
     image.resolutionX = map.m_XResolution;
     image.resolutionY = map.m_YResolution;
-    const bool bgr = map.m_ColorSpace == GetDeviceBGR();
+    // Palette maps are tagged BGR but hold their samples in palette order, red first.
+    const bool palette = map.m_ColorSpace == GetDeviceBGR();
     const bool gray = map.m_ColorSpace == GetDeviceGray();
     if (map.m_ColorSpace == GetDeviceCMYK())
         image.model = ImageColorModel::CMYK;
     else if (gray && !keepAlpha)
         image.model = ImageColorModel::Gray;
-    else if (gray || bgr || map.m_ColorSpace == GetDeviceRGB())
+    else if (gray || palette || map.m_ColorSpace == GetDeviceRGB())
         image.model = ImageColorModel::RGB;
     else
         XThrow(kImageFileDamaged);
@@ -54,10 +55,6 @@ DecodedImage DecodedImageFromPixelMap(const XPixelMap &map, bool keepAlpha) {
     for (size_t i = 0; i < pixels; ++i, source += in, target += out) {
         if (gray && image.model == ImageColorModel::RGB) {
             target[0] = target[1] = target[2] = source[0];
-        } else if (bgr) {
-            target[0] = source[2];
-            target[1] = source[1];
-            target[2] = source[0];
         } else {
             for (int c = 0; c < colors && c < out; ++c)
                 target[c] = source[c];

@@ -35,7 +35,7 @@ struct DecodedImage {
 
 class XPixelMap;
 
-// The samples of a device gray, RGB, BGR or CMYK map (premultiplied, alpha last); the alpha is kept for
-// colour maps when `keepAlpha` is set, and gray with alpha becomes RGB with alpha. Throws
+// The samples of a device gray, RGB, palette (BGR-tagged) or CMYK map (premultiplied, alpha last); the alpha
+// is kept for colour maps when `keepAlpha` is set, and gray with alpha becomes RGB with alpha. Throws
 // kImageFileDamaged for a map of another colour space.
 DecodedImage DecodedImageFromPixelMap(const XPixelMap &map, bool keepAlpha);

@@ -42,7 +42,7 @@ bool ReadCMYK(TIFF *tiff, DecodedImage &image) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
     if (photometric != PHOTOMETRIC_SEPARATED || samples != 4 || bits != 8 || planar != PLANARCONFIG_CONTIG ||
         inkSet != INKSET_CMYK || TIFFIsTiled(tiff) ||
-        static_cast<int64_t>(TIFFScanlineSize64(tiff)) != image.BytesPerRow())
+        static_cast<int64_t>(TIFFScanlineSize64(tiff)) != int64_t{image.width} * 4)
         return false;
     image.model = ImageColorModel::CMYK;
     image.Allocate();
