@@ -104,8 +104,7 @@ bool ResizeAndRedraw(ImageConversionContext &context, const DecodedImage &image,
 }
 
 // Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF or a colour model asks.
-bool ChangeResolution(ImageConversionContext &context, const DecodedImage &stored, double W, double H) {
-    const DecodedImage upright = UprightImage(stored);
+bool ChangeResolution(ImageConversionContext &context, const DecodedImage &upright, double W, double H) {
     const double g = upright.width;
     const double h = upright.height;
     if (W == 0 && H > 0) {
@@ -122,7 +121,7 @@ bool ChangeResolution(ImageConversionContext &context, const DecodedImage &store
         return RedrawImage(context, upright, upright.width, upright.height, false, {0, 0, g, h});
     if (context.imageFormat == 0)
         context.imageFormat = GetImageFormatOfURL(context.sourceURL);
-    return EmitAsStored(context, stored);
+    return EmitConvertedImage(context, upright);
 }
 
 // The representations as the pages of one PDF file, each page the image's size in points.
@@ -229,11 +228,11 @@ bool ConvertImageRepresentations(ImageConversionContext &context, ImageResizeOpt
         }
         if (!context.currentRepresentation)
             continue;
-        const DecodedImage &stored = context.currentRepresentation->image;
+        const DecodedImage &image = context.currentRepresentation->image;
         if (resizeOptions.resizeEnabled)
-            result = ResizeAndRedraw(context, UprightImage(stored), resizeOptions, width, height);
+            result = ResizeAndRedraw(context, image, resizeOptions, width, height);
         else
-            result = ChangeResolution(context, stored, width, height);
+            result = ChangeResolution(context, image, width, height);
     }
     return result;
 }
@@ -315,6 +314,13 @@ bool ConvertImageFile(ImageConversion *conversion) {
     bool result = false;
     if (LoadConversion(context, *conversion)) {
         SetColorMode(context, conversion->options.colorMode);
+        // This road draws every image upright.
+        for (auto &rep : context.representations) {
+            auto upright = std::make_shared<KitImageRep>();
+            upright->image = UprightImage(rep->image);
+            rep = std::move(upright);
+        }
+        context.currentRepresentation = context.representations.front();
         if (conversion->addTextWatermark)
             SetStampOptions(context, conversion->watermarkOptions, true);
         if (conversion->addImageWatermark)
