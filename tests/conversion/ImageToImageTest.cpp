@@ -390,13 +390,13 @@ TEST(ConvertImageFile, StampsLandWhereThePlacementPutsThem) {
     EXPECT_EQ(PixelRGB(output, 215, 1100 - 115), "255,0,0");
     EXPECT_EQ(PixelRGB(output, 225, 1100 - 125), "127,127,127");
     EXPECT_EQ(PixelRGB(output, 15, 1100 - 15), "127,127,127");
-    // The text box is centred: its baseline starts at x = 450, y = 550 - 50 x 2 = 450 from the bottom; the
-    // 80-pixel capitals rise above it.
+    // The text box is centred: its baseline starts at x = 450 - 0, y = 550 - 25 x 2 = 500 from the bottom
+    // (row 600); the capitals of the 80-pixel font rise above it.
     const std::string text = RunCommand("convert " + Quoted(output) +
-                                        " -crop 300x70+450+580 -format '%[fx:round(255*maxima.b)] "
+                                        " -crop 300x50+450+545 -format '%[fx:round(255*maxima.b)] "
                                         "%[fx:round(255*minima.r)]' info:");
     EXPECT_EQ(text, "255 0");
     const std::string below = RunCommand("convert " + Quoted(output) +
-                                         " -crop 300x100+450+660 -format '%[fx:round(255*maxima.b)]' info:");
+                                         " -crop 300x100+450+603 -format '%[fx:round(255*maxima.b)]' info:");
     EXPECT_EQ(below, "127");
 }
