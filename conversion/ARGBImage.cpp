@@ -35,7 +35,7 @@ void ARGBImage::Allocate(int32_t newWidth, int32_t newHeight) {
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 }
 
-ARGBImage ARGBImageFromDecoded(const DecodedImage &image) {
+ARGBImage ARGBImageFromFileImage(const DecodedFileImage &image) {
     ARGBImage out;
     out.Allocate(image.width, image.height);
     const size_t count = out.pixels.size();
@@ -71,8 +71,8 @@ ARGBImage ARGBImageFromDecoded(const DecodedImage &image) {
     return out;
 }
 
-DecodedImage DecodedFromARGBImage(const ARGBImage &canvas, ImageColorModel model, bool keepAlpha) {
-    DecodedImage image;
+DecodedFileImage FileImageFromARGBImage(const ARGBImage &canvas, ImageColorModel model, bool keepAlpha) {
+    DecodedFileImage image;
     image.width = canvas.width;
     image.height = canvas.height;
     image.model = model;

@@ -2,7 +2,7 @@
 // and the conversions between them and decoded images of each colour model.
 #pragma once
 
-#include "imageio/DecodedImage.h"
+#include "imageio/DecodedFileImage.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +20,7 @@ struct ARGBImage {
 };
 
 // The image's pixels as drawn: gray and CMYK (through the bundled profile) become RGB.
-ARGBImage ARGBImageFromDecoded(const DecodedImage &image);
+ARGBImage ARGBImageFromFileImage(const DecodedFileImage &image);
 // The canvas in `model`: RGB keeps premultiplied alpha when `keepAlpha` is set, everything else is
 // composited over white; gray and CMYK through the bundled profiles.
-DecodedImage DecodedFromARGBImage(const ARGBImage &canvas, ImageColorModel model, bool keepAlpha);
+DecodedFileImage FileImageFromARGBImage(const ARGBImage &canvas, ImageColorModel model, bool keepAlpha);

@@ -39,7 +39,7 @@ Surface SurfaceOver(ARGBImage &image) {
                                                        image.Stride()));
 }
 
-ImageColorModel OutputModel(const ImageConversionContext &context, const DecodedImage &image) {
+ImageColorModel OutputModel(const ImageConversionContext &context, const DecodedFileImage &image) {
     if (context.imageFormat == kImageFormatTIFFCMYK)
         return ImageColorModel::CMYK;
     switch (context.colorMode) {
@@ -83,12 +83,12 @@ void ApplyOutputResolution(ImageConversionContext &context, int64_t width, int64
 }
 
 // The image in RGB when the encoder of the output type cannot write its model.
-DecodedImage InModelTheEncoderTakes(const ImageConversionContext &context, const DecodedImage &image) {
+DecodedFileImage InModelTheEncoderTakes(const ImageConversionContext &context, const DecodedFileImage &image) {
     const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
     if (!encoder || encoder->Accepts(image.model))
         return image;
-    DecodedImage rgb =
-        DecodedFromARGBImage(ARGBImageFromDecoded(image), ImageColorModel::RGB, image.hasAlpha);
+    DecodedFileImage rgb =
+        FileImageFromARGBImage(ARGBImageFromFileImage(image), ImageColorModel::RGB, image.hasAlpha);
     rgb.resolutionX = image.resolutionX;
     rgb.resolutionY = image.resolutionY;
     return rgb;
@@ -96,7 +96,7 @@ DecodedImage InModelTheEncoderTakes(const ImageConversionContext &context, const
 
 } // namespace
 
-bool EmitWebPImage(ImageConversionContext &context, const DecodedImage &image) {
+bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &image) {
     const std::optional<fs::path> temporary = GetTemporaryURL();
     if (!temporary)
         return false;
@@ -124,9 +124,9 @@ bool EmitWebPImage(ImageConversionContext &context, const DecodedImage &image) {
     return written;
 }
 
-bool EmitConvertedImage(ImageConversionContext &context, const DecodedImage &image) {
+bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image) {
     try {
-        const DecodedImage output = InModelTheEncoderTakes(context, image);
+        const DecodedFileImage output = InModelTheEncoderTakes(context, image);
         const bool writesFile =
             !context.returnImage && !context.encodedDataHandler && !context.keepEncodedData;
         if (writesFile && context.imageFormat == kImageFormatWebP)
@@ -146,7 +146,7 @@ bool EmitConvertedImage(ImageConversionContext &context, const DecodedImage &ima
     }
 }
 
-bool RedrawImage(ImageConversionContext &context, const DecodedImage &image, int64_t canvasWidth,
+bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image, int64_t canvasWidth,
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect) {
     try {
         int64_t width = canvasWidth;
@@ -166,7 +166,7 @@ bool RedrawImage(ImageConversionContext &context, const DecodedImage &image, int
 
         ARGBImage canvas;
         canvas.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height));
-        ARGBImage pixels = ScaleImage(ARGBImageFromDecoded(image), static_cast<int32_t>(drawWidth),
+        ARGBImage pixels = ScaleImage(ARGBImageFromFileImage(image), static_cast<int32_t>(drawWidth),
                                       static_cast<int32_t>(drawHeight));
         const Surface target = SurfaceOver(canvas);
         const Surface source = SurfaceOver(pixels);
@@ -206,7 +206,7 @@ bool RedrawImage(ImageConversionContext &context, const DecodedImage &image, int
         if (sharpen)
             SharpenLuminance(canvas, kDefaultSharpness);
         const bool keepAlpha = image.hasAlpha && !FormatDropsAlpha(context.imageFormat);
-        DecodedImage output = DecodedFromARGBImage(canvas, model, keepAlpha);
+        DecodedFileImage output = FileImageFromARGBImage(canvas, model, keepAlpha);
         output.resolutionX = context.resolutionX;
         output.resolutionY = context.resolutionY;
         return EmitConvertedImage(context, output);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ImageConversionContext.h"
-#include "imageio/DecodedImage.h"
+#include "imageio/DecodedFileImage.h"
 
 #include <cstdint>
 
@@ -19,11 +19,11 @@ struct DrawRect {
 // flipped by the context's rotation and flips (an odd number of quarter turns swaps the canvas sides and
 // the resolutions), adds the stamps, sharpens when asked and emits the canvas. False when the canvas cannot
 // be made or the image cannot be written.
-bool RedrawImage(ImageConversionContext &context, const DecodedImage &image, int64_t canvasWidth,
+bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image, int64_t canvasWidth,
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect);
 // Writes a converted image: WebP through a temporary TIFF file, metadata copied from the source when
 // asked and the format holds it, a colour model the format cannot hold turned into RGB; otherwise as
 // EmitImage does.
-bool EmitConvertedImage(ImageConversionContext &context, const DecodedImage &image);
+bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image);
 // WebP through a temporary TIFF file: lossless when the quality is 1, otherwise lossy at it, with EXIF.
-bool EmitWebPImage(ImageConversionContext &context, const DecodedImage &image);
+bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &image);

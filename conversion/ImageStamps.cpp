@@ -123,7 +123,7 @@ void DrawImageStamp(const ImageConversionContext &context, cairo_t *cr, double c
     const double k = StampScale(canvasWidth, canvasHeight);
     const KitPoint at = PlaceStamp(stamp.imageOrigin, stamp.imageEndPoint, canvasWidth, canvasHeight,
                                    stamp.referenceSize.width, stamp.referenceSize.height, k, k);
-    const DecodedImage upright = UprightImage(stamp.image->representations.front()->image);
+    const DecodedFileImage upright = UprightImage(stamp.image->representations.front()->image);
     double w = upright.width;
     double h = upright.height;
     if (w > h && w > kStampReferenceSide) {
@@ -137,7 +137,7 @@ void DrawImageStamp(const ImageConversionContext &context, cairo_t *cr, double c
     const double drawHeight = h * stamp.imageScale * k;
     if (!(drawWidth > 0) || !(drawHeight > 0))
         return;
-    ARGBImage pixels = ARGBImageFromDecoded(upright);
+    ARGBImage pixels = ARGBImageFromFileImage(upright);
     const Surface surface(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char *>(pixels.pixels.data()), CAIRO_FORMAT_ARGB32, pixels.width,
         pixels.height, pixels.Stride()));

@@ -36,7 +36,7 @@ void ResolutionFromOptions(ImageConversionContext &context, const ImageResizeOpt
 }
 
 // The stored image with the source's orientation written with it, unless one was asked for.
-bool EmitAsStored(ImageConversionContext &context, const DecodedImage &image) {
+bool EmitAsStored(ImageConversionContext &context, const DecodedFileImage &image) {
     const int32_t orientation = context.orientation;
     if (orientation == 0 && image.orientation > 1)
         context.orientation = image.orientation;
@@ -65,7 +65,7 @@ double ScaleBySize(int32_t mode, double g, double h, double W, double H) {
     return 0;
 }
 
-bool ResizeAndRedraw(ImageConversionContext &context, const DecodedImage &image,
+bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &image,
                      const ImageResizeOptions &options, double W, double H) {
     const double g = image.width;
     const double h = image.height;
@@ -104,7 +104,7 @@ bool ResizeAndRedraw(ImageConversionContext &context, const DecodedImage &image,
 }
 
 // Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF or a colour model asks.
-bool ChangeResolution(ImageConversionContext &context, const DecodedImage &upright, double W, double H) {
+bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &upright, double W, double H) {
     const double g = upright.width;
     const double h = upright.height;
     if (W == 0 && H > 0) {
@@ -136,13 +136,13 @@ bool WritePDF(const ImageConversionContext &context) {
     cairo_t *cr = cairo_create(pdf);
     bool converted = true;
     for (const auto &rep : context.representations) {
-        const DecodedImage upright = UprightImage(rep->image);
+        const DecodedFileImage upright = UprightImage(rep->image);
         KitImageRep page;
         page.image = upright;
         const KitSize size = page.Size();
         ARGBImage pixels;
         try {
-            pixels = ARGBImageFromDecoded(upright);
+            pixels = ARGBImageFromFileImage(upright);
         } catch (const XException &) {
             converted = false;
             break;
@@ -228,7 +228,7 @@ bool ConvertImageRepresentations(ImageConversionContext &context, ImageResizeOpt
         }
         if (!context.currentRepresentation)
             continue;
-        const DecodedImage &image = context.currentRepresentation->image;
+        const DecodedFileImage &image = context.currentRepresentation->image;
         if (resizeOptions.resizeEnabled)
             result = ResizeAndRedraw(context, image, resizeOptions, width, height);
         else

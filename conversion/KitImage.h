@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KitObjects.h"
-#include "imageio/DecodedImage.h"
+#include "imageio/DecodedFileImage.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +17,7 @@ class document;
 // One image of a file, decoded: its pixels as stored with their resolution and EXIF orientation.
 class KitImageRep {
 public:
-    DecodedImage image;
+    DecodedFileImage image;
 
     int32_t PixelWidth() const { return image.width; }
     int32_t PixelHeight() const { return image.height; }

@@ -74,11 +74,11 @@ std::vector<uint8_t> ReadSourceFileBytes(const fs::path &url) {
 
 std::shared_ptr<KitImage> ReadImageFile(const fs::path &url) {
     const std::vector<uint8_t> bytes = ReadSourceFileBytes(url);
-    std::vector<DecodedImage> images = DecodeImageFile(bytes.data(), bytes.size());
+    std::vector<DecodedFileImage> images = DecodeImageFile(bytes.data(), bytes.size());
     auto image = std::make_shared<KitImage>();
     image->url = url;
     image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
-    for (DecodedImage &decoded : images) {
+    for (DecodedFileImage &decoded : images) {
         auto rep = std::make_shared<KitImageRep>();
         rep->image = std::move(decoded);
         image->representations.push_back(std::move(rep));
@@ -144,7 +144,7 @@ bool LoadSourcePDFImageRep(ImageConversionContext &context, const fs::path &url)
 
 bool CreateImageFromData(const std::vector<uint8_t> &data, std::shared_ptr<KitImageRep> &image) {
     try {
-        std::vector<DecodedImage> images = DecodeImageFile(data.data(), data.size());
+        std::vector<DecodedFileImage> images = DecodeImageFile(data.data(), data.size());
         if (images.empty())
             return false;
         image = std::make_shared<KitImageRep>();

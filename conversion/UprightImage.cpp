@@ -3,12 +3,12 @@
 #include <cstring>
 #include <utility>
 
-DecodedImage UprightImage(const DecodedImage &image) {
+DecodedFileImage UprightImage(const DecodedFileImage &image) {
     const int32_t orientation = image.orientation;
     if (orientation <= 1 || orientation > 8)
         return image;
     const bool swap = orientation >= 5;
-    DecodedImage out = image;
+    DecodedFileImage out = image;
     out.orientation = 1;
     if (swap) {
         std::swap(out.width, out.height);

@@ -18,7 +18,7 @@ constexpr char kXMPSignature[] = "http://ns.adobe.com/xap/1.0/";
 constexpr size_t kXMPSignatureSize = sizeof kXMPSignature; // with its NUL: 29 bytes
 
 // Imports straight RGBA or RGB rows made from the decoded image; gray becomes RGB.
-bool ImportImage(const DecodedImage &image, WebPPicture &picture, bool keepAlpha) {
+bool ImportImage(const DecodedFileImage &image, WebPPicture &picture, bool keepAlpha) {
     if (image.model == ImageColorModel::CMYK)
         return false;
     const bool alpha = keepAlpha && image.hasAlpha;
@@ -161,7 +161,7 @@ bool LoadPictureFromFile(const std::filesystem::path &path, WebPPicture &picture
         } else if (kind == ImageFileKind::PNG) {
             loaded = ImportImage(DecodePNGImage(bytes.data(), bytes.size()), picture, keepAlpha);
         } else if (kind == ImageFileKind::TIFF) {
-            const std::vector<DecodedImage> pages = DecodeTIFFImages(bytes.data(), bytes.size());
+            const std::vector<DecodedFileImage> pages = DecodeTIFFImages(bytes.data(), bytes.size());
             if (pages.size() > 1)
                 std::fprintf(stderr,
                              "Warning: multi-directory TIFF files are not supported.\n"

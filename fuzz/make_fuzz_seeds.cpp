@@ -6,6 +6,8 @@
 #include "TinyTrueTypeFont.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -157,6 +159,27 @@ void TIFFSeeds(SeedFolder &seeds) {
         seeds.Add(WriteTIFFWithLibtiff(spec));
 }
 
+// Small files of every format the image readers take: the decoder seeds, and GIF, BMP and icon files
+// written by our own encoders.
+void ImageReaderSeeds(SeedFolder &folder) {
+    PNGSeeds(folder);
+    JPEGSeeds(folder);
+    TIFFSeeds(folder);
+    const Bytes samples = PatternBytes(12 * 9 * 4, 7);
+    ImageRaster raster;
+    raster.width = 12;
+    raster.height = 9;
+    raster.samples = samples.data();
+    raster.bytesPerRow = 12 * 4;
+    raster.alpha = ImageAlpha::Last;
+    for (const char *type : {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico"}) {
+        ImageMemorySink sink;
+        if (!ImageEncoder::ForType(type)->Encode(raster, ImageProperties{}, sink))
+            throw std::runtime_error(std::string("cannot encode a seed of ") + type);
+        folder.Add(sink.Bytes());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -169,7 +192,7 @@ int main(int argc, char **argv) {
         SeedFolder zip(root, "zip_reader_fuzzer"), xml(root, "xml_reader_fuzzer"),
             geometry(root, "abbreviated_geometry_fuzzer"), png(root, "png_decoder_fuzzer"),
             jpeg(root, "jpeg_decoder_fuzzer"), tiff(root, "tiff_decoder_fuzzer"),
-            font(root, "font_loading_fuzzer");
+            font(root, "font_loading_fuzzer"), images(root, "image_reader_fuzzer");
         PackageSeeds(zip);
         XMLSeeds(xml);
         GeometrySeeds(geometry);
@@ -177,6 +200,7 @@ int main(int argc, char **argv) {
         JPEGSeeds(jpeg);
         TIFFSeeds(tiff);
         font.Add(TinyTrueTypeFont());
+        ImageReaderSeeds(images);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
         return 1;

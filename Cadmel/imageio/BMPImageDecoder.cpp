@@ -28,7 +28,7 @@ uint8_t Premultiply(uint8_t color, uint8_t alpha) {
 
 } // namespace
 
-DecodedImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask) {
+DecodedFileImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask) {
     if (length < 40)
         XThrow(kImageFileDamaged);
     const uint32_t headerSize = ReadLittleEndian32(bytes);
@@ -90,7 +90,7 @@ DecodedImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask) 
             anyAlpha = pixels[(i / width) * stride + (i % width) * 4 + 3] != 0;
         alphaChannel = anyAlpha;
     }
-    DecodedImage image;
+    DecodedFileImage image;
     image.width = width;
     image.height = static_cast<int32_t>(height);
     image.hasAlpha = alphaChannel || iconMask;
@@ -143,7 +143,7 @@ DecodedImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask) 
     return image;
 }
 
-DecodedImage DecodeBMPImage(const uint8_t *bytes, size_t length) {
+DecodedFileImage DecodeBMPImage(const uint8_t *bytes, size_t length) {
     if (length < 14 + 40)
         XThrow(kImageFileDamaged);
     const uint32_t offset = ReadLittleEndian32(bytes + 10);

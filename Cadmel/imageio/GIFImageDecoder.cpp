@@ -42,7 +42,7 @@ int TransparentIndex(const GifByteType *extension) {
 
 } // namespace
 
-DecodedImage DecodeGIFImage(const uint8_t *bytes, size_t length) {
+DecodedFileImage DecodeGIFImage(const uint8_t *bytes, size_t length) {
     MemoryInput input{bytes, length, 0};
     int error = 0;
     const std::unique_ptr<GifFileType, GIFCloser> gif(DGifOpen(&input, ReadInput, &error));
@@ -74,7 +74,7 @@ DecodedImage DecodeGIFImage(const uint8_t *bytes, size_t length) {
     if (!colors || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
         XThrow(kImageFileDamaged);
     // The logical screen holds the frame; a screen smaller than the frame grows to it.
-    DecodedImage image;
+    DecodedFileImage image;
     image.width = std::max(gif->SWidth, frame.Left + frame.Width);
     image.height = std::max(gif->SHeight, frame.Top + frame.Height);
     XPixelBudgetCheck(frame.Width, frame.Height, 1, kAllocationFailed);

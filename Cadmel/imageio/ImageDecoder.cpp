@@ -27,10 +27,10 @@ ImageFileKind DetectImageFileKind(const uint8_t *bytes, size_t length) {
     return ImageFileKind::Unknown;
 }
 
-std::vector<DecodedImage> DecodeImageFile(const uint8_t *bytes, size_t length) {
+std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length) {
     if (!bytes || length < 8)
         XThrow(kImageTooShort);
-    std::vector<DecodedImage> images;
+    std::vector<DecodedFileImage> images;
     switch (DetectImageFileKind(bytes, length)) {
     case ImageFileKind::JPEG:
         images.push_back(DecodeJPEGImage(bytes, length));

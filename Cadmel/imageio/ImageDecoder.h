@@ -2,7 +2,7 @@
 // memory, the format chosen by its first bytes.
 #pragma once
 
-#include "imageio/DecodedImage.h"
+#include "imageio/DecodedFileImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +19,5 @@ ImageFileKind DetectImageFileKind(const uint8_t *bytes, size_t length);
 // Every image of the file in order (the pages of a TIFF file, the entries of an icon; the first frame of a
 // GIF). Sizes are checked against the pixel budget before anything is allocated. Throws kImageTooShort and
 // kImageUnknownFormat (DecodeXPSImage.h), kImageFileDamaged, and kAllocationFailed for an image beyond
-// the budget. WebP files are not read here (the kit turns them into TIFF first).
-std::vector<DecodedImage> DecodeImageFile(const uint8_t *bytes, size_t length);
+// the budget (also for the images of one file together). WebP files are not read here (the kit turns them into TIFF first).
+std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length);

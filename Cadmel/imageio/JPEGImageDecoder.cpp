@@ -40,7 +40,7 @@ JPEGMarkers ReadMarkers(const uint8_t *bytes, size_t length) {
 
 } // namespace
 
-DecodedImage DecodeJPEGImage(const uint8_t *bytes, size_t length) {
+DecodedFileImage DecodeJPEGImage(const uint8_t *bytes, size_t length) {
     XPixelMap *decoded = nullptr;
     try {
         decoded = DecodeJPEGToPixelMap(bytes, static_cast<int64_t>(length));
@@ -48,7 +48,7 @@ DecodedImage DecodeJPEGImage(const uint8_t *bytes, size_t length) {
         XThrow(error.code == kAllocationFailed ? kAllocationFailed : kImageFileDamaged);
     }
     const XPixelMapPtr map(decoded);
-    DecodedImage image = DecodedImageFromPixelMap(*map, false);
+    DecodedFileImage image = FileImageFromPixelMap(*map, false);
     const JPEGMarkers markers = ReadMarkers(bytes, length);
     if (markers.jfifX > 0 && markers.jfifY > 0) {
         image.resolutionX = markers.jfifX;

@@ -5,7 +5,7 @@
 #include "imageio/ImageDecoder.h"
 #include "pixmap/XPixelMap.h"
 
-DecodedImage DecodePNGImage(const uint8_t *bytes, size_t length) {
+DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length) {
     XPNGDecoder decoder;
     // Files without a pHYs chunk are read at 72 dots per inch, as image files are.
     decoder.m_XResolution = decoder.m_YResolution = 72;
@@ -18,7 +18,7 @@ DecodedImage DecodePNGImage(const uint8_t *bytes, size_t length) {
     const XPixelMapPtr map(decoded);
     const bool alpha =
         decoder.m_TransparencyPresent || decoder.m_SamplesPerPixel == 2 || decoder.m_SamplesPerPixel == 4;
-    DecodedImage image = DecodedImageFromPixelMap(*map, alpha);
+    DecodedFileImage image = FileImageFromPixelMap(*map, alpha);
     image.bitsPerComponent = decoder.m_BitDepth;
     return image;
 }

@@ -14,7 +14,7 @@ namespace {
 // Directories read at most; a loop of directory offsets ends in libtiff, a long chain here.
 constexpr int kMaxDirectories = 4096;
 
-void ReadResolution(TIFF *tiff, DecodedImage &image) {
+void ReadResolution(TIFF *tiff, DecodedFileImage &image) {
     float x = 0;
     float y = 0;
     uint16_t unit = RESUNIT_INCH;
@@ -29,7 +29,7 @@ void ReadResolution(TIFF *tiff, DecodedImage &image) {
 }
 
 // 8-bit contiguous CMYK in strips, read as it is stored; false when the directory is not such.
-bool ReadCMYK(TIFF *tiff, DecodedImage &image) {
+bool ReadCMYK(TIFF *tiff, DecodedFileImage &image) {
     uint16_t photometric = 0;
     uint16_t samples = 0;
     uint16_t bits = 0;
@@ -54,7 +54,7 @@ bool ReadCMYK(TIFF *tiff, DecodedImage &image) {
 }
 
 // Any other directory through libtiff's RGBA reader (premultiplied alpha); gray files become gray.
-void ReadRGBA(TIFF *tiff, DecodedImage &image) {
+void ReadRGBA(TIFF *tiff, DecodedFileImage &image) {
     uint16_t photometric = 0;
     uint16_t samples = 1;
     uint16_t extraCount = 0;
@@ -86,21 +86,25 @@ void ReadRGBA(TIFF *tiff, DecodedImage &image) {
 
 } // namespace
 
-std::vector<DecodedImage> DecodeTIFFImages(const uint8_t *bytes, size_t length) {
+std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length) {
     TIFFMemoryFile file{bytes, length, 0};
     const TIFFHandle tiff = OpenTIFFInMemory(file);
     if (!tiff)
         XThrow(kImageFileDamaged);
-    std::vector<DecodedImage> images;
+    std::vector<DecodedFileImage> images;
+    // All pages together stay within the budget of one raster.
+    int64_t total = 0;
     do {
-        DecodedImage image;
+        DecodedFileImage image;
         uint32_t width = 0;
         uint32_t height = 0;
         uint16_t bits = 8;
         if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
             !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0)
             XThrow(kImageFileDamaged);
-        XPixelBudgetCheck(width, height, 4, kAllocationFailed);
+        total += XPixelBudgetCheck(width, height, 4, kAllocationFailed);
+        if (total > kPixelBudgetMaxBytes)
+            XThrow(kAllocationFailed);
         image.width = static_cast<int32_t>(width);
         image.height = static_cast<int32_t>(height);
         TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);

@@ -29,7 +29,7 @@ Bytes MakeWithImageMagick(const ScratchFolder &folder, const std::string &output
 }
 
 // The colour samples of pixel (x, y) as 0xRRGGBB (RGB and gray) or its alpha.
-std::array<int, 4> PixelAt(const DecodedImage &image, int x, int y) {
+std::array<int, 4> PixelAt(const DecodedFileImage &image, int x, int y) {
     const uint8_t *p = image.samples.data() + image.BytesPerRow() * y + image.BytesPerPixel() * x;
     switch (image.model) {
     case ImageColorModel::Gray:
@@ -77,9 +77,9 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
     for (const FormatCase &format : cases) {
         SCOPED_TRACE(format.output);
         const Bytes file = MakeWithImageMagick(folder, format.output, format.alpha, format.options);
-        const std::vector<DecodedImage> images = DecodeImageFile(file.data(), file.size());
+        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
         ASSERT_EQ(images.size(), 1u);
-        const DecodedImage &image = images.front();
+        const DecodedFileImage &image = images.front();
         EXPECT_EQ(image.width, 40);
         EXPECT_EQ(image.height, 30);
         EXPECT_EQ(image.model, format.model);
@@ -94,14 +94,14 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
 TEST(ImageDecoder, GrayAndCMYKFilesKeepTheirModel) {
     const ScratchFolder folder;
     const Bytes gray = MakeWithImageMagick(folder, "png:gray.png", false, "-colorspace gray");
-    const DecodedImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
+    const DecodedFileImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
     EXPECT_EQ(grayImage.model, ImageColorModel::Gray);
 
     for (const char *output : {"jpeg:cmyk.jpg", "tiff:cmyk.tif"}) {
         SCOPED_TRACE(output);
         const Bytes file =
             MakeWithImageMagick(folder, output, false, "-colorspace cmyk -depth 8 -quality 95");
-        const DecodedImage image = DecodeImageFile(file.data(), file.size()).front();
+        const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
         EXPECT_EQ(image.model, ImageColorModel::CMYK);
         // Red is magenta and yellow ink, blue is cyan and magenta.
         const std::array<int, 4> red = PixelAt(image, 5, 15);
@@ -153,7 +153,7 @@ TEST(ImageDecoder, JPEGCarriesItsEXIFOrientationAndDensity) {
     const std::string turned = ReadFileBytes(folder / "turned.jpg");
     const Bytes file(turned.begin(), turned.end());
     ASSERT_NE(file, made);
-    const DecodedImage image = DecodeImageFile(file.data(), file.size()).front();
+    const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
     EXPECT_EQ(image.orientation, 6);
     EXPECT_DOUBLE_EQ(image.resolutionX, 300);
     EXPECT_DOUBLE_EQ(image.resolutionY, 300);
@@ -195,7 +195,7 @@ TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
         for (size_t length = 0; length < file.size(); length += 1 + length / 8) {
             Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
             try {
-                for (const DecodedImage &image : DecodeImageFile(cut.data(), cut.size()))
+                for (const DecodedFileImage &image : DecodeImageFile(cut.data(), cut.size()))
                     EXPECT_EQ(image.samples.size(), static_cast<size_t>(image.BytesPerRow() * image.height));
             } catch (const XException &error) {
                 EXPECT_TRUE(error.code == kImageFileDamaged || error.code == kImageTooShort ||

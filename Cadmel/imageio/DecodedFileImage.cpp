@@ -1,4 +1,4 @@
-#include "imageio/DecodedImage.h"
+#include "imageio/DecodedFileImage.h"
 
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
@@ -6,7 +6,7 @@
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
-ImageRaster DecodedImage::Raster() const {
+ImageRaster DecodedFileImage::Raster() const {
     ImageRaster raster;
     raster.width = width;
     raster.height = height;
@@ -18,7 +18,7 @@ ImageRaster DecodedImage::Raster() const {
     return raster;
 }
 
-void DecodedImage::Allocate() {
+void DecodedFileImage::Allocate() {
     if (model != ImageColorModel::RGB)
         hasAlpha = false;
     const int64_t bytes = XPixelBudgetCheck(width, height, BytesPerPixel(), kAllocationFailed);
@@ -27,8 +27,8 @@ void DecodedImage::Allocate() {
     samples.assign(static_cast<size_t>(bytes), 0);
 }
 
-DecodedImage DecodedImageFromPixelMap(const XPixelMap &map, bool keepAlpha) {
-    DecodedImage image;
+DecodedFileImage FileImageFromPixelMap(const XPixelMap &map, bool keepAlpha) {
+    DecodedFileImage image;
     image.width = map.m_Width;
     image.height = map.m_Height;
     image.resolutionX = map.m_XResolution;

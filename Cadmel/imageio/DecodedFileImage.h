@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-struct DecodedImage {
+struct DecodedFileImage {
     int32_t width = 0;
     int32_t height = 0;
     ImageColorModel model = ImageColorModel::RGB;
@@ -38,4 +38,4 @@ class XPixelMap;
 // The samples of a device gray, RGB, palette (BGR-tagged) or CMYK map (premultiplied, alpha last); the alpha
 // is kept for colour maps when `keepAlpha` is set, and gray with alpha becomes RGB with alpha. Throws
 // kImageFileDamaged for a map of another colour space.
-DecodedImage DecodedImageFromPixelMap(const XPixelMap &map, bool keepAlpha);
+DecodedFileImage FileImageFromPixelMap(const XPixelMap &map, bool keepAlpha);
