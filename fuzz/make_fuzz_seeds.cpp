@@ -6,8 +6,6 @@
 #include "TinyTrueTypeFont.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
-#include "imageio/ImageEncoder.h"
-#include "imageio/ImageMemorySink.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -165,18 +163,11 @@ void ImageReaderSeeds(SeedFolder &folder) {
     PNGSeeds(folder);
     JPEGSeeds(folder);
     TIFFSeeds(folder);
-    const Bytes samples = PatternBytes(12 * 9 * 4, 7);
-    ImageRaster raster;
-    raster.width = 12;
-    raster.height = 9;
-    raster.samples = samples.data();
-    raster.bytesPerRow = 12 * 4;
-    raster.alpha = ImageAlpha::Last;
     for (const char *type : {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico"}) {
-        ImageMemorySink sink;
-        if (!ImageEncoder::ForType(type)->Encode(raster, ImageProperties{}, sink))
+        const Bytes file = WriteWithOurEncoder(type, 12, 9);
+        if (file.empty())
             throw std::runtime_error(std::string("cannot encode a seed of ") + type);
-        folder.Add(sink.Bytes());
+        folder.Add(file);
     }
 }
 
