@@ -1,5 +1,5 @@
 // The command line and the result line shared by the conversion harnesses: options with numeric values,
-// then an input and an output file name; "pages=N result=R wall_ms=T peak_rss_kb=M".
+// then an input and an output file name; "[pages=N ]result=R wall_ms=T peak_rss_kb=M".
 #pragma once
 
 #include <sys/resource.h>
@@ -73,23 +73,17 @@ private:
     int m_Next = 1;
 };
 
-// " wall_ms=T peak_rss_kb=M" and the line's end.
-inline void PrintHarnessTimes(std::chrono::steady_clock::duration wall) {
+// Prints "result=R wall_ms=T peak_rss_kb=M" with the process's peak memory.
+inline void PrintResultLine(const char *result, std::chrono::steady_clock::duration wall) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf(" wall_ms=%lld peak_rss_kb=%ld\n",
+    std::printf("result=%s wall_ms=%lld peak_rss_kb=%ld\n", result,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
                 usage.ru_maxrss);
 }
 
-// Prints the result line with the process's peak memory.
+// Prints the result line with the page count first.
 inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
-    std::printf("pages=%lld result=%s", static_cast<long long>(pages), result);
-    PrintHarnessTimes(wall);
-}
-
-// The result line of a harness that counts no pages.
-inline void PrintHarnessResult(const char *result, std::chrono::steady_clock::duration wall) {
-    std::printf("result=%s", result);
-    PrintHarnessTimes(wall);
+    std::printf("pages=%lld ", static_cast<long long>(pages));
+    PrintResultLine(result, wall);
 }

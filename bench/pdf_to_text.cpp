@@ -74,6 +74,6 @@ int main(int argc, char **argv) {
     } catch (const XException &e) {
         std::fprintf(stderr, "pdf_to_text: the PDF cannot be opened (%d)\n", e.code);
     }
-    PrintHarnessResult(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
+    PrintResultLine(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
     return converted ? 0 : 1;
 }

@@ -19,3 +19,7 @@ pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 # Tests read `qpdf --json` output.
 find_package(nlohmann_json 3 REQUIRED)
+# The kit's image pipeline: scaling, stamps and metadata.
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)

@@ -157,6 +157,20 @@ void TIFFSeeds(SeedFolder &seeds) {
         seeds.Add(WriteTIFFWithLibtiff(spec));
 }
 
+// Small files of every format the image readers take: the decoder seeds, and GIF, BMP and icon files
+// written by our own encoders.
+void ImageReaderSeeds(SeedFolder &folder) {
+    PNGSeeds(folder);
+    JPEGSeeds(folder);
+    TIFFSeeds(folder);
+    for (const char *type : {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico"}) {
+        const Bytes file = WriteWithOurEncoder(type, 12, 9);
+        if (file.empty())
+            throw std::runtime_error(std::string("cannot encode a seed of ") + type);
+        folder.Add(file);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -169,7 +183,7 @@ int main(int argc, char **argv) {
         SeedFolder zip(root, "zip_reader_fuzzer"), xml(root, "xml_reader_fuzzer"),
             geometry(root, "abbreviated_geometry_fuzzer"), png(root, "png_decoder_fuzzer"),
             jpeg(root, "jpeg_decoder_fuzzer"), tiff(root, "tiff_decoder_fuzzer"),
-            font(root, "font_loading_fuzzer");
+            font(root, "font_loading_fuzzer"), images(root, "image_reader_fuzzer");
         PackageSeeds(zip);
         XMLSeeds(xml);
         GeometrySeeds(geometry);
@@ -177,6 +191,7 @@ int main(int argc, char **argv) {
         JPEGSeeds(jpeg);
         TIFFSeeds(tiff);
         font.Add(TinyTrueTypeFont());
+        ImageReaderSeeds(images);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
         return 1;

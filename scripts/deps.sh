@@ -10,7 +10,7 @@ packages=(
     libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libexiv2-dev libqpdf-dev
     nlohmann-json3-dev
     fonts-dejavu-core
-    unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc
+    unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
     # yardsticks of the benchmark scripts in bench/, never used by tests

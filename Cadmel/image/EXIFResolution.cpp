@@ -9,6 +9,7 @@ namespace {
 constexpr uint16_t kTagXResolution = 0x011A;
 constexpr uint16_t kTagYResolution = 0x011B;
 constexpr uint16_t kTagResolutionUnit = 0x0128;
+constexpr uint16_t kTagOrientation = 0x0112;
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeRational = 5;
 
@@ -41,9 +42,8 @@ double ReadRational(const TIFFView &tiff, uint64_t offset) {
     return denominator == 0 ? 0 : static_cast<double>(numerator) / denominator;
 }
 
-} // namespace
-
-bool ReadEXIFResolution(const uint8_t *data, size_t length, double &x, double &y) {
+// The first image directory of an EXIF block: the view over its TIFF structure and the directory's offset.
+bool OpenFirstDirectory(const uint8_t *data, size_t length, TIFFView &tiff, uint64_t &directory) {
     if (!data || length < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
         return false;
     const uint8_t *header = data + 6;
@@ -52,9 +52,17 @@ bool ReadEXIFResolution(const uint8_t *data, size_t length, double &x, double &y
         bigEndian = true;
     else if (std::memcmp(header, "II*\0", 4) != 0)
         return false;
-    const TIFFView tiff(header, length - 6, bigEndian);
-    const uint64_t directory = tiff.Read(4, 4);
-    if (!tiff.Fits(directory, 2))
+    tiff = TIFFView(header, length - 6, bigEndian);
+    directory = tiff.Read(4, 4);
+    return tiff.Fits(directory, 2);
+}
+
+} // namespace
+
+bool ReadEXIFResolution(const uint8_t *data, size_t length, double &x, double &y) {
+    TIFFView tiff(nullptr, 0, false);
+    uint64_t directory = 0;
+    if (!OpenFirstDirectory(data, length, tiff, directory))
         return false;
     const uint32_t entries = tiff.Read(directory, 2);
     double xValue = 0;
@@ -82,4 +90,23 @@ bool ReadEXIFResolution(const uint8_t *data, size_t length, double &x, double &y
     x = xValue * scale;
     y = yValue * scale;
     return true;
+}
+
+int32_t ReadEXIFOrientation(const uint8_t *data, size_t length) {
+    TIFFView tiff(nullptr, 0, false);
+    uint64_t directory = 0;
+    if (!OpenFirstDirectory(data, length, tiff, directory))
+        return 0;
+    const uint32_t entries = tiff.Read(directory, 2);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint64_t entry = directory + 2 + uint64_t{i} * 12;
+        if (!tiff.Fits(entry, 12))
+            return 0;
+        if (tiff.Read(entry, 2) == kTagOrientation && tiff.Read(entry + 2, 2) == kTypeShort &&
+            tiff.Read(entry + 4, 4) == 1) {
+            const uint32_t value = tiff.Read(entry + 8, 2);
+            return value >= 1 && value <= 8 ? static_cast<int32_t>(value) : 0;
+        }
+    }
+    return 0;
 }

@@ -1,5 +1,8 @@
 #include "ImageFixtures.h"
 
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
+
 #include "FileBytes.h"
 #include "ScratchFile.h"
 
@@ -464,4 +467,19 @@ Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int cha
     if (!written)
         throw std::runtime_error("jxrlib encode");
     return ReadBack(file);
+}
+
+Bytes WriteWithOurEncoder(const char *type, int width, int height) {
+    const Bytes samples = PatternBytes(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 7);
+    ImageRaster raster;
+    raster.width = width;
+    raster.height = height;
+    raster.samples = samples.data();
+    raster.bytesPerRow = int64_t{width} * 4;
+    raster.alpha = ImageAlpha::Last;
+    ImageMemorySink sink;
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(type);
+    if (!encoder || !encoder->Encode(raster, ImageProperties{}, sink))
+        return {};
+    return sink.Bytes();
 }

@@ -82,3 +82,7 @@ Bytes WriteJPEGXRWithJxrlib(const Bytes &samples, int width, int height, int cha
 
 // x / 255 rounded, as the maps premultiply.
 int Mul255(int x, int y);
+
+// A `width` x `height` file of the type identifier written by our own encoder from pattern samples with
+// straight alpha; empty when the encoder refuses.
+Bytes WriteWithOurEncoder(const char *type, int width, int height);

@@ -1,0 +1,24 @@
+// The readers behind DecodeImageFile, one per format. Each throws the codes DecodeImageFile lists.
+#pragma once
+
+#include "imageio/DecodedFileImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Gray, RGB or CMYK baseline or progressive JPEG with its JFIF or EXIF resolution and EXIF orientation.
+DecodedFileImage DecodeJPEGImage(const uint8_t *bytes, size_t length);
+// Any PNG; 16-bit samples keep their high byte, gray with alpha becomes RGB with alpha.
+DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length);
+// Every directory of a TIFF file as RGB with alpha where the file has it, gray or CMYK where it is such.
+std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length);
+// The first frame of a GIF on its logical screen; transparent pixels give alpha.
+DecodedFileImage DecodeGIFImage(const uint8_t *bytes, size_t length);
+// An uncompressed or bit-field BMP of 1, 4, 8, 24 or 32 bits.
+DecodedFileImage DecodeBMPImage(const uint8_t *bytes, size_t length);
+// A device-independent bitmap without its file header, as icons hold them: `iconMask` means the height
+// counts the colour rows and the AND mask rows, which give alpha.
+DecodedFileImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask);
+// Every entry of a Windows icon file (PNG or bitmap).
+std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t length);

@@ -1,0 +1,97 @@
+// Converts one image file through the kit's image converter (WebP for format 24) and prints the result,
+// the wall time and the peak memory.
+//
+// convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] [--rotate DEG]
+//               [--sharpen] [--text-stamp TEXT] IN OUT
+
+#include "FVProgramEntry.h"
+#include "HarnessArguments.h"
+#include "ImageToImage.h"
+#include "KitColor.h"
+#include "KitFont.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] "
+        "[--rotate DEG] [--sharpen] [--text-stamp TEXT] IN OUT\n",
+        stderr);
+    return 2;
+}
+
+// A stamp near the lower left corner of a 550 x 550 reference, in white with a shadow.
+void SetTextStamp(ImageConversion &conversion, const char *text) {
+    WatermarkOptions &stamp = conversion.watermarkOptions;
+    conversion.addTextWatermark = 1;
+    stamp.text = text;
+    stamp.referenceSize = {550, 550};
+    stamp.textOrigin = {20, 20};
+    stamp.textEndPoint = {220, 60};
+    stamp.font = std::make_shared<KitFont>(KitFont{"DejaVu Sans"});
+    stamp.fontSize = 24;
+    stamp.textColor = std::make_shared<KitColor>(KitColor{1, 1, 1, 1});
+    stamp.textAlpha = 0.8;
+    stamp.hasShadow = 1;
+    stamp.shadowColor = std::make_shared<KitColor>(KitColor{0, 0, 0, 1});
+    stamp.shadowBlur = 4;
+    stamp.shadowOffsetX = 2;
+    stamp.shadowOffsetY = -2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    SetProgramMallocThresholds();
+    ImageConversion conversion;
+    conversion.options.imageFormat = 4;
+    conversion.options.quality = 0.85;
+    ImageResizeOptions &resize = conversion.resizeOptions;
+    resize.unit = 2;
+    resize.fitMode = 2;
+    resize.allowEnlarging = 1;
+    const auto option = [&](std::string_view name, HarnessArguments &values) {
+        if (name == "--format")
+            return values.Value(conversion.options.imageFormat);
+        if (name == "--width" || name == "--height") {
+            resize.resizeEnabled = resize.resizeBySize = 1;
+            return values.Value(name == "--width" ? resize.width : resize.height);
+        }
+        if (name == "--unit")
+            return values.Value(resize.unit);
+        if (name == "--fit")
+            return values.Value(resize.fitMode);
+        if (name == "--color-mode")
+            return values.Value(conversion.options.colorMode);
+        if (name == "--rotate")
+            return values.Value(conversion.rotationAngle);
+        if (name == "--sharpen") {
+            resize.sharpen = 1;
+            return true;
+        }
+        if (name == "--text-stamp") {
+            const char *text = nullptr;
+            if (!values.Text(text))
+                return false;
+            SetTextStamp(conversion, text);
+            return true;
+        }
+        return false;
+    };
+    const char *input = nullptr;
+    const char *output = nullptr;
+    if (!HarnessArguments(argc, argv).Read(option, input, output))
+        return Usage();
+    conversion.sourceURL = input;
+    conversion.destinationURL = output;
+
+    const auto start = std::chrono::steady_clock::now();
+    const bool converted = ConvertImageFile(&conversion);
+    PrintResultLine(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
+    return converted ? 0 : 1;
+}

@@ -1,0 +1,214 @@
+#include "imageio/ImageDecoder.h"
+#include "FileBytes.h"
+#include "ImageFixtures.h"
+#include "ScratchFolder.h"
+#include "ShellCommand.h"
+#include "XException.h"
+#include "image/DecodeXPSImage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 40 x 30 picture made by ImageMagick: red left half, blue right half, or with `alpha` a red left half
+// and a transparent right half.
+Bytes MakeWithImageMagick(const ScratchFolder &folder, const std::string &output, bool alpha,
+                          const std::string &options = "") {
+    const std::string base = alpha ? "xc:none" : "xc:blue";
+    const std::string path = folder.File(output.substr(output.find(':') + 1));
+    const std::string command = "convert -size 40x30 " + base + " -fill red -draw 'rectangle 0,0 19,29' " +
+                                options + (alpha ? "" : " -alpha off") + " '" +
+                                output.substr(0, output.find(':') + 1) + path + "' 2>&1";
+    EXPECT_EQ(RunCommandWithStatus(command).exitCode, 0) << command;
+    const std::string bytes = ReadFileBytes(path);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// The colour samples of pixel (x, y) as 0xRRGGBB (RGB and gray) or its alpha.
+std::array<int, 4> PixelAt(const DecodedFileImage &image, int x, int y) {
+    const uint8_t *p = image.samples.data() + image.BytesPerRow() * y + image.BytesPerPixel() * x;
+    switch (image.model) {
+    case ImageColorModel::Gray:
+        return {p[0], p[0], p[0], 255};
+    case ImageColorModel::CMYK:
+        return {p[0], p[1], p[2], p[3]};
+    default:
+        return {p[0], p[1], p[2], image.hasAlpha ? p[3] : 255};
+    }
+}
+
+void ExpectNear(const std::array<int, 4> &actual, const std::array<int, 4> &expected, int tolerance) {
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "sample " << i;
+}
+
+struct FormatCase {
+    const char *output;
+    bool alpha;
+    const char *options;
+    ImageColorModel model;
+    int tolerance;
+};
+
+} // namespace
+
+TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
+    const FormatCase cases[] = {
+        {"png:a.png", false, "", ImageColorModel::RGB, 0},
+        {"png:b.png", true, "", ImageColorModel::RGB, 0},
+        {"png48:c.png", false, "", ImageColorModel::RGB, 0},
+        {"png64:d.png", true, "", ImageColorModel::RGB, 0},
+        {"gif:e.gif", false, "", ImageColorModel::RGB, 0},
+        {"gif:f.gif", true, "", ImageColorModel::RGB, 0},
+        {"bmp3:g.bmp", false, "", ImageColorModel::RGB, 0},
+        {"bmp:h.bmp", true, "", ImageColorModel::RGB, 0},
+        {"bmp3:i.bmp", false, "-type palette", ImageColorModel::RGB, 0},
+        {"tiff:j.tif", false, "-compress lzw", ImageColorModel::RGB, 0},
+        {"tiff:k.tif", true, "", ImageColorModel::RGB, 0},
+        {"tiff:l.tif", false, "-depth 16", ImageColorModel::RGB, 0},
+        {"jpeg:m.jpg", false, "-quality 95", ImageColorModel::RGB, 12},
+        {"ico:n.ico", true, "", ImageColorModel::RGB, 0},
+    };
+    const ScratchFolder folder;
+    for (const FormatCase &format : cases) {
+        SCOPED_TRACE(format.output);
+        const Bytes file = MakeWithImageMagick(folder, format.output, format.alpha, format.options);
+        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
+        ASSERT_EQ(images.size(), 1u);
+        const DecodedFileImage &image = images.front();
+        EXPECT_EQ(image.width, 40);
+        EXPECT_EQ(image.height, 30);
+        EXPECT_EQ(image.model, format.model);
+        EXPECT_EQ(image.hasAlpha, format.alpha);
+        ExpectNear(PixelAt(image, 5, 15), {255, 0, 0, 255}, format.tolerance);
+        ExpectNear(PixelAt(image, 35, 15),
+                   format.alpha ? std::array<int, 4>{0, 0, 0, 0} : std::array<int, 4>{0, 0, 255, 255},
+                   format.tolerance);
+    }
+}
+
+TEST(ImageDecoder, GrayAndCMYKFilesKeepTheirModel) {
+    const ScratchFolder folder;
+    const Bytes gray = MakeWithImageMagick(folder, "png:gray.png", false, "-colorspace gray");
+    const DecodedFileImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
+    EXPECT_EQ(grayImage.model, ImageColorModel::Gray);
+
+    for (const char *output : {"jpeg:cmyk.jpg", "tiff:cmyk.tif"}) {
+        SCOPED_TRACE(output);
+        const Bytes file =
+            MakeWithImageMagick(folder, output, false, "-colorspace cmyk -depth 8 -quality 95");
+        const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
+        EXPECT_EQ(image.model, ImageColorModel::CMYK);
+        // Red is magenta and yellow ink, blue is cyan and magenta.
+        const std::array<int, 4> red = PixelAt(image, 5, 15);
+        EXPECT_LT(red[0], 20);
+        EXPECT_GT(red[1], 235);
+        EXPECT_GT(red[2], 235);
+        const std::array<int, 4> blue = PixelAt(image, 35, 15);
+        EXPECT_GT(blue[0], 235);
+        EXPECT_LT(blue[2], 20);
+    }
+}
+
+TEST(ImageDecoder, MultiPageTIFFAndIconGiveEveryImage) {
+    const ScratchFolder folder;
+    const std::string tiff = folder.File("pages.tif");
+    ASSERT_EQ(RunCommandWithStatus("convert -size 10x20 xc:red -size 30x10 xc:lime -size 5x5 xc:blue '" +
+                                   tiff + "' 2>&1")
+                  .exitCode,
+              0);
+    const std::string tiffBytes = ReadFileBytes(tiff);
+    const auto pages = DecodeImageFile(reinterpret_cast<const uint8_t *>(tiffBytes.data()), tiffBytes.size());
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].width, 10);
+    EXPECT_EQ(pages[1].width, 30);
+    EXPECT_EQ(pages[2].height, 5);
+    ExpectNear(PixelAt(pages[1], 1, 1), {0, 255, 0, 255}, 0);
+
+    const std::string icon = folder.File("icon.ico");
+    ASSERT_EQ(
+        RunCommandWithStatus("convert -size 16x16 xc:red -size 32x32 xc:blue '" + icon + "' 2>&1").exitCode,
+        0);
+    const std::string iconBytes = ReadFileBytes(icon);
+    const auto entries =
+        DecodeImageFile(reinterpret_cast<const uint8_t *>(iconBytes.data()), iconBytes.size());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].width, 16);
+    EXPECT_EQ(entries[1].width, 32);
+    ExpectNear(PixelAt(entries[1], 3, 3), {0, 0, 255, 255}, 0);
+}
+
+TEST(ImageDecoder, JPEGCarriesItsEXIFOrientationAndDensity) {
+    const ScratchFolder folder;
+    const Bytes made =
+        MakeWithImageMagick(folder, "jpeg:turned.jpg", false, "-density 300 -units PixelsPerInch");
+    ASSERT_EQ(RunCommandWithStatus("exiv2 -M'set Exif.Image.Orientation Short 6' '" +
+                                   folder.File("turned.jpg") + "' 2>&1")
+                  .exitCode,
+              0);
+    const std::string turned = ReadFileBytes(folder / "turned.jpg");
+    const Bytes file(turned.begin(), turned.end());
+    ASSERT_NE(file, made);
+    const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
+    EXPECT_EQ(image.orientation, 6);
+    EXPECT_DOUBLE_EQ(image.resolutionX, 300);
+    EXPECT_DOUBLE_EQ(image.resolutionY, 300);
+}
+
+TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
+    // Headers that claim 60000 x 60000 pixels with hardly any data.
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x60, 0xEA, 0x60, 0xEA, 0x80, 0, 0};
+    gif.insert(gif.end(),
+               {0, 0, 0, 255, 255, 255, ',', 0, 0, 0, 0, 0x60, 0xEA, 0x60, 0xEA, 0, 2, 2, 0x4C, 1, 0, ';'});
+    Bytes bmp(54 + 16, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 0x60;
+    bmp[19] = 0xEA;
+    bmp[22] = 0x60;
+    bmp[23] = 0xEA;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    const Bytes png = SimplePNG(60000, 60000, 8, 2, Bytes(16, 0));
+    for (const Bytes &file : {gif, bmp, png}) {
+        try {
+            DecodeImageFile(file.data(), file.size());
+            ADD_FAILURE() << "decoded";
+        } catch (const XException &error) {
+            EXPECT_EQ(error.code, kAllocationFailed);
+        }
+    }
+}
+
+TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
+    const ScratchFolder folder;
+    for (const char *output :
+         {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico"}) {
+        SCOPED_TRACE(output);
+        const Bytes file = MakeWithImageMagick(folder, output, true);
+        for (size_t length = 0; length < file.size(); length += 1 + length / 8) {
+            Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+            try {
+                for (const DecodedFileImage &image : DecodeImageFile(cut.data(), cut.size()))
+                    EXPECT_EQ(image.samples.size(), static_cast<size_t>(image.BytesPerRow() * image.height));
+            } catch (const XException &error) {
+                EXPECT_TRUE(error.code == kImageFileDamaged || error.code == kImageTooShort ||
+                            error.code == kImageUnknownFormat || error.code == kAllocationFailed)
+                    << error.code;
+            }
+        }
+    }
+    const Bytes unknown = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    try {
+        DecodeImageFile(unknown.data(), unknown.size());
+        ADD_FAILURE() << "decoded";
+    } catch (const XException &error) {
+        EXPECT_EQ(error.code, kImageUnknownFormat);
+    }
+}
