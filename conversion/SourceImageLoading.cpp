@@ -86,16 +86,6 @@ std::shared_ptr<KitImage> ReadImageFile(const fs::path &url) {
     return image;
 }
 
-int32_t GetImageFormatOfURL(const fs::path &url) {
-    uint8_t head[16] = {};
-    std::FILE *file = std::fopen(url.c_str(), "rbe");
-    if (!file)
-        return 0;
-    const size_t length = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return FormatOfKind(DetectImageFileKind(head, length));
-}
-
 bool LoadSourceImage(ImageConversionContext &context, const fs::path &url) {
     context.sourceURL = url;
     bool webp = url.extension() == ".webp";

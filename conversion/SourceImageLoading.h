@@ -3,6 +3,8 @@
 // representation being converted.
 #pragma once
 
+#include "ImageFormatOfURL.h"
+
 #include "ImageConversionContext.h"
 #include "KitImage.h"
 
@@ -25,8 +27,6 @@ std::shared_ptr<KitImage> ReadImageFile(const std::filesystem::path &url);
 // The file's bytes after checking its size against kMaxSourceFileBytes; throws the codes above.
 std::vector<uint8_t> ReadSourceFileBytes(const std::filesystem::path &url);
 
-// The format code of a file from its first bytes, among the formats that are read; 0 for others.
-int32_t GetImageFormatOfURL(const std::filesystem::path &url);
 
 // Reads all representations of the file into the context and takes the first as the current one;
 // sourceURL becomes the URL. A WebP file (by its extension or its signature) is decoded into a temporary
