@@ -13,17 +13,22 @@
 
 class ScopedEnvironment;
 
-// Points $XDG_DATA_HOME at a scratch folder for the life of the object.
+// Points $XDG_DATA_HOME, and $XDG_CONFIG_HOME at its "config" folder, at a scratch folder for the life of
+// the object.
 class PrivateDataHome {
 public:
     PrivateDataHome();
     ~PrivateDataHome();
     std::filesystem::path CacheFolder() const { return m_Folder.Path() / "Folivo-Files"; }
     const std::filesystem::path &Path() const { return m_Folder.Path(); }
+    std::filesystem::path DefaultsFile() const {
+        return m_Folder.Path() / "config" / "Folivo" / "Defaults.plist";
+    }
 
 private:
     ScratchFolder m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Environment;
+    std::unique_ptr<ScopedEnvironment> m_Config;
 };
 
 // The regular files in a folder (not below it), by name.
@@ -40,6 +45,13 @@ std::string PDFPageSize(const std::filesystem::path &pdf, int page);
 std::string PDFText(const std::filesystem::path &pdf);
 // A package whose directory is fine but whose first page is not page markup.
 void WriteDamagedPagePackage(const std::filesystem::path &path);
+
+class Application;
+class DocumentWindow;
+// Opens the file and waits until its window has painted a page; null when it did not open.
+DocumentWindow *OpenShown(Application &application, const std::filesystem::path &file);
+// Closes every window and waits until they are gone.
+void CloseAllWindows(Application &application);
 
 class QMessageBox;
 // The visible alert of CustomAlert, or null.
