@@ -154,6 +154,8 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     for (QAction *command : m_Commands)
         connect(command, &QAction::triggered, this, &DocumentViewer::validateAll);
     connect(m_PageView, &PageView::scaleChanged, this, &DocumentViewer::validateAll);
+    connect(m_Sidebar->searchPane()->searchField(), &QLineEdit::textChanged, this,
+            &DocumentViewer::validateAll);
     validateAll();
 }
 
