@@ -2,6 +2,7 @@
 
 #include "LocalizedString.h"
 #include "PageView.h"
+#include "SnippetDelegate.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -53,8 +54,15 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_Table->setShowGrid(false);
     m_Table->setWordWrap(false);
     m_Table->horizontalHeader()->setSectionResizeMode(kSnippetColumn, QHeaderView::Stretch);
-    m_Table->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::ResizeToContents);
-    m_Table->horizontalHeader()->setSectionResizeMode(kPageColumn, QHeaderView::ResizeToContents);
+    m_Table->setItemDelegateForColumn(kSnippetColumn, new SnippetDelegate(m_Table));
+    // Fixed widths: measuring every row as rows arrive would slow down with the row count.
+    const QFontMetrics metrics = m_Table->fontMetrics();
+    m_Table->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::Fixed);
+    m_Table->horizontalHeader()->setSectionResizeMode(kPageColumn, QHeaderView::Fixed);
+    m_Table->setColumnWidth(kCountColumn, metrics.horizontalAdvance(QStringLiteral("9999 Matches")) + 12);
+    m_Table->setColumnWidth(kPageColumn, metrics.horizontalAdvance(QStringLiteral("Page 9999")) + 12);
+    m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_Table->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
 
     auto *countRow = new QHBoxLayout;
     countRow->addWidget(m_Found, 1);
@@ -140,14 +148,10 @@ QString SearchPane::SnippetHTML(const QString &snippet, const QString &text) {
 void SearchPane::AddRow(const PageMatches &matches) {
     const int row = m_Table->rowCount();
     m_Table->insertRow(row);
-    auto *snippet = new QLabel(SnippetHTML(matches.snippet, m_SearchedText));
-    snippet->setTextFormat(Qt::RichText);
+    auto *snippet = new QTableWidgetItem;
+    snippet->setData(SnippetDelegate::kHTMLRole, SnippetHTML(matches.snippet, m_SearchedText));
     snippet->setToolTip(matches.snippet);
-    snippet->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *snippetItem = new QTableWidgetItem;
-    snippetItem->setToolTip(matches.snippet);
-    m_Table->setItem(row, kSnippetColumn, snippetItem);
-    m_Table->setCellWidget(row, kSnippetColumn, snippet);
+    m_Table->setItem(row, kSnippetColumn, snippet);
     const qsizetype count = matches.matches.size();
     m_Table->setItem(
         row, kCountColumn,

@@ -13,6 +13,7 @@
 #include "PageView.h"
 #include "SampleDocument.h"
 #include "SearchPane.h"
+#include "SnippetDelegate.h"
 #include "ThumbnailModel.h"
 
 #include <QAction>
@@ -132,7 +133,7 @@ private slots:
             QCOMPARE(Cell(table, row, 1), QStringLiteral("4 Matches"));
             QCOMPARE(Cell(table, row, 2), QStringLiteral("Page %1").arg(row + 1));
         }
-        const QString snippet = qobject_cast<QLabel *>(table->cellWidget(0, 0))->text();
+        const QString snippet = table->item(0, 0)->data(SnippetDelegate::kHTMLRole).toString();
         QVERIFY2(snippet.contains(QStringLiteral("<b>Page</b> 1 of 5")), qPrintable(snippet));
         QVERIFY(snippet.contains(QStringLiteral("<b>page</b>")));
         QVERIFY(!table->item(0, 0)->toolTip().contains(QLatin1Char('\n')));
