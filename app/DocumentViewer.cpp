@@ -10,6 +10,7 @@
 #include "PagePrinting.h"
 #include "PageView.h"
 #include "SearchPane.h"
+#include "SidebarSplitView.h"
 #include "ThumbnailModel.h"
 #include "UserDefaults.h"
 #include "ViewState.h"
@@ -26,7 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSignalBlocker>
-#include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <poppler-qt6.h>
@@ -54,9 +55,8 @@ QMenu *MenuTitled(QMainWindow *window, const char *key) {
 
 DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView *pageView, QWidget *pages)
     : QObject(window), m_Window(window), m_Document(document), m_PageView(pageView) {
-    m_Split = new QSplitter(Qt::Horizontal, window);
+    m_Split = new SidebarSplitView(window);
     m_Split->setObjectName(QStringLiteral("splitView"));
-    m_Split->setChildrenCollapsible(false);
     m_Sidebar = new DocumentSidebar(pageView, m_Split);
     m_Sidebar->setMinimumWidth(DocumentSidebar::kMinimumWidth);
     m_Split->addWidget(m_Sidebar);
@@ -365,8 +365,7 @@ void DocumentViewer::restoreSidebar() {
     const int width = std::max(DocumentSidebar::kMinimumWidth, int(saved.value_or(0)));
     m_SidebarShown = true;
     m_Sidebar->show();
-    const int total = m_Split->width();
-    m_Split->setSizes({width, std::max(0, total - width)});
+    m_Split->setSidebarWidth(width);
     validateAll();
 }
 
@@ -384,7 +383,6 @@ void DocumentViewer::toggleSidebar() {
 }
 
 void DocumentViewer::SaveSidebarWidth(int width) {
-    m_Sidebar->setMaximumWidth(std::max(DocumentSidebar::kMinimumWidth, m_Split->width() / 2));
     if (width > DocumentSidebar::kMinimumWidth && !m_RestoreWindowFlag && m_SidebarShown)
         SetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName"), double(width));
 }

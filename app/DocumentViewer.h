@@ -16,7 +16,7 @@ class PageView;
 class QAction;
 class QMainWindow;
 class QMenu;
-class QSplitter;
+class SidebarSplitView;
 class QWidget;
 
 class DocumentViewer : public QObject {
@@ -28,7 +28,7 @@ public:
     DocumentViewer(QMainWindow *window, Document *document, PageView *pageView, QWidget *pages);
 
     DocumentSidebar *sidebar() const { return m_Sidebar; }
-    QSplitter *splitView() const { return m_Split; }
+    SidebarSplitView *splitView() const { return m_Split; }
     InspectorPanel *inspector() const { return m_Inspector; }
 
     // Sets the item's enabled state, check state and title from the window's state, by the command the
@@ -85,7 +85,7 @@ private:
     QMainWindow *m_Window;
     Document *m_Document;
     PageView *m_PageView;
-    QSplitter *m_Split;
+    SidebarSplitView *m_Split;
     DocumentSidebar *m_Sidebar;
     QPointer<InspectorPanel> m_Inspector;
     std::vector<QAction *> m_Commands;

@@ -9,6 +9,7 @@
 #include "PageView.h"
 #include "PropertyList.h"
 #include "SampleDocument.h"
+#include "SidebarSplitView.h"
 #include "UserDefaults.h"
 
 #include <QDateTime>
@@ -100,16 +101,45 @@ private slots:
     void sidebarWidthIsSavedOnlyAbove150() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
-        QSplitter *split = window->viewer()->splitView();
+        SidebarSplitView *split = window->viewer()->splitView();
         split->setSizes({150, split->width() - 150});
         emit split->splitterMoved(150, 1);
         QVERIFY(!Entry().contains("SidebarWidthName"));
         split->setSizes({210, split->width() - 210});
         emit split->splitterMoved(210, 1);
         QCOMPARE(Entry().value("SidebarWidthName"), QVariant(210.0));
-        // Dragging below the minimum stops at 150.
+        // Dragging below the minimum stops at 150, beyond half the window at half.
         split->setSizes({40, split->width() - 40});
         QCOMPARE(window->viewer()->sidebar()->width(), DocumentSidebar::kMinimumWidth);
+        split->setSidebarWidth(5000);
+        QCOMPARE(split->sizes().value(0), split->width() / 2);
+    }
+
+    void theSidebarFollowsTheWindowUpTo255() {
+        QCOMPARE(SidebarSplitView::ResizedSidebarWidth(200, 800, 1200), 255);
+        QCOMPARE(SidebarSplitView::ResizedSidebarWidth(200, 800, 880), 220);
+        QCOMPARE(SidebarSplitView::ResizedSidebarWidth(200, 800, 400), 150);
+        QCOMPARE(SidebarSplitView::ResizedSidebarWidth(300, 800, 1200), 300);
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->resize(800, 700);
+        QCoreApplication::processEvents();
+        SidebarSplitView *split = window->viewer()->splitView();
+        for (const auto &[width, expected] : {std::pair{200, 255}, std::pair{300, 300}}) {
+            window->resize(800, 700);
+            QCoreApplication::processEvents();
+            split->setSidebarWidth(width);
+            QCOMPARE(split->sidebarWidth(), width);
+            window->resize(800 + split->width() / 2, 700);
+            QCoreApplication::processEvents();
+            QCOMPARE(split->sidebarWidth(), expected);
+        }
+        // A hidden sidebar stays hidden.
+        window->viewer()->ShowContentView();
+        window->resize(700, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(split->sidebarWidth(), 0);
+        QVERIFY(!window->viewer()->sidebarShown());
     }
 
     void damagedOrHandEditedDefaultsFallBack_data() {
