@@ -60,6 +60,10 @@ FVTabBarItem::FVTabBarItem(const QIcon &icon, quint64 tag, QObject *parent)
     setTag(tag);
 }
 
+FVTabBarItem::~FVTabBarItem() {
+    delete m_Button.data();
+}
+
 FVTabBarItem *FVTabBarItem::tabBarItemWithIcon(const QIcon &icon, quint64 tag, QObject *parent) {
     return new FVTabBarItem(icon, tag, parent);
 }

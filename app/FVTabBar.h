@@ -37,6 +37,8 @@ class FVTabBarItem : public QObject {
 
 public:
     FVTabBarItem(const QIcon &icon, quint64 tag, QObject *parent = nullptr);
+    // Deletes its button.
+    ~FVTabBarItem() override;
     static FVTabBarItem *tabBarItemWithIcon(const QIcon &icon, quint64 tag, QObject *parent = nullptr);
 
     FVTabBarButton *tabBarItemButton() const { return m_Button; }
