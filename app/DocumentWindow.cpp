@@ -4,6 +4,7 @@
 #include "ConversionPanel.h"
 #include "ConversionSettings.h"
 #include "CustomAlert.h"
+#include "DocumentViewer.h"
 #include "FVValidatedViewToolbar.h"
 #include "LibraryMenus.h"
 #include "LocalizedString.h"
@@ -41,7 +42,6 @@ DocumentWindow::DocumentWindow(QWidget *parent) : QMainWindow(parent) {
     m_Stack = new QStackedWidget(this);
     m_Stack->addWidget(m_PageView);
     m_Stack->addWidget(m_Message);
-    setCentralWidget(m_Stack);
     m_ProgressSheet = new ProgressSheet(this);
     connect(m_ProgressSheet, &ProgressSheet::cancelRequested, m_Document, &Document::cancelConversion);
     connect(m_Document, &Document::conversionFinished, this, [this] {
@@ -49,6 +49,7 @@ DocumentWindow::DocumentWindow(QWidget *parent) : QMainWindow(parent) {
             close();
     });
     BuildActions();
+    m_Viewer = new DocumentViewer(this, m_Document, m_PageView, m_Stack);
     connect(m_PageView, &PageView::currentPageChanged, this, [this](int page) {
         m_Document->currPageIndex = page + 1;
         handleCollectionItem();
@@ -152,11 +153,13 @@ bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
     if (!m_Document->ReadFromURL(path))
         return false;
     setWindowTitle(m_Document->docTitle());
+    m_Viewer->setUserDefaultOrApplicationDefaultValue();
     return true;
 }
 
 void DocumentWindow::StartShowing() {
     show();
+    m_Viewer->RestoreWindowFrame();
     Application *application = Application::instance();
     const std::filesystem::path cached =
         application ? application->CheckAndGetPDFURLFromCollections(m_Document->filePath())
@@ -173,6 +176,7 @@ void DocumentWindow::handleCollectionItem() {
     if (!m_PageView->hasDocument())
         return;
     UpdatePageControls();
+    m_Viewer->updateGotoButton();
     setWindowTitle(LocalizedString("PageTitleFormat")
                        .arg(m_Document->docTitle())
                        .arg(m_Document->currPageIndex)
@@ -302,10 +306,12 @@ void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
 }
 
 void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
+    const int64_t page = m_Document->currPageIndex;
     if (!m_PageView->setDocument(QString::fromStdString(pdf.string())))
         return;
     m_Stack->setCurrentWidget(m_PageView);
-    m_PageView->goToPage(int(m_Document->currPageIndex) - 1);
+    m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
+    m_PageView->goToPage(int(page) - 1);
     handleCollectionItem();
     if (Application *application = Application::instance())
         application->AddFileToCollections(*m_Document);
@@ -338,6 +344,7 @@ void DocumentWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    m_Viewer->windowWillClose();
     event->accept();
 }
 

@@ -13,6 +13,7 @@
 
 #include <map>
 
+class DocumentViewer;
 class PageView;
 class ProgressSheet;
 class QLabel;
@@ -37,6 +38,8 @@ public:
     QString viewMessage() const;
     // The panel of the running command; null when none is open.
     ConversionPanel *conversionPanel() const { return m_Panel; }
+    // The sidebar, the viewing commands and their validation.
+    DocumentViewer *viewer() const { return m_Viewer; }
 
     // Reads the file; false when it is no XPS document with pages.
     bool ReadFromURL(const std::filesystem::path &path);
@@ -84,6 +87,7 @@ private:
     Document *m_Document;
     QStackedWidget *m_Stack;
     PageView *m_PageView;
+    DocumentViewer *m_Viewer;
     QLabel *m_Message;
     ProgressSheet *m_ProgressSheet;
     FVValidatedViewToolbar *m_Toolbar;

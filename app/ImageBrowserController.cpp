@@ -59,11 +59,11 @@ ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent
     m_Model = new CollectionsModel(this);
     BuildWindow();
 
-    const double zoom = GetUserDefault(kZoomKey).toDouble();
+    const double zoom = UserDefault(kZoomKey).toDouble();
     m_ZoomSlider->setValue(int(std::lround((zoom > 0 ? std::min(zoom, 1.0) : kDefaultZoom) * kSliderSteps)));
     zoomSliderDidChange();
-    m_IsDescendingOrder = GetUserDefault(kSortOrderKey).toBool();
-    const int sort = std::max(0, GetUserDefault(kSortKey).toInt());
+    m_IsDescendingOrder = UserDefault(kSortOrderKey).toBool();
+    const int sort = std::max(0, UserDefault(kSortKey).toInt());
     m_SortPopup->setCurrentIndex(std::max(0, m_SortPopup->findData(sort)));
 
     CollectionsLoad load = ReadCollections();
@@ -322,14 +322,14 @@ void ImageBrowserController::SortPopupAction() {
     m_Model->SetImages(std::move(images));
     setTitle();
     m_LastSelectedSortType = type;
-    SetUserDefault(type, kSortKey);
-    SetUserDefault(m_IsDescendingOrder, kSortOrderKey);
+    SetUserDefault(kSortKey, type);
+    SetUserDefault(kSortOrderKey, m_IsDescendingOrder);
 }
 
 void ImageBrowserController::zoomSliderDidChange() {
     const double zoom = double(m_ZoomSlider->value()) / kSliderSteps;
     m_ImageBrowser->setZoomValue(zoom);
-    SetUserDefault(zoom, kZoomKey);
+    SetUserDefault(kZoomKey, zoom);
 }
 
 void ImageBrowserController::RemoveButtonClicked() {

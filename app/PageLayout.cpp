@@ -44,7 +44,7 @@ double WidestRow(const std::vector<QSizeF> &pageSizes, const std::vector<std::ve
 }
 
 PageLayout LayoutPages(const std::vector<QSizeF> &pageSizes, int displayMode, bool displaysAsBook,
-                       double scale, double viewWidth, int currentPage) {
+                       double scale, double viewWidth, int currentPage, double rowGap) {
     PageLayout layout;
     layout.pageRects.assign(pageSizes.size(), QRectF());
     std::vector<std::vector<int>> rows = PageRows(int(pageSizes.size()), displayMode, displaysAsBook);
@@ -69,8 +69,8 @@ PageLayout LayoutPages(const std::vector<QSizeF> &pageSizes, int displayMode, bo
             layout.pageRects[size_t(page)] = QRectF(QPointF(x, y + (rowHeight - size.height()) / 2), size);
             x += size.width() + kPageGap;
         }
-        y += rowHeight + kPageGap;
+        y += rowHeight + rowGap;
     }
-    layout.contentSize = QSizeF(contentWidth, y - kPageGap + kPageMargin);
+    layout.contentSize = QSizeF(contentWidth, y - rowGap + kPageMargin);
     return layout;
 }

@@ -26,6 +26,6 @@ int RowOfPage(const std::vector<std::vector<int>> &rows, int page);
 // The widest row in points, for fitting its width into the view.
 double WidestRow(const std::vector<QSizeF> &pageSizes, const std::vector<std::vector<int>> &rows);
 // Lays out the pages (sizes in points) at `scale` pixels per point; a view that is not continuous shows
-// only the row of `currentPage`. Rows are centred in `viewWidth`.
+// only the row of `currentPage`. Rows are centred in `viewWidth` and `rowGap` apart.
 PageLayout LayoutPages(const std::vector<QSizeF> &pageSizes, int displayMode, bool displaysAsBook,
-                       double scale, double viewWidth, int currentPage);
+                       double scale, double viewWidth, int currentPage, double rowGap = kPageGap);

@@ -48,6 +48,8 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_Cache.clear();
     m_PageSizes.clear();
     m_PagesPainted = 0;
+    m_Highlights.clear();
+    m_Selection.reset();
     ++g_Generation;
     m_Document = std::move(document);
     if (m_Document) {
@@ -96,7 +98,8 @@ void PageView::Relayout() {
             emit scaleChanged(m_Scale);
         }
     }
-    m_Layout = LayoutPages(m_PageSizes, m_DisplayMode, m_DisplaysAsBook, m_Scale, viewWidth, m_CurrentPage);
+    m_Layout = LayoutPages(m_PageSizes, m_DisplayMode, m_DisplaysAsBook, m_Scale, viewWidth, m_CurrentPage,
+                           m_PageBreaks ? kPageGap : 0);
     horizontalScrollBar()->setRange(
         0, std::max(0, int(std::ceil(m_Layout.contentSize.width())) - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
@@ -164,6 +167,10 @@ void PageView::setDisplaysAsBook(bool book) {
     KeepingCurrentPage([this, book] { m_DisplaysAsBook = book; });
 }
 
+void PageView::setDisplaysPageBreaks(bool breaks) {
+    KeepingCurrentPage([this, breaks] { m_PageBreaks = breaks; });
+}
+
 void PageView::setScaleFactor(double scale) {
     KeepingCurrentPage([this, scale] {
         m_AutoScales = false;
@@ -182,6 +189,45 @@ void PageView::zoomIn() {
 
 void PageView::zoomOut() {
     setScaleFactor(m_Scale / kZoomStep);
+}
+
+bool PageView::canZoomIn() const {
+    return hasDocument() && m_Scale < kMaxScale;
+}
+
+bool PageView::canZoomOut() const {
+    return hasDocument() && m_Scale > kMinScale;
+}
+
+QRectF PageView::ViewRect(const PageArea &area) const {
+    const QRect page = pageRect(area.page);
+    if (page.isEmpty())
+        return QRectF();
+    const QSizeF size = m_PageSizes[size_t(area.page)];
+    const double sx = page.width() / size.width(), sy = page.height() / size.height();
+    return QRectF(page.left() + area.rect.left() * sx, page.top() + area.rect.top() * sy,
+                  area.rect.width() * sx, area.rect.height() * sy);
+}
+
+void PageView::setHighlightedSelections(std::vector<PageArea> areas) {
+    m_Highlights = std::move(areas);
+    viewport()->update();
+}
+
+void PageView::setCurrentSelection(std::optional<PageArea> area) {
+    m_Selection = area;
+    if (area && area->page >= 0 && area->page < pageCount()) {
+        if (!IsContinuous(m_DisplayMode) || pageRect(area->page).isEmpty())
+            goToPage(area->page);
+        const QRectF rect = ViewRect(*area);
+        if (!rect.isEmpty() && !viewport()->rect().contains(rect.toAlignedRect())) {
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + int(rect.center().y()) -
+                                          viewport()->height() / 2);
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(rect.center().x()) -
+                                            viewport()->width() / 2);
+        }
+    }
+    viewport()->update();
 }
 
 void PageView::resizeEvent(QResizeEvent *event) {
@@ -324,6 +370,10 @@ void PageView::paintEvent(QPaintEvent *) {
             missing = true;
         }
     }
+    for (const PageArea &area : m_Highlights)
+        painter.fillRect(ViewRect(area), QColor(255, 230, 0, 90));
+    if (m_Selection)
+        painter.fillRect(ViewRect(*m_Selection), QColor(255, 200, 0, 150));
     painter.end();
     if (missing)
         RequestVisiblePages();

@@ -41,6 +41,9 @@ public:
     void setDisplayMode(int mode);
     bool displaysAsBook() const { return m_DisplaysAsBook; }
     void setDisplaysAsBook(bool book);
+    // Gaps between the rows of pages.
+    bool displaysPageBreaks() const { return m_PageBreaks; }
+    void setDisplaysPageBreaks(bool breaks);
 
     // Pixels per point.
     double scaleFactor() const { return m_Scale; }
@@ -49,6 +52,18 @@ public:
     void setAutoScales(bool on);
     void zoomIn();
     void zoomOut();
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+
+    // Areas of pages in points (origin at the top left), drawn marked: the highlights, and the current
+    // selection above them, which is scrolled into view when set.
+    struct PageArea {
+        int page = -1;
+        QRectF rect;
+    };
+    void setHighlightedSelections(std::vector<PageArea> areas);
+    void setCurrentSelection(std::optional<PageArea> area);
+    const std::optional<PageArea> &currentSelection() const { return m_Selection; }
 
     // The page's rectangle in the viewport; empty when it is not laid out.
     QRect pageRect(int page) const;
@@ -90,6 +105,8 @@ private:
     void RequestVisiblePages();
     quint64 CacheKey(int page) const;
     double PixelsPerPoint() const;
+    // An area of a page in viewport pixels.
+    QRectF ViewRect(const PageArea &area) const;
     void OnPageRendered(quint64 key, int page, const QImage &image);
 
     std::unique_ptr<Poppler::Document> m_Document;
@@ -100,6 +117,9 @@ private:
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;
+    bool m_PageBreaks = true;
+    std::vector<PageArea> m_Highlights;
+    std::optional<PageArea> m_Selection;
     double m_Scale = 1;
     bool m_AutoScales = true;
     bool m_Relayouting = false;

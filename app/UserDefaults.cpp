@@ -1,41 +1,33 @@
 #include "UserDefaults.h"
 
-#include "PropertyList.h"
-
 #include <QDir>
+#include <QFileInfo>
 
-#include <cstdlib>
+#include "PropertyList.h"
 
 namespace {
 
-QString DefaultsPath() {
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    const QString base =
-        config && *config ? QString::fromLocal8Bit(config) : QDir::homePath() + QStringLiteral("/.config");
-    const QString folder = base + QStringLiteral("/Folivo");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/Defaults.plist");
-}
-
 QVariantMap ReadDefaults() {
-    const std::optional<QVariant> root = ReadPropertyList(DefaultsPath());
-    return root ? root->toMap() : QVariantMap();
+    const std::optional<QVariant> root = ReadPropertyList(UserDefaultsPath());
+    return root && root->typeId() == QMetaType::QVariantMap ? root->toMap() : QVariantMap();
 }
 
 } // namespace
 
-QVariant GetUserDefault(const QString &key) {
+QString UserDefaultsPath() {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QFileInfo(config).isAbsolute())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/Folivo/Defaults.plist");
+}
+
+QVariant UserDefault(const QString &key) {
     return ReadDefaults().value(key);
 }
 
-void SetUserDefault(const QVariant &value, const QString &key) {
+void SetUserDefault(const QString &key, const QVariant &value) {
     QVariantMap defaults = ReadDefaults();
     defaults.insert(key, value);
-    WritePropertyList(DefaultsPath(), defaults);
-}
-
-void RemoveUserDefault(const QString &key) {
-    QVariantMap defaults = ReadDefaults();
-    if (defaults.remove(key))
-        WritePropertyList(DefaultsPath(), defaults);
+    QDir().mkpath(QFileInfo(UserDefaultsPath()).absolutePath());
+    WritePropertyList(UserDefaultsPath(), defaults);
 }

@@ -1,11 +1,13 @@
-// The user's preferences: one property list "Defaults.plist" in $XDG_CONFIG_HOME/Folivo (default
-// ~/.config/Folivo), read on each call and written as each value changes. No defaults are registered.
+// The user defaults: one XML property list under $XDG_CONFIG_HOME/Folivo/, read and written whole on every
+// access, so windows share nothing in memory.
 #pragma once
 
 #include <QString>
 #include <QVariant>
 
-// The stored value; invalid when the key is missing.
-QVariant GetUserDefault(const QString &key);
-void SetUserDefault(const QVariant &value, const QString &key);
-void RemoveUserDefault(const QString &key);
+// The defaults file; $XDG_CONFIG_HOME falls back to ~/.config.
+QString UserDefaultsPath();
+// The value of a top-level key; invalid when the file or the key is missing or the file is damaged.
+QVariant UserDefault(const QString &key);
+// Sets a top-level key and writes the file; a damaged file is replaced by one holding the key.
+void SetUserDefault(const QString &key, const QVariant &value);

@@ -1,5 +1,9 @@
 #include "AppFixtures.h"
 
+#include "Application.h"
+#include "DocumentWindow.h"
+#include "PageView.h"
+
 #include "ScopedEnvironment.h"
 #include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
@@ -124,4 +128,17 @@ AlertAnswerer::AlertAnswerer(bool alternate) : m_Timer(new QTimer) {
 
 AlertAnswerer::~AlertAnswerer() {
     delete m_Timer;
+}
+
+DocumentWindow *OpenShown(Application &application, const std::filesystem::path &file) {
+    DocumentWindow *window = application.OpenFile(file);
+    if (window)
+        WaitFor([window] { return window->pageView()->pagesPainted() > 0; });
+    return window;
+}
+
+void CloseAllWindows(Application &application) {
+    for (DocumentWindow *window : application.windows())
+        window->close();
+    WaitFor([&application] { return application.windows().empty(); });
 }

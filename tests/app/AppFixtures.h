@@ -14,7 +14,7 @@
 
 class ScopedEnvironment;
 
-// Points $XDG_DATA_HOME (and $XDG_CONFIG_HOME, for the preferences) at a scratch folder for the life of
+// Points $XDG_DATA_HOME, and $XDG_CONFIG_HOME at its "config" folder, at a scratch folder for the life of
 // the object.
 class PrivateDataHome {
 public:
@@ -22,6 +22,9 @@ public:
     ~PrivateDataHome();
     std::filesystem::path CacheFolder() const { return m_Folder.Path() / "Folivo-Files"; }
     const std::filesystem::path &Path() const { return m_Folder.Path(); }
+    std::filesystem::path DefaultsFile() const {
+        return m_Folder.Path() / "config" / "Folivo" / "Defaults.plist";
+    }
 
 private:
     ScratchFolder m_Folder;
@@ -47,6 +50,13 @@ std::string PDFPageSize(const std::filesystem::path &pdf, int page);
 std::string PDFText(const std::filesystem::path &pdf);
 // A package whose directory is fine but whose first page is not page markup.
 void WriteDamagedPagePackage(const std::filesystem::path &path);
+
+class Application;
+class DocumentWindow;
+// Opens the file and waits until its window has painted a page; null when it did not open.
+DocumentWindow *OpenShown(Application &application, const std::filesystem::path &file);
+// Closes every window and waits until they are gone.
+void CloseAllWindows(Application &application);
 
 class QMessageBox;
 // The visible alert of CustomAlert, or null.

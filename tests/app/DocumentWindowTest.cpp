@@ -41,12 +41,7 @@ private:
     std::unique_ptr<Application> m_Application;
     std::filesystem::path m_Sample;
 
-    DocumentWindow *OpenShown() {
-        DocumentWindow *window = m_Application->OpenFile(m_Sample);
-        if (window)
-            WaitFor([window] { return window->pageView()->pagesPainted() > 0; });
-        return window;
-    }
+    DocumentWindow *OpenShown() { return ::OpenShown(*m_Application, m_Sample); }
 
     // Runs a command through its panel into the folder; `configure` sets the panel's controls.
     void RunCommand(DocumentWindow *window, const char *action, const std::filesystem::path &folder,
@@ -79,6 +74,8 @@ private slots:
         for (DocumentWindow *window : m_Application->windows())
             window->close();
         QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        // Each test starts from a file seen for the first time.
+        std::filesystem::remove(m_Home->DefaultsFile());
     }
     void cleanupTestCase() { m_Application.reset(); }
 

@@ -1,0 +1,109 @@
+// A horizontal bar of square icon buttons over a grey gradient, exactly one of them selected; the document
+// window switches its sidebar panes with it.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The button of an item: acts as the mouse goes down, never toggles itself, draws the selected look.
+class FVTabBarButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit FVTabBarButton(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return QSize(32, 24); }
+
+signals:
+    void pressedDown();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // Keeps the state: only the bar changes it.
+    void nextCheckState() override {}
+};
+
+// One item of the bar: a model object that forwards icon, tag, tool tip and state to its button; `enabled`
+// is kept in the item only.
+class FVTabBarItem : public QObject {
+    Q_OBJECT
+
+public:
+    FVTabBarItem(const QIcon &icon, quint64 tag, QObject *parent = nullptr);
+    // Deletes its button.
+    ~FVTabBarItem() override;
+    static FVTabBarItem *tabBarItemWithIcon(const QIcon &icon, quint64 tag, QObject *parent = nullptr);
+
+    FVTabBarButton *tabBarItemButton() const { return m_Button; }
+    QIcon icon() const;
+    void setIcon(const QIcon &icon);
+    quint64 tag() const;
+    void setTag(quint64 tag);
+    QString toolTip() const;
+    void setToolTip(const QString &toolTip);
+    qint64 state() const;
+    void setState(qint64 state);
+    bool enabled() const { return m_Enabled; }
+    void setEnabled(bool enabled) { m_Enabled = enabled; }
+    QString description() const;
+
+private:
+    QPointer<FVTabBarButton> m_Button;
+    bool m_Enabled = true;
+};
+
+class FVTabBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kButtonWidth = 32;
+    static constexpr qsizetype kNotFound = -1;
+
+    explicit FVTabBar(QWidget *parent = nullptr);
+    ~FVTabBar() override;
+
+    void setDefaultColors();
+    void setTabBarItems(const QList<FVTabBarItem *> &items);
+    const QList<FVTabBarItem *> &tabBarItems() const { return m_Items; }
+    void removeAllTabBarItems();
+
+    FVTabBarItem *selectedTabBarItem() const { return m_Selected; }
+    void setSelectedTabBarItem(FVTabBarItem *item);
+    qsizetype selectedIndex() const;
+    void setSelectedIndex(qsizetype index);
+    // The action of every button.
+    void selectTabBarItem(QAbstractButton *sender);
+    // Kept, never called by the bar.
+    void handleTabBarItemSelection(std::function<void()> handler) { m_SelectionHandler = std::move(handler); }
+
+    QColor gradientColorStart() const { return m_GradientStart; }
+    void setGradientColorStart(const QColor &color);
+    QColor gradientColorEnd() const { return m_GradientEnd; }
+    void setGradientColorEnd(const QColor &color);
+    QColor borderColor() const { return m_BorderColor; }
+    void setBorderColor(const QColor &color);
+
+    void layoutSubviews();
+    QSize sizeHint() const override { return QSize(3 * kButtonWidth, 26); }
+
+signals:
+    // Phase 0 before the selection changes, 1 after.
+    void tabViewSelectionHandler(int phase, FVTabBarItem *item, qsizetype index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QList<FVTabBarItem *> m_Items;
+    FVTabBarItem *m_Selected = nullptr;
+    std::function<void()> m_SelectionHandler;
+    QColor m_GradientStart, m_GradientEnd, m_BorderColor;
+};

@@ -1,0 +1,26 @@
+// The Inspector: a panel with the file name, its type and the XPS core properties of the package.
+#pragma once
+
+#include <QDialog>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+class QLabel;
+
+class InspectorPanel : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit InspectorPanel(QWidget *parent = nullptr);
+
+    // Fills the labels from the file; nothing without a path or for a file without pages. The property
+    // labels stay as they were when the package has no core properties or they cannot be read.
+    void ProcessDocInfoForXPSFile(const std::filesystem::path &filePath);
+    // The text of a label by its name ("titleLabelOutlet", ...); empty for an unknown name.
+    QString labelText(const std::string &name) const;
+
+private:
+    std::map<std::string, QLabel *> m_Labels;
+};

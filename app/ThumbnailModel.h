@@ -1,0 +1,48 @@
+// The pages of a PDF as a list of thumbnails: an image appears once its page has been rendered in the
+// background; only pages the view asks for are rendered, newest requests first.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QImage>
+#include <QSet>
+#include <QSizeF>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class PageRenderer;
+
+class ThumbnailModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit ThumbnailModel(QObject *parent = nullptr);
+    ~ThumbnailModel() override;
+
+    // The PDF and its page sizes in points; an empty path empties the list.
+    void setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes);
+    // The longest side of a thumbnail in pixels; images of another size are rendered again.
+    void setCellSize(int size);
+    int cellSize() const { return m_CellSize; }
+    // Thumbnails rendered since the document was set.
+    int renderedCount() const { return m_Rendered; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // Display: "%ld" with the page number; decoration: the image, null until rendered.
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    void RequestPending();
+    void OnRendered(quint64 key, int page, const QImage &image);
+
+    std::unique_ptr<PageRenderer> m_Renderer;
+    std::vector<QSizeF> m_PageSizes;
+    mutable QCache<int, QImage> m_Images;
+    mutable QSet<int> m_Pending;
+    QTimer m_RequestTimer;
+    int m_CellSize = 150;
+    quint64 m_Generation = 0;
+    int m_Rendered = 0;
+};
