@@ -4,6 +4,8 @@
 #include "PDFTintTransforms.h"
 #include "pixmap/XPixelBudgetCheck.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
 
 namespace {
@@ -51,6 +53,20 @@ PDFColorSpaceRef SpaceOfElement(QPDFObjectHandle element, int32_t &family, int d
     return space ? space : Device(Kind::DeviceGray, 1);
 }
 
+// An ICC-based space of n components over the profile, each component ranging from 0 to 1.
+std::shared_ptr<PDFImageColorSpace> ProfileSpace(std::vector<uint8_t> profile, int64_t n,
+                                                 PDFColorSpaceRef alternate) {
+    auto space = std::make_shared<PDFImageColorSpace>();
+    space->kind = Kind::ICCBased;
+    space->components = static_cast<int32_t>(n);
+    space->profile = std::move(profile);
+    space->alternate = std::move(alternate);
+    space->range.assign(static_cast<size_t>(2 * n), 0);
+    for (int64_t i = 0; i < n; ++i)
+        space->range[static_cast<size_t>(2 * i + 1)] = 1;
+    return space;
+}
+
 PDFColorSpaceRef ICCBased(QPDFObjectHandle stream, int depth) {
     if (!stream.isStream())
         return nullptr;
@@ -76,14 +92,7 @@ PDFColorSpaceRef ICCBased(QPDFObjectHandle stream, int depth) {
         return nullptr;
     if (n != 1 && n != 3 && n != 4)
         return alternate;
-    auto space = std::make_shared<PDFImageColorSpace>();
-    space->kind = Kind::ICCBased;
-    space->components = static_cast<int32_t>(n);
-    space->profile = std::move(data.bytes);
-    space->alternate = alternate;
-    space->range.assign(static_cast<size_t>(2 * n), 0);
-    for (int64_t i = 0; i < n; ++i)
-        space->range[static_cast<size_t>(2 * i + 1)] = 1;
+    auto space = ProfileSpace(std::move(data.bytes), n, alternate);
     QPDFObjectHandle range = dictionary.getKey("/Range");
     if (range.isArray()) {
         const int count2 = std::min(range.getArrayNItems(), static_cast<int>(2 * n));
@@ -179,6 +188,26 @@ PDFColorSpaceRef CreateDeviceColorSpaceWithComponents(std::string_view name, int
         return Device(Kind::DeviceGray, 1);
     }
     return nullptr;
+}
+
+PDFColorSpaceRef CreateColorSpaceFromICCData(const std::vector<uint8_t> &data) {
+    if (data.empty() || data.size() > UINT32_MAX)
+        return nullptr;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(data.data(), static_cast<cmsUInt32Number>(data.size()));
+    if (!profile)
+        return nullptr;
+    const cmsColorSpaceSignature signature = cmsGetColorSpace(profile);
+    const bool usable = cmsIsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_INPUT);
+    cmsCloseProfile(profile);
+    const int32_t family = !usable                       ? kFamilyNone
+                           : signature == cmsSigGrayData ? kFamilyDeviceGray
+                           : signature == cmsSigRgbData  ? kFamilyDeviceRGB
+                           : signature == cmsSigCmykData ? kFamilyDeviceCMYK
+                                                         : kFamilyNone;
+    PDFColorSpaceRef alternate = CreateDeviceColorSpaceForFamily(family);
+    if (!alternate)
+        return nullptr;
+    return ProfileSpace(data, alternate->components, alternate);
 }
 
 PDFColorSpaceRef CreateDeviceColorSpaceForFamily(int32_t family) {

@@ -59,6 +59,10 @@ PDFColorSpaceRef CreateDeviceColorSpaceWithComponents(std::string_view name, int
 // 1 gray, 2 RGB, 3 CMYK; null for other codes.
 PDFColorSpaceRef CreateDeviceColorSpaceForFamily(int32_t family);
 
+// The ICC-based space of profile bytes: gray, RGB or CMYK as the profile says, with that device space as
+// its alternate; null for empty data or a profile Little CMS cannot use as an input profile.
+PDFColorSpaceRef CreateColorSpaceFromICCData(const std::vector<uint8_t> &data);
+
 // The colour space of a PDF colour-space array, its family code and component count; null for unknown
 // families, profiles that are not raw data, or nesting beyond kPDFColorSpaceMaxNesting. Separation and
 // DeviceN give their alternate space (their family code says what they were); an indexed space whose base

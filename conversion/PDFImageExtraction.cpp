@@ -6,6 +6,7 @@
 #include "PDFContentScanner.h"
 #include "PDFImageBuilder.h"
 #include "PDFStreamData.h"
+#include "PDFToImages.h"
 #include "XException.h"
 #include "imageio/ImageEncoder.h"
 
@@ -126,6 +127,22 @@ void InitPDFImageExtractionContext(PDFImageExtractionContext &context) {
     context = PDFImageExtractionContext{};
     InitImageConversionContext(context);
     context.imageCounter = 0;
+}
+
+void ResetPDFImageExtractionContext(PDFImageExtractionContext &context) {
+    InitPDFImageExtractionContext(context);
+}
+
+void ReleasePDFImageExtractionContext(PDFImageExtractionContext &context) {
+    DestroyImageConversionContext(context);
+    context.objects.reset();
+    context.pageColorSpaces = QPDFObjectHandle();
+    context.savedImages.clear();
+    context.walkingForms.clear();
+}
+
+bool OpenPDFImageExtractionSource(PDFImageExtractionContext &context, const fs::path &url) {
+    return OpenSourcePDF(context, url);
 }
 
 void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dictionary,

@@ -40,6 +40,13 @@ struct PDFImageExtractionContext : ImageConversionContext {
 
 // Clears the context (InitImageConversionContext, counter 0).
 void InitPDFImageExtractionContext(PDFImageExtractionContext &context);
+// The same as InitPDFImageExtractionContext.
+void ResetPDFImageExtractionContext(PDFImageExtractionContext &context);
+// Releases what DestroyImageConversionContext releases, and the document's objects and the page's colour
+// spaces.
+void ReleasePDFImageExtractionContext(PDFImageExtractionContext &context);
+// Opens the PDF at `url` into the context's pdfDocument and sets its sourceURL; true when it opened.
+bool OpenPDFImageExtractionSource(PDFImageExtractionContext &context, const std::filesystem::path &url);
 
 // Writes the images of the source PDF's pages into the destination folder as files of the chosen format,
 // named "<base>_Page<n>_<k>.<extension>". False only for a missing record, source or destination, a PDF

@@ -1,5 +1,6 @@
 #include "PDFImageExtraction.h"
 #include "ImageFixtures.h"
+#include "KitPDFDocument.h"
 #include "PDFImageBuilder.h"
 #include "PDFImageFixtures.h"
 #include "PostScriptProgram.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -386,6 +389,65 @@ TEST(PDFImageExtraction, HostileDocumentsSkipWhatCannotBeMade) {
     } catch (const XException &e) {
         EXPECT_EQ(e.code, kPostScriptStackOverflow);
     }
+}
+
+TEST(PDFImageExtractionContext, ResetClearsLikeInit) {
+    PDFImageExtractionContext context;
+    context.imageCounter = 7;
+    context.baseName = "old";
+    context.password = "secret";
+    context.succeeded = 0;
+    context.imageNamePrefix = "old_Page1_";
+    context.pageColorSpaces = QPDFObjectHandle::newDictionary();
+    context.objects = std::make_shared<QPDF>();
+    ResetPDFImageExtractionContext(context);
+    EXPECT_EQ(context.imageCounter, 0);
+    EXPECT_EQ(context.baseName, "");
+    EXPECT_FALSE(context.password.has_value());
+    EXPECT_EQ(context.succeeded, 1);
+    EXPECT_EQ(context.imageNamePrefix, "");
+    EXPECT_FALSE(context.pageColorSpaces.isInitialized());
+    EXPECT_EQ(context.objects, nullptr);
+}
+
+TEST(PDFImageExtractionContext, OpenByURLAndRelease) {
+    ScratchFolder folder;
+    TestPDF pdf;
+    pdf.AddPage({});
+    pdf.AddPage({});
+    pdf.Write(folder / "two.pdf");
+    std::string bytes;
+    {
+        std::ifstream in(folder / "two.pdf", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(folder / "cut.pdf", std::ios::binary) << bytes.substr(0, 16);
+    std::ofstream(folder / "text.pdf", std::ios::binary) << "not a PDF at all\n";
+
+    PDFImageExtractionContext context;
+    InitPDFImageExtractionContext(context);
+    ASSERT_TRUE(OpenPDFImageExtractionSource(context, folder / "two.pdf"));
+    ASSERT_NE(context.pdfDocument, nullptr);
+    EXPECT_EQ(context.pdfDocument->PageCount(), 2);
+    EXPECT_EQ(context.sourceURL, folder / "two.pdf");
+
+    for (const char *name : {"missing.pdf", "cut.pdf", "text.pdf"}) {
+        PDFImageExtractionContext failed;
+        InitPDFImageExtractionContext(failed);
+        EXPECT_FALSE(OpenPDFImageExtractionSource(failed, folder / name)) << name;
+        EXPECT_EQ(failed.pdfDocument, nullptr) << name;
+    }
+
+    // Release drops the document and the objects, and deletes a temporary source.
+    context.objects = std::make_shared<QPDF>();
+    context.pageColorSpaces = QPDFObjectHandle::newDictionary();
+    context.sourceIsTemporary = 1;
+    ReleasePDFImageExtractionContext(context);
+    EXPECT_EQ(context.pdfDocument, nullptr);
+    EXPECT_EQ(context.objects, nullptr);
+    EXPECT_FALSE(context.pageColorSpaces.isInitialized());
+    EXPECT_FALSE(fs::exists(folder / "two.pdf"));
+    EXPECT_TRUE(fs::exists(folder / "cut.pdf"));
 }
 
 } // namespace
