@@ -3,6 +3,7 @@
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "image/EXIFResolution.h"
+#include "image/JPEGMemorySource.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
@@ -12,31 +13,15 @@
 
 #include <jpeglib.h>
 
-#include <jerror.h>
-
 namespace {
 
-// Progressive files may hold any number of scans; more than this many is taken as damage.
-constexpr int kMaxScans = 1000;
-
-// Memory the decoder may use beside the pixel map: the whole-image coefficients of progressive files.
-constexpr long kMaxWorkingMemory = 256L << 20;
 // Scaled decoding offers scale_num / 8.
 constexpr unsigned int kScaleDenominator = 8;
-
-const JOCTET kEndOfImage[2] = {0xFF, 0xD9};
-
-// The standard error manager with a way back to the loader; the library's message is kept here.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
 
 // Everything one decode needs, kept out of the frame that calls setjmp.
 struct JPEGDecode {
     jpeg_decompress_struct cinfo;
-    ErrorManager error;
+    JPEGErrorManager error;
     jpeg_source_mgr source;
     jpeg_progress_mgr progress;
     bool created;
@@ -49,43 +34,6 @@ struct JPEGDecode {
             map->Release();
     }
 };
-
-extern "C" void ExitToLoader(j_common_ptr cinfo) {
-    auto *error = reinterpret_cast<ErrorManager *>(cinfo->err);
-    error->pub.format_message(cinfo, error->message);
-    std::longjmp(error->jump, 1);
-}
-
-// Warnings and traces are not printed.
-extern "C" void DiscardMessage(j_common_ptr) {}
-
-extern "C" void LimitScans(j_common_ptr cinfo) {
-    auto *decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (decompress->input_scan_number > kMaxScans)
-        ERREXIT(cinfo, JERR_NOTIMPL);
-}
-
-extern "C" void InitSource(j_decompress_ptr) {}
-extern "C" void TermSource(j_decompress_ptr) {}
-
-// At the end of the data the decoder meets an end-of-image marker, as often as it asks.
-extern "C" boolean FillInputBuffer(j_decompress_ptr cinfo) {
-    cinfo->src->next_input_byte = kEndOfImage;
-    cinfo->src->bytes_in_buffer = sizeof kEndOfImage;
-    return TRUE;
-}
-
-// A skip never passes the end of the data: beyond it nothing is left and the next fill supplies the marker.
-extern "C" void SkipInputData(j_decompress_ptr cinfo, long count) {
-    if (count <= 0)
-        return;
-    jpeg_source_mgr *source = cinfo->src;
-    const size_t skip = static_cast<unsigned long>(count) < source->bytes_in_buffer
-                            ? static_cast<size_t>(count)
-                            : source->bytes_in_buffer;
-    source->next_input_byte += skip;
-    source->bytes_in_buffer -= skip;
-}
 
 // Resolution from the EXIF block of the first APP1 marker that has one; false when none does.
 bool ReadEXIFFromMarkers(const jpeg_decompress_struct &cinfo, double &x, double &y) {
@@ -132,17 +80,7 @@ bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length, int64_t
         return false;
     jpeg_create_decompress(cinfo);
     state->created = true;
-    state->source.next_input_byte = bytes;
-    state->source.bytes_in_buffer = static_cast<size_t>(length);
-    state->source.init_source = InitSource;
-    state->source.fill_input_buffer = FillInputBuffer;
-    state->source.skip_input_data = SkipInputData;
-    state->source.resync_to_restart = jpeg_resync_to_restart;
-    state->source.term_source = TermSource;
-    cinfo->src = &state->source;
-    cinfo->mem->max_memory_to_use = kMaxWorkingMemory;
-    state->progress.progress_monitor = LimitScans;
-    cinfo->progress = &state->progress;
+    InstallJPEGMemorySource(cinfo, &state->source, &state->progress, bytes, length);
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
 
     jpeg_read_header(cinfo, TRUE);
@@ -192,9 +130,7 @@ bool Decompress(JPEGDecode *state, const uint8_t *bytes, int64_t length, int64_t
 
 XPixelMap *DecodeJPEGToPixelMap(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     auto state = std::make_unique<JPEGDecode>();
-    state->cinfo.err = jpeg_std_error(&state->error.pub);
-    state->error.pub.error_exit = ExitToLoader;
-    state->error.pub.output_message = DiscardMessage;
+    InstallJPEGErrorManager(&state->cinfo, &state->error);
     if (!bytes || length < 0 || !Decompress(state.get(), bytes, length, maxPixels))
         XThrow(kJPEGLibraryError);
     XPixelMap *map = state->map;

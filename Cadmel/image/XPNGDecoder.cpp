@@ -1,10 +1,11 @@
 #include "image/XPNGDecoder.h"
 
+#include "ByteOrder.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
+#include "filter/PNGRowFilter.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
-#include "ByteOrder.h"
 
 #include <zlib.h>
 
@@ -20,16 +21,6 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool IsType(const uint8_t *p, const char *type) {
     return std::memcmp(p, type, 4) == 0;
-}
-
-int Paeth(int a, int b, int ul) {
-    const int p = a + b - ul;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pu = std::abs(p - ul);
-    if (pa <= pb && pa <= pu)
-        return a;
-    return pb <= pu ? b : ul;
 }
 
 // Zeroed bytes, so that rows the image data never reaches decode as zero instead of stale memory.
@@ -181,32 +172,7 @@ void XPNGDecoder::Unfilter(uint8_t *data, int64_t width, int64_t rows, int sampl
         const uint8_t *raw = in + 1;
         uint8_t *out = data + y * rowBytes;
         const uint8_t *prev = y > 0 ? data + (y - 1) * rowBytes : nullptr;
-        if (filter == 0 || filter > 4) {
-            std::memmove(out, raw, static_cast<size_t>(rowBytes));
-            continue;
-        }
-        // Each output byte lies at or before its raw byte, and every left neighbour is already final.
-        for (int64_t i = 0; i < rowBytes; ++i) {
-            const int a = i >= bpp ? out[i - bpp] : 0;
-            const int b = prev ? prev[i] : 0;
-            const int ul = prev && i >= bpp ? prev[i - bpp] : 0;
-            int predictor = 0;
-            switch (filter) {
-            case 1:
-                predictor = a;
-                break;
-            case 2:
-                predictor = b;
-                break;
-            case 3:
-                predictor = (a + b) >> 1;
-                break;
-            default:
-                predictor = Paeth(a, b, ul);
-                break;
-            }
-            out[i] = static_cast<uint8_t>(raw[i] + predictor);
-        }
+        UnfilterPNGRow(filter > 4 ? 0 : filter, raw, prev, out, rowBytes, bpp);
     }
 }
 

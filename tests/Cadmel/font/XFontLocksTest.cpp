@@ -1,24 +1,12 @@
 #include "font/XFontLocks.h"
 
+#include "LockedElsewhere.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 #include <vector>
-
-namespace {
-
-bool LockedElsewhere(std::mutex &mutex) {
-    bool locked = false;
-    std::thread([&] {
-        locked = !mutex.try_lock();
-        if (!locked)
-            mutex.unlock();
-    }).join();
-    return locked;
-}
-
-} // namespace
 
 TEST(XFontLocks, HoldKeepsOtherThreadsOutUntilTheScopeEnds) {
     XFontLocks locks;
