@@ -8,11 +8,10 @@
 #include "PDFImageExtraction.h"
 #include "PageRangeOptions.h"
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -32,7 +31,7 @@ int main(int argc, char **argv) {
     const auto option = [&conversion](std::string_view name, HarnessArguments &values) {
         ImageConversionOptions &options = conversion.options;
         if (name == "--password") {
-            const char *password = nullptr;
+            std::string password;
             if (!values.Text(password))
                 return false;
             options.password = password;
@@ -55,11 +54,7 @@ int main(int argc, char **argv) {
     for (const auto &item : std::filesystem::directory_iterator(output, error))
         if (item.is_regular_file(error))
             ++images;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("images=%lld result=%s wall_ms=%lld peak_rss_kb=%ld\n", static_cast<long long>(images),
-                extracted ? "ok" : "failed",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
-                usage.ru_maxrss);
+    std::printf("images=%lld ", static_cast<long long>(images));
+    PrintResultLine(extracted ? "ok" : "failed", wall);
     return extracted ? 0 : 1;
 }

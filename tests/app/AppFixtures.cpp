@@ -36,15 +36,6 @@ QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home) {
     return environment;
 }
 
-std::vector<std::string> FileNames(const std::filesystem::path &folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool WaitFor(const std::function<bool()> &condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();

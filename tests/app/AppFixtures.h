@@ -36,8 +36,6 @@ private:
 // ("data"), configuration ("config") and the running instance ("runtime") made below `home`.
 QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home);
 
-// The regular files in a folder (not below it), by name.
-std::vector<std::string> FileNames(const std::filesystem::path &folder);
 // Pumps events until the condition holds or the time is up; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, int milliseconds = 60000);
 // The output of a trusted tool command line over a path of ours.

@@ -39,14 +39,6 @@ ImageConversion Conversion(const fs::path &source, const fs::path &folder, int32
     return conversion;
 }
 
-std::vector<std::string> Names(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Extracts the one image of a one-page PDF holding `image` as PNG and returns its RGB (or RGBA) pixels.
 std::vector<uint8_t> ExtractOne(TestPDF &pdf, QPDFObjectHandle image, bool alpha = false,
                                 QPDFObjectHandle colorSpaces = QPDFObjectHandle::newNull()) {
@@ -284,8 +276,8 @@ TEST(PDFImageExtraction, InlineImagesFormsAndNamesOfEveryPage) {
     fs::create_directory(folder / "out");
     ImageConversion conversion = Conversion(folder / "in.pdf", folder / "out");
     ASSERT_TRUE(ExtractImagesFromPDF(&conversion));
-    EXPECT_EQ(Names(folder / "out"), (std::vector<std::string>{"doc_Page1_1.png", "doc_Page1_2.png",
-                                                               "doc_Page1_3.png", "doc_Page1_4.png"}));
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"doc_Page1_1.png", "doc_Page1_2.png",
+                                                                   "doc_Page1_3.png", "doc_Page1_4.png"}));
     std::vector<std::vector<uint8_t>> pixels;
     for (int i = 1; i <= 4; ++i)
         pixels.push_back(Pixels(folder / "out" / ("doc_Page1_" + std::to_string(i) + ".png")));
@@ -307,7 +299,7 @@ TEST(PDFImageExtraction, PageRangePasswordProgressAndCancel) {
     EXPECT_FALSE(ExtractImagesFromPDF(&conversion));
     conversion.options.password = "wrong";
     EXPECT_FALSE(ExtractImagesFromPDF(&conversion));
-    EXPECT_TRUE(Names(folder / "out").empty());
+    EXPECT_TRUE(FileNames(folder / "out").empty());
 
     struct Observer : ProgressTarget {
         bool IsConversionCancelled() override { return pages.size() >= cancelAfter; }
@@ -324,7 +316,7 @@ TEST(PDFImageExtraction, PageRangePasswordProgressAndCancel) {
     conversion.progressCallback = {&observer, Observer::Progress};
     EXPECT_TRUE(ExtractImagesFromPDF(&conversion));
     EXPECT_EQ(observer.pages, (std::vector<int64_t>{2, 3}));
-    EXPECT_EQ(Names(folder / "out"), (std::vector<std::string>{"doc_Page2_1.tiff", "doc_Page3_1.tiff"}));
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"doc_Page2_1.tiff", "doc_Page3_1.tiff"}));
 
     fs::remove_all(folder / "out");
     fs::create_directory(folder / "out");
@@ -332,7 +324,7 @@ TEST(PDFImageExtraction, PageRangePasswordProgressAndCancel) {
     observer.cancelAfter = 1;
     conversion.options.pageRangeType = 0;
     EXPECT_TRUE(ExtractImagesFromPDF(&conversion));
-    EXPECT_EQ(Names(folder / "out"), (std::vector<std::string>{"doc_Page1_1.tiff"}));
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"doc_Page1_1.tiff"}));
 }
 
 TEST(PDFImageExtraction, HostileDocumentsSkipWhatCannotBeMade) {
@@ -367,7 +359,7 @@ TEST(PDFImageExtraction, HostileDocumentsSkipWhatCannotBeMade) {
     ImageConversion conversion = Conversion(folder / "hostile.pdf", folder / "out");
     conversion.baseName = "../escape";
     EXPECT_TRUE(ExtractImagesFromPDF(&conversion));
-    EXPECT_EQ(Names(folder / "out"),
+    EXPECT_EQ(FileNames(folder / "out"),
               (std::vector<std::string>{".._escape_Page1_1.png", ".._escape_Page1_2.png"}));
     EXPECT_EQ(Pixels(folder / "out" / ".._escape_Page1_1.png"),
               (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));

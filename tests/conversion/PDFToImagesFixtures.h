@@ -21,6 +21,8 @@
 
 namespace PDFToImagesFixtures {
 
+using ::FileNames;
+
 namespace fs = std::filesystem;
 
 // A PDF of `pages` pages of `width` x `height` points: a white page with a red square in the top left
@@ -76,15 +78,6 @@ inline ImageConversion Conversion(const fs::path &source, const fs::path &folder
     conversion.options.colorMode = colorMode;
     conversion.options.quality = 0.9;
     return conversion;
-}
-
-// The names in the folder, sorted.
-inline std::vector<std::string> FileNames(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 inline std::string Quoted(const fs::path &path) {

@@ -45,14 +45,6 @@ void MakeTextPDF(const fs::path &path, const std::vector<std::string> &pages) {
     cairo_surface_destroy(surface);
 }
 
-std::vector<std::string> Names(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> NumberedPages(int count) {
     std::vector<std::string> pages;
     for (int i = 1; i <= count; ++i)
@@ -132,7 +124,7 @@ TEST_F(PDFToTextDocumentsTest, PerPageNamesArePaddedToThePageCountsDigits) {
         EXPECT_TRUE(ConvertPDFToTextDocuments(Options(pdf)));
         std::vector<std::string> expected = c.expected;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Names(m_Out), expected);
+        EXPECT_EQ(FileNames(m_Out), expected);
         const std::string last = ReadFileBytes(m_Out / c.expected.back());
         EXPECT_NE(last.find("Page number " + std::to_string(c.pages)), std::string::npos) << last;
     }
@@ -150,7 +142,7 @@ TEST_F(PDFToTextDocumentsTest, RangesBlankPagesAndTakenNames) {
     options.firstPage = 3;
     options.lastPage = 0; // to the end
     EXPECT_TRUE(ConvertPDFToTextDocuments(options));
-    EXPECT_EQ(Names(m_Out), (std::vector<std::string>{"report-3 1.txt", "report-3.txt", "report-5.txt"}));
+    EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"report-3 1.txt", "report-3.txt", "report-5.txt"}));
     EXPECT_EQ(ReadFileBytes(m_Out / "report-3.txt"), "kept");
     EXPECT_NE(ReadFileBytes(m_Out / "report-3 1.txt").find("Page number 3"), std::string::npos);
 
@@ -163,7 +155,7 @@ TEST_F(PDFToTextDocumentsTest, RangesBlankPagesAndTakenNames) {
         options.firstPage = invalid.first;
         EXPECT_FALSE(ConvertPDFToTextDocuments(options)) << invalid.type << " " << invalid.first;
     }
-    EXPECT_EQ(Names(m_Out).size(), 3u);
+    EXPECT_EQ(FileNames(m_Out).size(), 3u);
 }
 
 TEST_F(PDFToTextDocumentsTest, OneFileJoinsThePagesInOrder) {
@@ -173,7 +165,7 @@ TEST_F(PDFToTextDocumentsTest, OneFileJoinsThePagesInOrder) {
     options.onePerPage = 0;
     options.baseName.clear(); // the PDF's name
     EXPECT_TRUE(ConvertPDFToTextDocuments(options));
-    EXPECT_EQ(Names(m_Out), std::vector<std::string>{"three.txt"});
+    EXPECT_EQ(FileNames(m_Out), std::vector<std::string>{"three.txt"});
     const std::string text = ReadFileBytes(m_Out / "three.txt");
     const size_t one = text.find("Page number 1"), two = text.find("Page number 2"),
                  three = text.find("Page number 3");
@@ -219,7 +211,7 @@ TEST_F(PDFToTextDocumentsTest, EveryWrittenFormatReadsBackWithAnIndependentReade
     options.outputFormat = kPDFTextRTFD;
     options.fileExtension = "rtfd";
     ASSERT_TRUE(ConvertPDFToTextDocuments(options));
-    EXPECT_EQ(Names(m_Out), std::vector<std::string>{"report.rtfd"});
+    EXPECT_EQ(FileNames(m_Out), std::vector<std::string>{"report.rtfd"});
     const ToolResult read =
         RunCommandWithStatus("pandoc -f rtf -t plain " + Quoted(m_Out / "report.rtfd" / "TXT.rtf"));
     EXPECT_EQ(Collapsed(read.output), Collapsed(line)) << read.output;
@@ -232,7 +224,7 @@ TEST_F(PDFToTextDocumentsTest, FormatsThatCannotBeWrittenLeaveNothing) {
         PDFToTextConversionOptions options = Options(pdf);
         options.outputFormat = format;
         EXPECT_FALSE(ConvertPDFToTextDocuments(options)) << format;
-        EXPECT_TRUE(Names(m_Out).empty()) << format;
+        EXPECT_TRUE(FileNames(m_Out).empty()) << format;
     }
 }
 
@@ -247,10 +239,10 @@ TEST_F(PDFToTextDocumentsTest, LockedAndUnreadablePDFs) {
     PDFToTextConversionOptions options = Options(locked);
     options.password = "wrong";
     EXPECT_FALSE(ConvertPDFToTextDocuments(options));
-    EXPECT_TRUE(Names(m_Out).empty());
+    EXPECT_TRUE(FileNames(m_Out).empty());
     options.password = "user";
     EXPECT_TRUE(ConvertPDFToTextDocuments(options));
-    EXPECT_EQ(Names(m_Out), (std::vector<std::string>{"report-1.txt", "report-2.txt"}));
+    EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"report-1.txt", "report-2.txt"}));
 
     const fs::path damaged = m_Folder.Path() / "damaged.pdf";
     WriteFileBytes(damaged, "%PDF-1.4\nnot really\n");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ScratchFolder {
 public:
@@ -22,3 +23,6 @@ public:
 private:
     std::filesystem::path m_Path;
 };
+
+// The names of the entries of a folder, sorted; empty when it cannot be read.
+std::vector<std::string> FileNames(const std::filesystem::path &folder);

@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
@@ -38,7 +30,7 @@ TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
     EXPECT_FALSE(fs::exists(folder / "out.pdf"));
     EXPECT_TRUE(output.Commit());
     EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "complete");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
     EXPECT_TRUE(output.WritePath().empty());
 }
 
@@ -61,7 +53,7 @@ TEST(XSafeOutputFile, AnExistingFileSurvivesADiscardedOutputAndIsReplacedWithIts
             WriteFileBytes(output.WritePath(), "partial");
         }
         EXPECT_EQ(ReadFileBytes(folder / "out.txt"), earlier);
-        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.txt"});
     }
 
     XSafeOutputFile output;
@@ -104,7 +96,7 @@ TEST(XSafeOutputFile, TheSourceIsRefusedByAnyNameBeforeAnythingIsMade) {
         EXPECT_TRUE(output.WritePath().empty());
     }
     EXPECT_EQ(ReadFileBytes(folder / "in.xps"), "source bytes");
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"hard.xps", "in.xps", "link.xps", "sub"}));
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"hard.xps", "in.xps", "link.xps", "sub"}));
     EXPECT_TRUE(XSafeOutputFile::IsSameFile(folder / "link.xps", folder / "hard.xps"));
     EXPECT_FALSE(XSafeOutputFile::IsSameFile(folder / "in.xps", folder / "absent"));
 }
@@ -135,7 +127,7 @@ TEST(XSafeOutputFile, SpecialFilesAreWrittenInPlaceAndNeverRemoved) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"pipe"});
 }
 
 TEST(XSafeOutputFile, DestinationsThatCannotBeMadeThrow201) {
@@ -149,5 +141,5 @@ TEST(XSafeOutputFile, DestinationsThatCannotBeMadeThrow201) {
         EXPECT_EQ(ThrownCode([&] { output.Open(path); }), kOutputFileFailed);
         EXPECT_FALSE(output.Commit());
     }
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"plain", "sub"}));
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"plain", "sub"}));
 }

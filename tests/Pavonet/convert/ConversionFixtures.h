@@ -24,16 +24,9 @@
 
 namespace ConversionFixtures {
 
-namespace fs = std::filesystem;
+using ::FileNames;
 
-// The names in the folder, sorted.
-inline std::vector<std::string> FileNames(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+namespace fs = std::filesystem;
 
 // Settings converting `source` into `destination` with the given type, all pages.
 inline XPStoPDFConversionSettings Settings(const fs::path &source, const fs::path &destination,
