@@ -79,13 +79,6 @@ ImageRaster RasterFor(const PDFImageExtractionContext &context, PDFExtractedImag
     return raster;
 }
 
-// Removes the empty file that claimed an image's name when nothing was written under it.
-void RemoveClaim(const fs::path &url) {
-    std::error_code error;
-    if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0)
-        fs::remove(url, error);
-}
-
 void HandleInlineImage(PDFImageExtractionContext &context, PDFContentScanner &scanner) {
     PDFInlineImage inlineImage;
     if (!scanner.PopInlineImage(inlineImage))
@@ -170,7 +163,7 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
         written = false;
     }
     if (!written)
-        RemoveClaim(url);
+        ReleaseFileClaim(url);
     ++context.imageCounter;
 }
 

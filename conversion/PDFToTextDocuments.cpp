@@ -86,13 +86,6 @@ bool WriteRTFDFolder(const fs::path &url, const std::string &rtf) {
     return true;
 }
 
-// The claimed empty file of a name that was not written.
-void RemoveClaim(const fs::path &url) {
-    std::error_code error;
-    if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0)
-        fs::remove(url, error);
-}
-
 std::string PageText(poppler::document &document, int index) {
     std::unique_ptr<poppler::page> page(document.create_page(index));
     if (!page)
@@ -123,7 +116,7 @@ bool WriteNamedText(const PDFToTextConversionOptions &options, const std::string
     const fs::path url = GetUniqueFileURL(options.destinationURL, name, options.fileExtension, false);
     if (WritePageText(text, url, options.outputFormat))
         return true;
-    RemoveClaim(url);
+    ReleaseFileClaim(url);
     return false;
 }
 
