@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds, and runs every test: once plain, once under ASan + UBSan. With FUZZ=1
-# in the environment it then runs every fuzz target for five minutes (scripts/fuzz.sh).
+# Installs dependencies, builds once under ASan + UBSan at -O1 and runs every test there. The two checks a
+# sanitizer's allocator hides (glibc's malloc thresholds, the JPEG XR decoder's address-space limit) also
+# run against a plain build of just the programs involved. With FUZZ=1 in the environment it then runs
+# every fuzz target for five minutes (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,12 +10,14 @@ scripts/deps.sh
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIVO_REQUIRE_APP=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder
+ctest --test-dir build --output-on-failure -R '^ProgramEntry\.'
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIVO_SANITIZE=ON -DFOLIVO_REQUIRE_APP=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
+    -DFOLIVO_SANITIZE=ON -DFOLIVO_REQUIRE_APP=ON
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
+FOLIVO_UNINSTRUMENTED_JPEGXR_DECODER="$PWD/build/Cadmel/folivo-jpegxr-decoder" \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
 
 if [ "${FUZZ:-0}" = 1 ]; then
     JOBS=$jobs scripts/fuzz.sh

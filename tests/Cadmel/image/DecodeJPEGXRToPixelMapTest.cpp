@@ -117,7 +117,8 @@ TEST(JPEGXRDecoderProgram, AnswersEveryInputWithinItsLimits) {
         std::string arguments;
         const ScratchFile &input;
         int exitCode;
-        int32_t kind; // the answer's kind when the exit code is 0
+        int32_t kind;              // the answer's kind when the exit code is 0
+        bool addressLimit = false; // needs a program whose address-space limit holds
     };
     const Case cases[] = {
         {"decodes", "30 1073741824", goodFile, 0, JPEGXRDecoderAnswer::kMap},
@@ -126,13 +127,21 @@ TEST(JPEGXRDecoderProgram, AnswersEveryInputWithinItsLimits) {
         {"zero CPU seconds", "0 1073741824", goodFile, 2, 0},
         {"limit that is no number", "30 1e9", goodFile, 2, 0},
         {"large image", "30 1073741824", largeFile, 0, JPEGXRDecoderAnswer::kMap},
-#ifndef __SANITIZE_ADDRESS__
-        {"memory too small for the large image", "30 16777216", largeFile, 1, 0},
-#endif
+        {"memory too small for the large image", "30 16777216", largeFile, 1, 0, true},
     };
+    // A sanitizer's shadow memory is larger than any address-space limit, so an instrumented program ignores
+    // the limit; the limit is then checked on an uninstrumented build of the program when one is given.
+    std::string limitedProgram = program;
+#ifdef __SANITIZE_ADDRESS__
+    const char *uninstrumented = std::getenv("FOLIVO_UNINSTRUMENTED_JPEGXR_DECODER");
+    limitedProgram = uninstrumented ? uninstrumented : "";
+#endif
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const ToolResult run = RunCommandWithStatus("'" + program + "' " + c.arguments + " < '" +
+        if (c.addressLimit && limitedProgram.empty())
+            continue;
+        const std::string &runProgram = c.addressLimit ? limitedProgram : program;
+        const ToolResult run = RunCommandWithStatus("'" + runProgram + "' " + c.arguments + " < '" +
                                                     c.input.Path() + "' > '" + answer.Path() + "'");
         if (c.exitCode != 0) {
             // 2: refused arguments; any other failure for a decode that passes its limits.
