@@ -71,11 +71,19 @@ void ScaleRowToTemp(const XScaleWeights &weights, const uint8_t *row, int32_t *o
         const int32_t *w = entry + 2;
         const uint8_t *s = row + int64_t{entry[0]} * c;
         int32_t *o = out + int64_t{weights.m_Flip ? n - 1 - e : e} * c;
-        for (int32_t ch = 0; ch < c; ++ch) {
-            int32_t sum = 0;
+        if constexpr (N > 0) {
+            int32_t sums[N] = {};
             for (int32_t k = 0; k < len; ++k)
-                sum += w[k] * s[k * c + ch];
-            o[ch] = sum;
+                for (int ch = 0; ch < N; ++ch)
+                    sums[ch] += w[k] * s[k * N + ch];
+            std::copy(sums, sums + N, o);
+        } else {
+            for (int32_t ch = 0; ch < c; ++ch) {
+                int32_t sum = 0;
+                for (int32_t k = 0; k < len; ++k)
+                    sum += w[k] * s[k * c + ch];
+                o[ch] = sum;
+            }
         }
     }
 }
