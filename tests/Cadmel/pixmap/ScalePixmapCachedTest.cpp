@@ -346,3 +346,39 @@ TEST(ScalePixmapCached, PlacementWithoutScaling) {
     EXPECT_EQ(out->GetBounds(), placement);
     EXPECT_FALSE(XPixelMap::GetScaledPlacement(nullptr, 0, 0, 2e7, 1, placement));
 }
+
+TEST(ScalePixmapCached, RandomRectanglesLandWhereThePlacementSays) {
+    const MapPtr src = Pattern(GetDeviceRGB(), 7, 5);
+    const MapPtr column = Pattern(GetDeviceGray(), 1, 6);
+    const MapPtr row = Pattern(GetDeviceCMYK(), 6, 1);
+    uint32_t state = 5;
+    const auto next = [&state](double lo, double hi) {
+        state = state * 1103515245 + 12345;
+        return lo + (hi - lo) * double((state >> 8) & 0xFFFF) / 65535.0;
+    };
+    XScaleCache cx, cy;
+    for (int round = 0; round < 3000; ++round) {
+        const double x = next(-20, 20), y = next(-20, 20);
+        const double w = next(-30, 30) * (round % 11 == 0 ? 0.01 : 1), h = next(-30, 30);
+        const XIntRect clip{int32_t(next(-25, 0)), int32_t(next(-25, 0)), int32_t(next(0, 25)),
+                            int32_t(next(0, 25))};
+        const XIntRect *clipPointer = round % 3 ? &clip : nullptr;
+        const XPixelMap &source = round % 5 == 0 ? *column : round % 5 == 1 ? *row : *src;
+        const MapPtr out = Scale(source, x, y, w, h, clipPointer, round % 2 ? &cx : nullptr, &cy);
+        XIntRect placement;
+        const bool placed = XPixelMap::GetScaledPlacement(clipPointer, x, y, w, h, placement);
+        ASSERT_EQ(bool(out), placed) << round;
+        if (!out)
+            continue;
+        ASSERT_EQ(out->GetBounds(), placement) << round;
+        if (clipPointer) {
+            EXPECT_EQ(XIntRect::Intersect(placement, clip), placement) << round;
+        }
+        // Premultiplied in, premultiplied out: no colour sample exceeds its alpha by more than rounding.
+        for (int p = 0; p < out->m_Width * out->m_Height; ++p) {
+            const uint8_t *px = out->m_Samples + p * out->m_Channels;
+            for (int c = 0; c + 1 < out->m_Channels; ++c)
+                ASSERT_LE(px[c], px[out->m_Channels - 1] + 1) << round;
+        }
+    }
+}

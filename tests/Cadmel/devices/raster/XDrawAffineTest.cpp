@@ -306,3 +306,38 @@ TEST(XDrawAffineDeath, WrongChannelCombinationsStop) {
                  "img->GetChannels\\(\\) == 1");
     EXPECT_DEATH(PaintImage(dst.get(), kNoScissor, nullptr, gray.get(), XMatrix(), color, 255), "!color");
 }
+
+TEST(XDrawAffine, RandomMatricesTouchOnlyTheScissor) {
+    // Turned, mirrored, sheared, tiny and huge images in both samplings: pixels outside the scissor and the
+    // shape map keep their values.
+    MapPtr img = MakeMap(GetDeviceGray(), 3, 2, {10, 255, 200, 128, 0, 0, 90, 255, 255, 255, 30, 60});
+    uint32_t state = 99;
+    const auto next = [&state](double lo, double hi) {
+        state = state * 1103515245 + 12345;
+        return lo + (hi - lo) * double((state >> 8) & 0xFFFF) / 65535.0;
+    };
+    const XIntRect scissor{3, 2, 17, 13};
+    for (int round = 0; round < 3000; ++round) {
+        const double scale = std::pow(10.0, next(-3, 4));
+        const XMatrix turn = XMatrix::Rotate(round % 5 == 0 ? 90 * (round % 4) : next(0, 360));
+        const double sx = scale * (round % 3 == 0 ? -1 : 1), sy = scale * next(0.2, 3);
+        const XMatrix m(turn.a * sx, turn.b * sx, turn.c * sy + next(-1, 1), turn.d * sy, next(-30, 40),
+                        next(-30, 40));
+        img->m_Interpolate = round % 2;
+        MapPtr dst = Filled(GetDeviceGray(), 20, 16, {7, 9});
+        MapPtr shape = Filled(nullptr, 12, 10, {5});
+        shape->m_X = 4;
+        shape->m_Y = 1;
+        XPaintImage(dst.get(), scissor, round % 4 ? shape.get() : nullptr, img.get(), m,
+                    round % 7 ? 255 : 100);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool open = x >= scissor.x1 && x < scissor.x2 && y >= scissor.y1 && y < scissor.y2 &&
+                                  (round % 4 == 0 || (x >= 4 && x < 16 && y >= 1 && y < 11));
+                if (!open) {
+                    ASSERT_EQ(dst->PixelAt(x, y)[0], 7) << round << " " << x << "," << y;
+                    ASSERT_EQ(dst->PixelAt(x, y)[1], 9) << round << " " << x << "," << y;
+                }
+            }
+    }
+}
