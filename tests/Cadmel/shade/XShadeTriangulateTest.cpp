@@ -112,6 +112,27 @@ TEST(ShadeTriangulate, CoonsPatchBecomesSixtyFourSubPatches) {
     EXPECT_NEAR(t[2 * (4 * 8 + 4)].a.v[0], 0.3, 1e-12);
 }
 
+TEST(ShadeTriangulate, TensorPatchContinuesFromThePreviousEdge) {
+    XShade shade;
+    MakeMesh(shade, XShade::kTensorMesh);
+    std::vector<uint8_t> bytes = CoonsSquare(0);
+    // The four inner points of the first patch go after its boundary, before its colours.
+    bytes.insert(bytes.end() - 4, {27, 27, 27, 53, 53, 53, 53, 27});
+    // Flag 1: the new patch starts on the first one's edge from point 3 to point 6 with its colours
+    // 1 and 2, then 12 points and two colours of its own.
+    bytes.push_back(1);
+    for (int k = 0; k < 12; ++k)
+        bytes.insert(bytes.end(), {uint8_t(100 + k), uint8_t(90)});
+    bytes.insert(bytes.end(), {204, 255});
+    const std::vector<Triangle> t = Triangulate(shade, bytes);
+    ASSERT_EQ(t.size(), 256u);
+    ExpectVertex(t[128].a, 0, 80, 0.2);
+    // The second patch's corner 1 is the first one's corner 2.
+    EXPECT_NEAR(t[128 + 14].b.x, 80, 1e-9);
+    EXPECT_NEAR(t[128 + 14].b.y, 80, 1e-9);
+    EXPECT_NEAR(t[128 + 14].b.v[0], 0.4, 1e-12);
+}
+
 TEST(ShadeTriangulate, PatchContinuingNothingIsSkipped) {
     XShade shade;
     MakeMesh(shade, XShade::kCoonsMesh);
