@@ -1,6 +1,6 @@
 #include "filter/XCompressedBuffer.h"
 
-#include "XException.h"
+#include "filter/XCCITTFaxDecode.h"
 #include "filter/XDCTDecode.h"
 #include "filter/XFlateDecode.h"
 #include "filter/XLZWDecode.h"
@@ -54,7 +54,9 @@ XStream *OpenDecodeStream(const XCompressedBuffer &compressed, int *reduction) {
         stream = new XDCTDecode(compressed.m_Buffer, params[0], written);
         break;
     case XCompressedBuffer::kCCITTFax:
-        XThrow(kDecodeDataDamaged);
+        stream = new XCCITTFaxDecode(compressed.m_Buffer, params[2], params[3], params[4], params[0],
+                                     params[1], params[5], params[6]);
+        break;
     case XCompressedBuffer::kRunLength:
         stream = new XRunLengthDecode(compressed.m_Buffer);
         break;

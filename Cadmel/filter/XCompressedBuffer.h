@@ -30,5 +30,5 @@ struct XCompressedBuffer {
 
 // A new stream decoding `compressed`. For DCT `reduction` (when given) is the requested scale
 // reduction, held to at most 3 and written back; for the other filters 0 is written back. Throws the
-// filters' codes, and kDecodeDataDamaged for the fax filter, which is not available here.
+// filters' codes.
 XStream *OpenDecodeStream(const XCompressedBuffer &compressed, int *reduction);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A record over a copy of `bytes` for `filterType`.
@@ -63,12 +66,14 @@ TEST(OpenDecodeStream, ReductionIsHeldToThreeAndWrittenBack) {
     EXPECT_EQ(reduction, 3);
 }
 
-TEST(OpenDecodeStream, FaxDataIsRefusedWithACode) {
-    Compressed fax(XCompressedBuffer::kCCITTFax, {0});
-    try {
-        OpenDecodeStream(fax.record, nullptr)->Release();
-        ADD_FAILURE() << "fax data opened";
-    } catch (const XException &e) {
-        EXPECT_EQ(e.code, kDecodeDataDamaged);
+TEST(OpenDecodeStream, FaxParametersReachTheDecoder) {
+    // Three Group 4 rows of 16 pixels, each one vertical-0 code on a white reference line.
+    for (const int blackIs1 : {0, 1}) {
+        SCOPED_TRACE(blackIs1);
+        Compressed fax(XCompressedBuffer::kCCITTFax, {0xE0});
+        const int params[7] = {16, 3, -1, 0, 0, 0, blackIs1};
+        std::copy(std::begin(params), std::end(params), fax.record.m_Params);
+        const uint8_t white = blackIs1 ? 0x00 : 0xFF;
+        EXPECT_EQ(ReadToEnd(OpenDecodeStream(fax.record, nullptr)), Bytes(6, white));
     }
 }
