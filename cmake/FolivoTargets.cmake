@@ -17,10 +17,14 @@ function(folivo_library name dir)
     endif()
 endfunction()
 
-# folivo_test_suite(NAME DIR LINK libs...): one GoogleTest executable of every .cpp below DIR.
+# folivo_test_suite(NAME DIR [EXCLUDE regex...] LINK libs...): one GoogleTest executable of every .cpp
+# below DIR.
 function(folivo_test_suite name dir)
-    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
     if(NOT sources)
         return()
     endif()

@@ -1,17 +1,15 @@
 #include "ImageToImage.h"
 
-#include "ARGBImage.h"
 #include "FVUtil.h"
 #include "ImageFormats.h"
+#include "ImagePDFPage.h"
 #include "ImageRedraw.h"
 #include "KitImage.h"
 #include "SourceImageLoading.h"
 #include "UnitConversion.h"
 #include "UprightImage.h"
 #include "WriteDataFile.h"
-#include "XException.h"
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -127,43 +125,14 @@ bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &u
 // The representations as the pages of one PDF file, each page the image's size in points.
 bool WritePDF(const ImageConversionContext &context) {
     std::vector<uint8_t> bytes;
-    const auto write = [](void *closure, const unsigned char *data, unsigned int length) {
-        auto *out = static_cast<std::vector<uint8_t> *>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(write, &bytes, 1, 1);
-    cairo_t *cr = cairo_create(pdf);
-    bool converted = true;
-    for (const auto &rep : context.representations) {
-        const DecodedFileImage upright = UprightImage(rep->image);
-        KitImageRep page;
-        page.image = upright;
-        const KitSize size = page.Size();
-        ARGBImage pixels;
-        try {
-            pixels = ARGBImageFromFileImage(upright);
-        } catch (const XException &) {
-            converted = false;
-            break;
+    const bool made = MakeCairoPDF(bytes, [&context](cairo_t *cr) {
+        for (const auto &rep : context.representations) {
+            KitSize size;
+            if (!DrawImagePDFPage(cr, rep->image, nullptr, size))
+                return false;
         }
-        cairo_surface_t *image =
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(pixels.pixels.data()),
-                                                upright.hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                                pixels.width, pixels.height, pixels.Stride());
-        cairo_pdf_surface_set_size(pdf, size.width, size.height);
-        cairo_save(cr);
-        cairo_scale(cr, size.width / pixels.width, size.height / pixels.height);
-        cairo_set_source_surface(cr, image, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_show_page(cr);
-        cairo_surface_destroy(image);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(pdf);
-    const bool made = converted && cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(pdf);
+        return true;
+    });
     return made && WriteDataFile(context.outputURL, bytes);
 }
 
