@@ -1,0 +1,87 @@
+// Text documents to PDF: each document laid out by Qt's text system in the text area of the paper and
+// printed onto pages of the paper size with the margins; one PDF per document (empty pages removed) or all
+// documents in one PDF. Plain text, HTML and Markdown are read by Qt; RTF, Word, OpenDocument and the other
+// office formats are first turned into HTML by a headless LibreOffice child.
+//
+// The entries use Qt Gui on the calling thread: a QGuiApplication must exist (the offscreen platform
+// serves where there is no display); without one they convert nothing and return false.
+#pragma once
+
+#include "ImageConversion.h"
+#include "PDFDocumentAttributes.h"
+
+#include <QTextCharFormat>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// One input of a text-to-PDF list.
+struct TextToPDFSource {
+    // The document; an entry without one is skipped.
+    std::filesystem::path filePath;
+};
+
+struct TextToPDFConversionOptions {
+    std::vector<TextToPDFSource> sourceURLs;
+    // Folder (separate mode) or file (single mode).
+    std::filesystem::path destinationURL;
+    ProgressCallbackInfo progressCallback;
+    // All documents into the one PDF file destinationURL.
+    int8_t saveAsSinglePDF = 0;
+    // Apply textAttributes to rich-text inputs too (plain text always gets them).
+    int8_t applyTextAttributesToRichText = 0;
+    // Paper size in points.
+    double customPageWidth = 0;
+    double customPageHeight = 0;
+    double leftMargin = 0;
+    double rightMargin = 0;
+    double topMargin = 0;
+    double bottomMargin = 0;
+    // 1: landscape, the paper's width and height swapped.
+    uint64_t orientation = 0;
+    PDFDocumentAttributes pdfDocumentAttributes;
+    // Merged over the whole text (font, colour and so on).
+    QTextCharFormat textAttributes;
+};
+
+struct TextToPDFContext {
+    std::vector<TextToPDFSource> sourceURLs;
+    std::filesystem::path destinationURL;
+    ProgressTarget *observer = nullptr;
+    void (*progressSelector)(ProgressTarget *object, int64_t status) = nullptr;
+    double paperWidth = 0;
+    double paperHeight = 0;
+    double leftMargin = 0;
+    double rightMargin = 0;
+    double topMargin = 0;
+    double bottomMargin = 0;
+    uint64_t orientation = 0;
+    PDFDocumentAttributes pdfDocumentAttributes;
+    QTextCharFormat textAttributes;
+    uint8_t applyTextAttributesToRichText = 0;
+    uint8_t saveAsSinglePDF = 0;
+};
+
+// The context of a run from the options.
+void InitTextToPDFContext(TextToPDFContext &context, const TextToPDFConversionOptions &options);
+// The same from single values; the list and destination are left empty.
+void InitTextToPDFContext(TextToPDFContext &context, double paperWidth, double paperHeight, double leftMargin,
+                          double rightMargin, double topMargin, double bottomMargin, uint64_t orientation,
+                          const PDFDocumentAttributes &pdfDocumentAttributes,
+                          const QTextCharFormat &textAttributes, uint8_t applyTextAttributesToRichText);
+
+// False without options; otherwise the result of the single or separate conversion.
+bool ConvertTextDocumentsToPDF(const TextToPDFConversionOptions *options);
+// One PDF per document in the destination folder, named after the document (".pdf", or " N.pdf" when taken).
+// Progress 3 before each entry; a cancellation stops with false. The result of the last entry; true for an
+// empty list.
+bool ConvertTextDocumentsToSeparatePDFs(TextToPDFContext &context);
+// Every document's pages, in list order, in the one file destinationURL. Progress 3 before each entry, 6
+// before the write and 7 after it. False when cancelled, when no page was made or the write fails.
+bool ConvertTextDocumentsToSinglePDF(TextToPDFContext &context);
+// One document into `target`, which is replaced only by a complete file. In separate mode empty pages are
+// left out and the file is written with the PDF attributes; in single mode every page stays. False when the
+// document (or its office conversion) cannot be read, when no page remains, or the write fails.
+bool ConvertTextDocumentToPDF(TextToPDFContext &context, const std::filesystem::path &document,
+                              const std::filesystem::path &target);

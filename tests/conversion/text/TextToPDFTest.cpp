@@ -1,0 +1,323 @@
+// Text documents to PDF: paper, margins and orientation, pages in order, empty pages, fonts, office
+// formats through LibreOffice, progress, cancellation and failures; checked with qpdf and poppler's tools.
+#include "TextToPDF.h"
+
+#include "FakeProgram.h"
+#include "FileBytes.h"
+#include "OfficeConversion.h"
+#include "PDFTools.h"
+#include "ScopedEnvironment.h"
+#include "ScratchFolder.h"
+
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the status codes; cancels once `cancelAt` of them were sent (never when 0).
+class StatusLog : public ProgressTarget {
+public:
+    explicit StatusLog(size_t cancelAt = 0) : m_CancelAt(cancelAt) {}
+    bool IsConversionCancelled() override { return m_CancelAt != 0 && statuses.size() >= m_CancelAt; }
+    static void Record(ProgressTarget *target, int64_t status) {
+        static_cast<StatusLog *>(target)->statuses.push_back(status);
+    }
+    std::vector<int64_t> statuses;
+
+private:
+    size_t m_CancelAt;
+};
+
+TextToPDFConversionOptions LetterOptions(const std::vector<fs::path> &files, const fs::path &destination,
+                                         bool single) {
+    TextToPDFConversionOptions options;
+    for (const fs::path &file : files)
+        options.sourceURLs.push_back({file});
+    options.destinationURL = destination;
+    options.saveAsSinglePDF = single;
+    options.customPageWidth = 612;
+    options.customPageHeight = 792;
+    options.leftMargin = options.rightMargin = options.topMargin = options.bottomMargin = 72;
+    return options;
+}
+
+int PageCount(const fs::path &pdf) {
+    const std::string info = RunTool("pdfinfo", pdf.string()).output;
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+std::string PageSize(const fs::path &pdf) {
+    const std::string info = RunTool("pdfinfo", pdf.string()).output;
+    std::smatch match;
+    return std::regex_search(info, match, std::regex("Page size: +([0-9.]+ x [0-9.]+) pts")) ? match[1].str()
+                                                                                             : std::string();
+}
+
+// The standard output of `tool` run on the file.
+std::string ToolOutput(const std::string &tool, const fs::path &pdf) {
+    return RunCommandWithStatus(tool + " '" + pdf.string() + "' - 2>/dev/null").output;
+}
+
+std::string PDFText(const fs::path &pdf) {
+    return ToolOutput("pdftotext -enc UTF-8", pdf);
+}
+
+struct WordBox {
+    double xMin, yMin, xMax, yMax;
+};
+
+// Every word's box on every page, from pdftotext -bbox.
+std::vector<WordBox> WordBoxes(const fs::path &pdf) {
+    const std::string html = ToolOutput("pdftotext -bbox", pdf);
+    std::vector<WordBox> boxes;
+    const std::regex word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\"");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        boxes.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return boxes;
+}
+
+std::string Fonts(const fs::path &pdf) {
+    return RunTool("pdffonts", pdf.string()).output;
+}
+
+std::string LongParagraph() {
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "word" + std::to_string(i) + " ";
+    return text;
+}
+
+// Text with `lines` numbered lines.
+std::string NumberedLines(int lines) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i)
+        text += "Line " + std::to_string(i) + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(TextToPDF, PlainUTF8TextIsPrintedOnThePaperInsideTheMargins) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "notes.txt", "Καλημέρα κόσμε\nПривет, мир\nשלום עולם\n" + LongParagraph());
+    fs::create_directory(folder / "out");
+    for (const uint64_t orientation : {0, 1}) {
+        SCOPED_TRACE(orientation);
+        TextToPDFConversionOptions options = LetterOptions({folder / "notes.txt"}, folder / "out", false);
+        options.orientation = orientation;
+        ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+        const fs::path pdf = folder / "out" / (orientation ? "notes 1.pdf" : "notes.pdf");
+        EXPECT_TRUE(QpdfCheckIsClean(pdf.string()));
+        EXPECT_EQ(PageCount(pdf), 1);
+        EXPECT_EQ(PageSize(pdf), orientation ? "792 x 612" : "612 x 792");
+        const std::string text = PDFText(pdf);
+        EXPECT_LT(text.find("Καλημέρα κόσμε"), text.find("Привет, мир")) << text;
+        EXPECT_NE(text.find("שלום עולם"), std::string::npos) << text;
+        EXPECT_LT(text.find("word0 "), text.find("word59")) << text;
+        // The paragraph wraps at the text area's width: 468 points upright, 648 across.
+        double right = 0;
+        for (const WordBox &box : WordBoxes(pdf)) {
+            EXPECT_GE(box.xMin, 71.5);
+            EXPECT_GE(box.yMin, 71.5);
+            right = std::max(right, box.xMax);
+        }
+        EXPECT_LE(right, orientation ? 720.5 : 540.5);
+        EXPECT_GT(right, orientation ? 640 : 480);
+    }
+}
+
+TEST(TextToPDF, LongTextBreaksIntoPagesAtTheTextAreaHeight) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "long.txt", NumberedLines(150));
+    TextToPDFConversionOptions options = LetterOptions({folder / "long.txt"}, folder / "long.pdf", true);
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("long.pdf")));
+    EXPECT_GE(PageCount(folder / "long.pdf"), 3);
+    const std::string text = PDFText(folder / "long.pdf");
+    size_t at = 0;
+    for (int i = 1; i <= 150; ++i) {
+        const size_t next = text.find("Line " + std::to_string(i) + "\n", at);
+        ASSERT_NE(next, std::string::npos) << i;
+        at = next;
+    }
+    for (const WordBox &box : WordBoxes(folder / "long.pdf")) {
+        EXPECT_GE(box.yMin, 71.5);
+        EXPECT_LE(box.yMax, 720.5);
+    }
+}
+
+TEST(TextToPDF, SingleModeJoinsTheDocumentsInOrderAndReportsProgress) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "one.txt", NumberedLines(70));
+    WriteFileBytes(folder / "two.md", "# Second\n\nSome *Markdown* text.\n");
+    WriteFileBytes(folder / "three.html",
+                   "<html><body><h1>Third</h1><p>An <b>HTML</b> page.</p></body></html>");
+    StatusLog log;
+    TextToPDFConversionOptions options = LetterOptions(
+        {folder / "one.txt", folder / "two.md", folder / "three.html"}, folder / "all.pdf", true);
+    options.progressCallback = {&log, &StatusLog::Record};
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_EQ(log.statuses, (std::vector<int64_t>{3, 3, 3, 6, 7}));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("all.pdf")));
+    EXPECT_EQ(PageCount(folder / "all.pdf"), 4);
+    const std::string text = PDFText(folder / "all.pdf");
+    EXPECT_LT(text.find("Line 70"), text.find("Second")) << text;
+    EXPECT_LT(text.find("Some Markdown text."), text.find("Third")) << text;
+    EXPECT_NE(text.find("An HTML page."), std::string::npos) << text;
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::vector<std::string>{"all.pdf", "one.txt", "three.html", "two.md"}));
+}
+
+TEST(TextToPDF, AnEmptyLastPageGoesInSeparateModeAndStaysInSingleMode) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "tail.txt", NumberedLines(20) + std::string(80, '\n') + "   \n");
+    fs::create_directory(folder / "out");
+    TextToPDFConversionOptions separate = LetterOptions({folder / "tail.txt"}, folder / "out", false);
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&separate));
+    TextToPDFConversionOptions single = LetterOptions({folder / "tail.txt"}, folder / "single.pdf", true);
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&single));
+    EXPECT_EQ(PageCount(folder / "out" / "tail.pdf"), 1);
+    EXPECT_EQ(PageCount(folder / "single.pdf"), 2);
+}
+
+TEST(TextToPDF, TextAttributesSetThePlainTextFontAndRichTextOnlyWhenAsked) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "plain.txt", "Plain words\n");
+    WriteFileBytes(folder / "rich.html",
+                   "<html><body><p style=\"font-family:'DejaVu Sans Mono'\">Rich words</p></body></html>");
+    fs::create_directory(folder / "out");
+    QTextCharFormat serif;
+    serif.setFont(QFont("DejaVu Serif", 12));
+    for (const int8_t apply : {0, 1}) {
+        SCOPED_TRACE(apply);
+        TextToPDFConversionOptions options =
+            LetterOptions({folder / "plain.txt", folder / "rich.html"}, folder / "out", false);
+        options.textAttributes = serif;
+        options.applyTextAttributesToRichText = apply;
+        ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+        const std::string suffix = apply ? " 1.pdf" : ".pdf";
+        EXPECT_NE(Fonts(folder / "out" / ("plain" + suffix)).find("DejaVuSerif"), std::string::npos);
+        const std::string rich = Fonts(folder / "out" / ("rich" + suffix));
+        EXPECT_EQ(rich.find("DejaVuSansMono") == std::string::npos, apply == 1) << rich;
+        EXPECT_EQ(rich.find("DejaVuSerif") != std::string::npos, apply == 1) << rich;
+    }
+    // 12-point lines of the serif face: each word box about 12 points high.
+    for (const WordBox &box : WordBoxes(folder / "out" / "plain.pdf"))
+        EXPECT_NEAR(box.yMax - box.yMin, 14, 3);
+}
+
+TEST(TextToPDF, OfficeDocumentsMadeByLibreOfficeArePrintedWithTheirText) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "source.html",
+                   "<html><body><h1>Quarterly report</h1><p>Zusammenfassung: Umsätze stiegen.</p>"
+                   "<p>Второй абзац.</p></body></html>");
+    OfficeConversion rtf;
+    ASSERT_EQ(rtf.Convert(folder / "source.html", "rtf", "Rich Text Format"), OfficeStatus::Converted);
+    fs::copy_file(rtf.OutputPath(), folder / "report.rtf");
+    OfficeConversion docx;
+    ASSERT_EQ(docx.Convert(folder / "report.rtf", "docx", "MS Word 2007 XML"), OfficeStatus::Converted);
+    fs::copy_file(docx.OutputPath(), folder / "report.docx");
+    WriteFileBytes(folder / "report.txt", "Plain first\n");
+    fs::create_directory(folder / "out");
+
+    StatusLog log;
+    TextToPDFConversionOptions options = LetterOptions(
+        {folder / "report.txt", folder / "report.rtf", folder / "report.docx"}, folder / "out", false);
+    options.progressCallback = {&log, &StatusLog::Record};
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_EQ(log.statuses, (std::vector<int64_t>{3, 3, 3}));
+    EXPECT_EQ(FileNames(folder / "out"),
+              (std::vector<std::string>{"report 1.pdf", "report 2.pdf", "report.pdf"}));
+    for (const char *name : {"report 1.pdf", "report 2.pdf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(QpdfCheckIsClean((folder / "out" / name).string()));
+        EXPECT_EQ(PageSize(folder / "out" / name), "612 x 792");
+        const std::string text = PDFText(folder / "out" / name);
+        EXPECT_LT(text.find("Quarterly report"), text.find("Umsätze stiegen.")) << text;
+        EXPECT_LT(text.find("Umsätze stiegen."), text.find("Второй абзац.")) << text;
+    }
+}
+
+TEST(TextToPDF, AFailingOrMissingLibreOfficeFailsTheEntryAndTheListGoesOn) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "bin");
+    WriteFileBytes(folder / "a.rtf", "{\\rtf1 Hello}");
+    WriteFileBytes(folder / "b.txt", "Plain\n");
+    fs::create_directory(folder / "out");
+    for (const char *program : {"", "kill -SEGV $$", "exit 0"}) {
+        SCOPED_TRACE(program);
+        if (*program)
+            WriteFakeProgram(folder / "bin" / "soffice", program);
+        const ScopedEnvironment path("PATH", folder.File("bin").c_str());
+        TextToPDFConversionOptions options = LetterOptions({folder / "a.rtf"}, folder / "out", false);
+        EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+        options.sourceURLs.push_back({folder / "b.txt"});
+        EXPECT_TRUE(ConvertTextDocumentsToPDF(&options));
+    }
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"b 1.pdf", "b 2.pdf", "b.pdf"}));
+}
+
+TEST(TextToPDF, CancellingStopsTheListAndAHungLibreOffice) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "a.txt", "First\n");
+    WriteFileBytes(folder / "b.txt", "Second\n");
+    WriteFileBytes(folder / "c.rtf", "{\\rtf1 Third}");
+    fs::create_directory(folder / "out");
+    WriteFileBytes(folder / "all.pdf", "kept");
+    {
+        StatusLog log(1);
+        TextToPDFConversionOptions options =
+            LetterOptions({folder / "a.txt", folder / "b.txt"}, folder / "all.pdf", true);
+        options.progressCallback = {&log, &StatusLog::Record};
+        EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+        EXPECT_EQ(log.statuses, (std::vector<int64_t>{3}));
+        EXPECT_EQ(ReadFileBytes(folder / "all.pdf"), "kept");
+    }
+    {
+        StatusLog log(1);
+        TextToPDFConversionOptions options =
+            LetterOptions({folder / "a.txt", folder / "b.txt"}, folder / "out", false);
+        options.progressCallback = {&log, &StatusLog::Record};
+        EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+        EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"a.pdf"}));
+    }
+    {
+        fs::create_directory(folder / "bin");
+        WriteFakeProgram(folder / "bin" / "soffice", "sleep 60");
+        const ScopedEnvironment path("PATH", folder.File("bin").c_str());
+        StatusLog log(1);
+        TextToPDFConversionOptions options = LetterOptions({folder / "c.rtf"}, folder / "out", false);
+        options.progressCallback = {&log, &StatusLog::Record};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"a.pdf"}));
+    }
+}
+
+TEST(TextToPDF, UnreadableInputsAndNoRoomForTextWriteNothing) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "all.pdf", "kept");
+    WriteFileBytes(folder / "a.txt", "Text\n");
+    TextToPDFConversionOptions options = LetterOptions({folder / "missing.txt"}, folder / "all.pdf", true);
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+    options = LetterOptions({folder / "a.txt"}, folder / "all.pdf", true);
+    options.leftMargin = options.rightMargin = 400;
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_EQ(ReadFileBytes(folder / "all.pdf"), "kept");
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(nullptr));
+    fs::create_directory(folder / "out");
+    options = LetterOptions({folder / "missing.txt"}, folder / "out", false);
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_TRUE(FileNames(folder / "out").empty());
+    options.sourceURLs.clear();
+    EXPECT_TRUE(ConvertTextDocumentsToPDF(&options));
+}
