@@ -4,6 +4,7 @@
 #include "ImagesToPDF.h"
 #include "PDFAssembly.h"
 #include "TextPageLayout.h"
+#include "TextToPDF.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -52,6 +53,15 @@ HTMLToPDF::~HTMLToPDF() {
             delete m_Profile;
         },
         true);
+}
+
+void HTMLToPDF::Init(const TextToPDFConversionOptions &options) {
+    Init(options.orientation, options.pdfDocumentAttributes, options.customPageWidth,
+         options.customPageHeight, options.leftMargin, options.rightMargin, options.topMargin,
+         options.bottomMargin);
+    for (const TextToPDFSource &source : options.sourceURLs)
+        m_SourceURLs.push_back(source.filePath);
+    m_DestinationURL = options.destinationURL;
 }
 
 void HTMLToPDF::Init(uint64_t orientation, const PDFDocumentAttributes &attributes, double width,

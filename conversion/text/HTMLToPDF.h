@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+struct TextToPDFConversionOptions;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -22,6 +23,9 @@ public:
     HTMLToPDF(const HTMLToPDF &) = delete;
     HTMLToPDF &operator=(const HTMLToPDF &) = delete;
 
+    // Sources, destination, paper, margins, orientation and PDF attributes of the options; neither the
+    // progress target nor the single-file flag.
+    void Init(const TextToPDFConversionOptions &options);
     // Paper, margins (points), orientation (1 landscape) and PDF attributes; the source list and the
     // destination are cleared.
     void Init(uint64_t orientation, const PDFDocumentAttributes &attributes, double width, double height,

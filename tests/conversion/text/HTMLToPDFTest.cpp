@@ -8,6 +8,7 @@
 #include "PDFTools.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "StatusRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class StatusRecorder : public ProgressTarget {
-public:
-    bool IsConversionCancelled() override { return false; }
-    static void Record(ProgressTarget *target, int64_t status) {
-        static_cast<StatusRecorder *>(target)->statuses.push_back(status);
-    }
-    std::vector<int64_t> statuses;
-};
 
 std::string Quoted(const fs::path &path) {
     return "'" + path.string() + "'";
