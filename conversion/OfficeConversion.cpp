@@ -78,27 +78,51 @@ void OfficeConversion::RemoveWorkFolder() {
     m_Output.clear();
 }
 
-OfficeStatus OfficeConversion::Convert(const fs::path &source, const std::string &extension,
-                                       const std::string &filter) {
+OfficeStatus OfficeConversion::Prepare(fs::path &executable) {
     RemoveWorkFolder();
-    const fs::path executable = program.empty() ? OfficeProgram() : program;
+    executable = program.empty() ? OfficeProgram() : program;
     if (!IsExecutableProgram(executable))
         return OfficeStatus::ProgramMissing;
     m_WorkFolder = MakeWorkFolder();
-    if (m_WorkFolder.empty())
-        return OfficeStatus::Failed;
     std::error_code error;
+    if (m_WorkFolder.empty() || !fs::create_directory(m_WorkFolder / "profile", error) ||
+        !fs::create_directory(m_WorkFolder / "out", error))
+        return OfficeStatus::Failed;
+    return OfficeStatus::Converted;
+}
+
+OfficeStatus OfficeConversion::Convert(const fs::path &source, const std::string &extension,
+                                       const std::string &filter) {
+    fs::path executable;
+    const OfficeStatus prepared = Prepare(executable);
+    if (prepared != OfficeStatus::Converted)
+        return prepared;
     const std::string sourceExtension = SourceExtension(source);
     const fs::path input =
         m_WorkFolder / (sourceExtension.empty() ? "document" : "document." + sourceExtension);
-    const fs::path profile = m_WorkFolder / "profile";
-    const fs::path outputFolder = m_WorkFolder / "out";
-    if (!fs::is_regular_file(source, error) || !fs::copy_file(source, input, error) ||
-        !fs::create_directory(profile, error) || !fs::create_directory(outputFolder, error))
+    std::error_code error;
+    if (!fs::is_regular_file(source, error) || !fs::copy_file(source, input, error))
         return OfficeStatus::Failed;
+    return Run(executable, input, extension, filter);
+}
 
+OfficeStatus OfficeConversion::ConvertBytes(std::string_view bytes, const std::string &sourceExtension,
+                                            const std::string &extension, const std::string &filter) {
+    fs::path executable;
+    const OfficeStatus prepared = Prepare(executable);
+    if (prepared != OfficeStatus::Converted)
+        return prepared;
+    const fs::path input = m_WorkFolder / ("document." + sourceExtension);
+    if (writeFile(input, bytes.data(), bytes.size()) != 0)
+        return OfficeStatus::Failed;
+    return Run(executable, input, extension, filter);
+}
+
+OfficeStatus OfficeConversion::Run(const fs::path &executable, const fs::path &input,
+                                   const std::string &extension, const std::string &filter) {
+    const fs::path outputFolder = m_WorkFolder / "out";
     const std::vector<std::string> arguments = {
-        executable.string(), "-env:UserInstallation=" + FileURL(profile),
+        executable.string(), "-env:UserInstallation=" + FileURL(m_WorkFolder / "profile"),
         "--headless",        "--invisible",
         "--nologo",          "--nodefault",
         "--norestore",       "--nolockcheck",
@@ -121,6 +145,7 @@ OfficeStatus OfficeConversion::Convert(const fs::path &source, const std::string
     }
     // LibreOffice exits with 0 also when it could not load the source; the result file tells.
     const fs::path output = outputFolder / ("document." + extension);
+    std::error_code error;
     if (!result.Succeeded() || !fs::is_regular_file(fs::symlink_status(output, error)))
         return OfficeStatus::Failed;
     m_Output = output;

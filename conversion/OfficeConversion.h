@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 enum class OfficeStatus {
     Converted,
@@ -36,12 +37,21 @@ public:
     // to beside it. A second call starts over in a new work folder.
     OfficeStatus Convert(const std::filesystem::path &source, const std::string &extension,
                          const std::string &filter = {});
+    // Convert for a document given as bytes, with the extension of its file type.
+    OfficeStatus ConvertBytes(std::string_view bytes, const std::string &sourceExtension,
+                              const std::string &extension, const std::string &filter = {});
     const std::filesystem::path &OutputPath() const { return m_Output; }
     // The private folder of the last run; empty before the first.
     const std::filesystem::path &WorkFolder() const { return m_WorkFolder; }
 
 private:
     void RemoveWorkFolder();
+    // A new work folder with the profile and output folders, and the program to run; ProgramMissing or
+    // Failed when either is not there.
+    OfficeStatus Prepare(std::filesystem::path &executable);
+    // Runs the program on the input in the work folder.
+    OfficeStatus Run(const std::filesystem::path &executable, const std::filesystem::path &input,
+                     const std::string &extension, const std::string &filter);
 
     std::filesystem::path m_WorkFolder;
     std::filesystem::path m_Output;

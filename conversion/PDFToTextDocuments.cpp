@@ -1,6 +1,7 @@
 #include "PDFToTextDocuments.h"
 
 #include "KitPDFDocument.h"
+#include "OfficeConversion.h"
 #include "TextDocumentFormats.h"
 
 #include "FVUtil.h"
@@ -86,6 +87,23 @@ bool WriteRTFDFolder(const fs::path &url, const std::string &rtf) {
     return true;
 }
 
+// A Word 97 document made by LibreOffice from our RTF.
+bool WriteDOCFile(const fs::path &url, const std::string &text) {
+    OfficeConversion office;
+    if (office.ConvertBytes(RTFDocumentBytes(text), "rtf", "doc", "MS Word 97") != OfficeStatus::Converted)
+        return false;
+    XSafeOutputFile output;
+    if (!output.TryOpen(url))
+        return false;
+    std::error_code error;
+    if (!fs::copy_file(office.OutputPath(), output.WritePath(), fs::copy_options::overwrite_existing,
+                       error)) {
+        output.Discard();
+        return false;
+    }
+    return output.Commit();
+}
+
 // The claimed empty file of a name that was not written.
 void RemoveClaim(const fs::path &url) {
     std::error_code error;
@@ -149,6 +167,8 @@ bool WritePageText(const std::string &text, const fs::path &url, uint32_t output
         return WriteWholeFile(url, RTFDocumentBytes(text));
     case kPDFTextRTFD:
         return WriteRTFDFolder(url, RTFDocumentBytes(text));
+    case kPDFTextDOC:
+        return WriteDOCFile(url, text);
     case kPDFTextDOCX:
         return WriteWholeFile(url, DOCXDocumentBytes(text));
     case kPDFTextODT:

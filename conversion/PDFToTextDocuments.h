@@ -1,5 +1,6 @@
-// The text of a PDF's pages written into text documents: plain text, RTF, an RTFD folder, DOCX or ODT; one
-// file per page or one for the whole range. Pages without text are skipped.
+// The text of a PDF's pages written into text documents: plain text, RTF, an RTFD folder, DOC (made from
+// the RTF by a headless LibreOffice child), DOCX or ODT; one file per page or one for the whole range. Pages
+// without text are skipped.
 #pragma once
 
 #include "ImageConversion.h"

@@ -3,6 +3,7 @@
 #include "PDFToTextDocuments.h"
 
 #include "FileBytes.h"
+#include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
 #include "XException.h"
@@ -189,6 +190,11 @@ TEST_F(PDFToTextDocumentsTest, EveryWrittenFormatReadsBackWithAnIndependentReade
         {kPDFTextRTF, "rtf", "pandoc -f rtf -t plain"},
         {kPDFTextDOCX, "docx", "pandoc -f docx -t plain"},
         {kPDFTextODT, "odt", "pandoc -f odt -t plain"},
+        // pandoc reads no Word 97 files: LibreOffice prints the text (after a byte-order mark), with a
+        // profile of the test's own.
+        {kPDFTextDOC, "doc",
+         "sh -c 'soffice -env:UserInstallation=file://" + (m_Folder.Path() / "profile").string() +
+             " --headless --cat \"$0\" 2>/dev/null | sed \"1s/^\\xEF\\xBB\\xBF//\"'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
@@ -220,12 +226,28 @@ TEST_F(PDFToTextDocumentsTest, EveryWrittenFormatReadsBackWithAnIndependentReade
 TEST_F(PDFToTextDocumentsTest, FormatsThatCannotBeWrittenLeaveNothing) {
     const fs::path pdf = m_Folder.Path() / "one.pdf";
     MakeTextPDF(pdf, NumberedPages(1));
-    for (uint32_t format : {0u, uint32_t{kPDFTextDOC}, 8u, 1000u}) {
+    for (uint32_t format : {0u, 8u, 1000u}) {
         PDFToTextConversionOptions options = Options(pdf);
         options.outputFormat = format;
         EXPECT_FALSE(ConvertPDFToTextDocuments(options)) << format;
         EXPECT_TRUE(FileNames(m_Out).empty()) << format;
     }
+}
+
+TEST_F(PDFToTextDocumentsTest, WordFilesNeedLibreOfficeAndAreAWord97File) {
+    const fs::path pdf = m_Folder.Path() / "one.pdf";
+    MakeTextPDF(pdf, NumberedPages(1));
+    PDFToTextConversionOptions options = Options(pdf);
+    options.outputFormat = kPDFTextDOC;
+    options.fileExtension = "doc";
+    {
+        const ScopedEnvironment path("PATH", m_Folder.Path().c_str());
+        EXPECT_FALSE(ConvertPDFToTextDocuments(options));
+        EXPECT_TRUE(FileNames(m_Out).empty());
+    }
+    ASSERT_TRUE(ConvertPDFToTextDocuments(options));
+    // A compound file, as Word 97 documents are.
+    EXPECT_EQ(ReadFileBytes(m_Out / "report.doc").substr(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 }
 
 TEST_F(PDFToTextDocumentsTest, LockedAndUnreadablePDFs) {
