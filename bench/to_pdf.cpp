@@ -5,16 +5,24 @@
 //        OUT INPUT...
 
 #include "FVProgramEntry.h"
+#include "HTMLToPDF.h"
 #include "HarnessArguments.h"
+#include "ImageFormatOfURL.h"
+#include "ImagesToPDF.h"
+#include "MixedFilesToPDF.h"
 #include "TextToPDF.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +38,7 @@ int Usage() {
 struct ToPDFRun {
     std::string mode;
     bool single = false;
+    bool paperGiven = false;
     double width = 612;
     double height = 792;
     double left = 72;
@@ -41,12 +50,8 @@ struct ToPDFRun {
     std::vector<std::filesystem::path> inputs;
 };
 
-bool ConvertText(const ToPDFRun &run) {
-    TextToPDFConversionOptions options;
-    for (const std::filesystem::path &input : run.inputs)
-        options.sourceURLs.push_back({input});
-    options.destinationURL = run.output;
-    options.saveAsSinglePDF = run.single;
+// The paper, margins and orientation of the records that name them like the text converter's options.
+template <typename Options> void SetPaper(Options &options, const ToPDFRun &run) {
     options.customPageWidth = run.width;
     options.customPageHeight = run.height;
     options.leftMargin = run.left;
@@ -54,7 +59,72 @@ bool ConvertText(const ToPDFRun &run) {
     options.topMargin = run.top;
     options.bottomMargin = run.bottom;
     options.orientation = run.landscape ? 1 : 0;
+}
+
+bool ConvertText(const ToPDFRun &run) {
+    TextToPDFConversionOptions options;
+    for (const std::filesystem::path &input : run.inputs)
+        options.sourceURLs.push_back({input});
+    options.destinationURL = run.output;
+    options.saveAsSinglePDF = run.single;
+    SetPaper(options, run);
     return ConvertTextDocumentsToPDF(&options);
+}
+
+// Images on pages of their own size, or fitted to the paper when it is given.
+bool ConvertImages(const ToPDFRun &run) {
+    ImagesToPDFConversionOptions options;
+    for (const std::filesystem::path &input : run.inputs)
+        options.sourceList.push_back({input, std::nullopt});
+    options.destinationURL = run.output;
+    options.saveAsSinglePDF = run.single;
+    options.imageFormat = 4;
+    options.quality = 0.9;
+    options.pageSizeMode = run.paperGiven ? 1 : 0;
+    options.paperWidth = static_cast<uint64_t>(run.width);
+    options.paperHeight = static_cast<uint64_t>(run.height);
+    options.leftMargin = run.left;
+    options.rightMargin = run.right;
+    options.topMargin = run.top;
+    options.bottomMargin = run.bottom;
+    options.orientation = run.landscape ? 1 : 0;
+    return ConvertImagesToPDF(&options);
+}
+
+// The kind of a mixed input by its name.
+int64_t MixedFileTypeOf(const std::filesystem::path &input) {
+    std::string extension = input.extension().string();
+    for (char &c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".pdf")
+        return kMixedFilePDF;
+    if (IsWebFile(input))
+        return kMixedFileWebPage;
+    if (GetImageFormatOfURL(input) != 0)
+        return kMixedFileImage;
+    return kMixedFileTextDocument;
+}
+
+bool ConvertMixed(const ToPDFRun &run) {
+    MixedFilesToPDFConversionOptions options;
+    for (const std::filesystem::path &input : run.inputs)
+        options.sourceURLs.push_back({MixedFileTypeOf(input), input, std::nullopt, ""});
+    options.destinationURL = run.output;
+    options.saveAsSinglePDF = run.single;
+    options.addOutlineEntries = run.single;
+    SetPaper(options, run);
+    options.imageFormat = 4;
+    options.imageQuality = 0.9;
+    options.pageSizeMode = run.paperGiven ? 1 : 0;
+    return ConvertMixedFilesToPDF(&options);
+}
+
+bool ConvertWebPages(const ToPDFRun &run) {
+    HTMLToPDF printer;
+    printer.Init(run.landscape ? 1 : 0, {}, run.width, run.height, run.left, run.right, run.top, run.bottom);
+    printer.SetSourceURLs(run.inputs);
+    printer.SetDestinationURL(run.output);
+    return run.single ? printer.SaveAsTextToSinglePDF() : printer.SaveAsPDF();
 }
 
 struct Mode {
@@ -64,6 +134,9 @@ struct Mode {
 
 constexpr Mode kModes[] = {
     {"--text", ConvertText},
+    {"--images", ConvertImages},
+    {"--mixed", ConvertMixed},
+    {"--html", ConvertWebPages},
 };
 
 } // namespace
@@ -83,6 +156,7 @@ int main(int argc, char **argv) {
             run.landscape = true;
         } else if (name == "--paper") {
             valid = arguments.Value(run.width) && arguments.Value(run.height);
+            run.paperGiven = true;
         } else if (name == "--margins") {
             valid = arguments.Value(run.left) && arguments.Value(run.right) && arguments.Value(run.top) &&
                     arguments.Value(run.bottom);
@@ -107,9 +181,19 @@ int main(int argc, char **argv) {
     // The text and web converters draw with Qt Gui, which needs an application object; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chromium's sandbox refuses to start for root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QGuiApplication application(argc, argv);
     const auto start = std::chrono::steady_clock::now();
-    const bool converted = mode->convert(run);
+    // Web pages load on the main thread while the converter waits on its own thread.
+    bool converted = false;
+    std::thread worker([&] {
+        converted = mode->convert(run);
+        QMetaObject::invokeMethod(&application, &QGuiApplication::quit, Qt::QueuedConnection);
+    });
+    application.exec();
+    worker.join();
     PrintResultLine(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
     return converted ? 0 : 1;
 }

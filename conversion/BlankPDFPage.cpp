@@ -1,12 +1,15 @@
 #include "BlankPDFPage.h"
 
+#include "KitPDFDocument.h"
 #include "imageio/WholeRasterBudget.h"
 
+#include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -54,4 +57,16 @@ bool IsBlankPDFPage(const poppler::page &page) {
                 return false;
     }
     return true;
+}
+
+std::vector<bool> NonBlankPages(const std::filesystem::path &pdf) {
+    const std::shared_ptr<KitPDFDocument> document = KitPDFDocument::Open(pdf);
+    if (!document || document->IsLocked())
+        return {};
+    std::vector<bool> keep(static_cast<size_t>(document->PageCount()), true);
+    for (size_t i = 0; i < keep.size(); ++i) {
+        const std::unique_ptr<poppler::page> page(document->Document().create_page(static_cast<int>(i)));
+        keep[i] = !page || !IsBlankPDFPage(*page);
+    }
+    return keep;
 }

@@ -275,3 +275,11 @@ bool PDFAssembly::Write(const std::filesystem::path &url, const PDFDocumentAttri
     }
     return output.Commit();
 }
+
+bool RewritePDFFile(const std::filesystem::path &pdf, const std::filesystem::path &target,
+                    const PDFDocumentAttributes &attributes) {
+    PDFSource::Status status = PDFSource::Status::Unreadable;
+    const std::shared_ptr<PDFSource> source = PDFSource::OpenFile(pdf, {}, status);
+    PDFAssembly document;
+    return source && document.InsertPages(source, 0) > 0 && document.Write(target, attributes);
+}

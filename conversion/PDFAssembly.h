@@ -81,3 +81,8 @@ private:
     std::unique_ptr<QPDF> m_PDF;
     std::vector<std::shared_ptr<PDFSource>> m_Sources;
 };
+
+// The pages of the PDF file `pdf` written to `target` with the attributes (PDFAssembly::Write). False when
+// the file cannot be read, has no pages or cannot be written.
+bool RewritePDFFile(const std::filesystem::path &pdf, const std::filesystem::path &target,
+                    const PDFDocumentAttributes &attributes);

@@ -13,6 +13,8 @@ packages=(
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
+    # web pages printed to PDF by the conversion kit
+    qt6-webengine-dev
     # the headless converter of text documents the kit cannot read itself
     libreoffice-writer-nogui
     # yardsticks of the benchmark scripts in bench/, never used by tests

@@ -8,6 +8,7 @@
 #include "PDFTools.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "StatusRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ namespace fs = std::filesystem;
 using namespace ImageToImageFixtures;
 
 namespace {
-
-// Records the status codes and cancels after `cancelAfter` of them (never when 0).
-class StatusRecorder : public ProgressTarget {
-public:
-    explicit StatusRecorder(size_t cancelAfter = 0) : m_CancelAfter(cancelAfter) {}
-    bool IsConversionCancelled() override { return m_CancelAfter != 0 && statuses.size() >= m_CancelAfter; }
-    static void Record(ProgressTarget *target, int64_t status) {
-        static_cast<StatusRecorder *>(target)->statuses.push_back(status);
-    }
-    std::vector<int64_t> statuses;
-
-private:
-    size_t m_CancelAfter;
-};
 
 ImagesToPDFConversionOptions Options(const std::vector<fs::path> &files, const fs::path &destination,
                                      bool single) {

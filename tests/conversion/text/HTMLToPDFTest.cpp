@@ -1,0 +1,135 @@
+// Web pages printed to PDF: a local page with an image and a style sheet on the given paper, failed loads,
+// the separate and single batches with their progress codes, and the main-thread guard.
+#include "HTMLToPDF.h"
+
+#include "FileBytes.h"
+#include "OffMainThread.h"
+#include "PDFRaster.h"
+#include "PDFTools.h"
+#include "ScratchFolder.h"
+#include "ShellCommand.h"
+#include "StatusRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
+// A page with a heading coloured by an external style sheet and a blue picture below it.
+fs::path MakePage(const ScratchFolder &folder, const std::string &name, const std::string &heading) {
+    const fs::path picture = folder / "blue.png";
+    if (!fs::exists(picture))
+        RunCommand("convert -size 200x100 xc:blue " + Quoted(picture));
+    WriteFileBytes(folder / "style.css",
+                   std::string_view("h1 { color: rgb(255, 0, 0); font-size: 40px; }\n"));
+    const std::string html = "<!DOCTYPE html><html><head><meta charset='utf-8'>"
+                             "<link rel='stylesheet' href='style.css'></head><body><h1>" +
+                             heading + "</h1><img src='blue.png' width='200' height='100'></body></html>";
+    const fs::path page = folder / name;
+    WriteFileBytes(page, std::string_view(html));
+    return page;
+}
+
+std::string PdfInfoField(const fs::path &pdf, const std::string &field) {
+    return RunCommand("pdfinfo " + Quoted(pdf) + " 2>/dev/null | sed -n 's/^" + field + ": *//p'");
+}
+
+class HTMLToPDFTest : public ::testing::Test {
+protected:
+    void SetUp() override { AllowWebEngineWithoutSandbox(); }
+};
+
+} // namespace
+
+TEST_F(HTMLToPDFTest, LocalPageWithImageAndStyleSheetIsPrintedOnThePaper) {
+    struct Case {
+        uint64_t orientation;
+        const char *size;
+    };
+    for (const Case c : {Case{0, "612 x 792 pts (letter)\n"}, Case{1, "792 x 612 pts (letter)\n"}}) {
+        SCOPED_TRACE(c.orientation);
+        ScratchFolder folder;
+        const fs::path page = MakePage(folder, "page.html", "Hello from the web");
+        const fs::path pdf = folder / "page.pdf";
+        HTMLToPDF converter;
+        PDFDocumentAttributes attributes;
+        attributes.title = "Web page";
+        converter.Init(c.orientation, attributes, 612, 792, 36, 36, 36, 36);
+        converter.SetTempDestinationURL(pdf);
+        ASSERT_TRUE(RunOffMainThread([&] { return converter.SaveAsPDF(page); }));
+        EXPECT_TRUE(QpdfCheckIsClean(pdf.string()));
+        EXPECT_EQ(PdfInfoField(pdf, "Page size"), c.size);
+        EXPECT_EQ(PdfInfoField(pdf, "Title"), "Web page\n");
+        EXPECT_NE(RunCommand("pdftotext " + Quoted(pdf) + " -").find("Hello from the web"),
+                  std::string::npos);
+        const Raster raster = Raster::Render(pdf.string());
+        ASSERT_GT(raster.Width(), 0);
+        // The style sheet's red heading and the picture's blue both reach the page.
+        EXPECT_GT(raster.Count(0, 0, raster.Width(), raster.Height(), kRed, 40), 20);
+        EXPECT_GT(raster.Count(0, 0, raster.Width(), raster.Height(), RGB{0, 0, 255}, 8), 5000);
+    }
+}
+
+TEST_F(HTMLToPDFTest, MissingPageFailsWithoutBlockingOrWriting) {
+    ScratchFolder folder;
+    HTMLToPDF converter;
+    converter.Init(0, {}, 612, 792, 36, 36, 36, 36);
+    converter.SetTempDestinationURL(folder / "out.pdf");
+    EXPECT_FALSE(RunOffMainThread([&] { return converter.SaveAsPDF(folder / "missing.html"); }));
+    EXPECT_FALSE(fs::exists(folder / "out.pdf"));
+    // On the main thread the wait could never end: refused at once.
+    EXPECT_FALSE(converter.SaveAsPDF(MakePage(folder, "page.html", "x")));
+}
+
+TEST_F(HTMLToPDFTest, SeparateBatchNamesFilesAfterThePages) {
+    ScratchFolder folder;
+    fs::create_directories(folder / "out");
+    ScratchFolder other;
+    const fs::path first = MakePage(folder, "news.html", "First page");
+    const fs::path second = MakePage(other, "news.html", "Second page");
+    StatusRecorder recorder;
+    HTMLToPDF converter;
+    converter.Init(0, {}, 595, 842, 20, 20, 20, 20);
+    converter.SetSourceURLs({first, second});
+    converter.SetDestinationURL(folder / "out");
+    converter.SetProgressCallbackInfo({&recorder, StatusRecorder::Record});
+    ASSERT_TRUE(RunOffMainThread([&] { return converter.SaveAsPDF(); }));
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"news 1.pdf", "news.pdf"}));
+    EXPECT_EQ(recorder.statuses, (std::vector<int64_t>{3, 3}));
+    EXPECT_NE(RunCommand("pdftotext " + Quoted(folder / "out" / "news 1.pdf") + " -").find("Second page"),
+              std::string::npos);
+}
+
+TEST_F(HTMLToPDFTest, SingleBatchAppendsThePagesInOrder) {
+    ScratchFolder folder;
+    const fs::path first = MakePage(folder, "one.html", "Alpha heading");
+    const fs::path second = MakePage(folder, "two.html", "Omega heading");
+    StatusRecorder recorder;
+    HTMLToPDF converter;
+    converter.Init(0, {}, 612, 792, 36, 36, 36, 36);
+    converter.SetSourceURLs({first, second});
+    converter.SetDestinationURL(folder / "all.pdf");
+    converter.SetProgressCallbackInfo({&recorder, StatusRecorder::Record});
+    ASSERT_TRUE(RunOffMainThread([&] { return converter.SaveAsTextToSinglePDF(); }));
+    EXPECT_TRUE(QpdfCheckIsClean((folder / "all.pdf").string()));
+    EXPECT_EQ(PdfInfoField(folder / "all.pdf", "Pages"), "2\n");
+    const std::string text = RunCommand("pdftotext " + Quoted(folder / "all.pdf") + " -");
+    ASSERT_NE(text.find("Alpha heading"), std::string::npos);
+    EXPECT_GT(text.find("Omega heading"), text.find("Alpha heading"));
+    EXPECT_EQ(recorder.statuses, (std::vector<int64_t>{3, 3, 6, 7}));
+
+    // A page that fails stops the batch, and the failure is not reported as success.
+    converter.SetSourceURLs({first, folder / "missing.html", second});
+    converter.SetDestinationURL(folder / "partial.pdf");
+    EXPECT_FALSE(RunOffMainThread([&] { return converter.SaveAsTextToSinglePDF(); }));
+    EXPECT_EQ(PdfInfoField(folder / "partial.pdf", "Pages"), "1\n");
+}
