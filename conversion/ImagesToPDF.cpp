@@ -177,9 +177,12 @@ void AddEncodedImagePage(ImagesToPDFContext &context, const std::vector<uint8_t>
             !context.noHorizontalPadding && printable.width > size.width ? printable.width - size.width : 0;
         const double freeHeight =
             !context.noVerticalPadding && printable.height > size.height ? printable.height - size.height : 0;
-        context.document->SetPageBoxes(context.pageIndex,
-                                       {0, 0, paper.width + freeWidth, paper.height + freeHeight},
-                                       {freeWidth, 0, paper.width, paper.height});
+        const PDFBox media{0, 0, paper.width + freeWidth, paper.height + freeHeight};
+        context.document->SetPageBoxes(context.pageIndex, media, {freeWidth, 0, paper.width, paper.height});
+        // Centred on the media box, the image lies wholly inside the crop box; at the origin the crop box
+        // would cut off its left part.
+        context.document->MovePageContent(context.pageIndex, (media.width - size.width) / 2,
+                                          (media.height - size.height) / 2);
     }
     ++context.pageIndex;
     context.pageAdded = 1;

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
@@ -212,6 +213,16 @@ void PDFAssembly::SetPageBoxes(int64_t index, const PDFBox &mediaBox, const PDFB
     QPDFObjectHandle page = pages[static_cast<size_t>(index)];
     page.replaceKey("/MediaBox", BoxArray(mediaBox));
     page.replaceKey("/CropBox", BoxArray(cropBox));
+}
+
+void PDFAssembly::MovePageContent(int64_t index, double dx, double dy) {
+    const std::vector<QPDFObjectHandle> &pages = m_PDF->getAllPages();
+    if (index < 0 || index >= static_cast<int64_t>(pages.size()))
+        return;
+    QPDFPageObjectHelper page(pages[static_cast<size_t>(index)]);
+    const std::string move = "q 1 0 0 1 " + PDFReal(dx).unparse() + " " + PDFReal(dy).unparse() + " cm\n";
+    page.addPageContents(QPDFObjectHandle::newStream(m_PDF.get(), move), true);
+    page.addPageContents(QPDFObjectHandle::newStream(m_PDF.get(), "\nQ\n"), false);
 }
 
 PDFBox PDFAssembly::CropBox(int64_t index) const {

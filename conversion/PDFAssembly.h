@@ -66,6 +66,8 @@ public:
     int64_t InsertPages(const std::shared_ptr<PDFSource> &source, int64_t index, int64_t rotation = 0,
                         const std::vector<bool> &keep = {});
     void SetPageBoxes(int64_t index, const PDFBox &mediaBox, const PDFBox &cropBox);
+    // Moves what the page draws by (dx, dy) points.
+    void MovePageContent(int64_t index, double dx, double dy);
     // The page's crop box (its media box when it has none).
     PDFBox CropBox(int64_t index) const;
 

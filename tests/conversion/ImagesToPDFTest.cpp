@@ -191,6 +191,11 @@ TEST(ImagesToPDF, PaperModeWidensTheMediaBoxByTheFreeSpace) {
         EXPECT_TRUE(QpdfCheckIsClean(pdf.string()));
         EXPECT_EQ(Box(pdf, 0, "/MediaBox"), c.media);
         EXPECT_EQ(Box(pdf, 0, "/CropBox"), c.crop);
+        // The whole picture shows on the cropped page: each half is 200 x 300 points, at 96 dpi.
+        const Raster page = Raster::Render(pdf.string(), 1, RasterTool::SplashCropBox);
+        const int half = 200 * 300 * 16 / 9;
+        EXPECT_GT(page.Count(0, 0, page.Width(), page.Height(), kRed, 40), half * 95 / 100);
+        EXPECT_GT(page.Count(0, 0, page.Width(), page.Height(), kBlue, 40), half * 95 / 100);
     }
 }
 

@@ -54,8 +54,10 @@ int CountPaintedPixels(const std::string &pdf, int page) {
 Raster Raster::Render(const std::string &pdf, int page, RasterTool tool) {
     Raster raster;
     png_image image;
-    std::vector<uint8_t> pixels =
-        RenderPNG(tool == RasterTool::Cairo ? "pdftocairo" : "pdftoppm", pdf, page, PNG_FORMAT_RGB, image);
+    std::vector<uint8_t> pixels = RenderPNG(tool == RasterTool::Cairo           ? "pdftocairo"
+                                            : tool == RasterTool::SplashCropBox ? "pdftoppm -cropbox"
+                                                                                : "pdftoppm",
+                                            pdf, page, PNG_FORMAT_RGB, image);
     if (pixels.empty())
         return raster;
     raster.m_Width = static_cast<int>(image.width);

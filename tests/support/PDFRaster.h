@@ -13,8 +13,9 @@ struct RGB {
 std::ostream &operator<<(std::ostream &out, const RGB &c);
 
 // Splash (pdftoppm) or cairo (pdftocairo): cairo interpolates upscaled images between pixel centres, so
-// the centre of each image pixel keeps its colour.
-enum class RasterTool { Splash, Cairo };
+// the centre of each image pixel keeps its colour. Both show the media box; SplashCropBox shows the crop
+// box, as viewers do.
+enum class RasterTool { Splash, Cairo, SplashCropBox };
 
 // One page as poppler renders it at 96 dpi.
 class Raster {
