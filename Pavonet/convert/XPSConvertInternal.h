@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 class XCairoPDFSurface;
@@ -52,6 +53,10 @@ void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawing
 // named.
 void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device, int64_t firstIndex,
                                   int64_t lastIndex);
+
+// Names (0, 0) of each page whose byte in `linkedPages` is set, by its index, so that page-number
+// hyperlinks find a destination.
+void AddPageNumberDestinations(std::span<const uint8_t> linkedPages, XDrawingContext &device);
 
 // Title, Creator, Subject and Keywords from the core properties, both dates at `now` and the producer;
 // nothing without a surface or core properties.
