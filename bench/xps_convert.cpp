@@ -5,17 +5,20 @@
 // application.
 //
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
+// That road reports no progress and converts every page, so its page count is read from the PDF written.
 //
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q]
 //             [--core-graphics] INPUT OUTPUT
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "KitPDFDocument.h"
 #include "convert/XPSConvert.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -76,8 +79,12 @@ int main(int argc, char **argv) {
     const bool converted = ConvertXPSFile(&settings, nullptr);
     const bool cancelled = converted && g_Progress.cancelRequested.load() != 0;
     const char *result = !converted ? "failed" : cancelled ? "cancelled" : "ok";
-    const int64_t pages =
+    int64_t pages =
         converted && settings.startPage <= settings.endPage ? settings.endPage - settings.startPage + 1 : 0;
+    if (converted && settings.useCoreGraphicsPDF && settings.conversionType == kXPSConvertToPDF) {
+        const std::shared_ptr<KitPDFDocument> written = KitPDFDocument::Open(output);
+        pages = written ? written->PageCount() : 0;
+    }
     PrintHarnessResult(pages, result, std::chrono::steady_clock::now() - start);
     return converted && !cancelled ? 0 : 1;
 }

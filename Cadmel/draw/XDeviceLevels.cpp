@@ -47,7 +47,10 @@ void XDeviceLevels::EndMask() {
 
 void XDeviceLevels::PopMask() {
     Close(Level::Mask);
-    m_Device->PopMask();
+    if (m_MaskEndsWithPopClip)
+        m_Device->PopClip();
+    else
+        m_Device->PopMask();
 }
 
 void XDeviceLevels::BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm,

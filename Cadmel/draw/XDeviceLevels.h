@@ -19,6 +19,8 @@ public:
     enum class TextClip : int32_t { Single = 0, First = 1, Following = 2 };
 
     void SetDevice(XDrawingContext *device) { m_Device = device; }
+    // Devices that composite masked content when the mask's clip is popped take PopClip for PopMask.
+    void SetMaskEndsWithPopClip(bool popClip) { m_MaskEndsWithPopClip = popClip; }
 
     // Each opener issues its operation and records the level it opened; each closer requires that level
     // to be the innermost one. Flags and kinds are handed to the device as its integers (false 0, true 1).
@@ -60,5 +62,6 @@ private:
     void Close(Level level);
 
     XDrawingContext *m_Device = nullptr;
+    bool m_MaskEndsWithPopClip = false;
     std::vector<Level> m_Levels;
 };

@@ -3,16 +3,23 @@
 #pragma once
 
 #include "convert/XPSOutlineExportEntry.h"
+#include "imageio/ImageRaster.h"
 #include "output/XOutputFileStream.h"
+#include "pixmap/XPixelMap.h"
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <vector>
 
 class XCairoPDFSurface;
 class XDrawingContext;
+class XFontRegistryEntry;
+class XFreeTypeLibrary;
 struct XPSDocument;
+struct XPSPage;
 struct XPSLinkTarget;
 
 // Drivers: they expect the document open, its first page loaded and its settings, resolution, image
@@ -53,9 +60,42 @@ void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawing
 void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device, int64_t firstIndex,
                                   int64_t lastIndex);
 
+// Names (0, 0) of each page whose byte in `linkedPages` is set, by its index, so that page-number
+// hyperlinks find a destination.
+void AddPageNumberDestinations(std::span<const uint8_t> linkedPages, XDrawingContext &device);
+
 // Title, Creator, Subject and Keywords from the core properties, both dates at `now` and the producer;
 // nothing without a surface or core properties.
 void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, std::time_t now);
+
+// Page images: pages drawn into pixel maps through the raster device
+
+// Pages ExportXPSPagesAsJPEG writes at most, and the box and scale it draws them in.
+inline constexpr long kXPSMaxJPEGPages = 24;
+inline constexpr double kXPSJPEGBoxWidth = 1536;
+inline constexpr double kXPSJPEGBoxHeight = 2008;
+
+// A new DeviceRGB pixel map of the loaded page, white where nothing is drawn, at the document's
+// resolution: scaled by `scale`, or with `fit` by the whole-pixel factors that fit it into the box
+// (times `scale`). Drawn with the raster device's profile; the slots and cursor are as for RenderXPSPage.
+// Throws kAllocationFailed for a map beyond the pixel budget and what the page render throws.
+XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryEntry> &fontCache,
+                                   std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
+                                   XPSLinkTarget *&linkCursor, double boxWidth, double boxHeight,
+                                   double scale, bool fit);
+
+// The samples of a page's pixel map for the image writers: RGB, each pixel's fourth byte not read.
+ImageRaster XPSPageImageRaster(const XPixelMap &map);
+
+// Writes the first kXPSMaxJPEGPages pages as JPEG files into `folder`, each named after the document's
+// file without its extension followed by its number n from 1 as "%3ld" and ".JPEG". Returns 0; throws
+// what loading or drawing a page throws, and kOutputFileFailed when a file cannot be written.
+int32_t RenderXPSPagesToJPEG(XPSDocument &document, const std::filesystem::path &folder, bool fit,
+                             double boxWidth, double boxHeight, double scale);
+
+// Opens the document (a document that does not open has no pages) and writes its pages as
+// RenderXPSPagesToJPEG does, unfitted in a 1536 x 2008 box at scale 1. True; throws as that does.
+bool ExportXPSPagesAsJPEG(const std::filesystem::path &sourceURL, const std::filesystem::path &folder);
 
 // Text driver
 

@@ -59,6 +59,17 @@ bool OpenPDFOutput(PDFOutput &output, const std::string &path, const XPSDocument
     return true;
 }
 
+// Names (0, 0) of each page from `firstIndex` to `lastIndex` whose byte is set, by its index.
+void NameLinkedPages(std::span<const uint8_t> linkedPages, XDrawingContext &device, int64_t firstIndex,
+                     int64_t lastIndex) {
+    for (size_t i = 0; i < linkedPages.size(); ++i) {
+        if (!linkedPages[i] || int64_t(i) < firstIndex || int64_t(i) > lastIndex)
+            continue;
+        const std::string name = std::to_string(i);
+        device.AddNamedDestination(name.c_str(), name.size(), static_cast<int32_t>(i), XPoint(0, 0));
+    }
+}
+
 } // namespace
 
 void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawingContext &device) {
@@ -74,12 +85,11 @@ void AddXPSPageLinkTargets(XPSDocument &document, XPSLinkTarget *first, XDrawing
 
 void AddXPSPageNumberDestinations(const XPSDocument &document, XDrawingContext &device, int64_t firstIndex,
                                   int64_t lastIndex) {
-    for (size_t i = 0; i < document.linkedPages.size(); ++i) {
-        if (!document.linkedPages[i] || int64_t(i) < firstIndex || int64_t(i) > lastIndex)
-            continue;
-        const std::string name = std::to_string(i);
-        device.AddNamedDestination(name.c_str(), name.size(), static_cast<int32_t>(i), XPoint(0, 0));
-    }
+    NameLinkedPages(document.linkedPages, device, firstIndex, lastIndex);
+}
+
+void AddPageNumberDestinations(std::span<const uint8_t> linkedPages, XDrawingContext &device) {
+    NameLinkedPages(linkedPages, device, 0, INT64_MAX);
 }
 
 void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, std::time_t now) {

@@ -63,6 +63,10 @@ void DrawCanvas(XPSRenderContext &context, const XPSResourceScope *parentScope, 
 
 void RenderXPSCanvas(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &canvas,
                      const XRect &area, std::string_view baseUri, const XMatrix &ctm) {
+    if (!context.profile.stateBrackets) {
+        DrawCanvas(context, scope, canvas, area, baseUri, ctm);
+        return;
+    }
     context.levels.SaveState();
     DrawCanvas(context, scope, canvas, area, baseUri, ctm);
     context.levels.RestoreState();

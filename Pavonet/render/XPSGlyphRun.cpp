@@ -68,13 +68,17 @@ void XPSGlyphRunDeleter::operator()(XText *run) const {
 }
 
 XPSGlyphRun BuildXPSGlyphRun(XFont &font, bool sideways, int64_t bidiLevel, const char *indices,
-                             double emSize, double originX, double originY, const char *unicodeString) {
+                             double emSize, double originX, double originY, const char *unicodeString,
+                             bool flippedMatrix) {
     XMatrix textMatrix(emSize, 0, 0, emSize, 0, 0);
     XMatrix orientation;
-    if (sideways) {
+    if (sideways)
         orientation = XMatrix::Rotate(-90);
+    if (flippedMatrix)
+        textMatrix = sideways ? XMatrix(XMatrix::Scale(-emSize, emSize), XMatrix::Rotate(90))
+                              : XMatrix::Scale(emSize, -emSize);
+    else if (sideways)
         textMatrix = XMatrix(textMatrix, orientation);
-    }
     auto text = std::make_unique<XText>(&font, textMatrix, orientation, emSize, sideways);
     font.Retain();
     XPSGlyphRun run(text.release());

@@ -90,7 +90,7 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
         p.bidiLevel ? ReadXPSInteger(p.bidiLevel, p.bidiLevel + std::strlen(p.bidiLevel)) : 0;
     const XPSGlyphRun run =
         BuildXPSGlyphRun(*font, sideways, bidiLevel, p.indices, emSize, ParseXPSDouble(p.originX),
-                         ParseXPSDouble(p.originY), p.unicodeString);
+                         ParseXPSDouble(p.originY), p.unicodeString, context.profile.flippedGlyphMatrix);
     const XRect bounds = XText::GetBounds(*run, ctm);
     if (bounds.IsFinite()) {
         if (p.navigateUri && context.document)
@@ -110,6 +110,10 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
 
 void RenderXPSGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &glyphs,
                      std::string_view baseUri, const XMatrix &ctm) {
+    if (!context.profile.stateBrackets) {
+        DrawGlyphs(context, scope, glyphs, baseUri, ctm);
+        return;
+    }
     context.levels.SaveState();
     DrawGlyphs(context, scope, glyphs, baseUri, ctm);
     context.levels.RestoreState();

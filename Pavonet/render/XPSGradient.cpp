@@ -4,6 +4,7 @@
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
 #include "draw/XDrawingContext.h"
+#include "geometry/XPoint.h"
 #include "package/XPSPackageInternal.h"
 #include "render/XPSColor.h"
 #include "render/XPSRenderContext.h"
@@ -83,22 +84,84 @@ int32_t ReadSpreadMethod(const char *text) {
     return XShade::kSpreadPad;
 }
 
-std::unique_ptr<XShade> MakeShade(int32_t type, int32_t spread, std::span<const XPSGradientStop> stops) {
+// Segments drawn at most for one expanded "Repeat" or "Reflect" gradient; one needing more draws nothing.
+constexpr int64_t kMaxExpandedShades = 4096;
+
+// A shade of the stops. `expanded` shades (the raster profile's) carry the colour table only and, unless
+// padded, no extension.
+std::unique_ptr<XShade> MakeShade(int32_t type, int32_t spread, std::span<const XPSGradientStop> stops,
+                                  bool expanded = false) {
     auto shade = std::make_unique<XShade>();
     shade->m_Type = type;
     shade->m_ColorSpace = GetDeviceRGB();
     shade->m_ColorSpace->Retain();
     shade->m_BBox = XRect::Infinite();
     shade->m_Spread = spread;
-    shade->m_ExtendStart = 1;
-    shade->m_ExtendEnd = 1;
+    const bool extend = !expanded || spread == XShade::kSpreadPad;
+    shade->m_ExtendStart = extend ? 1 : 0;
+    shade->m_ExtendEnd = extend ? 1 : 0;
     std::vector<double> values;
     values.reserve(stops.size() * 5);
     for (const XPSGradientStop &stop : stops)
         values.insert(values.end(), {stop.offset, stop.red, stop.green, stop.blue, stop.alpha});
-    shade->SetStops(values.data(), int32_t(stops.size()));
+    if (!expanded)
+        shade->SetStops(values.data(), int32_t(stops.size()));
     BuildShadeColorTable(*shade, values.data(), int32_t(stops.size()));
     return shade;
+}
+
+// The corners of `r` mapped by `m`.
+std::array<XPoint, 4> Corners(const XRect &r, const XMatrix &m) {
+    std::array<XPoint, 4> corners{XPoint(r.x1, r.y1), XPoint(r.x2, r.y1), XPoint(r.x2, r.y2),
+                                  XPoint(r.x1, r.y2)};
+    for (XPoint &corner : corners)
+        corner.Transform(m);
+    return corners;
+}
+
+// Draws `shade` once per segment k of [first, last) (in steps of `step`), `place` setting its geometry.
+template <typename Place>
+void DrawSegments(XPSRenderContext &context, XShade &shade, const XMatrix &ctm, bool stroke, double first,
+                  double last, double step, const Place &place) {
+    if (!std::isfinite(first) || !std::isfinite(last) || (last - first) / step > kMaxExpandedShades)
+        return;
+    for (double k = first; k < last; k += step) {
+        place(k);
+        context.levels.FillShade(shade, ctm, stroke, context.Opacity());
+    }
+}
+
+// A linear "Repeat" or "Reflect" gradient as shades side by side over the bounds, none extended.
+void PaintExpandedLinear(XPSRenderContext &context, const XRect &bounds, const XMatrix &brushCtm,
+                         int32_t spread, std::span<const XPSGradientStop> stops, double x0, double y0,
+                         double x1, double y1, bool stroke) {
+    XPoint start(x0, y0), end(x1, y1);
+    start.Transform(brushCtm);
+    end.Transform(brushCtm);
+    const double dx = end.x - start.x, dy = end.y - start.y;
+    const double length = dx * dx + dy * dy;
+    if (!(length > 0) || !std::isfinite(length))
+        return;
+    double least = INFINITY, greatest = -INFINITY;
+    for (const XPoint &corner : Corners(bounds, XMatrix())) {
+        const double t = ((corner.x - start.x) * dx + (corner.y - start.y) * dy) / length;
+        least = std::min(least, std::floor(t));
+        greatest = std::max(greatest, std::ceil(t));
+    }
+    const std::unique_ptr<XShade> shade = MakeShade(XShade::kLinear, spread, stops, true);
+    const double ax = x1 - x0, ay = y1 - y0;
+    if (spread == XShade::kSpreadRepeat) {
+        DrawSegments(context, *shade, brushCtm, stroke, least, greatest, 1, [&](double k) {
+            shade->SetGeometry(x0 + k * ax, y0 + k * ay, 0, x1 + k * ax, y1 + k * ay, 0);
+        });
+        return;
+    }
+    // Segment k forward, segment k + 1 backward.
+    DrawSegments(context, *shade, brushCtm, stroke, 2 * std::floor(least / 2), greatest, 2, [&](double k) {
+        shade->SetGeometry(x0 + k * ax, y0 + k * ay, 0, x1 + k * ax, y1 + k * ay, 0);
+        context.levels.FillShade(*shade, brushCtm, stroke, context.Opacity());
+        shade->SetGeometry(x0 + (k + 2) * ax, y0 + (k + 2) * ay, 0, x0 + (k + 1) * ax, y0 + (k + 1) * ay, 0);
+    });
 }
 
 bool AllFinite(std::initializer_list<double> values) {
@@ -110,12 +173,18 @@ void ReadPoint(const XXMLElement &brush, std::string_view name, double &x, doubl
         ParseXPSPointPair(text, x, y);
 }
 
-void PaintLinear(XPSRenderContext &context, const XXMLElement &brush, const XMatrix &brushCtm, int32_t spread,
-                 std::span<const XPSGradientStop> stops, bool stroke) {
+void PaintLinear(XPSRenderContext &context, const XXMLElement &brush, const XRect &bounds,
+                 const XMatrix &brushCtm, int32_t spread, std::span<const XPSGradientStop> stops,
+                 bool stroke) {
     double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
     ReadPoint(brush, "StartPoint", x0, y0);
     ReadPoint(brush, "EndPoint", x1, y1);
-    const std::unique_ptr<XShade> shade = MakeShade(XShade::kLinear, spread, stops);
+    const bool expanded = context.profile.expandedGradients;
+    if (expanded && spread != XShade::kSpreadPad) {
+        PaintExpandedLinear(context, bounds, brushCtm, spread, stops, x0, y0, x1, y1, stroke);
+        return;
+    }
+    const std::unique_ptr<XShade> shade = MakeShade(XShade::kLinear, spread, stops, expanded);
     shade->SetGeometry(x0, y0, 0, x1, y1, 0);
     context.levels.FillShade(*shade, brushCtm, stroke, context.Opacity());
 }
@@ -144,9 +213,39 @@ bool ReadRadialGeometry(const XXMLElement &brush, const XMatrix &brushCtm, Radia
     return AllFinite({g.originX, g.originY, g.centerX, g.centerY, g.radius}) && IsXPSMatrixInvertible(g.ctm);
 }
 
-void PaintRadial(XPSRenderContext &context, const RadialGeometry &g, int32_t spread,
+// A radial "Repeat" or "Reflect" gradient as rings from the outermost in, none extended.
+void PaintExpandedRadial(XPSRenderContext &context, const XRect &bounds, const RadialGeometry &g,
+                         int32_t spread, std::span<const XPSGradientStop> stops, bool stroke) {
+    double n = 1;
+    for (const XPoint &corner : Corners(bounds, XMatrix::Invert(g.ctm)))
+        n = std::max(n, std::ceil(std::hypot(corner.x - g.originX, corner.y - g.originY) / g.radius));
+    const std::unique_ptr<XShade> shade = MakeShade(XShade::kRadial, spread, stops, true);
+    const double r = g.radius;
+    if (spread == XShade::kSpreadRepeat) {
+        // Ring k = n - 1 - i, outermost first.
+        DrawSegments(context, *shade, g.ctm, stroke, 0, n, 1, [&](double i) {
+            const double k = n - 1 - i;
+            shade->SetGeometry(g.originX, g.originY, k * r, g.centerX, g.centerY, (k + 1) * r);
+        });
+        return;
+    }
+    n = 2 * std::ceil(n / 2);
+    DrawSegments(context, *shade, g.ctm, stroke, 2, n + 1, 2, [&](double i) {
+        const double j = n - i;
+        shade->SetGeometry(g.originX, g.originY, j * r, g.centerX, g.centerY, (j + 1) * r);
+        context.levels.FillShade(*shade, g.ctm, stroke, context.Opacity());
+        shade->SetGeometry(g.originX, g.originY, (j + 2) * r, g.centerX, g.centerY, (j + 1) * r);
+    });
+}
+
+void PaintRadial(XPSRenderContext &context, const XRect &bounds, const RadialGeometry &g, int32_t spread,
                  std::span<const XPSGradientStop> stops, bool stroke) {
-    const std::unique_ptr<XShade> shade = MakeShade(XShade::kRadial, spread, stops);
+    const bool expanded = context.profile.expandedGradients;
+    if (expanded && spread != XShade::kSpreadPad) {
+        PaintExpandedRadial(context, bounds, g, spread, stops, stroke);
+        return;
+    }
+    const std::unique_ptr<XShade> shade = MakeShade(XShade::kRadial, spread, stops, expanded);
     shade->SetGeometry(g.originX, g.originY, 0, g.centerX, g.centerY, g.radius);
     context.levels.FillShade(*shade, g.ctm, stroke, context.Opacity());
 }
@@ -215,8 +314,8 @@ void PaintGradientBrush(XPSRenderContext &context, const XPSResourceScope *scope
     const XPSOpacityLevel opacity =
         PushXPSOpacity(context, scope, ctm, bounds, baseUri, opacityText, nullptr, false);
     if (radial)
-        PaintRadial(context, geometry, spread, used, stroke);
+        PaintRadial(context, bounds, geometry, spread, used, stroke);
     else
-        PaintLinear(context, brush, brushCtm, spread, used, stroke);
+        PaintLinear(context, brush, bounds, brushCtm, spread, used, stroke);
     PopXPSOpacity(context, opacity);
 }

@@ -40,6 +40,9 @@ int64_t ImagePixelBudget(const XPSRenderContext &context) {
 
 XXPSImage *DecodeImagePart(XPSRenderContext &context, const std::string &partName, int64_t maxPixels) {
     const std::unique_ptr<XPSPart> part = ReadXPSPart(*context.package, partName, XPSPartKind::Image);
+    if (!context.profile.decodesJPEGXR && part->length >= 3 && part->data[0] == 'I' && part->data[1] == 'I' &&
+        part->data[2] == 0xBC)
+        XThrow(kXPSJPEGXRNotDecoded);
     XXPSImage *image = DecodeXPSImage(part->data.get(), part->length, maxPixels);
     image->m_Name = part->name;
     return image;

@@ -6,6 +6,7 @@
 #include "geometry/XRect.h"
 #include "package/XPSPackageInternal.h"
 #include "render/XPSRenderContext.h"
+#include "render/XPSRenderProfile.h"
 #include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
@@ -13,9 +14,11 @@ namespace {
 
 void DrawPage(XPSRenderContext &context, const XXMLElement &fixedPage, const XRect &pageRect,
               std::string_view baseUri) {
-    XPath clip;
-    clip.AddRect(pageRect);
-    context.levels.ClipPath(clip, nullptr, true, context.pageMatrix);
+    if (context.profile.pageClip) {
+        XPath clip;
+        clip.AddRect(pageRect);
+        context.levels.ClipPath(clip, nullptr, true, context.pageMatrix);
+    }
 
     std::unique_ptr<XPSResourceScope> pageResources;
     for (const XXMLElement *child = fixedPage.firstChild; child; child = child->nextSibling) {
@@ -25,7 +28,8 @@ void DrawPage(XPSRenderContext &context, const XXMLElement &fixedPage, const XRe
             pageResources = ParseResourceDictionary(context.loadedDictionaries, baseUri, *child->firstChild);
         RenderXPSElement(context, pageResources.get(), *child, pageRect, baseUri, context.pageMatrix);
     }
-    context.levels.PopClip();
+    if (context.profile.pageClip)
+        context.levels.PopClip();
 }
 
 void Render(XPSRenderContext &context, XPSPage &page, XDrawingContext *device, const XMatrix &baseMatrix) {
@@ -66,11 +70,21 @@ XMatrix BaseMatrix(const XPSDocument &document) {
 void RenderXPSPage(XPSPage &page, XDrawingContext *device, std::unique_ptr<XFontRegistryEntry> &fontCache,
                    std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
                    XPSLinkTarget *&linkCursor) {
+    RenderXPSPageWithProfile(page, device, fontCache, fontLibrary, document, linkCursor, BaseMatrix(document),
+                             XPSRenderProfile::Vector());
+}
+
+void RenderXPSPageWithProfile(XPSPage &page, XDrawingContext *device,
+                              std::unique_ptr<XFontRegistryEntry> &fontCache,
+                              std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
+                              XPSLinkTarget *&linkCursor, const XMatrix &baseMatrix,
+                              const XPSRenderProfile &profile) {
     XPSRenderContext context;
     InitXPSRenderContext(context, &document.package, &fontCache, &fontLibrary, document.fontLocks.get(),
                          &document, &linkCursor);
+    SetXPSRenderProfile(context, profile);
     const ContextRelease release(context);
-    Render(context, page, device, BaseMatrix(document));
+    Render(context, page, device, baseMatrix);
 }
 
 void RenderXPSPageWithMatrix(XPSDocument &document, XPSPage &page, XDrawingContext *device, XMatrix &ctm,

@@ -105,8 +105,9 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
         if (p.name)
             AddNamedElementDestination(context, p.name, bounds);
 
-        XPSOpacityLevel opacity =
-            PushXPSOpacity(context, scope, ctm, bounds, maskBase, p.opacityText, p.maskElement, true);
+        // The page-description devices get the mask clipped to the path's geometry.
+        XPSOpacityLevel opacity = PushXPSOpacity(context, scope, ctm, bounds, maskBase, p.opacityText,
+                                                 p.maskElement, !context.profile.masksEndWithPopClip);
         if (opacity.mask) {
             context.levels.BeginMask(bounds, false, nullptr, {}, XPSBrushKind(*opacity.mask));
             opacity.maskBegun = true;
@@ -147,6 +148,10 @@ void DrawPath(XPSRenderContext &context, const XPSResourceScope *scope, const XX
 
 void RenderXPSPath(XPSRenderContext &context, const XPSResourceScope *scope, const XXMLElement &path,
                    std::string_view baseUri, const XMatrix &ctm) {
+    if (!context.profile.stateBrackets) {
+        DrawPath(context, scope, path, baseUri, ctm);
+        return;
+    }
     context.levels.SaveState();
     DrawPath(context, scope, path, baseUri, ctm);
     context.levels.RestoreState();

@@ -34,6 +34,11 @@ void SetXPSRenderDevice(XPSRenderContext &context, XDrawingContext *device) {
     context.levels.SetDevice(device);
 }
 
+void SetXPSRenderProfile(XPSRenderContext &context, const XPSRenderProfile &profile) {
+    context.profile = profile;
+    context.levels.SetMaskEndsWithPopClip(profile.masksEndWithPopClip);
+}
+
 void FreeXPSRenderContext(XPSRenderContext &context) {
     FreeLoadedDictionaries(context.loadedDictionaries);
 }

@@ -5,6 +5,7 @@
 #include "draw/XDeviceLevels.h"
 #include "geometry/XMatrix.h"
 #include "render/XPSLoadedDictionaries.h"
+#include "render/XPSRenderProfile.h"
 
 #include <array>
 #include <atomic>
@@ -55,6 +56,8 @@ struct XPSRenderContext {
     int64_t visualBrushElements = 0;
     // The page's base matrix, mapping page units to output units.
     XMatrix pageMatrix;
+    // Where the device wants a sequence of its own.
+    XPSRenderProfile profile;
 
     double Opacity() const { return opacityStack[size_t(opacityDepth)]; }
     bool IsCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }

@@ -42,6 +42,7 @@ struct XPSLoadedDictionaries;
 struct XPSPackage;
 struct XPSPage;
 struct XPSRenderContext;
+struct XPSRenderProfile;
 struct XPSResourceScope;
 struct XProgressInfo;
 struct XStrokeState;
@@ -123,6 +124,9 @@ void InitXPSRenderContext(XPSRenderContext &context, XPSPackage *package,
                           XPSDocument *document, XPSLinkTarget **linkTargets);
 
 void SetXPSRenderDevice(XPSRenderContext &context, XDrawingContext *device);
+
+// Makes the renderer address its device as `profile` says.
+void SetXPSRenderProfile(XPSRenderContext &context, const XPSRenderProfile &profile);
 
 // Frees the dictionary parts read for the page. Fonts, the library and the device are not touched.
 void FreeXPSRenderContext(XPSRenderContext &context);
@@ -284,6 +288,8 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
 inline constexpr int kXPSNoImageSource = -126;
 // Thrown when a "{ColorConvertedBitmap" source names no image.
 inline constexpr int kXPSBadImageSource = -127;
+// Thrown for a JPEG XR image where the render profile decodes none.
+inline constexpr int kXPSJPEGXRNotDecoded = -128;
 
 // The name of the brush's image part: "ImageSource" resolved against `baseUri`, or for
 // "{ColorConvertedBitmap image profile}" the image word (its profile is not applied). Throws
@@ -388,9 +394,12 @@ XPSGlyphMetrics GetXPSGlyphAdvance(const XFont &font, int32_t glyph);
 // rest read as UTF-8; `indices` maps clusters, gives glyph ids and overrides advances and offsets, in
 // hundredths of `emSize`. An odd `bidiLevel` runs the pen leftward. Either text may be null. A run holds at
 // most one glyph per byte of the two texts, plus one. Throws kAllocationFailed when the glyphs cannot be
-// allocated.
+// allocated. The run's text matrix is scale(emSize) (sideways: then a rotation of -90 degrees); with
+// `flippedMatrix`, for devices whose glyph space runs y down, scale(emSize, -emSize) (sideways:
+// scale(-emSize, emSize) then a rotation of +90 degrees).
 XPSGlyphRun BuildXPSGlyphRun(XFont &font, bool sideways, int64_t bidiLevel, const char *indices,
-                             double emSize, double originX, double originY, const char *unicodeString);
+                             double emSize, double originX, double originY, const char *unicodeString,
+                             bool flippedMatrix = false);
 
 // Glyphs: a run of glyphs of one font, filled with a colour or a brush
 
@@ -460,6 +469,14 @@ void AddNamedElementDestination(XPSRenderContext &context, std::string_view name
 void RenderXPSPage(XPSPage &page, XDrawingContext *device, std::unique_ptr<XFontRegistryEntry> &fontCache,
                    std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
                    XPSLinkTarget *&linkCursor);
+
+// The same under `baseMatrix` (in place of the one of the document's resolution), for a device that
+// wants the renderer's sequence of `profile`; without the profile's page clip nothing clips to the page.
+void RenderXPSPageWithProfile(XPSPage &page, XDrawingContext *device,
+                              std::unique_ptr<XFontRegistryEntry> &fontCache,
+                              std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
+                              XPSLinkTarget *&linkCursor, const XMatrix &baseMatrix,
+                              const XPSRenderProfile &profile);
 
 // The same under a caller's matrix, which is replaced by the product of the base matrix and it; uses
 // the document's fonts, its own FreeType library slot and link cursor, stores the progress record in the

@@ -9,6 +9,7 @@
 #include "package/XPSPackageInternal.h"
 #include "pixmap/XPixelMap.h"
 #include "render/XPSRenderContext.h"
+#include "render/XPSRenderProfile.h"
 #include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
 
@@ -106,12 +107,9 @@ void DrawTileImage(XPSRenderContext &context, XXPSImage &image, const XMatrix &m
     context.levels.FillImage(image, imageMatrix, 0, context.Opacity());
 }
 
-void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
-                     const XRect &viewbox, const XPSTileContent &content) {
-    if (content.isImage) {
-        DrawTileImage(context, *content.image, m);
-        return;
-    }
+// The visual under `m`, unless the page has drawn its share of visual-brush content.
+void DrawTileVisual(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                    const XRect &viewbox, const XPSTileContent &content) {
     const int64_t remaining = kXPSMaxVisualBrushElements - context.visualBrushElements;
     const int64_t elements = CountElements(*content.visual, remaining);
     if (elements > remaining) {
@@ -120,6 +118,14 @@ void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, c
     }
     context.visualBrushElements += elements;
     RenderXPSElement(context, scope, *content.visual, viewbox, content.baseUri, m);
+}
+
+void DrawTileContent(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                     const XRect &viewbox, const XPSTileContent &content) {
+    if (content.isImage)
+        DrawTileImage(context, *content.image, m);
+    else
+        DrawTileVisual(context, scope, m, viewbox, content);
 }
 
 // One mirrored copy of the content in a flip mode: clipped to the viewbox moved by `offset`, drawn under
@@ -155,6 +161,98 @@ void DrawTileCell(XPSRenderContext &context, const XPSResourceScope *scope, cons
     if (mode == XTileMode::FlipXY)
         DrawMirroredContent(context, scope, m, viewbox, content, XMatrix::Translate(w, h),
                             XMatrix::Scale(-1, -1), XMatrix::Translate(2 * w, 2 * h));
+}
+
+// Explicit tile cells (the raster profile): one copy of the content under `m`, clipped to the viewbox;
+// an image at its physical size.
+void DrawClippedTileCopy(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                         const XRect &viewbox, const XPSTileContent &content) {
+    XPath clip;
+    clip.AddRect(viewbox);
+    context.levels.ClipPath(clip, nullptr, false, m);
+    if (!content.isImage) {
+        DrawTileVisual(context, scope, m, viewbox, content);
+    } else if (content.image->m_XResolution != 0 && content.image->m_YResolution != 0) {
+        const XXPSImage &image = *content.image;
+        const double width = image.m_Width * static_cast<double>(96.0f / float(image.m_XResolution));
+        const double height = image.m_Height * static_cast<double>(96.0f / float(image.m_YResolution));
+        context.levels.FillImage(*content.image, XMatrix(XMatrix::Scale(width, height), m), 0,
+                                 context.Opacity());
+    }
+    context.levels.PopClip();
+}
+
+// The cell of a tile mode under `m`: the content, then its mirrored copies, each mirrored and shifted in
+// viewbox coordinates.
+void DrawClippedTileCell(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &m,
+                         const XRect &viewbox, XTileMode mode, const XPSTileContent &content) {
+    const double w = viewbox.Width();
+    const double h = viewbox.Height();
+    DrawClippedTileCopy(context, scope, m, viewbox, content);
+    const auto copy = [&](double sx, double sy, double dx, double dy) {
+        DrawClippedTileCopy(context, scope,
+                            XMatrix(XMatrix(XMatrix::Scale(sx, sy), XMatrix::Translate(dx, dy)), m), viewbox,
+                            content);
+    };
+    if (mode == XTileMode::FlipX || mode == XTileMode::FlipXY)
+        copy(-1, 1, 2 * w, 0);
+    if (mode == XTileMode::FlipY || mode == XTileMode::FlipXY)
+        copy(1, -1, 0, 2 * h);
+    if (mode == XTileMode::FlipXY)
+        copy(-1, -1, 2 * w, 2 * h);
+}
+
+// Cells drawn one by one at most; a brush needing more is repeated by the device.
+constexpr double kMaxExplicitCells = 1 << 16;
+
+// The tile brush of the raster profile: no image-specific cell adjustments, and above
+// XPSRenderProfile::kExplicitTileScale every cell drawn explicitly.
+void PaintTileCells(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
+                    const XRect &bounds, const XPSTileContent &content, bool stroke, XMatrix brushCtm,
+                    const XRect &viewbox, const XRect &viewport) {
+    const XTileMode mode = ReadTileMode(content.brush->GetAttribute("TileMode"));
+    if (content.isImage && !IsImageUsable(*content.image))
+        return;
+    const double cellWidth =
+        viewbox.Width() * (mode == XTileMode::FlipX || mode == XTileMode::FlipXY ? 2 : 1);
+    const double cellHeight =
+        viewbox.Height() * (mode == XTileMode::FlipY || mode == XTileMode::FlipXY ? 2 : 1);
+    brushCtm = XMatrix(XMatrix::Translate(viewport.x1, viewport.y1), brushCtm);
+    brushCtm = XMatrix(
+        XMatrix::Scale(viewport.Width() / viewbox.Width(), viewport.Height() / viewbox.Height()), brushCtm);
+    brushCtm = XMatrix(XMatrix::Translate(-viewbox.x1, -viewbox.y1), brushCtm);
+    if (!IsXPSMatrixInvertible(brushCtm) || !std::isfinite(cellWidth) || !std::isfinite(cellHeight))
+        return;
+
+    const XPSOpacityLevel opacity = PushXPSOpacity(context, scope, ctm, bounds, content.baseUri,
+                                                   content.brush->GetAttribute("Opacity"), nullptr, false);
+    if (mode == XTileMode::None) {
+        DrawClippedTileCell(context, scope, brushCtm, viewbox, XTileMode::None, content);
+    } else {
+        // Cell (column, row) starts at the viewbox origin moved by whole cells.
+        const XRect area = XRect::Transform(XMatrix::Invert(brushCtm), bounds);
+        const double column0 = std::floor((area.x1 - viewbox.x1) / cellWidth);
+        const double column1 = std::ceil((area.x2 - viewbox.x1) / cellWidth);
+        const double row0 = std::floor((area.y1 - viewbox.y1) / cellHeight);
+        const double row1 = std::ceil((area.y2 - viewbox.y1) / cellHeight);
+        const double cells = (column1 - column0) * (row1 - row0);
+        const double scale = std::sqrt(std::abs(brushCtm.a * brushCtm.d - brushCtm.b * brushCtm.c));
+        if (cells > 1 && (scale < XPSRenderProfile::kExplicitTileScale || !(cells <= kMaxExplicitCells))) {
+            context.levels.BeginTile(
+                area, XRect{viewbox.x1, viewbox.y1, viewbox.x1 + cellWidth, viewbox.y1 + cellHeight},
+                brushCtm, brushCtm, mode, cellWidth, cellHeight, content.isImage, stroke);
+            DrawClippedTileCell(context, scope, brushCtm, viewbox, mode, content);
+            context.levels.EndTile();
+        } else if (cells >= 1) {
+            for (double row = row0; row < row1; ++row)
+                for (double column = column0; column < column1; ++column)
+                    DrawClippedTileCell(
+                        context, scope,
+                        XMatrix(XMatrix::Translate(column * cellWidth, row * cellHeight), brushCtm), viewbox,
+                        mode, content);
+        }
+    }
+    PopXPSOpacity(context, opacity);
 }
 
 } // namespace
@@ -196,6 +294,10 @@ void PaintTileBrush(XPSRenderContext &context, const XPSResourceScope *scope, co
         ParseXPSRect(viewportText, viewport);
     if (!IsUsableBox(viewport) || !IsUsableBox(viewbox))
         return;
+    if (context.profile.explicitTileCells) {
+        PaintTileCells(context, scope, ctm, bounds, content, stroke, brushCtm, viewbox, viewport);
+        return;
+    }
     const XTileMode mode = ReadTileMode(brush.GetAttribute("TileMode"));
 
     bool imageTile = false;

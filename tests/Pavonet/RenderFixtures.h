@@ -8,6 +8,7 @@
 #include "document/XPSDocumentInternal.h"
 #include "font/XFreeTypeLibrary.h"
 #include "render/XPSRenderInternal.h"
+#include "render/XPSRenderProfile.h"
 #include "stream/XMemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -81,19 +82,29 @@ struct Rendered {
     XDrawingBalance balance;
 };
 
-// Loads page n as a driver does and draws it into `device`.
-inline Rendered RenderInto(XRecordingDrawingContext &device, Document &doc, int n) {
+// Loads page n as a driver does and draws it into `device`; the raster profile draws under the base
+// matrix of the document's resolution as the page renderer makes it.
+inline Rendered RenderInto(XRecordingDrawingContext &device, Document &doc, int n, bool raster = false) {
     Rendered result;
     testing::internal::CaptureStdout();
     try {
         XPSPage &page = GetXPSPage(doc.document, n);
-        RenderXPSPage(page, &device, doc.document.fontCache, doc.fontLibrary, doc.document, doc.linkCursor);
+        if (raster) {
+            const double scale = doc.document.resolution / 96.0;
+            RenderXPSPageWithProfile(page, &device, doc.document.fontCache, doc.fontLibrary, doc.document,
+                                     doc.linkCursor, XMatrix::Scale(scale, scale),
+                                     XPSRenderProfile::Raster());
+        } else {
+            RenderXPSPage(page, &device, doc.document.fontCache, doc.fontLibrary, doc.document,
+                          doc.linkCursor);
+        }
     } catch (const XException &e) {
         result.code = e.code;
     }
     result.output = testing::internal::GetCapturedStdout();
     device.MarkPageEnd();
-    result.balance = device.CheckBalance();
+    result.balance = device.CheckBalance(raster ? XDrawingBalanceChecker::MaskEnd::PopClip
+                                                : XDrawingBalanceChecker::MaskEnd::PopMask);
     result.log = device.GetLog();
     return result;
 }

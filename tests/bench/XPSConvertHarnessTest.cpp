@@ -86,3 +86,27 @@ TEST(XPSConvertHarness, SignalDuringAConversionCancelsItAndLeavesNoTemporaryFile
         EXPECT_TRUE(QpdfCheckIsClean((folder / "out.pdf").string()));
     }
 }
+
+TEST(XPSConvertHarness, PrintsThePagesWritten) {
+    // The page-description road writes every page whatever the range.
+    struct Case {
+        std::string options;
+        std::string pages;
+    };
+    const Case cases[] = {
+        {"", "pages=3 "},
+        {"--range 2 2 ", "pages=1 "},
+        {"--core-graphics ", "pages=3 "},
+        {"--core-graphics --range 2 2 ", "pages=3 "},
+    };
+    ScratchFolder folder;
+    const fs::path input = folder.File("in.xps");
+    WriteSlowPackage(input, 3, 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string output = folder.File("out.pdf");
+        const std::string printed = RunCommand(std::string(FOLIVO_XPS_CONVERT) + " " + c.options + "'" +
+                                               input.string() + "' '" + output + "' | tail -n 1");
+        EXPECT_TRUE(printed.starts_with(c.pages + "result=ok ")) << printed;
+    }
+}

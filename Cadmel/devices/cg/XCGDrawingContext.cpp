@@ -47,11 +47,19 @@ void XCGDrawingContext::SetPageSize(double, double height) {
 
 bool XCGDrawingContext::ApplyMatrix(const XMatrix &m) {
     // Page point, flipped as the paths are, to the renderer's device space, to the context's space.
-    const XMatrix ctm(XMatrix(XMatrix(FlipY(m_PageHeight), m), m_Device), m_BaseMatrix);
+    return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(m_PageHeight), m), m_Device), m_BaseMatrix));
+}
+
+bool XCGDrawingContext::ReplaceCTM(const XMatrix &ctm) {
     const XMatrix &current = m_Context->GetCTM();
     if (ctm == current)
         return true;
     return m_Context->ConcatCTM(XMatrix(ctm, XMatrix::Invert(current)));
+}
+
+void XCGDrawingContext::SetMatrixScaled(const XMatrix &m) {
+    constexpr double kPointsPerUnit = 72.0 / 96.0;
+    ReplaceCTM(XMatrix(XMatrix(m, XMatrix::Scale(kPointsPerUnit, kPointsPerUnit)), m_BaseMatrix));
 }
 
 void XCGDrawingContext::SetMatrix(const XMatrix &m) {

@@ -35,6 +35,11 @@ public:
     void SetStrokeStyle(const XMatrix &ctm, const XStrokeState &stroke);
     // The context's font for `font`, made from its bytes on first use; null when none can be made.
     std::shared_ptr<XCGFont> GetFont(XFont *font);
+    // The context's CTM becomes `m` scaled by 0.75 (page units to points) followed by the base matrix,
+    // as SetMatrix makes it but without flipping y.
+    void SetMatrixScaled(const XMatrix &m);
+    // The matrix every transformation is followed by: the identity.
+    XMatrix GetBaseMatrix() const { return m_BaseMatrix; }
     // SaveState calls not yet closed.
     int32_t SaveCount() const { return m_SaveCount; }
 
@@ -106,6 +111,8 @@ private:
     // The context's CTM becomes the one that maps (x, page height - y) where `m` maps (x, y); false when
     // the context cannot take it (nothing is drawn then).
     bool ApplyMatrix(const XMatrix &m);
+    // The context's CTM becomes `ctm`, concatenated to the current one only when it differs.
+    bool ReplaceCTM(const XMatrix &ctm);
     void PlaceText(const XText &run, int32_t mode);
     // Device space to the current context's default user space.
     const XMatrix &Device() const { return m_Device; }

@@ -45,7 +45,9 @@ void XCGDrawingContext::EndMask() {
     LayerEntry &entry = m_Layers.back();
     m_Context = entry.previous;
     m_Device = entry.previousDevice;
-    // What follows is composited through the mask at PopMask.
+    // What follows is composited through the mask at PopMask, the mask placed in the default user space
+    // (where its rectangle is), whatever transformation the last drawing left.
+    ReplaceCTM(XMatrix());
     m_Context->BeginTransparencyLayer();
     entry.contentOpen = true;
 }

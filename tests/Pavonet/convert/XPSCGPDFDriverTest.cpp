@@ -1,5 +1,6 @@
 #include "ConversionFixtures.h"
 #include "FileBytes.h"
+#include "ImageFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "XPSPackageBuilder.h"
@@ -26,7 +27,8 @@ struct Page {
     std::string content = std::string(kMarks);
 };
 
-void WritePackage(const std::string &path, const std::vector<Page> &pages) {
+void WritePackage(const std::string &path, const std::vector<Page> &pages,
+                  std::vector<std::pair<std::string, std::string>> resources = {}) {
     XPSDocumentParts document;
     XPSFixedDocumentParts &fixed = document.documents.emplace_back();
     for (const Page &page : pages) {
@@ -36,6 +38,7 @@ void WritePackage(const std::string &path, const std::vector<Page> &pages) {
         parts.width = page.width;
         parts.height = page.height;
     }
+    document.resources = std::move(resources);
     XPSPackageBuilder::Package(document).WriteTo(path);
 }
 
@@ -129,4 +132,48 @@ TEST_F(CGPDFDriver, SaveCountIsPrintedAsThePagesAreDrawn) {
     ASSERT_TRUE(Convert(settings));
     // The page's clip saves first; each path saves and restores once inside it.
     EXPECT_EQ(m_Printed, "save count 1 \nsave count 2 \nActual count 2 \nsave count 2 \nActual count 2 \n");
+}
+
+// An image brush tiled over a box, the unit viewport mapped onto the box by the brush transform.
+std::string TiledImageBrush(const std::string &element, const std::string &source) {
+    return "<" + element + "><ImageBrush ImageSource=\"" + source +
+           "\" Viewbox=\"0,0,8,1\" ViewboxUnits=\"Absolute\" Viewport=\"0,0,1,1\" ViewportUnits=\"Absolute\" "
+           "TileMode=\"Tile\"><ImageBrush.Transform><MatrixTransform Matrix=\"100,0,0,50,20,20\"/>"
+           "</ImageBrush.Transform></ImageBrush></" +
+           element + ">";
+}
+
+TEST_F(CGPDFDriver, ImageMaskedByATiledImageShowsWhereTheMaskIsOpaque) {
+    // Mask: left half opaque, right half clear. Content: red. Drawn as is and inside a canvas that scales.
+    Bytes maskRow{0}, redRow{0};
+    for (int x = 0; x < 8; ++x) {
+        maskRow.insert(maskRow.end(), {0, 0, 0, uint8_t(x < 4 ? 255 : 0)});
+        redRow.insert(redRow.end(), {255, 0, 0});
+    }
+    const Bytes mask = SimplePNG(8, 1, 8, 6, maskRow);
+    const Bytes red = SimplePNG(8, 1, 8, 2, redRow);
+    const std::string box = "M 20,20 L 120,20 120,70 20,70 Z";
+    const std::string path = "<Path Data=\"" + box + "\" Clip=\"" + box + "\">" +
+                             TiledImageBrush("Path.OpacityMask", "/Resources/mask.png") +
+                             TiledImageBrush("Path.Fill", "/Resources/red.png") + "</Path>";
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const std::string factor = std::to_string(scale);
+        WritePackage(m_Folder.File("in.xps"),
+                     {Page{"816", "1056",
+                           "<Canvas RenderTransform=\"" + factor + ",0,0," + factor + ",0,0\">" + path +
+                               "</Canvas>"}},
+                     {{"/Resources/mask.png", std::string(mask.begin(), mask.end())},
+                      {"/Resources/red.png", std::string(red.begin(), red.end())}});
+        XPStoPDFConversionSettings settings = Settings();
+        ASSERT_TRUE(Convert(settings));
+        const std::string out = m_Folder.File("out.pdf");
+        EXPECT_TRUE(QpdfCheckIsClean(out));
+        const Raster raster = Raster::Render(out);
+        const auto at = [&](double x, double y) { return raster.At(int(x * scale), int(y * scale)); };
+        EXPECT_TRUE(Near(at(45, 45), kRed, 40)) << at(45, 45);
+        EXPECT_TRUE(Near(at(95, 45), kWhite, 40)) << at(95, 45);
+        EXPECT_TRUE(Near(at(150, 45), kWhite)) << at(150, 45);
+        EXPECT_GT(raster.Count(0, 0, 300, 300, kRed, 40), int(40 * 45 * scale * scale));
+    }
 }

@@ -83,17 +83,19 @@ struct Rendered {
     XDrawingBalance balance;
 };
 
-inline Rendered Render(RenderFixtures::Document &doc, int n = 0) {
+inline Rendered Render(RenderFixtures::Document &doc, int n = 0, bool raster = false) {
     BrushDevice device;
-    const RenderFixtures::Rendered drawn = RenderFixtures::RenderInto(device, doc, n);
+    const RenderFixtures::Rendered drawn = RenderFixtures::RenderInto(device, doc, n, raster);
     return {device.LogWithExtras(), drawn.code, drawn.output, drawn.balance};
 }
 
-// Draws one page (100 x 200) holding `content`, with further parts, and checks that the log balances.
+// Draws one page (100 x 200) holding `content`, with further parts, and checks that the log balances;
+// `raster` draws it with the raster device's profile.
 inline Rendered RenderContent(std::string_view content,
-                              const std::vector<std::pair<std::string, std::string>> &parts = {}) {
+                              const std::vector<std::pair<std::string, std::string>> &parts = {},
+                              bool raster = false) {
     auto doc = RenderFixtures::Open({{RenderFixtures::Page(content), {}}}, parts);
-    Rendered rendered = Render(*doc);
+    Rendered rendered = Render(*doc, 0, raster);
     EXPECT_TRUE(rendered.balance) << rendered.balance.message;
     return rendered;
 }

@@ -370,3 +370,33 @@ TEST_F(CGText, ClippingGlyphsLetOnlyTheirShapesThrough) {
     EXPECT_LT(red, 1500);
     EXPECT_TRUE(Near(raster.At(5, 5), kWhite));
 }
+
+TEST_F(CGDevice, ScaledMatrixMapsPageUnitsToPointsWithoutFlipping) {
+    CGPDF pdf(600);
+    EXPECT_EQ(pdf.Device().GetBaseMatrix(), XMatrix());
+    const XMatrix m(2, 0, 0, 3, 10, 20);
+    const XMatrix expected(1.5, 0, 0, 2.25, 7.5, 15);
+    // Set twice, it stays the same.
+    for (int i = 0; i < 2; ++i) {
+        pdf.Device().SetMatrixScaled(m);
+        const XMatrix &ctm = pdf.Context().GetCTM();
+        for (auto [got, want] : {std::pair{ctm.a, expected.a}, {ctm.b, expected.b}, {ctm.c, expected.c},
+                                 {ctm.d, expected.d}, {ctm.e, expected.e}, {ctm.f, expected.f}})
+            EXPECT_NEAR(got, want, 1e-12);
+    }
+    // (4, 4) to (8, 8) under it is (13.5, 24) to (19.5, 33) points from the bottom-left corner of the
+    // 600-point page.
+    pdf.Context().SetFillColor(1, 0, 0, 1);
+    pdf.Context().BeginPath();
+    pdf.Context().MoveToPoint(4, 4);
+    pdf.Context().AddLineToPoint(8, 4);
+    pdf.Context().AddLineToPoint(8, 8);
+    pdf.Context().AddLineToPoint(4, 8);
+    pdf.Context().ClosePath();
+    pdf.Context().DrawPath(XCGPathDrawingMode::Fill);
+    ASSERT_TRUE(pdf.Finish());
+    const Raster raster = Raster::Render(pdf.Path());
+    const double pixels = 96.0 / 72;
+    EXPECT_TRUE(Near(raster.At(int(16.5 * pixels), int((600 - 28.5) * pixels)), kRed));
+    EXPECT_EQ(raster.Count(0, 0, raster.Width(), raster.Height(), kRed, 40), 8 * 12);
+}

@@ -1,0 +1,96 @@
+#include "convert/XPSConvertInternal.h"
+
+#include "XException.h"
+#include "color/XDeviceColorSpaces.h"
+#include "document/XPSDocument.h"
+#include "document/XPSDocumentInternal.h"
+#include "document/XPSPage.h"
+#include "font/XFreeTypeLibrary.h"
+#include "geometry/XMatrix.h"
+#include "imageio/WriteImageFile.h"
+#include "pixmap/XPixelBudgetCheck.h"
+#include "pixmap/XPixelMap.h"
+#include "raster/XMDrawingContext.h"
+#include "render/XPSRenderInternal.h"
+#include "render/XPSRenderProfile.h"
+#include "stream/XSafeOutputFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The pixel side of `side` output units, refused beyond the pixel budget before it is cast.
+int32_t PixelSide(double side) {
+    if (!(side >= 0 && side <= double(kPixelBudgetMaxDimension)))
+        XThrow(kAllocationFailed);
+    return static_cast<int32_t>(side);
+}
+
+} // namespace
+
+ImageRaster XPSPageImageRaster(const XPixelMap &map) {
+    ImageRaster raster;
+    raster.width = map.m_Width;
+    raster.height = map.m_Height;
+    raster.samples = map.m_Samples;
+    raster.bytesPerRow = int64_t{map.m_Width} * map.m_Channels;
+    // Premultiplied colours read without their alpha are the colours themselves.
+    raster.alpha = ImageAlpha::PremultipliedLast;
+    return raster;
+}
+
+XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryEntry> &fontCache,
+                                   std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
+                                   XPSLinkTarget *&linkCursor, double boxWidth, double boxHeight,
+                                   double scale, bool fit) {
+    const double resolution = document.resolution / 96.0;
+    const double w = page.width * resolution;
+    const double h = page.height * resolution;
+    double sx = scale, sy = scale;
+    if (fit) {
+        const double s = std::min(boxWidth * scale / w, boxHeight * scale / h);
+        sx = std::floor(w * s) / w;
+        sy = std::floor(h * s) / h;
+    }
+    const int32_t width = PixelSide(w * sx);
+    const int32_t height = PixelSide(h * sy);
+    XPixelBudgetCheck(width, height, 4, kAllocationFailed);
+
+    XPixelMapPtr map(new XPixelMap(GetDeviceRGB(), XIntRect{0, 0, width, height}, nullptr));
+    map->m_XResolution = map->m_YResolution = document.resolution;
+    map->ClearWithValue(255);
+    const std::unique_ptr<XMDrawingContext> device = XMDrawingContext::Create(map.get());
+    const XMatrix matrix(XMatrix::Scale(sx, sy), XMatrix::Scale(resolution, resolution));
+    RenderXPSPageWithProfile(page, device.get(), fontCache, fontLibrary, document, linkCursor, matrix,
+                             XPSRenderProfile::Raster());
+    return map;
+}
+
+int32_t RenderXPSPagesToJPEG(XPSDocument &document, const std::filesystem::path &folder, bool fit,
+                             double boxWidth, double boxHeight, double scale) {
+    std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    XPSLinkTarget *cursor = document.linkTargets.get();
+    const std::string stem = document.fileURL.stem().string();
+    long n = 1;
+    for (XPSPage *page = document.pages.get(); page && n <= kXPSMaxJPEGPages; page = page->next.get(), ++n) {
+        LoadXPSPage(*page);
+        document.currentPage = page;
+        const XPixelMapPtr map = RenderXPSPageToPixmap(*page, document.fontCache, fontLibrary, document,
+                                                       cursor, boxWidth, boxHeight, scale, fit);
+        const ImageRaster raster = XPSPageImageRaster(*map);
+        char number[32];
+        std::snprintf(number, sizeof number, "%3ld", n);
+        if (!WriteImageFile(folder / (stem + number + ".JPEG"), "public.jpeg", raster, {}))
+            XThrow(kOutputFileFailed);
+    }
+    return 0;
+}
+
+bool ExportXPSPagesAsJPEG(const std::filesystem::path &sourceURL, const std::filesystem::path &folder) {
+    XPSDocument document(sourceURL);
+    OpenXPSDocument(document, sourceURL);
+    RenderXPSPagesToJPEG(document, folder, false, kXPSJPEGBoxWidth, kXPSJPEGBoxHeight, 1.0);
+    return true;
+}

@@ -1,0 +1,86 @@
+// Renders the pages of one XPS file through the raster road (RenderXPSPageToPixmap) and writes page N as
+// OUT_PREFIX-N.png; prints the pages written, the result, the wall time and the peak memory. A page that
+// fails ends the run with result=failed. Sets the malloc thresholds of the application.
+//
+// xps_render [--resolution R] [--range FIRST LAST] INPUT OUT_PREFIX
+
+#include "FVProgramEntry.h"
+#include "HarnessArguments.h"
+#include "XException.h"
+#include "convert/XPSConvertInternal.h"
+#include "document/XPSDocument.h"
+#include "document/XPSDocumentInternal.h"
+#include "document/XPSPage.h"
+#include "font/XFreeTypeLibrary.h"
+#include "imageio/WriteImageFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: xps_render [--resolution R] [--range FIRST LAST] INPUT OUT_PREFIX\n", stderr);
+    return 2;
+}
+
+// Writes pages first to last (1-based, both included); returns the number written, stopping at the first
+// page that fails and clearing `ok`.
+int64_t RenderPages(XPSDocument &document, int64_t first, int64_t last, const std::string &prefix, bool &ok) {
+    std::shared_ptr<XFreeTypeLibrary> fontLibrary;
+    XPSLinkTarget *cursor = document.linkTargets.get();
+    int64_t written = 0;
+    int64_t n = 1;
+    for (XPSPage *page = document.pages.get(); page && n <= last; page = page->next.get(), ++n) {
+        if (n < first)
+            continue;
+        try {
+            LoadXPSPage(*page);
+            document.currentPage = page;
+            const XPixelMapPtr map = RenderXPSPageToPixmap(*page, document.fontCache, fontLibrary, document,
+                                                           cursor, 0, 0, 1, false);
+            ReleaseXPSPageMarkup(*page);
+            if (!WriteImageFile(prefix + "-" + std::to_string(n) + ".png", "public.png",
+                                XPSPageImageRaster(*map), {})) {
+                ok = false;
+                return written;
+            }
+        } catch (const XException &) {
+            ok = false;
+            return written;
+        }
+        ++written;
+    }
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    SetProgramMallocThresholds();
+    double resolution = 96;
+    int64_t first = 1;
+    int64_t last = std::numeric_limits<int64_t>::max();
+    const auto option = [&](std::string_view name, HarnessArguments &values) {
+        if (name == "--resolution")
+            return values.Value(resolution) && resolution > 0;
+        if (name == "--range")
+            return values.Value(first) && values.Value(last) && first >= 1 && first <= last;
+        return false;
+    };
+    const char *input = nullptr;
+    const char *prefix = nullptr;
+    if (!HarnessArguments(argc, argv).Read(option, input, prefix))
+        return Usage();
+
+    const auto start = std::chrono::steady_clock::now();
+    XPSDocument document(input);
+    bool ok = OpenXPSDocument(document, input);
+    document.resolution = resolution;
+    const int64_t pages = ok ? RenderPages(document, first, last, prefix, ok) : 0;
+    PrintHarnessResult(pages, ok ? "ok" : "failed", std::chrono::steady_clock::now() - start);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,143 @@
+#include "ConversionFixtures.h"
+#include "RenderFixtures.h"
+#include "ScratchFolder.h"
+#include "ShellCommand.h"
+#include "XPSPackageBuilder.h"
+#include "XRecordingDrawingContext.h"
+#include "convert/XPSConvertInternal.h"
+#include "pixmap/XPixelMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A document of `pages` pages of `width` x `height`, each with a red box at (100, 200)-(300, 260).
+std::unique_ptr<RenderFixtures::Document> RedBoxDocument(int pages, std::string_view width = "816",
+                                                         std::string_view height = "1056") {
+    std::vector<RenderFixtures::PageFixture> fixtures;
+    for (int i = 0; i < pages; ++i)
+        fixtures.push_back({RenderFixtures::Page(R"(<Path Data="M 100,200 L 300,200 300,260 100,260 Z" )"
+                                                 R"(Fill="#FFFF0000"/>)",
+                                                 "Width=\"" + std::string(width) + "\" Height=\"" +
+                                                     std::string(height) + "\""),
+                            {}});
+    return RenderFixtures::Open(fixtures);
+}
+
+XPixelMapPtr RenderPage(RenderFixtures::Document &doc, double boxWidth, double boxHeight, double scale,
+                        bool fit) {
+    XPSPage &page = GetXPSPage(doc.document, 0);
+    return RenderXPSPageToPixmap(page, doc.document.fontCache, doc.fontLibrary, doc.document, doc.linkCursor,
+                                 boxWidth, boxHeight, scale, fit);
+}
+
+const uint8_t *Pixel(const XPixelMap &map, int x, int y) {
+    return map.m_Samples + (int64_t{y} * map.m_Width + x) * map.m_Channels;
+}
+
+} // namespace
+
+TEST(RenderXPSPageToPixmap, IsThePageSizeWhiteWhereNothingIsDrawn) {
+    auto doc = RedBoxDocument(1);
+    const XPixelMapPtr map = RenderPage(*doc, 0, 0, 1, false);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->m_Width, 816);
+    EXPECT_EQ(map->m_Height, 1056);
+    EXPECT_EQ(map->m_Channels, 4);
+    EXPECT_EQ(map->m_XResolution, 96);
+    const uint8_t *white = Pixel(*map, 50, 50);
+    EXPECT_EQ((std::vector<int>{white[0], white[1], white[2], white[3]}),
+              (std::vector<int>{255, 255, 255, 255}));
+    const uint8_t *red = Pixel(*map, 200, 230);
+    EXPECT_EQ((std::vector<int>{red[0], red[1], red[2], red[3]}), (std::vector<int>{255, 0, 0, 255}));
+}
+
+TEST(RenderXPSPageToPixmap, SizeFollowsResolutionScaleAndFit) {
+    struct Case {
+        double resolution, boxWidth, boxHeight, scale;
+        bool fit;
+        int width, height;
+        int redX, redY; // a pixel of the red box
+    };
+    const Case cases[] = {
+        {96, 0, 0, 0.5, false, 408, 528, 100, 115},
+        {192, 0, 0, 1, false, 1632, 2112, 400, 460},
+        // Fitted: the page is scaled by min(400 / 816, 400 / 1056), each side to whole pixels.
+        {96, 400, 400, 1, true, 309, 400, 76, 87},
+        {96, 400, 400, 2, true, 618, 800, 152, 174},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        auto doc = RedBoxDocument(1);
+        doc->document.resolution = c.resolution;
+        const XPixelMapPtr map = RenderPage(*doc, c.boxWidth, c.boxHeight, c.scale, c.fit);
+        EXPECT_EQ(map->m_Width, c.width);
+        EXPECT_EQ(map->m_Height, c.height);
+        EXPECT_EQ(Pixel(*map, c.redX, c.redY)[1], 0);
+        EXPECT_EQ(Pixel(*map, c.width - 2, c.height - 2)[1], 255);
+    }
+}
+
+TEST(RenderXPSPageToPixmap, APageBeyondThePixelBudgetFailsWithACode) {
+    auto doc = RedBoxDocument(1, "2000000000", "2000000000");
+    int code = 0;
+    try {
+        RenderPage(*doc, 0, 0, 1, false);
+    } catch (const XException &e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, kAllocationFailed);
+}
+
+TEST(ExportXPSPagesAsJPEG, WritesTheFirst24PagesNamedByTheirNumber) {
+    ScratchFolder folder;
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    for (int i = 0; i < 30; ++i)
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(
+            XPSFlavor::XPS, R"(<Path Data="M 100,200 L 300,200 300,260 100,260 Z" Fill="#FFFF0000"/>)", "200",
+            "300"));
+    XPSPackageBuilder::Package(document).WriteTo(folder.File("doc.xps"));
+    const std::string out = folder.File("out");
+    std::filesystem::create_directory(out);
+    EXPECT_TRUE(ExportXPSPagesAsJPEG(folder.File("doc.xps"), out));
+    Lines expected;
+    for (int n = 1; n <= 24; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "doc%3d.JPEG", n);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(ConversionFixtures::FileNames(out), expected);
+    // Unfitted at scale 1: the page's own size, red where the box is.
+    EXPECT_EQ(RunCommand("identify -format '%m %wx%h' '" + out + "/doc 24.JPEG'"), "JPEG 200x300");
+    const std::string red =
+        RunCommand("convert '" + out + "/doc  1.JPEG' -format '%[pixel:p{150,230}]' info:");
+    EXPECT_TRUE(red == "srgb(254,0,0)" || red == "srgb(255,0,0)" || red == "red") << red;
+}
+
+TEST(AddPageNumberDestinations, NamesEachLinkedPageByItsIndexAtItsOrigin) {
+    struct Case {
+        std::vector<uint8_t> linkedPages;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{0, 0, 0}, {}},
+        {{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+         {"AddNamedDestination name=\"0\" page=0 point=[0 0]",
+          "AddNamedDestination name=\"2\" page=2 point=[0 0]",
+          "AddNamedDestination name=\"11\" page=11 point=[0 0]"}},
+    };
+    for (const Case &c : cases) {
+        XRecordingDrawingContext device;
+        AddPageNumberDestinations(c.linkedPages, device);
+        EXPECT_EQ(device.GetLog(), c.expected);
+    }
+}

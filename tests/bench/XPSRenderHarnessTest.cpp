@@ -1,0 +1,51 @@
+#include "ScratchFolder.h"
+#include "ShellCommand.h"
+#include "XPSPackageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Three pages of 200 x 300, each with a red box at (50, 60)-(150, 120).
+void WritePackage(const std::string &path) {
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    for (int i = 0; i < 3; ++i)
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(
+            XPSFlavor::XPS, R"(<Path Data="M 50,60 L 150,60 150,120 50,120 Z" Fill="#FFFF0000"/>)", "200",
+            "300"));
+    XPSPackageBuilder::Package(document).WriteTo(path);
+}
+
+std::string Render(const std::string &arguments) {
+    return RunCommand(std::string(FOLIVO_XPS_RENDER) + " " + arguments + "; echo exit=$?");
+}
+
+} // namespace
+
+TEST(XPSRenderHarness, WritesEachPageOfTheRangeAsPNG) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"));
+    const std::string prefix = folder.File("page");
+    const std::string printed =
+        Render("--range 2 3 --resolution 48 '" + folder.File("in.xps") + "' '" + prefix + "'");
+    EXPECT_TRUE(printed.starts_with("pages=2 result=ok wall_ms=")) << printed;
+    EXPECT_NE(printed.find("\nexit=0"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
+    for (const char *page : {"-2.png", "-3.png"}) {
+        EXPECT_EQ(RunCommand("identify -format '%m %wx%h' '" + prefix + page + "'"), "PNG 100x150");
+        EXPECT_EQ(RunCommand("convert '" + prefix + page +
+                             "' -alpha off -format '%[pixel:p{50,45}] %[pixel:p{10,10}]' info:"),
+                  "srgb(255,0,0) srgb(255,255,255)");
+    }
+}
+
+TEST(XPSRenderHarness, AFileThatDoesNotOpenFails) {
+    ScratchFolder folder;
+    const std::string printed = Render("'" + folder.File("missing.xps") + "' '" + folder.File("page") + "'");
+    EXPECT_NE(printed.find("pages=0 result=failed wall_ms="), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nexit=1"), std::string::npos) << printed;
+}
