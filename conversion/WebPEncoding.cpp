@@ -159,8 +159,15 @@ bool LoadPictureFromFile(const std::filesystem::path &path, WebPPicture &picture
             if (metadata && !loaded)
                 std::fprintf(stderr, "Error extracting JPEG metadata!\n");
         } else if (kind == ImageFileKind::PNG) {
-            loaded = ImportImage(DecodePNGImage(bytes.data(), bytes.size()), picture, keepAlpha);
+            loaded = !metadata || ReadPNGMetadata(bytes.data(), bytes.size(), *metadata);
+            if (!loaded)
+                std::fprintf(stderr, "Error extracting PNG metadata!\n");
+            loaded = loaded && ImportImage(DecodePNGImage(bytes.data(), bytes.size()), picture, keepAlpha);
         } else if (kind == ImageFileKind::TIFF) {
+            if (metadata && !ReadTIFFMetadata(bytes.data(), bytes.size(), *metadata)) {
+                std::fprintf(stderr, "Error extracting TIFF metadata!\n");
+                XThrow(kImageFileDamaged);
+            }
             const std::vector<DecodedFileImage> pages = DecodeTIFFImages(bytes.data(), bytes.size());
             if (pages.size() > 1)
                 std::fprintf(stderr,
