@@ -34,6 +34,28 @@ struct WebPMetadata {
     std::vector<uint8_t> xmp;
 };
 
+// Frees a picture when the scope ends.
+struct WebPPictureRelease {
+    WebPPicture *picture;
+    ~WebPPictureRelease() { WebPPictureFree(picture); }
+};
+
+// A memory writer set as the picture's output, cleared when the scope ends.
+struct WebPPictureMemoryOutput {
+    explicit WebPPictureMemoryOutput(WebPPicture &picture) {
+        WebPMemoryWriterInit(&writer);
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &writer;
+    }
+    ~WebPPictureMemoryOutput() { WebPMemoryWriterClear(&writer); }
+    WebPPictureMemoryOutput(const WebPPictureMemoryOutput &) = delete;
+    WebPPictureMemoryOutput &operator=(const WebPPictureMemoryOutput &) = delete;
+
+    std::vector<uint8_t> Bytes() const { return {writer.mem, writer.mem + writer.size}; }
+
+    WebPMemoryWriter writer;
+};
+
 // Decoded-image output formats of SaveDecodedImage.
 enum class WebPOutputFormat { PNG = 0, PAM = 1, PPM = 2, PGM = 3, BMP = 4, TIFF = 5, YUV = 6, AlphaPGM = 7 };
 
