@@ -6,8 +6,7 @@
 #
 # compare_convert_image.sh BUILD_DIR [PHOTOS] [ROUNDS]
 #
-# The photos are made by ImageMagick (plasma fractals with a blur, five different ones repeated) in a
-# temporary folder that is removed at the end.
+# The photos are made by make_photos.sh in a temporary folder that is removed at the end.
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 3 ]]; then
@@ -27,14 +26,9 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/in" "$work/ours" "$work/magick"
-for ((i = 0; i < 5; i++)); do
-    "$magick" -seed $((i + 1)) -size 4000x3000 plasma:fractal -blur 0x1 -quality 92 "$work/made$i.jpg"
-done
-for ((i = 0; i < photos; i++)); do
-    cp "$work/made$((i % 5)).jpg" "$work/in/photo$i.jpg"
-done
-echo "photos: $photos of $("$magick" identify -format '%wx%h' "$work/made0.jpg" 2>/dev/null || identify -format '%wx%h' "$work/made0.jpg")"
+mkdir -p "$work/ours" "$work/magick"
+"$(dirname "$0")/make_photos.sh" "$work/in" "$photos"
+echo "photos: $photos of $(identify -format '%wx%h' "$work/in/photo0.jpg")"
 
 # Runs one program over every photo; prints "total_wall_seconds largest_peak_kb".
 run_all() {

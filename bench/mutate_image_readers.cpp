@@ -1,6 +1,7 @@
 // Runs the image readers over mutated copies of small image files made in code (PNG, JPEG, TIFF by the
-// reference codecs; GIF, BMP, icon and WebP by our encoders), from a fixed seed, and prints how many inputs
-// were decoded and which codes the others failed with. Meant for a sanitizer build: any finding aborts.
+// reference codecs; GIF, BMP, icon, WebP and JPEG 2000 by our encoders), from a fixed seed, and prints how
+// many inputs were decoded and which codes the others failed with. Meant for a sanitizer build: any finding
+// aborts.
 //
 // mutate_image_readers [INPUTS] [SEED]
 
@@ -35,10 +36,11 @@ std::vector<Bytes> Seeds() {
         seeds.push_back(WriteJPEGWithLibjpeg(spec));
     for (const TIFFSpec &spec : {TIFFSpec{TIFFColor::RGB, 8, COMPRESSION_NONE, false, 5, 4},
                                  TIFFSpec{TIFFColor::RGBA, 8, COMPRESSION_ADOBE_DEFLATE, true, 20, 18},
-                                 TIFFSpec{TIFFColor::CMYK, 8, COMPRESSION_LZW, false, 4, 4, false}})
+                                 TIFFSpec{TIFFColor::CMYK, 8, COMPRESSION_LZW, false, 4, 4, false},
+                                 TIFFSpec{TIFFColor::CMYK, 16, COMPRESSION_NONE, false, 5, 3, false}})
         seeds.push_back(WriteTIFFWithLibtiff(spec));
-    for (const char *type :
-         {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico", "org.webmproject.webp"})
+    for (const char *type : {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico",
+                             "org.webmproject.webp", "public.jpeg-2000"})
         seeds.push_back(WriteWithOurEncoder(type, 12, 9));
     return seeds;
 }

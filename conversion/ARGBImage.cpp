@@ -6,6 +6,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kCairoMaxSide = 32767;
@@ -47,15 +49,23 @@ ARGBImage ARGBImageFromFileImage(const DecodedFileImage &image) {
         break;
     case ImageColorModel::CMYK: {
         auto registry = XICCProfileRegistry::GetInstance();
-        cmsHTRANSFORM transform = Transform(*registry, registry->GetCMYKProfile(), TYPE_CMYK_8,
-                                            registry->GetSRGBProfile(), TYPE_RGB_8);
+        cmsHTRANSFORM transform =
+            Transform(*registry, registry->GetCMYKProfile(), image.hasAlpha ? TYPE_CMYKA_8 : TYPE_CMYK_8,
+                      registry->GetSRGBProfile(), TYPE_RGB_8);
         std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
         for (int32_t y = 0; y < image.height; ++y) {
-            cmsDoTransform(transform, s + image.BytesPerRow() * y, row.data(),
-                           static_cast<cmsUInt32Number>(image.width));
+            const uint8_t *samples = s + image.BytesPerRow() * y;
+            cmsDoTransform(transform, samples, row.data(), static_cast<cmsUInt32Number>(image.width));
             uint32_t *target = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
-            for (int32_t x = 0; x < image.width; ++x)
-                target[x] = Pack(255, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+            for (int32_t x = 0; x < image.width; ++x) {
+                // Premultiplied ink is the colour over white: taking the white away premultiplies it.
+                const int a = image.hasAlpha ? samples[5 * x + 4] : 255;
+                const auto premultiplied = [a](int c) {
+                    return static_cast<uint32_t>(std::max(0, c - (255 - a)));
+                };
+                target[x] = Pack(static_cast<uint32_t>(a), premultiplied(row[3 * x]),
+                                 premultiplied(row[3 * x + 1]), premultiplied(row[3 * x + 2]));
+            }
         }
         break;
     }

@@ -1,5 +1,6 @@
 #include "ImageEmission.h"
 
+#include "FileAttributes.h"
 #include "ImageConversionContext.h"
 #include "ImageFormats.h"
 #include "imageio/ImageEncoder.h"
@@ -88,6 +89,8 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
     } catch (const std::bad_alloc &) {
         return false;
     }
-    return WriteImageFile(url.empty() ? context.outputURL : url, GetOutputTypeIdentifier(context), raster,
-                          CreateDestinationProperties(context));
+    const std::filesystem::path &path = url.empty() ? context.outputURL : url;
+    return WriteImageFile(path, GetOutputTypeIdentifier(context), raster,
+                          CreateDestinationProperties(context)) &&
+           ApplyFileAttributes(path, context.fileAttributes.get());
 }

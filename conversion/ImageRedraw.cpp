@@ -2,6 +2,7 @@
 
 #include "ARGBImage.h"
 #include "FVUtil.h"
+#include "FileAttributes.h"
 #include "ImageEmission.h"
 #include "ImageFormats.h"
 #include "ImageScaling.h"
@@ -15,9 +16,11 @@
 #include "XException.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/WriteImageFile.h"
+#include "pixmap/XPixelBudgetCheck.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -94,7 +97,74 @@ DecodedFileImage InModelTheEncoderTakes(const ImageConversionContext &context, c
     return rgb;
 }
 
+// Draws `source` into `drawRect` under the orientation transform `t` of a canvas `canvasHeight` pixels
+// high whose drawing rectangle and transforms have their origin at the lower left.
+void DrawOriented(cairo_t *cr, cairo_surface_t *source, double canvasHeight, const XMatrix &t,
+                  const DrawRect &drawRect, int32_t drawWidth, int32_t drawHeight) {
+    cairo_matrix_t flip;
+    cairo_matrix_init(&flip, 1, 0, 0, -1, 0, canvasHeight);
+    cairo_set_matrix(cr, &flip);
+    cairo_matrix_t orientation;
+    cairo_matrix_init(&orientation, t.a, t.b, t.c, t.d, t.e, t.f);
+    cairo_transform(cr, &orientation);
+    cairo_translate(cr, drawRect.x, drawRect.y + drawHeight);
+    cairo_scale(cr, 1, -1);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, drawWidth, drawHeight);
+    cairo_fill(cr);
+}
+
 } // namespace
+
+AlphaMask CreateAlphaMask(const ARGBImage &image, int32_t width, int32_t height, const XMatrix &transform,
+                          const DrawRect &drawRect) {
+    AlphaMask mask;
+    XPixelBudgetCheck(width, height, 1, kAllocationFailed);
+    mask.width = width;
+    mask.height = height;
+    mask.stride = (width + 15) / 16 * 16;
+    mask.bytes.assign(static_cast<size_t>(mask.stride) * static_cast<size_t>(height), 0);
+    ARGBImage pixels = image;
+    const Surface source = SurfaceOver(pixels);
+    const Surface target(
+        cairo_image_surface_create_for_data(mask.bytes.data(), CAIRO_FORMAT_A8, width, height, mask.stride));
+    cairo_t *cr = cairo_create(target.get());
+    DrawOriented(cr, source.get(), height, transform, drawRect, image.width, image.height);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(target.get());
+    if (!drawn)
+        XThrow(kAllocationFailed);
+    return mask;
+}
+
+void ApplyAlphaMask(DecodedFileImage &image, const AlphaMask &mask) {
+    DecodedFileImage masked;
+    masked.width = image.width;
+    masked.height = image.height;
+    masked.model = image.model;
+    masked.hasAlpha = true;
+    masked.resolutionX = image.resolutionX;
+    masked.resolutionY = image.resolutionY;
+    masked.orientation = image.orientation;
+    masked.Allocate();
+    const int channels = masked.BytesPerPixel() - 1;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t *alpha = mask.bytes.data() + static_cast<size_t>(mask.stride) * static_cast<size_t>(y);
+        const uint8_t *in = image.samples.data() + image.BytesPerRow() * y;
+        uint8_t *out = masked.samples.data() + masked.BytesPerRow() * y;
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint8_t a = alpha[x];
+            for (int c = 0; c < channels; ++c)
+                *out++ = std::min(*in++, a);
+            in += image.BytesPerPixel() - channels;
+            *out++ = a;
+        }
+    }
+    image = std::move(masked);
+}
 
 bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &image) {
     const std::optional<fs::path> temporary = GetTemporaryURL();
@@ -121,7 +191,7 @@ bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &imag
     }
     std::error_code ignored;
     fs::remove(*temporary, ignored);
-    return written;
+    return written && ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
 }
 
 bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image) {
@@ -136,7 +206,8 @@ bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage 
             if (!EncodeImageToData(context, output.Raster(), data))
                 return false;
             CopySourceMetadata(context, data);
-            return WriteDataFile(context.outputURL, data);
+            return WriteDataFile(context.outputURL, data) &&
+                   ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
         }
         return EmitImage(context, output.Raster(), {});
     } catch (const XException &) {
@@ -157,7 +228,17 @@ bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image,
         }
         if (context.imageFormat == 0)
             context.imageFormat = GetImageFormatOfURL(context.sourceURL);
-        const ImageColorModel model = OutputModel(context, image);
+        ImageColorModel model = OutputModel(context, image);
+        // CMYK with alpha: TIFF keeps the alpha as a mask, every other format draws in RGB.
+        bool alphaMask = false;
+        if (model == ImageColorModel::CMYK && image.hasAlpha) {
+            alphaMask =
+                context.imageFormat == kImageFormatTIFF || context.imageFormat == kImageFormatTIFFCMYK;
+            if (!alphaMask) {
+                model = ImageColorModel::RGB;
+                context.colorMode = 1;
+            }
+        }
         const int64_t drawWidth = std::llround(drawRect.width);
         const int64_t drawHeight = std::llround(drawRect.height);
         if (width <= 0 || height <= 0 || drawWidth <= 0 || drawHeight <= 0 || width > INT32_MAX ||
@@ -171,23 +252,13 @@ bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image,
         const Surface target = SurfaceOver(canvas);
         const Surface source = SurfaceOver(pixels);
         cairo_t *cr = cairo_create(target.get());
-        // Lower-left origin, as the drawing rectangle and the orientation transforms are given.
-        cairo_matrix_t flip;
-        cairo_matrix_init(&flip, 1, 0, 0, -1, 0, static_cast<double>(height));
-        cairo_set_matrix(cr, &flip);
         const XMatrix t =
             CreateOrientationTransform(static_cast<double>(canvasWidth), static_cast<double>(canvasHeight),
                                        context.flipFlags, context.rotationAngle);
-        cairo_matrix_t orientation;
-        cairo_matrix_init(&orientation, t.a, t.b, t.c, t.d, t.e, t.f);
-        cairo_transform(cr, &orientation);
-        cairo_translate(cr, drawRect.x, drawRect.y + static_cast<double>(drawHeight));
-        cairo_scale(cr, 1, -1);
-        cairo_set_source_surface(cr, source.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_rectangle(cr, 0, 0, static_cast<double>(drawWidth), static_cast<double>(drawHeight));
-        cairo_fill(cr);
+        DrawOriented(cr, source.get(), static_cast<double>(height), t, drawRect, pixels.width, pixels.height);
+        AlphaMask mask;
+        if (alphaMask)
+            mask = CreateAlphaMask(pixels, canvas.width, canvas.height, t, drawRect);
         // Stamps stand upright on the output.
         cairo_identity_matrix(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -207,6 +278,8 @@ bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image,
             SharpenLuminance(canvas, kDefaultSharpness);
         const bool keepAlpha = image.hasAlpha && !FormatDropsAlpha(context.imageFormat);
         DecodedFileImage output = FileImageFromARGBImage(canvas, model, keepAlpha);
+        if (alphaMask)
+            ApplyAlphaMask(output, mask);
         output.resolutionX = context.resolutionX;
         output.resolutionY = context.resolutionY;
         return EmitConvertedImage(context, output);

@@ -1,19 +1,26 @@
 #include "ImageToImage.h"
 
 #include "FVUtil.h"
+#include "FileAttributes.h"
 #include "ImageFormats.h"
 #include "ImagePDFPage.h"
 #include "ImageRedraw.h"
 #include "KitImage.h"
+#include "PDFPageSize.h"
+#include "PageBandRows.h"
 #include "SourceImageLoading.h"
 #include "UnitConversion.h"
 #include "UprightImage.h"
 #include "WriteDataFile.h"
 
 #include <cairo.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -133,7 +140,27 @@ bool WritePDF(const ImageConversionContext &context) {
         }
         return true;
     });
-    return made && WriteDataFile(context.outputURL, bytes);
+    return made && WriteDataFile(context.outputURL, bytes) &&
+           ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
+}
+
+// The page drawn on white at twice its size in points; at 72 dots per inch the image is twice the page.
+bool RenderPageImage(const poppler::page &page, DecodedFileImage &image) {
+    const KitSize size = PDFPageSize(page);
+    const double width = std::nearbyint(size.width * 2);
+    const double height = std::nearbyint(size.height * 2);
+    if (!(width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX))
+        return false;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    image.model = ImageColorModel::RGB;
+    image.Allocate();
+    PageBandRows rows(page, 144, image.width, image.height, ImageColorModel::RGB, false, {});
+    const ImageRaster raster = rows.Raster();
+    for (int32_t y = 0; y < image.height; ++y)
+        if (!raster.ReadRow(y, false, image.samples.data() + image.BytesPerRow() * y))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -302,5 +329,41 @@ bool ConvertImageFile(ImageConversion *conversion) {
             conversion->resultImage = context.resultImage;
     }
     DestroyImageConversionContext(context);
+    return result;
+}
+
+bool ConvertPDFImageRepPages(ImageConversionContext &context) {
+    if (!context.pdfImageRep || !context.pdfImageRep->document)
+        return false;
+    const poppler::document &document = *context.pdfImageRep->document;
+    const fs::path folder = context.outputURL;
+    const std::string name = context.sourceURL.stem().string();
+    const std::string extension = GetOutputFileExtension(context);
+    bool result = false;
+    for (int i = 0; i < document.pages(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", i + 1);
+        fs::path output = folder / (name + "-" + number);
+        if (!extension.empty())
+            output += "." + extension;
+        const std::unique_ptr<poppler::page> page(document.create_page(i));
+        auto rep = std::make_shared<KitImageRep>();
+        try {
+            result = page && RenderPageImage(*page, rep->image);
+        } catch (const XException &) {
+            result = false;
+        }
+        if (!result)
+            continue;
+        auto image = std::make_shared<KitImage>();
+        image->url = context.sourceURL;
+        image->representations.push_back(rep);
+        context.sourceImage = image;
+        context.representations = image->representations;
+        context.currentRepresentation = rep;
+        context.outputURL = output;
+        result = ConvertImageRepresentationsAsIs(context);
+        context.outputURL = folder;
+    }
     return result;
 }

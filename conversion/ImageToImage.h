@@ -28,3 +28,7 @@ void PrepareNextRepresentation(ImageConversionContext &context, double &width, d
                                ImageResizeOptions &resizeOptions);
 // Every representation written as it is stored (ChangeImageFormat's road).
 bool ConvertImageRepresentationsAsIs(ImageConversionContext &context);
+// Every page of the PDF read as an image (pdfImageRep), drawn at twice its size, written as it is into the
+// folder outputURL as "NAME-001.EXT" and on (NAME the source file's name without extension); the result of
+// the last page.
+bool ConvertPDFImageRepPages(ImageConversionContext &context);

@@ -1,6 +1,7 @@
 #include "JPEG2000MemoryDecoder.h"
 
 #include "imageio/OpenJPEGHandles.h"
+#include "imageio/OpenJPEGMemoryInput.h"
 #include "imageio/WholeRasterBudget.h"
 
 #include <algorithm>
@@ -9,43 +10,6 @@
 #include <new>
 
 namespace {
-
-// The bytes being read and how far the decoder has come.
-struct MemoryStream {
-    const uint8_t *bytes;
-    size_t size;
-    size_t position;
-};
-
-OPJ_SIZE_T ReadProc(void *buffer, OPJ_SIZE_T count, void *userData) {
-    auto *stream = static_cast<MemoryStream *>(userData);
-    if (stream->position >= stream->size)
-        return static_cast<OPJ_SIZE_T>(-1);
-    const size_t n = std::min<size_t>(count, stream->size - stream->position);
-    std::memcpy(buffer, stream->bytes + stream->position, n);
-    stream->position += n;
-    return n;
-}
-
-OPJ_OFF_T SkipProc(OPJ_OFF_T count, void *userData) {
-    auto *stream = static_cast<MemoryStream *>(userData);
-    if (count < 0) {
-        const size_t back = std::min<size_t>(static_cast<size_t>(-count), stream->position);
-        stream->position -= back;
-        return -static_cast<OPJ_OFF_T>(back);
-    }
-    const size_t ahead = std::min<size_t>(static_cast<size_t>(count), stream->size - stream->position);
-    stream->position += ahead;
-    return static_cast<OPJ_OFF_T>(ahead);
-}
-
-OPJ_BOOL SeekProc(OPJ_OFF_T offset, void *userData) {
-    auto *stream = static_cast<MemoryStream *>(userData);
-    if (offset < 0 || static_cast<uint64_t>(offset) > stream->size)
-        return OPJ_FALSE;
-    stream->position = static_cast<size_t>(offset);
-    return OPJ_TRUE;
-}
 
 opj_image_t *DecodeImage(const std::vector<uint8_t> &data) {
     const bool codestream = data[0] == 0xFF && data[1] == 0x4F;
@@ -57,15 +21,10 @@ opj_image_t *DecodeImage(const std::vector<uint8_t> &data) {
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
         return nullptr;
-    MemoryStream memory{data.data(), data.size(), 0};
-    OpenJPEGStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    OpenJPEGMemory memory{data.data(), data.size(), 0};
+    const OpenJPEGStream stream = MakeOpenJPEGMemoryInput(memory);
     if (!stream)
         return nullptr;
-    opj_stream_set_read_function(stream.get(), ReadProc);
-    opj_stream_set_skip_function(stream.get(), SkipProc);
-    opj_stream_set_seek_function(stream.get(), SeekProc);
-    opj_stream_set_user_data(stream.get(), &memory, nullptr);
-    opj_stream_set_user_data_length(stream.get(), data.size());
     opj_image_t *raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw))
         return nullptr;

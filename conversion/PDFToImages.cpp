@@ -5,6 +5,7 @@
 #include "ImageFormats.h"
 #include "KitPDFDocument.h"
 #include "MultiPageTIFF.h"
+#include "PDFPageSize.h"
 #include "PageBandRows.h"
 #include "UnitConversion.h"
 #include "imageio/ImageEncoder.h"
@@ -98,16 +99,11 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
     const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(job.pageNumber - 1)));
     if (!page)
         return false;
-    poppler::rectf box = page->page_rect(poppler::crop_box);
-    if (box.width() == 0 || box.height() == 0)
-        box = page->page_rect(poppler::media_box);
-    if (box.width() == 0 || box.height() == 0)
+    const KitSize size = PDFPageSize(*page);
+    if (size.width == 0 || size.height == 0)
         return true;
-    double w = std::fabs(box.width());
-    double h = std::fabs(box.height());
-    const poppler::page::orientation_enum orientation = page->orientation();
-    if (orientation == poppler::page::landscape || orientation == poppler::page::seascape)
-        std::swap(w, h);
+    const double w = size.width;
+    const double h = size.height;
 
     const double scale = loop.resizeOutput ? ResizedScale(loop, w, h) : loop.scale;
     const double width = std::nearbyint(scale * w);

@@ -27,6 +27,8 @@ int32_t FormatOfKind(ImageFileKind kind) {
         return kImageFormatGIF;
     case ImageFileKind::BMP:
         return kImageFormatBMP;
+    case ImageFileKind::JPEG2000:
+        return kImageFormatJPEG2000;
     default:
         return 0;
     }

@@ -2,9 +2,12 @@
 
 #include "ByteOrder.h"
 #include "WriteDataFile.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
 #include "pixmap/XPixelBudgetCheck.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -31,6 +34,147 @@ std::vector<uint8_t> WithRows(std::string header, const WebPRGBABuffer &rgba, in
     for (int y = 0; y < height; ++y) {
         const uint8_t *row = rgba.rgba + static_cast<size_t>(y) * static_cast<size_t>(rgba.stride);
         bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    return bytes;
+}
+
+bool HasAlpha(const WebPDecBuffer &buffer) {
+    return WebPIsAlphaMode(buffer.colorspace) != 0;
+}
+
+bool IsRGBMode(WEBP_CSP_MODE mode) {
+    return mode == MODE_RGB || mode == MODE_RGBA || mode == MODE_rgbA;
+}
+
+// Whether the buffer's mode holds what the format writes.
+bool FormatFits(WebPOutputFormat format, const WebPDecBuffer &buffer) {
+    const bool rgb = IsRGBMode(buffer.colorspace);
+    switch (format) {
+    case WebPOutputFormat::PAM:
+        return rgb && HasAlpha(buffer);
+    case WebPOutputFormat::PPM:
+        return rgb && !HasAlpha(buffer);
+    case WebPOutputFormat::PGM:
+    case WebPOutputFormat::YUV:
+        return buffer.colorspace == MODE_YUV || buffer.colorspace == MODE_YUVA;
+    case WebPOutputFormat::AlphaPGM:
+        return HasAlpha(buffer);
+    default:
+        return rgb;
+    }
+}
+
+std::string PNMHeader(const char *magic, int width, int height) {
+    return std::string(magic) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+}
+
+// An RGB or RGBA buffer through the PNG encoder.
+bool MakePNG(const WebPDecBuffer &buffer, std::vector<uint8_t> &bytes) {
+    ImageRaster raster;
+    raster.width = buffer.width;
+    raster.height = buffer.height;
+    raster.samples = buffer.u.RGBA.rgba;
+    raster.bytesPerRow = buffer.u.RGBA.stride;
+    raster.alpha = buffer.colorspace == MODE_rgbA   ? ImageAlpha::PremultipliedLast
+                   : buffer.colorspace == MODE_RGBA ? ImageAlpha::Last
+                                                    : ImageAlpha::None;
+    ImageProperties properties;
+    properties.hasAlpha = raster.HasAlpha();
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType("public.png");
+    ImageMemorySink sink;
+    if (!encoder || !encoder->Encode(raster, properties, sink))
+        return false;
+    bytes = std::move(sink.Bytes());
+    return true;
+}
+
+// A top-down BMP of 24 or 32 bits, 2400 pixels per metre, rows padded to four bytes.
+std::vector<uint8_t> MakeBMP(const WebPDecBuffer &buffer) {
+    const int channels = HasAlpha(buffer) ? 4 : 3;
+    const uint32_t rowBytes = (static_cast<uint32_t>(buffer.width) * channels + 3) & ~3u;
+    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(buffer.height);
+    std::vector<uint8_t> bytes(54 + static_cast<size_t>(dataBytes), 0);
+    uint8_t *p = bytes.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    StoreLittleEndian32(p + 2, 54 + dataBytes);
+    StoreLittleEndian32(p + 10, 54);
+    StoreLittleEndian32(p + 14, 40);
+    StoreLittleEndian32(p + 18, static_cast<uint32_t>(buffer.width));
+    StoreLittleEndian32(p + 22, static_cast<uint32_t>(-buffer.height));
+    StoreLittleEndian16(p + 26, 1);
+    StoreLittleEndian16(p + 28, static_cast<uint16_t>(channels * 8));
+    StoreLittleEndian32(p + 34, dataBytes);
+    StoreLittleEndian32(p + 38, 2400);
+    StoreLittleEndian32(p + 42, 2400);
+    for (int y = 0; y < buffer.height; ++y) {
+        const uint8_t *in =
+            buffer.u.RGBA.rgba + static_cast<size_t>(y) * static_cast<size_t>(buffer.u.RGBA.stride);
+        uint8_t *out = p + 54 + static_cast<size_t>(y) * rowBytes;
+        for (int x = 0; x < buffer.width; ++x, in += channels, out += channels) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            if (channels == 4)
+                out[3] = in[3];
+        }
+    }
+    return bytes;
+}
+
+void AppendPlane(std::vector<uint8_t> &bytes, const uint8_t *plane, int stride, int width, int height,
+                 int paddedWidth) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = plane + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        bytes.insert(bytes.end(), row, row + width);
+        bytes.insert(bytes.end(), static_cast<size_t>(paddedWidth - width), 0);
+    }
+}
+
+// The Y rows, then the U and V rows side by side, as one gray image (Y rows padded to the two chroma rows'
+// width).
+std::vector<uint8_t> MakeYUVPGM(const WebPDecBuffer &buffer) {
+    const WebPYUVABuffer &yuv = buffer.u.YUVA;
+    const int uvWidth = (buffer.width + 1) / 2;
+    const int uvHeight = (buffer.height + 1) / 2;
+    const std::string header = PNMHeader("P5", 2 * uvWidth, buffer.height + uvHeight);
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    AppendPlane(bytes, yuv.y, yuv.y_stride, buffer.width, buffer.height, 2 * uvWidth);
+    for (int y = 0; y < uvHeight; ++y) {
+        AppendPlane(bytes, yuv.u + static_cast<size_t>(y) * static_cast<size_t>(yuv.u_stride), yuv.u_stride,
+                    uvWidth, 1, uvWidth);
+        AppendPlane(bytes, yuv.v + static_cast<size_t>(y) * static_cast<size_t>(yuv.v_stride), yuv.v_stride,
+                    uvWidth, 1, uvWidth);
+    }
+    return bytes;
+}
+
+// The Y, U and V planes one after another.
+std::vector<uint8_t> MakeRawYUV(const WebPDecBuffer &buffer) {
+    const WebPYUVABuffer &yuv = buffer.u.YUVA;
+    const int uvWidth = (buffer.width + 1) / 2;
+    const int uvHeight = (buffer.height + 1) / 2;
+    std::vector<uint8_t> bytes;
+    AppendPlane(bytes, yuv.y, yuv.y_stride, buffer.width, buffer.height, buffer.width);
+    AppendPlane(bytes, yuv.u, yuv.u_stride, uvWidth, uvHeight, uvWidth);
+    AppendPlane(bytes, yuv.v, yuv.v_stride, uvWidth, uvHeight, uvWidth);
+    return bytes;
+}
+
+// The alpha plane of an RGBA or YUVA buffer as a gray image.
+std::vector<uint8_t> MakeAlphaPGM(const WebPDecBuffer &buffer) {
+    const std::string header = PNMHeader("P5", buffer.width, buffer.height);
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    if (!IsRGBMode(buffer.colorspace)) {
+        AppendPlane(bytes, buffer.u.YUVA.a, buffer.u.YUVA.a_stride, buffer.width, buffer.height,
+                    buffer.width);
+        return bytes;
+    }
+    for (int y = 0; y < buffer.height; ++y) {
+        const uint8_t *row =
+            buffer.u.RGBA.rgba + static_cast<size_t>(y) * static_cast<size_t>(buffer.u.RGBA.stride);
+        for (int x = 0; x < buffer.width; ++x)
+            bytes.push_back(row[4 * x + 3]);
     }
     return bytes;
 }
@@ -76,29 +220,39 @@ std::vector<uint8_t> MakeUncompressedTIFF(const WebPDecBuffer &buffer) {
 
 bool SaveDecodedImage(const WebPDecBuffer &buffer, WebPOutputFormat format,
                       const std::filesystem::path &path) {
+    if (!FormatFits(format, buffer))
+        return false;
     std::vector<uint8_t> bytes;
-    const bool alpha = buffer.colorspace == MODE_rgbA || buffer.colorspace == MODE_RGBA;
     switch (format) {
-    case WebPOutputFormat::TIFF:
-        bytes = MakeUncompressedTIFF(buffer);
+    case WebPOutputFormat::PNG:
+        if (!MakePNG(buffer, bytes))
+            return false;
         break;
     case WebPOutputFormat::PAM:
-        if (!alpha)
-            return false;
         bytes = WithRows("P7\nWIDTH " + std::to_string(buffer.width) + "\nHEIGHT " +
                              std::to_string(buffer.height) +
                              "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                          buffer.u.RGBA, buffer.width, buffer.height, 4);
         break;
     case WebPOutputFormat::PPM:
-        if (alpha)
-            return false;
-        bytes =
-            WithRows("P6\n" + std::to_string(buffer.width) + " " + std::to_string(buffer.height) + "\n255\n",
-                     buffer.u.RGBA, buffer.width, buffer.height, 3);
+        bytes = WithRows(PNMHeader("P6", buffer.width, buffer.height), buffer.u.RGBA, buffer.width,
+                         buffer.height, 3);
         break;
-    default:
-        return false;
+    case WebPOutputFormat::PGM:
+        bytes = MakeYUVPGM(buffer);
+        break;
+    case WebPOutputFormat::BMP:
+        bytes = MakeBMP(buffer);
+        break;
+    case WebPOutputFormat::TIFF:
+        bytes = MakeUncompressedTIFF(buffer);
+        break;
+    case WebPOutputFormat::YUV:
+        bytes = MakeRawYUV(buffer);
+        break;
+    case WebPOutputFormat::AlphaPGM:
+        bytes = MakeAlphaPGM(buffer);
+        break;
     }
     const bool saved = WriteDataFile(path, bytes);
     if (saved)

@@ -159,8 +159,15 @@ bool LoadPictureFromFile(const std::filesystem::path &path, WebPPicture &picture
             if (metadata && !loaded)
                 std::fprintf(stderr, "Error extracting JPEG metadata!\n");
         } else if (kind == ImageFileKind::PNG) {
-            loaded = ImportImage(DecodePNGImage(bytes.data(), bytes.size()), picture, keepAlpha);
+            loaded = !metadata || ReadPNGMetadata(bytes.data(), bytes.size(), *metadata);
+            if (!loaded)
+                std::fprintf(stderr, "Error extracting PNG metadata!\n");
+            loaded = loaded && ImportImage(DecodePNGImage(bytes.data(), bytes.size()), picture, keepAlpha);
         } else if (kind == ImageFileKind::TIFF) {
+            if (metadata && !ReadTIFFMetadata(bytes.data(), bytes.size(), *metadata)) {
+                std::fprintf(stderr, "Error extracting TIFF metadata!\n");
+                XThrow(kImageFileDamaged);
+            }
             const std::vector<DecodedFileImage> pages = DecodeTIFFImages(bytes.data(), bytes.size());
             if (pages.size() > 1)
                 std::fprintf(stderr,
@@ -247,10 +254,7 @@ int EncodeImageFileToWebP(const std::filesystem::path &inputPath, const std::fil
     WebPPicture picture;
     if (!WebPPictureInit(&picture))
         return kWebPPictureInitFailed;
-    struct PictureFree {
-        WebPPicture *picture;
-        ~PictureFree() { WebPPictureFree(picture); }
-    } pictureFree{&picture};
+    const WebPPictureRelease release{&picture};
     if (!WebPValidateConfig(&config))
         return kWebPConfigInvalid;
     picture.use_argb = config.lossless || config.use_sharp_yuv;
@@ -261,20 +265,13 @@ int EncodeImageFileToWebP(const std::filesystem::path &inputPath, const std::fil
     if (!outputPath.empty() &&
         !std::filesystem::is_directory(outputPath.has_parent_path() ? outputPath.parent_path() : ".", error))
         return kWebPOutputNotCreated;
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    struct WriterFree {
-        WebPMemoryWriter *writer;
-        ~WriterFree() { WebPMemoryWriterClear(writer); }
-    } writerFree{&writer};
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
+    const WebPPictureMemoryOutput output(picture);
     if (!WebPEncode(&config, &picture))
         return kWebPEncodeFailed;
     if (outputPath.empty())
         return 0;
     std::vector<uint8_t> file;
-    const std::vector<uint8_t> encoded(writer.mem, writer.mem + writer.size);
+    const std::vector<uint8_t> encoded = output.Bytes();
     if (!WriteWebPFileWithMetadata(file, picture, encoded, metadata, metadataFlags, nullptr))
         return kWebPWriteFailed;
     if (!WriteDataFile(outputPath, file))

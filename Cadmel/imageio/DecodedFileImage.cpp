@@ -13,13 +13,13 @@ ImageRaster DecodedFileImage::Raster() const {
     raster.samples = samples.data();
     raster.bytesPerRow = BytesPerRow();
     raster.alpha =
-        hasAlpha && model == ImageColorModel::RGB ? ImageAlpha::PremultipliedLast : ImageAlpha::None;
+        hasAlpha && model != ImageColorModel::Gray ? ImageAlpha::PremultipliedLast : ImageAlpha::None;
     raster.model = model;
     return raster;
 }
 
 void DecodedFileImage::Allocate() {
-    if (model != ImageColorModel::RGB)
+    if (model == ImageColorModel::Gray)
         hasAlpha = false;
     const int64_t bytes = XPixelBudgetCheck(width, height, BytesPerPixel(), kAllocationFailed);
     if (width <= 0 || height <= 0)

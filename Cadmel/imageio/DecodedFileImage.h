@@ -1,5 +1,5 @@
-// One image read from an image file: 8-bit samples in the file's colour model (RGB with or without
-// premultiplied alpha last, gray, CMYK), its resolution and EXIF orientation as stored.
+// One image read from an image file: 8-bit samples in the file's colour model (RGB or CMYK with or without
+// premultiplied alpha last, gray), its resolution and EXIF orientation as stored.
 #pragma once
 
 #include "imageio/ImageRaster.h"
@@ -11,7 +11,7 @@ struct DecodedFileImage {
     int32_t width = 0;
     int32_t height = 0;
     ImageColorModel model = ImageColorModel::RGB;
-    // RGB only: a fourth, premultiplied alpha sample.
+    // RGB and CMYK only: a last, premultiplied alpha sample.
     bool hasAlpha = false;
     // Rows packed without padding.
     std::vector<uint8_t> samples;
@@ -23,7 +23,8 @@ struct DecodedFileImage {
     int32_t bitsPerComponent = 8;
 
     int BytesPerPixel() const {
-        return model == ImageColorModel::Gray ? 1 : model == ImageColorModel::CMYK ? 4 : hasAlpha ? 4 : 3;
+        return model == ImageColorModel::Gray ? 1
+                                              : (model == ImageColorModel::CMYK ? 4 : 3) + (hasAlpha ? 1 : 0);
     }
     int64_t BytesPerRow() const { return int64_t{width} * BytesPerPixel(); }
     // A raster over the samples.

@@ -22,6 +22,8 @@ ImageFileKind DetectImageFileKind(const uint8_t *bytes, size_t length) {
         return ImageFileKind::BMP;
     if (startsWith("\0\0\1\0", 4))
         return ImageFileKind::ICO;
+    if (startsWith("\0\0\0\x0CjP  \r\n\x87\n", 12) || startsWith("\xFF\x4F\xFF\x51", 4))
+        return ImageFileKind::JPEG2000;
     if (length >= 12 && startsWith("RIFF", 4) && std::memcmp(bytes + 8, "WEBP", 4) == 0)
         return ImageFileKind::WebP;
     return ImageFileKind::Unknown;
@@ -42,10 +44,13 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         images = DecodeTIFFImages(bytes, length);
         break;
     case ImageFileKind::GIF:
-        images.push_back(DecodeGIFImage(bytes, length));
+        images = DecodeGIFImages(bytes, length);
         break;
     case ImageFileKind::BMP:
         images.push_back(DecodeBMPImage(bytes, length));
+        break;
+    case ImageFileKind::JPEG2000:
+        images.push_back(DecodeJPEG2000Image(bytes, length));
         break;
     case ImageFileKind::ICO:
         images = DecodeICOImages(bytes, length);

@@ -11,13 +11,14 @@
 // Thrown for a file the reader of its format finds damaged or cannot decode.
 inline constexpr int kImageFileDamaged = -184;
 
-enum class ImageFileKind { Unknown, JPEG, PNG, TIFF, GIF, BMP, ICO, WebP };
+enum class ImageFileKind { Unknown, JPEG, PNG, TIFF, GIF, BMP, ICO, WebP, JPEG2000 };
 
 // The kind of a file by its signature.
 ImageFileKind DetectImageFileKind(const uint8_t *bytes, size_t length);
 
-// Every image of the file in order (the pages of a TIFF file, the entries of an icon; the first frame of a
-// GIF). Sizes are checked against the pixel budget before anything is allocated. Throws kImageTooShort and
+// Every image of the file in order (the pages of a TIFF file, the entries of an icon, the frames of a GIF).
+// Sizes are checked against the pixel budget before anything is allocated. Throws kImageTooShort and
 // kImageUnknownFormat (DecodeXPSImage.h), kImageFileDamaged, and kAllocationFailed for an image beyond
-// the budget (also for the images of one file together). WebP files are not read here (the kit turns them into TIFF first).
+// the budget (also for the images of one file together). WebP files are not read here (the kit turns them
+// into TIFF first).
 std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length);

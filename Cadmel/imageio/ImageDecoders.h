@@ -13,8 +13,9 @@ DecodedFileImage DecodeJPEGImage(const uint8_t *bytes, size_t length);
 DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length);
 // Every directory of a TIFF file as RGB with alpha where the file has it, gray or CMYK where it is such.
 std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length);
-// The first frame of a GIF on its logical screen; transparent pixels give alpha.
-DecodedFileImage DecodeGIFImage(const uint8_t *bytes, size_t length);
+// Every frame of a GIF as it shows on its logical screen (earlier frames beneath, disposed of as they ask);
+// transparent pixels give alpha.
+std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t length);
 // An uncompressed or bit-field BMP of 1, 4, 8, 24 or 32 bits.
 DecodedFileImage DecodeBMPImage(const uint8_t *bytes, size_t length);
 // A device-independent bitmap without its file header, as icons hold them: `iconMask` means the height
@@ -22,3 +23,6 @@ DecodedFileImage DecodeBMPImage(const uint8_t *bytes, size_t length);
 DecodedFileImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask);
 // Every entry of a Windows icon file (PNG or bitmap).
 std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t length);
+// A JPEG 2000 file (JP2 box structure or bare codestream): gray, gray with alpha, RGB, RGB with alpha or
+// CMYK; the size is checked against the pixel budget before the codec decodes anything.
+DecodedFileImage DecodeJPEG2000Image(const uint8_t *bytes, size_t length);

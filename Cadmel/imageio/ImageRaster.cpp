@@ -5,7 +5,7 @@
 #include <cstring>
 
 bool ImageRaster::IsValid() const {
-    if (width <= 0 || height <= 0 || (HasAlpha() && model != ImageColorModel::RGB))
+    if (width <= 0 || height <= 0 || (HasAlpha() && model == ImageColorModel::Gray))
         return false;
     return rows || (samples && bytesPerRow >= int64_t{width} * BytesPerPixel());
 }
@@ -27,9 +27,10 @@ bool ImageRaster::ReadRow(int32_t y, bool withAlpha, uint8_t *out) const {
         }
         return true;
     }
-    for (int32_t x = 0; x < width; ++x, p += 4) {
-        const int a = p[3];
-        for (int i = 0; i < 3; ++i) {
+    const int channels = ColorChannels();
+    for (int32_t x = 0; x < width; ++x, p += channels + 1) {
+        const int a = p[channels];
+        for (int i = 0; i < channels; ++i) {
             const int c = p[i];
             if (withAlpha && alpha == ImageAlpha::PremultipliedLast)
                 *out++ = static_cast<uint8_t>(a == 0 ? 0 : c >= a ? 255 : (c * 255 + a / 2) / a);

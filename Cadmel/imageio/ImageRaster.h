@@ -1,5 +1,5 @@
-// The pixels handed to the image encoders: 8-bit RGB rows, optionally with alpha last, premultiplied or
-// straight, or 8-bit gray or CMYK rows. The raster only looks at the caller's samples, or asks a row
+// The pixels handed to the image encoders: 8-bit RGB or CMYK rows, optionally with alpha last, premultiplied
+// or straight, or 8-bit gray rows. The raster only looks at the caller's samples, or asks a row
 // source for its rows from the top down when it is not held whole.
 #pragma once
 
@@ -33,7 +33,7 @@ struct ImageRaster {
         return model == ImageColorModel::Gray ? 1 : model == ImageColorModel::CMYK ? 4 : 3;
     }
     int BytesPerPixel() const { return ColorChannels() + (HasAlpha() ? 1 : 0); }
-    // A positive size, alpha only with RGB, and rows long enough for their pixels (or a row source).
+    // A positive size, no alpha with gray, and rows long enough for their pixels (or a row source).
     bool IsValid() const;
     // Row `y` as its colour samples, or, when `withAlpha` is set, each pixel's colour followed by its
     // straight alpha (255 when the raster has none). Colours whose alpha is dropped are those composited

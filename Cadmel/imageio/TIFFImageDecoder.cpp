@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,7 +29,8 @@ void ReadResolution(TIFF *tiff, DecodedFileImage &image) {
     }
 }
 
-// 8-bit contiguous CMYK in strips, read as it is stored; false when the directory is not such.
+// 8- or 16-bit contiguous CMYK in strips, read as it is stored (16-bit samples keep their high byte); false
+// when the directory is not such.
 bool ReadCMYK(TIFF *tiff, DecodedFileImage &image) {
     uint16_t photometric = 0;
     uint16_t samples = 0;
@@ -40,16 +42,21 @@ bool ReadCMYK(TIFF *tiff, DecodedFileImage &image) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
-    if (photometric != PHOTOMETRIC_SEPARATED || samples != 4 || bits != 8 || planar != PLANARCONFIG_CONTIG ||
-        inkSet != INKSET_CMYK || TIFFIsTiled(tiff) ||
-        static_cast<int64_t>(TIFFScanlineSize64(tiff)) != int64_t{image.width} * 4)
+    if (photometric != PHOTOMETRIC_SEPARATED || samples != 4 || (bits != 8 && bits != 16) ||
+        planar != PLANARCONFIG_CONTIG || inkSet != INKSET_CMYK || TIFFIsTiled(tiff) ||
+        static_cast<int64_t>(TIFFScanlineSize64(tiff)) != int64_t{image.width} * 4 * (bits / 8))
         return false;
     image.model = ImageColorModel::CMYK;
     image.Allocate();
-    for (int32_t y = 0; y < image.height; ++y)
-        if (TIFFReadScanline(tiff, image.samples.data() + image.BytesPerRow() * y, static_cast<uint32_t>(y),
-                             0) != 1)
+    std::vector<uint16_t> wide(bits == 16 ? static_cast<size_t>(image.width) * 4 : 0);
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t *row = image.samples.data() + image.BytesPerRow() * y;
+        if (TIFFReadScanline(tiff, bits == 16 ? static_cast<void *>(wide.data()) : row,
+                             static_cast<uint32_t>(y), 0) != 1)
             XThrow(kImageFileDamaged);
+        for (size_t i = 0; i < wide.size(); ++i)
+            row[i] = static_cast<uint8_t>(wide[i] >> 8);
+    }
     return true;
 }
 

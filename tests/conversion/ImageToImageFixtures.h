@@ -33,6 +33,13 @@ inline fs::path MakeWidePicture(const fs::path &path) {
                            "-draw 'rectangle 0,0 99,99' -alpha off -density 300x150 -units PixelsPerInch");
 }
 
+// A picture whose left half is opaque red and whose right half is transparent.
+inline fs::path MakeHalfTransparent(const fs::path &path, int width, int height) {
+    return MakeImage(path, "-size " + std::to_string(width) + "x" + std::to_string(height) +
+                               " xc:none -fill red -draw 'rectangle 0,0 " + std::to_string(width / 2 - 1) +
+                               "," + std::to_string(height - 1) + "'");
+}
+
 // identify's answer for `format` (for example "%w %h"), resolutions in dots per inch.
 inline std::string Identify(const fs::path &path, const std::string &format) {
     return RunCommand("identify -units PixelsPerInch -format '" + format + "' " + Quoted(path) + "[0] 2>&1");

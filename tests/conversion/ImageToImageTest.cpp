@@ -1,4 +1,5 @@
 #include "ImageToImage.h"
+#include "FileAttributes.h"
 #include "FileBytes.h"
 #include "ImageEmission.h"
 #include "ImageFormats.h"
@@ -11,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 using namespace ImageToImageFixtures;
@@ -198,8 +205,7 @@ TEST(ConvertImageFile, ColourModesGiveTheirModelInTheFile) {
 
 TEST(ConvertImageFile, AlphaIsKeptWhereTheFormatHoldsItAndOnWhiteElsewhere) {
     const ScratchFolder folder;
-    const fs::path source =
-        MakeImage(folder / "half.png", "-size 40x30 xc:none -fill red -draw 'rectangle 0,0 19,29'");
+    const fs::path source = MakeHalfTransparent(folder / "half.png", 40, 30);
     const fs::path png = folder / "half-out.png";
     ImageConversion conversion = Conversion(source, png, kImageFormatPNG);
     conversion.options.colorMode = 1;
@@ -333,8 +339,7 @@ TEST(ChangeImageFormat, ResolutionIsSetOrKeptAndMetadataCopiedWhenAsked) {
 
 TEST(ConvertImageFile, WebPSourcesAndOutputsKeepAlpha) {
     const ScratchFolder folder;
-    const fs::path png =
-        MakeImage(folder / "half.png", "-size 40x30 xc:none -fill red -draw 'rectangle 0,0 19,29'");
+    const fs::path png = MakeHalfTransparent(folder / "half.png", 40, 30);
     const fs::path webp = folder / "half.webp";
     ImageConversion conversion = Conversion(png, webp, kImageFormatWebP);
     conversion.options.quality = 1;
@@ -399,4 +404,96 @@ TEST(ConvertImageFile, StampsLandWhereThePlacementPutsThem) {
     const std::string below = RunCommand("convert " + Quoted(output) +
                                          " -crop 300x100+450+603 -format '%[fx:round(255*maxima.b)]' info:");
     EXPECT_EQ(below, "127");
+}
+
+TEST(ConvertPDFImageRepPages, EveryPageIsWrittenAtTwiceItsSizeAndNumbered) {
+    const ScratchFolder folder;
+    const fs::path pdf = folder / "doc.pdf";
+    // Page 1 is 100 x 50 points of red, page 2 60 x 80 points of blue.
+    cairo_surface_t *surface = cairo_pdf_surface_create(pdf.c_str(), 100, 50);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    cairo_pdf_surface_set_size(surface, 60, 80);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+
+    const fs::path out = folder / "out";
+    fs::create_directory(out);
+    ImageConversionContext context;
+    InitImageConversionContext(context);
+    ASSERT_TRUE(LoadSourcePDFImageRep(context, pdf));
+    context.sourceURL = pdf;
+    SetOutputOptions(context, kImageFormatPNG, out, 0.9);
+    SetResolutionFromSource(context, true);
+    EXPECT_TRUE(ConvertPDFImageRepPages(context));
+    DestroyImageConversionContext(context);
+    EXPECT_EQ(Identify(out / "doc-001.png", "%w %h"), "200 100");
+    EXPECT_EQ(Identify(out / "doc-002.png", "%w %h"), "120 160");
+    EXPECT_EQ(PixelRGB(out / "doc-001.png", 100, 50), "255,0,0");
+    EXPECT_EQ(PixelRGB(out / "doc-002.png", 60, 80), "0,0,255");
+
+    InitImageConversionContext(context);
+    EXPECT_FALSE(ConvertPDFImageRepPages(context));
+    DestroyImageConversionContext(context);
+}
+
+TEST(ConvertImageFile, CMYKOfAnImageWithAlphaKeepsAMaskInTIFFAndBecomesRGBElsewhere) {
+    const ScratchFolder folder;
+    // Left half opaque red, right half transparent.
+    const fs::path source = MakeHalfTransparent(folder / "half.png", 40, 20);
+    const fs::path tiff = folder / "cmyk.tif";
+    ImageConversion conversion = Conversion(source, tiff, kImageFormatTIFF);
+    conversion.options.colorMode = 2;
+    conversion.rotationAngle = 180;
+    ASSERT_TRUE(ConvertImageFile(&conversion));
+    EXPECT_EQ(Identify(tiff, "%[colorspace] %[channels]"), "CMYK cmyka");
+    // Turned half way: the opaque half is on the right.
+    EXPECT_EQ(Identify(tiff, "%[fx:round(255*p{30,10}.a)] %[fx:round(255*p{5,10}.a)]"), "255 0");
+    // Red in ink: no cyan, much magenta and yellow.
+    EXPECT_EQ(Identify(tiff, "%[fx:round(255*p{30,10}.r)] %[fx:255*p{30,10}.g>200&&255*p{30,10}.b>200]"),
+              "0 1");
+
+    const fs::path jpeg = folder / "rgb.jpg";
+    conversion = Conversion(source, jpeg, kImageFormatJPEG);
+    conversion.options.colorMode = 2;
+    ASSERT_TRUE(ConvertImageFile(&conversion));
+    EXPECT_EQ(Identify(jpeg, "%[colorspace]"), "sRGB");
+}
+
+TEST(ImageConverters, WrittenFilesGetTheGivenAttributes) {
+    const ScratchFolder folder;
+    const fs::path source = MakeImage(folder / "small.png", "-size 8x8 xc:orange");
+    auto attributes = std::make_shared<KitFileAttributes>();
+    attributes->posixPermissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    attributes->modificationDate = std::chrono::system_clock::from_time_t(978307200); // 2001-01-01
+    const auto check = [&](const fs::path &path) {
+        SCOPED_TRACE(path.filename().string());
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(info.st_mtime, 978307200);
+    };
+    struct Road {
+        const char *file;
+        int32_t format;
+        bool redraw;
+        bool keepMetadata;
+    };
+    for (const Road road :
+         {Road{"a.jpg", kImageFormatJPEG, false, false}, Road{"b.png", kImageFormatPNG, true, false},
+          Road{"c.webp", kImageFormatWebP, true, false}, Road{"d.jpg", kImageFormatJPEG, false, true},
+          Road{"e.pdf", kImageFormatPDF, false, false}}) {
+        ImageConversion conversion = Conversion(source, folder / road.file, road.format);
+        conversion.fileAttributes = attributes;
+        conversion.options.keepMetadata = road.keepMetadata;
+        conversion.options.colorMode = road.redraw ? 1 : 0;
+        ASSERT_TRUE(road.format == kImageFormatPDF ? ChangeImageFormat(&conversion)
+                                                   : ConvertImageFile(&conversion));
+        check(folder / road.file);
+    }
 }

@@ -146,3 +146,115 @@ TEST(WebPConversion, EncodingReportsEachFailureByItsCode) {
     EXPECT_FALSE(fs::exists(folder / "cmyk.webp"));
     EXPECT_FALSE(fs::exists(folder / "y.webp"));
 }
+
+TEST(WebPConversion, DecodedImagesAreSavedInEveryWriterFormat) {
+    const ScratchFolder folder;
+    // 3 x 2: red, green, blue / white, black, half-transparent gray.
+    const std::vector<uint8_t> rgba = {255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
+                                       255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 128};
+    const std::vector<uint8_t> webp = EncodeLossless(rgba, 3, 2, true);
+    struct Case {
+        WEBP_CSP_MODE mode;
+        WebPOutputFormat format;
+        const char *file;
+        const char *identified; // identify's "%m %w %h", or null for raw bytes
+        size_t size;            // expected file size when not 0
+    };
+    const Case cases[] = {
+        {MODE_RGBA, WebPOutputFormat::PNG, "a.png", "PNG 3 2", 0},
+        {MODE_RGBA, WebPOutputFormat::PAM, "a.pam", "PAM 3 2", 0},
+        {MODE_RGB, WebPOutputFormat::PPM, "a.ppm", "PPM 3 2", 0},
+        {MODE_RGB, WebPOutputFormat::BMP, "a.bmp", "BMP3 3 2", 54 + 2 * 12},
+        {MODE_RGBA, WebPOutputFormat::BMP, "b.bmp", "BMP3 3 2", 54 + 2 * 12},
+        {MODE_rgbA, WebPOutputFormat::TIFF, "a.tif", "TIFF 3 2", 210 + 24},
+        {MODE_YUVA, WebPOutputFormat::PGM, "a.pgm", "PGM 4 3", 0},
+        {MODE_YUV, WebPOutputFormat::YUV, "a.yuv", nullptr, 6 + 2 + 2},
+        {MODE_RGBA, WebPOutputFormat::AlphaPGM, "alpha.pgm", "PGM 3 2", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        WebPDecoderConfig config;
+        ASSERT_TRUE(WebPInitDecoderConfig(&config));
+        config.output.colorspace = c.mode;
+        ASSERT_EQ(WebPDecode(webp.data(), webp.size(), &config), VP8_STATUS_OK);
+        const fs::path path = folder / c.file;
+        EXPECT_TRUE(SaveDecodedImage(config.output, c.format, path));
+        WebPFreeDecBuffer(&config.output);
+        if (c.identified) {
+            EXPECT_EQ(Identify(path, "%m %w %h"), c.identified);
+        }
+        if (c.size) {
+            EXPECT_EQ(fs::file_size(path), c.size);
+        }
+    }
+    EXPECT_EQ(PixelRGB(folder / "a.png", 1, 0), "0,255,0");
+    EXPECT_EQ(PixelRGB(folder / "a.bmp", 2, 0), "0,0,255");
+    EXPECT_EQ(Identify(folder / "a.png", "%[fx:round(255*p{2,1}.a)]"), "128");
+    EXPECT_EQ(Identify(folder / "b.bmp", "%[fx:round(255*p{2,1}.a)]"), "128");
+    EXPECT_EQ(Identify(folder / "alpha.pgm", "%[fx:round(255*p{2,1}.r)] %[fx:round(255*p{0,0}.r)]"),
+              "128 255");
+
+    // A mode the format cannot hold writes nothing.
+    WebPDecoderConfig config;
+    ASSERT_TRUE(WebPInitDecoderConfig(&config));
+    config.output.colorspace = MODE_RGB;
+    ASSERT_EQ(WebPDecode(webp.data(), webp.size(), &config), VP8_STATUS_OK);
+    EXPECT_FALSE(SaveDecodedImage(config.output, WebPOutputFormat::PAM, folder / "no.pam"));
+    EXPECT_FALSE(SaveDecodedImage(config.output, WebPOutputFormat::YUV, folder / "no.yuv"));
+    EXPECT_FALSE(SaveDecodedImage(config.output, WebPOutputFormat::AlphaPGM, folder / "no.pgm"));
+    WebPFreeDecBuffer(&config.output);
+    EXPECT_FALSE(fs::exists(folder / "no.pam"));
+}
+
+TEST(WebPConversion, PNGAndTIFFInputsCarryTheirMetadataIntoTheWebPFile) {
+    const ScratchFolder folder;
+    const fs::path profile = folder / "profile.icc";
+    fs::copy_file(fs::path(FOLIVO_RESOURCE_DIR_DEFAULT) / "GenericGray.icc", profile);
+    struct Case {
+        const char *file;
+        const char *set;    // exiv2 modifications
+        const char *chunks; // webpinfo's chunk lines expected
+        const char *artist; // the EXIF artist read back, or empty
+    };
+    const Case cases[] = {
+        {"in.png", "-M'set Exif.Image.Artist Folivo' -M'set Xmp.dc.title Leaf'", "ICCP|EXIF|XMP |",
+         "Folivo\n"},
+        {"in.tif", "-M'set Xmp.dc.title Leaf'", "ICCP|XMP |", ""},
+    };
+    WebPConfig config;
+    ASSERT_TRUE(WebPConfigInit(&config));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path input = MakeImage(folder / c.file, "-size 16x8 xc:teal -depth 8");
+        fs::copy_file(profile, fs::path(input).replace_extension(".icc"),
+                      fs::copy_options::overwrite_existing);
+        ASSERT_EQ(RunCommandWithStatus("exiv2 " + std::string(c.set) + " " + Quoted(input)).exitCode, 0);
+        ASSERT_EQ(RunCommandWithStatus("exiv2 -iC " + Quoted(input)).exitCode, 0);
+        const fs::path output = folder / (std::string("out-") + c.file + ".webp");
+        ASSERT_EQ(EncodeImageFileToWebP(input, output, config,
+                                        kWebPMetadataEXIF | kWebPMetadataICC | kWebPMetadataXMP),
+                  0);
+        const std::string chunks =
+            RunCommand("webpinfo " + Quoted(output) +
+                       " | sed -n 's/^Chunk \\([A-Z ]\\{4\\}\\).*/\\1/p' | grep -v VP8 "
+                       "| tr '\\n' '|'");
+        EXPECT_EQ(chunks, c.chunks);
+        EXPECT_EQ(RunCommand("exiv2 -q -K Exif.Image.Artist -Pv " + Quoted(output)), c.artist);
+        EXPECT_EQ(RunCommand("exiv2 -q -K Xmp.dc.title -Pv " + Quoted(output)), "lang=\"x-default\" Leaf\n");
+        // The profile comes out byte for byte.
+        ASSERT_EQ(RunCommandWithStatus("cd " + Quoted(folder.Path()) + " && exiv2 -f -eC " + Quoted(output))
+                      .exitCode,
+                  0);
+        EXPECT_EQ(ReadFileBytes(fs::path(output).replace_extension(".icc")), ReadFileBytes(profile));
+    }
+}
+
+TEST(WebPConversion, RawProfilesAreReadAsHexadecimalBytes) {
+    std::vector<uint8_t> payload;
+    EXPECT_TRUE(ParseRawProfile("\nexif\n       4\nca\nfe00\n01\n", payload));
+    EXPECT_EQ(payload, (std::vector<uint8_t>{0xCA, 0xFE, 0x00, 0x01}));
+    EXPECT_FALSE(ParseRawProfile("exif\n4\ncafe0001", payload));
+    EXPECT_FALSE(ParseRawProfile("\nexif\n4 cafe0001", payload));
+    EXPECT_FALSE(ParseRawProfile("\nexif\n4\ncafe00", payload));
+    EXPECT_FALSE(ParseRawProfile("\nexif\n4\ncafe00zz", payload));
+}

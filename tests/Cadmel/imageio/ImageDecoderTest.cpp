@@ -72,6 +72,9 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
         {"tiff:l.tif", false, "-depth 16", ImageColorModel::RGB, 0},
         {"jpeg:m.jpg", false, "-quality 95", ImageColorModel::RGB, 12},
         {"ico:n.ico", true, "", ImageColorModel::RGB, 0},
+        {"jp2:o.jp2", false, "", ImageColorModel::RGB, 12},
+        {"jp2:p.jp2", true, "", ImageColorModel::RGB, 12},
+        {"j2k:q.j2k", false, "-colorspace gray", ImageColorModel::Gray, 255},
     };
     const ScratchFolder folder;
     for (const FormatCase &format : cases) {
@@ -97,10 +100,11 @@ TEST(ImageDecoder, GrayAndCMYKFilesKeepTheirModel) {
     const DecodedFileImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
     EXPECT_EQ(grayImage.model, ImageColorModel::Gray);
 
-    for (const char *output : {"jpeg:cmyk.jpg", "tiff:cmyk.tif"}) {
+    for (const std::string output : {"jpeg:cmyk.jpg", "tiff:cmyk.tif", "tiff:cmyk16.tif"}) {
         SCOPED_TRACE(output);
+        const std::string depth = output.find("16") != std::string::npos ? "16" : "8";
         const Bytes file =
-            MakeWithImageMagick(folder, output, false, "-colorspace cmyk -depth 8 -quality 95");
+            MakeWithImageMagick(folder, output, false, "-colorspace cmyk -depth " + depth + " -quality 95");
         const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
         EXPECT_EQ(image.model, ImageColorModel::CMYK);
         // Red is magenta and yellow ink, blue is cyan and magenta.
@@ -142,6 +146,30 @@ TEST(ImageDecoder, MultiPageTIFFAndIconGiveEveryImage) {
     ExpectNear(PixelAt(entries[1], 3, 3), {0, 0, 255, 255}, 0);
 }
 
+TEST(ImageDecoder, GIFFramesShowOnTheScreenOverTheFramesBefore) {
+    const ScratchFolder folder;
+    const std::string gif = folder.File("frames.gif");
+    // A red screen, a blue square at (2, 2) on it, then a green corner; nothing is disposed of.
+    ASSERT_EQ(RunCommandWithStatus("convert -dispose none -size 10x10 xc:red -page +2+2 -size 4x4 xc:blue "
+                                   "-page +0+0 -size 2x2 xc:lime '" +
+                                   gif + "' 2>&1")
+                  .exitCode,
+              0);
+    const std::string bytes = ReadFileBytes(gif);
+    const auto frames = DecodeImageFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    ASSERT_EQ(frames.size(), 3u);
+    for (const DecodedFileImage &frame : frames) {
+        EXPECT_EQ(frame.width, 10);
+        EXPECT_EQ(frame.height, 10);
+    }
+    ExpectNear(PixelAt(frames[0], 3, 3), {255, 0, 0, 255}, 0);
+    ExpectNear(PixelAt(frames[1], 3, 3), {0, 0, 255, 255}, 0);
+    ExpectNear(PixelAt(frames[1], 0, 0), {255, 0, 0, 255}, 0);
+    ExpectNear(PixelAt(frames[2], 0, 0), {0, 255, 0, 255}, 0);
+    ExpectNear(PixelAt(frames[2], 3, 3), {0, 0, 255, 255}, 0);
+    ExpectNear(PixelAt(frames[2], 8, 8), {255, 0, 0, 255}, 0);
+}
+
 TEST(ImageDecoder, JPEGCarriesItsEXIFOrientationAndDensity) {
     const ScratchFolder folder;
     const Bytes made =
@@ -176,7 +204,15 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
     bmp[26] = 1;
     bmp[28] = 24;
     const Bytes png = SimplePNG(60000, 60000, 8, 2, Bytes(16, 0));
-    for (const Bytes &file : {gif, bmp, png}) {
+    // A JPEG 2000 codestream whose size segment says 60000 x 60000 in one tile.
+    Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 0x29, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const bool size = i < 2 || i == 4 || i == 5;
+        j2k.insert(j2k.end(),
+                   {0, 0, static_cast<uint8_t>(size ? 0xEA : 0), static_cast<uint8_t>(size ? 0x60 : 0)});
+    }
+    j2k.insert(j2k.end(), {0, 1, 7, 1, 1, 0xFF, 0xD9});
+    for (const Bytes &file : {gif, bmp, png, j2k}) {
         try {
             DecodeImageFile(file.data(), file.size());
             ADD_FAILURE() << "decoded";
@@ -189,7 +225,7 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
 TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
     const ScratchFolder folder;
     for (const char *output :
-         {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico"}) {
+         {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico", "jp2:t.jp2"}) {
         SCOPED_TRACE(output);
         const Bytes file = MakeWithImageMagick(folder, output, true);
         for (size_t length = 0; length < file.size(); length += 1 + length / 8) {
