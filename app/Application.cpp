@@ -3,10 +3,7 @@
 #include "BookmarkController.h"
 #include "DocumentWindow.h"
 #include "ImageBrowserController.h"
-#include "InfoPlist.h"
 #include "LocalizedString.h"
-#include "StoreFile.h"
-#include "UserDefaults.h"
 #include "XPSFileTypes.h"
 
 #include <QApplication>
@@ -30,9 +27,6 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 
 Application::Application() {
     g_Instance = this;
-    // Temporaries of store writes a killed run left behind.
-    RemoveStaleStoreTemporaries(InfoFolder());
-    RemoveStaleStoreTemporaries(QFileInfo(UserDefaultsPath()).absolutePath().toStdString());
 }
 
 Application::~Application() {

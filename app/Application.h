@@ -19,7 +19,6 @@ class Application : public QObject {
     Q_OBJECT
 
 public:
-    // Removes the temporaries that store writes of a killed run left behind.
     Application();
     ~Application() override;
     static Application *instance();

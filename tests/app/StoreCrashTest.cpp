@@ -1,9 +1,8 @@
 // A process killed in the middle of writing a store leaves a store that reads whole: Collections.plist is
 // replaced only by a complete file, Bookmarks.sqlite keeps every committed bookmark; the temporary a
-// killed writer leaves beside a property list goes at the next start.
+// killed writer leaves beside a property list goes when the next run reads the store.
 
 #include "AppFixtures.h"
-#include "Application.h"
 #include "BookmarkStore.h"
 #include "InfoPlist.h"
 
@@ -68,12 +67,13 @@ private slots:
         QVERIFY(store.size() == last || store.size() == last + 200);
     }
 
-    void theNextStartRemovesTheTemporaryAKilledWriterLeft() {
+    void theNextRunRemovesTheTemporaryAKilledWriterLeft() {
         PrivateDataHome home;
         const auto temporaries = [] {
             std::vector<std::filesystem::path> found;
             for (const auto &entry : std::filesystem::directory_iterator(InfoFolder()))
-                if (entry.path().filename().string().starts_with("Collections.plist.partial-"))
+                if (const std::string name = entry.path().filename().string();
+                    name.starts_with(".Collections.plist.") && name.ends_with(".part"))
                     found.push_back(entry.path());
             return found;
         };
@@ -83,27 +83,29 @@ private slots:
             KillWriterAfter("collections", 4, 0.99 - 0.01 * attempt);
         QVERIFY(!temporaries().empty());
         // A temporary a live writer holds stays.
-        const std::filesystem::path held = InfoFolder() / "Collections.plist.partial-Hld123";
+        const std::filesystem::path held = InfoFolder() / ".Collections.plist.0123456789abcdef.part";
         const int fd = ::open(held.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
         QCOMPARE(::flock(fd, LOCK_EX), 0);
         // Nothing else beside the stores goes.
-        const std::filesystem::path other = InfoFolder() / "Collections.plist.partial-note.txt";
+        const std::filesystem::path other = InfoFolder() / ".Collections.plist.note.part";
         std::filesystem::copy_file(InfoFolder() / "Collections.plist", other);
 
-        { Application start; }
+        // The first read of this run sweeps the folder.
+        QVariantMap store;
+        QVERIFY(ReadInfoPlist(store, QStringLiteral("Collections.plist")));
+        QVERIFY(store.size() >= 600);
         std::vector<std::filesystem::path> left = temporaries();
         std::sort(left.begin(), left.end());
         QCOMPARE(left, (std::vector<std::filesystem::path>{held, other}));
         ::close(fd);
-        QVariantMap store;
-        QVERIFY(ReadInfoPlist(store, QStringLiteral("Collections.plist")));
-        QVERIFY(store.size() >= 600);
 
-        // Once its writer is gone, the next start takes it too.
-        { Application start; }
-        left = temporaries();
-        QCOMPARE(left, std::vector<std::filesystem::path>{other});
+        // Once its writer is gone, the next run takes it too.
+        QProcess next;
+        next.start(QStringLiteral(FOLIVO_STORE_WRITER), {QStringLiteral("read")});
+        QVERIFY(next.waitForFinished());
+        QCOMPARE(next.readAllStandardOutput().trimmed().toLongLong(), qlonglong(store.size()));
+        QCOMPARE(temporaries(), std::vector<std::filesystem::path>{other});
     }
 
     void bookmarksKeepEveryCommittedChangeAfterAKill_data() {
