@@ -5,19 +5,18 @@
 #include "PreviewMaker.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// Pixels of the longest side of a preview: a cell at the largest zoom.
-constexpr int kPreviewSide = 512;
-// Previews kept, in bytes-ish units of one preview each.
-constexpr int kPreviewsKept = 300;
+// Previews kept, in kilobytes.
+constexpr int kPreviewKilobytes = 128 * 1024;
 
 } // namespace
 
 CollectionsModel::CollectionsModel(QObject *parent)
-    : QAbstractListModel(parent), m_Previews(new PreviewMaker(kPreviewSide, this)) {
-    m_PreviewCache.setMaxCost(kPreviewsKept);
+    : QAbstractListModel(parent), m_Previews(new PreviewMaker(this)) {
+    m_PreviewCache.setMaxCost(kPreviewKilobytes);
     connect(m_Previews, &PreviewMaker::previewMade, this, &CollectionsModel::OnPreviewMade,
             Qt::QueuedConnection);
 }
@@ -47,16 +46,26 @@ QVariant CollectionsModel::data(const QModelIndex &index, int role) const {
     case kImageSubtitleRole:
         return item.imageSubtitle();
     case Qt::DecorationRole: {
+        QImage &icon = m_Icons[item.IsOpenXPS() ? 1 : 0];
+        if (!Fits(icon))
+            icon = Fitted(DocumentIcon(item.IsOpenXPS()));
         if (item.pdfPath.isEmpty())
-            return DocumentIcon(item.IsOpenXPS());
+            return icon;
         const QString key = PreviewKey(item);
-        if (QImage *preview = m_PreviewCache.object(key))
+        const QSize box = m_Box * m_PixelRatio;
+        QImage *preview = m_PreviewCache.object(key);
+        if (preview && Fits(*preview))
             return *preview;
-        if (!m_Requested.contains(key)) {
-            m_Requested.insert(key);
-            m_Previews->Request(key, item.pdfPath);
+        if (m_Requested.value(key) != box) {
+            m_Requested.insert(key, box);
+            m_Previews->Request(key, item.pdfPath, box);
         }
-        return DocumentIcon(item.IsOpenXPS());
+        if (!preview)
+            return icon;
+        // Scaled once, until the preview of this size comes.
+        const QImage scaled = Fitted(*preview);
+        Keep(key, scaled);
+        return scaled;
     }
     default:
         return {};
@@ -68,8 +77,11 @@ void CollectionsModel::OnPreviewMade(const QString &key, const QImage &image) {
     // A failed preview leaves the icon; it is asked again when the item changes.
     if (image.isNull())
         return;
-    m_PreviewCache.insert(key, new QImage(image));
-    m_Requested.remove(key);
+    QImage preview = image;
+    preview.setDevicePixelRatio(m_PixelRatio);
+    if (Fits(preview))
+        m_Requested.remove(key);
+    Keep(key, preview);
     for (size_t row = 0; row < m_Images.size(); ++row) {
         if (PreviewKey(m_Images[row]) == key) {
             const QModelIndex changed = index(int(row));
@@ -78,6 +90,37 @@ void CollectionsModel::OnPreviewMade(const QString &key, const QImage &image) {
             break;
         }
     }
+}
+
+void CollectionsModel::setPreviewSize(QSize frame, qreal pixelRatio) {
+    frame = frame.expandedTo(QSize(1, 1));
+    if (frame == m_Box && pixelRatio == m_PixelRatio)
+        return;
+    m_Box = frame;
+    m_PixelRatio = pixelRatio;
+    if (!m_Images.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
+bool CollectionsModel::Fits(const QImage &image) const {
+    if (image.isNull() || image.devicePixelRatio() != m_PixelRatio)
+        return false;
+    const QSize box = m_Box * m_PixelRatio;
+    // Filling the box across or down, to a pixel.
+    return image.width() <= box.width() + 1 && image.height() <= box.height() + 1 &&
+           (std::abs(image.width() - box.width()) <= 1 || std::abs(image.height() - box.height()) <= 1);
+}
+
+QImage CollectionsModel::Fitted(const QImage &image) const {
+    if (Fits(image))
+        return image;
+    QImage scaled = image.scaled(m_Box * m_PixelRatio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(m_PixelRatio);
+    return scaled;
+}
+
+void CollectionsModel::Keep(const QString &key, const QImage &image) const {
+    m_PreviewCache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
 }
 
 void CollectionsModel::SetImages(std::vector<CollectionItem> images) {

@@ -1,13 +1,15 @@
 // The items of Collections in display order, as a list model for the browser: title, subtitle and a
-// preview (the cached PDF's first page, made in the background, else the generic icon).
+// preview (the cached PDF's first page, made in the background, else the generic icon), each image at the
+// size of the cells' image frame, so the cells draw it without scaling.
 #pragma once
 
 #include "CollectionItem.h"
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QHash>
 #include <QImage>
-#include <QSet>
+#include <QSize>
 
 #include <vector>
 
@@ -36,6 +38,11 @@ public:
     // 0-based row of the path; -1 when it is not there.
     int RowOfPath(const QString &xpsPath) const;
 
+    // The cells' image frame in device-independent pixels and the screen's pixel ratio: previews of
+    // another size are scaled once and made again.
+    void setPreviewSize(QSize frame, qreal pixelRatio = 1);
+    QSize previewSize() const { return m_Box; }
+
     // Previews made so far (for benchmarks and tests).
     int previewsMade() const { return m_PreviewsMade; }
 
@@ -45,10 +52,18 @@ signals:
 private:
     void OnPreviewMade(const QString &key, const QImage &image);
     QString PreviewKey(const CollectionItem &item) const;
+    // The image at the preview size: as it is when it fits, else scaled.
+    QImage Fitted(const QImage &image) const;
+    bool Fits(const QImage &image) const;
+    void Keep(const QString &key, const QImage &image) const;
 
     std::vector<CollectionItem> m_Images;
     PreviewMaker *m_Previews;
     mutable QCache<QString, QImage> m_PreviewCache;
-    mutable QSet<QString> m_Requested;
+    // The box each preview not yet made was asked for.
+    mutable QHash<QString, QSize> m_Requested;
+    mutable QImage m_Icons[2];
+    QSize m_Box{205, 165};
+    qreal m_PixelRatio = 1;
     int m_PreviewsMade = 0;
 };

@@ -1,12 +1,11 @@
 #include "DocumentSidebar.h"
 
+#include "FVImageBrowserView.h"
 #include "FVTabBar.h"
 #include "OutlinePane.h"
 #include "SearchPane.h"
-#include "ThumbnailDelegate.h"
 #include "ThumbnailModel.h"
 
-#include <QListView>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -47,15 +46,13 @@ DocumentSidebar::DocumentSidebar(PageView *pageView, QWidget *parent) : QWidget(
     m_TabView->setObjectName(QStringLiteral("fileTabView"));
     m_Outline = new OutlinePane(m_TabView);
     m_ThumbnailModel = new ThumbnailModel(this);
-    m_Thumbnails = new QListView(m_TabView);
+    m_Thumbnails = new FVImageBrowserView(m_TabView);
     m_Thumbnails->setObjectName(QStringLiteral("pdfThumbnailView"));
     m_Thumbnails->setModel(m_ThumbnailModel);
-    m_Thumbnails->setItemDelegate(new ThumbnailDelegate(m_Thumbnails));
-    m_Thumbnails->setUniformItemSizes(false);
+    m_Thumbnails->setIntercellSpacing(QSize(40, 0));
     m_Thumbnails->setSelectionMode(QAbstractItemView::SingleSelection);
     m_Thumbnails->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_Thumbnails->setFrameShape(QFrame::NoFrame);
-    m_Thumbnails->setSpacing(4);
     m_Search = new SearchPane(pageView, m_TabView);
     m_TabView->addWidget(m_Outline);
     m_TabView->addWidget(m_Thumbnails);
@@ -103,7 +100,8 @@ void DocumentSidebar::selectThumbnail(int page) {
 }
 
 void DocumentSidebar::UpdateCellSize() {
-    m_ThumbnailModel->setCellSize(std::max(width() - 50, 16));
+    m_Thumbnails->setCellSize(std::max(width() - 50, 16));
+    m_ThumbnailModel->setImageSize(m_Thumbnails->imageFrameSize());
 }
 
 void DocumentSidebar::resizeEvent(QResizeEvent *event) {

@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
+class FVImageBrowserView;
 class FVTabBar;
 class OutlinePane;
 class PageView;
-class QListView;
 class QStackedWidget;
 class SearchPane;
 class ThumbnailModel;
@@ -23,7 +23,7 @@ public:
 
     FVTabBar *tabBar() const { return m_TabBar; }
     OutlinePane *outlineView() const { return m_Outline; }
-    QListView *thumbnailView() const { return m_Thumbnails; }
+    FVImageBrowserView *thumbnailView() const { return m_Thumbnails; }
     ThumbnailModel *thumbnailModel() const { return m_ThumbnailModel; }
     SearchPane *searchPane() const { return m_Search; }
 
@@ -33,7 +33,7 @@ public:
     int selectedTabIdentifier() const;
     // Selects the thumbnail of the page (0-based) alone and scrolls to it, unless it is selected already.
     void selectThumbnail(int page);
-    // The thumbnail cell follows the sidebar width.
+    // The thumbnail cells are the sidebar width less 50, square.
     void UpdateCellSize();
 
 signals:
@@ -46,7 +46,7 @@ private:
     FVTabBar *m_TabBar;
     QStackedWidget *m_TabView;
     OutlinePane *m_Outline;
-    QListView *m_Thumbnails;
+    FVImageBrowserView *m_Thumbnails;
     ThumbnailModel *m_ThumbnailModel;
     SearchPane *m_Search;
 };

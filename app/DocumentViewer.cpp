@@ -11,6 +11,7 @@
 #include "PageView.h"
 #include "SearchPane.h"
 #include "SidebarSplitView.h"
+#include "SmallPageImage.h"
 #include "ThumbnailModel.h"
 #include "UserDefaults.h"
 #include "ViewState.h"
@@ -443,6 +444,30 @@ void DocumentViewer::printPDFDocument() {
     dialog.setMinMax(1, m_PageView->pageCount());
     if (dialog.exec() == QDialog::Accepted)
         PrintPDFDocument(QString::fromStdString(m_Document->PDFFilePath().string()), printer);
+}
+
+void DocumentViewer::createThumbnailsForPDFPage() {
+    if (!m_PageView->hasDocument() || m_PageView->pageCount() < 1)
+        return;
+    // A copy of the PDF whose pages render on a clear ground, for the white swatch under them.
+    std::unique_ptr<Poppler::Document> document =
+        Poppler::Document::load(QString::fromStdString(m_Document->PDFFilePath().string()));
+    if (!document || document->isLocked())
+        return;
+    document->setPaperColor(Qt::transparent);
+    document->setRenderHint(Poppler::Document::IgnorePaperColor);
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    if (m_PageThumbnailList.isEmpty())
+        m_PageThumbnailList.reserve(10);
+    for (int index = 0; index < document->numPages(); ++index) {
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        if (!page)
+            continue;
+        const QImage image = SmallPageImage(*page);
+        if (!image.isNull())
+            m_PageThumbnailList.append(image);
+    }
 }
 
 void DocumentViewer::DocumentShown(const QString &pdfPath) {

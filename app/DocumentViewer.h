@@ -5,6 +5,8 @@
 
 #include "InspectorPanel.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -75,6 +77,10 @@ public:
     void docInfosheet();
     void performFindPanelAction(int tag);
     void printPDFDocument();
+    // Appends a small image of each page of the shown PDF to the page thumbnail list; a page whose image
+    // cannot be made adds nothing.
+    void createThumbnailsForPDFPage();
+    const QList<QImage> &pageThumbnailList() const { return m_PageThumbnailList; }
 
 private:
     QAction *AddCommand(QMenu *menu, const char *selector, const char *title, int tag = 0);
@@ -93,4 +99,5 @@ private:
     bool m_SidebarShown = true;
     bool m_RestoreWindowFlag = true;
     bool m_Jumping = false;
+    QList<QImage> m_PageThumbnailList;
 };

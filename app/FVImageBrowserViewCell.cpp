@@ -6,13 +6,12 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kCellUnit = 512;
 
 // The image of the item, if any, as a pixmap no larger than `size`.
 QImage ItemImage(const QVariant &value, QSize size) {
@@ -58,7 +57,7 @@ FVImageBrowserViewCell::FVImageBrowserViewCell(QObject *parent) : QStyledItemDel
 }
 
 void FVImageBrowserViewCell::setZoomValue(double zoom) {
-    m_Zoom = std::max(0.05, zoom);
+    m_Zoom = std::max(0.01, zoom);
 }
 
 QSize FVImageBrowserViewCell::CellSize() const {
@@ -80,10 +79,16 @@ void FVImageBrowserViewCell::paint(QPainter *painter, const QStyleOptionViewItem
 
     const QImage image = ItemImage(index.data(Qt::DecorationRole), frames.image.size().toSize());
     if (!image.isNull() && !frames.image.isEmpty()) {
-        QSizeF size = image.size();
+        QSizeF size = image.deviceIndependentSize();
+        const QSizeF natural = size;
         size.scale(frames.image.size(), Qt::KeepAspectRatio);
-        const QRectF target(frames.image.center().x() - size.width() / 2,
-                            frames.image.center().y() - size.height() / 2, size.width(), size.height());
+        // An image made at the frame's size is copied as it is, on whole pixels.
+        if (std::abs(size.width() - natural.width()) < 1.5 &&
+            std::abs(size.height() - natural.height()) < 1.5)
+            size = natural;
+        const QRectF target(std::round(frames.image.center().x() - size.width() / 2),
+                            std::round(frames.image.center().y() - size.height() / 2), size.width(),
+                            size.height());
         painter->drawImage(target, image);
     }
 
@@ -99,8 +104,14 @@ void FVImageBrowserViewCell::paint(QPainter *painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-void FVImageBrowserViewCell::PaintSelectionLayer(QPainter *, const ImageBrowserCellFrames &,
-                                                 const QStyleOptionViewItem &) const {}
+void FVImageBrowserViewCell::PaintSelectionLayer(QPainter *painter, const ImageBrowserCellFrames &frames,
+                                                 const QStyleOptionViewItem &option) const {
+    if (!(option.state & QStyle::State_Selected))
+        return;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(option.palette.color(QPalette::Highlight));
+    painter->drawRoundedRect(frames.selection, 5, 5);
+}
 
 void FVImageBrowserViewCell::PaintForegroundLayer(QPainter *, const ImageBrowserCellFrames &,
                                                   const QStyleOptionViewItem &) const {}

@@ -1,6 +1,6 @@
 // The cell of an image browser: the item's image fitted into the image frame, its title and subtitle
-// below, at the size the zoom value gives. The sidebar's page thumbnails use it as it is; the
-// Collections cell adds a selection highlight and a delete badge.
+// below, at the size the zoom value gives, and the selection in the palette's highlight colour. The
+// sidebar's page thumbnails use it as it is; the Collections cell has its own highlight and a delete badge.
 #pragma once
 
 #include "ImageBrowserCellGeometry.h"
@@ -27,6 +27,9 @@ class FVImageBrowserViewCell : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
+    // Cell side at zoom 1.
+    static constexpr double kCellUnit = 512;
+
     explicit FVImageBrowserViewCell(QObject *parent = nullptr);
 
     // The browser's zoom value: cells are 512 times it, square.
@@ -42,7 +45,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
-    // Drawn under the image; nothing here.
+    // Drawn under the image: a selected cell's selection frame in the palette's highlight colour.
     virtual void PaintSelectionLayer(QPainter *painter, const ImageBrowserCellFrames &frames,
                                      const QStyleOptionViewItem &option) const;
     // Drawn over the cell once its image is there; nothing here.

@@ -329,6 +329,7 @@ void ImageBrowserController::SortPopupAction() {
 void ImageBrowserController::zoomSliderDidChange() {
     const double zoom = double(m_ZoomSlider->value()) / kSliderSteps;
     m_ImageBrowser->setZoomValue(zoom);
+    m_Model->setPreviewSize(m_ImageBrowser->imageFrameSize(), m_ImageBrowser->devicePixelRatioF());
     SetUserDefault(kZoomKey, zoom);
 }
 

@@ -25,34 +25,15 @@ QStringList DraggedFiles(const QMimeData *data) {
 
 } // namespace
 
-ImageBrowserView::ImageBrowserView(QWidget *parent, FVImageBrowserViewCell *cell)
-    : QListView(parent), m_Cell(cell ? cell : new ImageBrowserCell(this)) {
-    if (!m_Cell->parent())
-        m_Cell->setParent(this);
-    setItemDelegate(m_Cell);
-    setViewMode(QListView::IconMode);
-    setMovement(QListView::Static);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
+ImageBrowserView::ImageBrowserView(QWidget *parent) : FVImageBrowserView(parent, new ImageBrowserCell) {
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setSpacing(30);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     viewport()->setAcceptDrops(true);
-}
-
-double ImageBrowserView::zoomValue() const {
-    return m_Cell->zoomValue();
-}
-
-void ImageBrowserView::setZoomValue(double zoom) {
-    m_Cell->setZoomValue(zoom);
-    scheduleDelayedItemsLayout();
-    viewport()->update();
 }
 
 QList<int> ImageBrowserView::SelectedRows() const {
@@ -71,7 +52,7 @@ QRectF ImageBrowserView::BadgeRect(int row) const {
     const QModelIndex index = model()->index(row, 0);
     if (!index.isValid() || !selectionModel()->isSelected(index))
         return {};
-    return DeleteBadgeRect(CellFrames(visualRect(index), m_Cell->zoomValue()).selection);
+    return DeleteBadgeRect(CellFrames(visualRect(index), zoomValue()).selection);
 }
 
 int ImageBrowserView::BadgeRowAt(QPointF point) const {
@@ -126,12 +107,6 @@ void ImageBrowserView::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QListView::keyPressEvent(event);
-}
-
-void ImageBrowserView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) {
-    QListView::selectionChanged(selected, deselected);
-    // Highlights and badges reach beyond their cells.
-    viewport()->update();
 }
 
 void ImageBrowserView::dragEnterEvent(QDragEnterEvent *event) {

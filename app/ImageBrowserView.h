@@ -1,23 +1,16 @@
-// The Collections browser: a grid of cells (ImageBrowserCell) whose zoom value sets the cell size, and
-// whose delete badges, drawn on the selected cells, remove their item when pressed and released on.
+// The Collections browser: the image browser with ImageBrowserCell cells, whose delete badges, drawn on
+// the selected cells, remove their item when pressed and released on.
 #pragma once
 
-#include <QListView>
+#include "FVImageBrowserView.h"
 
 #include <cstdint>
 
-class FVImageBrowserViewCell;
-
-class ImageBrowserView : public QListView {
+class ImageBrowserView : public FVImageBrowserView {
     Q_OBJECT
 
 public:
-    // Without a cell the view uses an ImageBrowserCell of its own.
-    explicit ImageBrowserView(QWidget *parent = nullptr, FVImageBrowserViewCell *cell = nullptr);
-
-    FVImageBrowserViewCell *cell() const { return m_Cell; }
-    double zoomValue() const;
-    void setZoomValue(double zoom);
+    explicit ImageBrowserView(QWidget *parent = nullptr);
 
     // The delete badge of a row, in viewport coordinates; empty when the row is not selected.
     QRectF BadgeRect(int row) const;
@@ -39,7 +32,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -49,6 +41,5 @@ private:
     // Copies of files dragged from elsewhere are welcome; the view's own items are not.
     void AcceptFilesFromOutside(QDropEvent *event);
 
-    FVImageBrowserViewCell *m_Cell;
     int64_t m_LastMouseDownOnCellIndex = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "FVUtil.h"
 #include "PropertyList.h"
+#include "StoreFile.h"
 
 #include <QFile>
 
@@ -10,7 +11,9 @@
 namespace {
 
 std::filesystem::path ListPath(const QString &fileName) {
-    return InfoFolder() / fileName.toStdString();
+    const std::filesystem::path folder = InfoFolder();
+    RemoveStaleStoreTemporariesOnce(folder);
+    return folder / fileName.toStdString();
 }
 
 QString QtPath(const std::filesystem::path &path) {

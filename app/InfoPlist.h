@@ -1,6 +1,7 @@
 // Property lists kept in the "Folivo-Info" data folder (Collections, the bookmarked files). A list
 // that exists but cannot be read is moved aside, kept under a new name, so that the next write starts
-// afresh without losing it.
+// afresh without losing it. The first use of the folder in a run removes the temporaries a killed
+// writer left there.
 #pragma once
 
 #include <QString>

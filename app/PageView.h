@@ -29,6 +29,8 @@ public:
     // Shows the PDF; false (nothing changes) when it cannot be opened. An empty path clears the view.
     bool setDocument(const QString &pdfPath);
     bool hasDocument() const;
+    // The PDF shown, for work on the main thread; null without one.
+    Poppler::Document *document() const { return m_Document.get(); }
     int pageCount() const;
     // 0-based.
     int currentPage() const { return m_CurrentPage; }

@@ -10,7 +10,7 @@ namespace {
 // Requests beyond this many are dropped oldest first: they scrolled out of view long ago.
 constexpr size_t kMaximumQueued = 256;
 
-QImage RenderFirstPage(const QString &pdfPath, int side) {
+QImage RenderFirstPage(const QString &pdfPath, QSize box) {
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
     if (!document || document->isLocked() || document->numPages() < 1)
         return {};
@@ -22,13 +22,13 @@ QImage RenderFirstPage(const QString &pdfPath, int side) {
     const QSizeF points = page->pageSizeF();
     if (points.isEmpty())
         return {};
-    const double dpi = 72.0 * side / std::max(points.width(), points.height());
-    return page->renderToImage(dpi, dpi);
+    const double scale = std::min(box.width() / points.width(), box.height() / points.height());
+    return page->renderToImage(72.0 * scale, 72.0 * scale);
 }
 
 } // namespace
 
-PreviewMaker::PreviewMaker(int side, QObject *parent) : QObject(parent), m_Side(side) {
+PreviewMaker::PreviewMaker(QObject *parent) : QObject(parent) {
     m_Thread = std::thread([this] { Loop(); });
 }
 
@@ -42,10 +42,12 @@ PreviewMaker::~PreviewMaker() {
     m_Thread.join();
 }
 
-void PreviewMaker::Request(const QString &key, const QString &pdfPath) {
+void PreviewMaker::Request(const QString &key, const QString &pdfPath, QSize box) {
+    if (box.isEmpty())
+        return;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Queue.push_front(Job{key, pdfPath});
+        m_Queue.push_front(Job{key, pdfPath, box});
         if (m_Queue.size() > kMaximumQueued)
             m_Queue.pop_back();
     }
@@ -68,6 +70,6 @@ void PreviewMaker::Loop() {
             job = m_Queue.front();
             m_Queue.pop_front();
         }
-        emit previewMade(job.key, RenderFirstPage(job.pdfPath, m_Side));
+        emit previewMade(job.key, RenderFirstPage(job.pdfPath, job.box));
     }
 }

@@ -1,9 +1,10 @@
-// Makes the first-page previews of PDF files on a thread of its own, newest request first, so a long
-// list shows at once and its previews arrive as they are made.
+// Makes the first-page previews of PDF files, each at the size it is shown, on a thread of its own,
+// newest request first, so a long list shows at once and its previews arrive as they are made.
 #pragma once
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <condition_variable>
@@ -15,11 +16,11 @@ class PreviewMaker : public QObject {
     Q_OBJECT
 
 public:
-    // Previews fit in a square of `side` pixels.
-    explicit PreviewMaker(int side, QObject *parent = nullptr);
+    explicit PreviewMaker(QObject *parent = nullptr);
     ~PreviewMaker() override;
 
-    void Request(const QString &key, const QString &pdfPath);
+    // The preview fills the box across or down.
+    void Request(const QString &key, const QString &pdfPath, QSize box);
     // Drops the requests not yet started.
     void Clear();
 
@@ -31,10 +32,10 @@ private:
     struct Job {
         QString key;
         QString pdfPath;
+        QSize box;
     };
     void Loop();
 
-    const int m_Side;
     std::mutex m_Lock;
     std::condition_variable m_Wake;
     std::deque<Job> m_Queue;

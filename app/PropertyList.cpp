@@ -1,14 +1,16 @@
 #include "PropertyList.h"
 
+#include "StoreFile.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -186,10 +188,7 @@ bool WritePropertyList(const QString &path, const QVariant &root) {
     plist_to_xml(node.get(), &xml, &length);
     if (!xml)
         return false;
-    const QByteArray bytes(xml, qsizetype(length));
+    const std::string bytes(xml, length);
     plist_to_xml_free(xml);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return WriteStoreFile(path.toStdString(), bytes);
 }

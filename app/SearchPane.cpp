@@ -1,8 +1,7 @@
 #include "SearchPane.h"
 
+#include "DataCellView.h"
 #include "LocalizedString.h"
-#include "PageView.h"
-#include "SnippetDelegate.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -13,9 +12,47 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 namespace {
 
 enum Column { kSnippetColumn, kCountColumn, kPageColumn };
+
+// A row whose children are placed by hand each time it changes size.
+class PlacedRow : public QWidget {
+public:
+    PlacedRow(QWidget *parent, std::function<void()> place) : QWidget(parent), m_Place(std::move(place)) {}
+    QSize sizeHint() const override {
+        int height = 0;
+        for (const QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            height = std::max(height, child->sizeHint().height());
+        return {0, height};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_Place(); }
+
+private:
+    std::function<void()> m_Place;
+};
+
+// Whether two rectangles of page points are the same match.
+bool SameArea(const QRectF &a, const QRectF &b) {
+    constexpr double kTolerance = 0.5;
+    return std::abs(a.left() - b.left()) < kTolerance && std::abs(a.top() - b.top()) < kTolerance &&
+           std::abs(a.right() - b.right()) < kTolerance && std::abs(a.bottom() - b.bottom()) < kTolerance;
+}
+
+// Whether `a` comes before `b` in reading order: a higher line, or the same line further left.
+bool ReadsBefore(const QRectF &a, const QRectF &b) {
+    if (std::abs(a.center().y() - b.center().y()) >= std::min(a.height(), b.height()) / 2)
+        return a.center().y() < b.center().y();
+    return a.left() < b.left();
+}
 
 } // namespace
 
@@ -26,10 +63,16 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_Field->setClearButtonEnabled(true);
     m_IgnoreCase = new QCheckBox(LocalizedString("IgnoreCaseTitle"), this);
     m_IgnoreCase->setObjectName(QStringLiteral("ignoreCaseCheckbox"));
+    // A small control, so it fits left of the count text.
+    QFont small = m_IgnoreCase->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_IgnoreCase->setFont(small);
     m_IgnoreCase->setChecked(true);
-    m_Found = new QLabel(this);
+    m_CountRow = new PlacedRow(this, [this] { recalculateFoundNumberTextField(); });
+    m_IgnoreCase->setParent(m_CountRow);
+    m_Found = new QLabel(m_CountRow);
     m_Found->setObjectName(QStringLiteral("searchFoundTextField"));
-    m_NextPrevious = new QWidget(this);
+    m_NextPrevious = new QWidget(m_CountRow);
     m_NextPrevious->setObjectName(QStringLiteral("nextPreviousSegOutlet"));
     m_Previous = new QToolButton(m_NextPrevious);
     m_Previous->setArrowType(Qt::UpArrow);
@@ -54,7 +97,7 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_Table->setShowGrid(false);
     m_Table->setWordWrap(false);
     m_Table->horizontalHeader()->setSectionResizeMode(kSnippetColumn, QHeaderView::Stretch);
-    m_Table->setItemDelegateForColumn(kSnippetColumn, new SnippetDelegate(m_Table));
+    m_Table->setItemDelegate(new DataCellView(m_Table));
     // Fixed widths: measuring every row as rows arrive would slow down with the row count.
     const QFontMetrics metrics = m_Table->fontMetrics();
     m_Table->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::Fixed);
@@ -64,15 +107,18 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_Table->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
 
-    auto *countRow = new QHBoxLayout;
-    countRow->addWidget(m_Found, 1);
-    countRow->addWidget(m_NextPrevious);
+    // The search field is as wide as the pane less 10; the count row spans the pane.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->addWidget(m_Field);
-    layout->addWidget(m_IgnoreCase);
-    layout->addLayout(countRow);
-    layout->addWidget(m_Table, 1);
+    layout->setContentsMargins(0, 5, 0, 5);
+    auto *fieldRow = new QVBoxLayout;
+    fieldRow->setContentsMargins(5, 0, 5, 0);
+    fieldRow->addWidget(m_Field);
+    layout->addLayout(fieldRow);
+    layout->addWidget(m_CountRow);
+    auto *tableRow = new QVBoxLayout;
+    tableRow->setContentsMargins(5, 0, 5, 0);
+    tableRow->addWidget(m_Table);
+    layout->addLayout(tableRow, 1);
 
     connect(m_Field, &QLineEdit::returnPressed, this, &SearchPane::doSearch);
     connect(m_Field, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -149,7 +195,7 @@ void SearchPane::AddRow(const PageMatches &matches) {
     const int row = m_Table->rowCount();
     m_Table->insertRow(row);
     auto *snippet = new QTableWidgetItem;
-    snippet->setData(SnippetDelegate::kHTMLRole, SnippetHTML(matches.snippet, m_SearchedText));
+    snippet->setData(DataCellView::kHTMLRole, SnippetHTML(matches.snippet, m_SearchedText));
     snippet->setToolTip(matches.snippet);
     m_Table->setItem(row, kSnippetColumn, snippet);
     const qsizetype count = matches.matches.size();
@@ -170,6 +216,7 @@ void SearchPane::OnFindPage(quint64, const PageMatches &matches) {
         m_Found->setText(LocalizedString("SearchFoundPageTitle").arg(pages));
         m_NextPrevious->show();
         m_NextPrevious->setEnabled(true);
+        recalculateFoundNumberTextField();
     } else {
         m_Found->setText(LocalizedString("SearchFoundPagesTitle").arg(pages));
     }
@@ -181,6 +228,19 @@ void SearchPane::OnEndFind(quint64) {
                            : LocalizedString("SearchNotFoundTitle"));
     m_NextPrevious->show();
     m_NextPrevious->setEnabled(pages > 0);
+    recalculateFoundNumberTextField();
+}
+
+void SearchPane::recalculateFoundNumberTextField() {
+    const int height = m_CountRow->height();
+    const QSize box = m_IgnoreCase->sizeHint();
+    m_IgnoreCase->setGeometry(5, (height - box.height()) / 2, std::min(box.width(), kFoundTextX - 7),
+                              box.height());
+    const QSize control = m_NextPrevious->sizeHint();
+    m_NextPrevious->setGeometry(m_CountRow->width() - 5 - control.width(), (height - control.height()) / 2,
+                                control.width(), control.height());
+    const int right = m_NextPrevious->isHidden() ? m_CountRow->width() : m_NextPrevious->x() - 5;
+    m_Found->setGeometry(kFoundTextX, 0, std::max(0, right - kFoundTextX), height);
 }
 
 void SearchPane::SelectionChanged() {
@@ -221,10 +281,55 @@ void SearchPane::Step(int direction) {
     m_PreviousFind = false;
 }
 
+std::optional<PageView::PageArea> SearchPane::FindFromSelection(bool backwards) const {
+    Poppler::Document *document = m_PageView->document();
+    const QString text = m_Field->text().normalized(QString::NormalizationForm_KD);
+    if (!document || document->isLocked() || text.isEmpty())
+        return std::nullopt;
+    const Poppler::Page::SearchFlags flags = m_IgnoreCase->isChecked()
+                                                 ? Poppler::Page::SearchFlags(Poppler::Page::IgnoreCase)
+                                                 : Poppler::Page::NoSearchFlags;
+    const std::optional<PageView::PageArea> &from = m_PageView->currentSelection();
+    const int pages = document->numPages();
+    const int step = backwards ? -1 : 1;
+    int index = from && from->page >= 0 && from->page < pages ? from->page : (backwards ? pages - 1 : 0);
+    for (; index >= 0 && index < pages; index += step) {
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        if (!page)
+            continue;
+        QList<QRectF> matches = page->search(text, flags);
+        if (backwards)
+            std::reverse(matches.begin(), matches.end());
+        bool passed = !from || index != from->page;
+        for (const QRectF &match : matches) {
+            if (!passed) {
+                // Matches up to the selection, and the selection itself, lie behind.
+                passed = SameArea(match, from->rect);
+                if (passed || (backwards ? !ReadsBefore(match, from->rect) : !ReadsBefore(from->rect, match)))
+                    continue;
+            }
+            return PageView::PageArea{index, match};
+        }
+    }
+    return std::nullopt;
+}
+
 void SearchPane::findNext() {
-    Step(1);
+    m_Search.cancelFind();
+    if (!m_Results.empty()) {
+        Step(1);
+        return;
+    }
+    if (const std::optional<PageView::PageArea> match = FindFromSelection(false))
+        m_PageView->setCurrentSelection(match);
 }
 
 void SearchPane::findPrevious() {
-    Step(-1);
+    m_Search.cancelFind();
+    if (!m_Results.empty()) {
+        Step(-1);
+        return;
+    }
+    if (const std::optional<PageView::PageArea> match = FindFromSelection(true))
+        m_PageView->setCurrentSelection(match);
 }

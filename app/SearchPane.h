@@ -2,13 +2,14 @@
 // (snippet with the matches in bold, the count, the page label), the count text and next/previous.
 #pragma once
 
+#include "PageView.h"
 #include "TextSearch.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
-class PageView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -33,10 +34,17 @@ public:
     // The search field's action: a new search, or with an empty field clearing everything.
     void doSearch();
     void cancelFind() { m_Search.cancelFind(); }
-    // The next or previous match, stepping to the neighbouring row at the ends of a page; at the ends of
-    // the table the selection stays.
+    // Cancel the running search, then show the next or previous match: with result rows, stepping to the
+    // neighbouring row at the ends of a page (at the ends of the table the selection stays); without
+    // rows, the match found from the view's current selection on, when there is one.
     void findNext();
     void findPrevious();
+    // With the next/previous control shown, the count text runs from x 92 to 5 points left of it.
+    void recalculateFoundNumberTextField();
+    QLabel *foundTextField() const { return m_Found; }
+    QWidget *nextPreviousControl() const { return m_NextPrevious; }
+
+    static constexpr int kFoundTextX = 92;
 
     // The snippet with every occurrence of the text, in any case, in bold; as HTML.
     static QString SnippetHTML(const QString &snippet, const QString &text);
@@ -47,6 +55,9 @@ private:
     void OnEndFind(quint64 search);
     void SelectionChanged();
     void Step(int direction);
+    // The match of the field's text after (or before) the view's current selection, searching the pages
+    // of the shown PDF on this thread; from the start (or end) when nothing is selected.
+    std::optional<PageView::PageArea> FindFromSelection(bool backwards) const;
     void ShowMatch(int row, int match);
     void AddRow(const PageMatches &matches);
     void ClearResults();
@@ -56,6 +67,7 @@ private:
     QLineEdit *m_Field;
     QCheckBox *m_IgnoreCase;
     QTableWidget *m_Table;
+    QWidget *m_CountRow;
     QLabel *m_Found;
     QWidget *m_NextPrevious;
     QToolButton *m_Previous;

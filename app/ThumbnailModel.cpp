@@ -35,11 +35,11 @@ void ThumbnailModel::setDocument(const QString &pdfPath, std::vector<QSizeF> pag
     endResetModel();
 }
 
-void ThumbnailModel::setCellSize(int size) {
-    size = std::max(size, 16);
-    if (size == m_CellSize)
+void ThumbnailModel::setImageSize(QSize box) {
+    box = box.expandedTo(QSize(8, 8));
+    if (box == m_ImageSize)
         return;
-    m_CellSize = size;
+    m_ImageSize = box;
     m_Images.clear();
     m_Pending.clear();
     ++m_Generation;
@@ -57,10 +57,6 @@ QVariant ThumbnailModel::data(const QModelIndex &index, int role) const {
     const int page = index.row();
     if (role == Qt::DisplayRole)
         return QString::number(page + 1);
-    if (role == Qt::SizeHintRole) {
-        const QSizeF size = m_PageSizes[size_t(page)];
-        return size.scaled(m_CellSize, m_CellSize, Qt::KeepAspectRatio).toSize();
-    }
     if (role != Qt::DecorationRole)
         return QVariant();
     if (const QImage *image = m_Images.object(page))
@@ -81,10 +77,12 @@ void ThumbnailModel::RequestPending() {
     std::vector<PageRenderRequest> requests;
     for (int page : pages) {
         const QSizeF size = m_PageSizes[size_t(page)];
-        const double longest = std::max(size.width(), size.height());
-        if (longest <= 0)
+        if (size.width() <= 0 || size.height() <= 0)
             continue;
-        requests.push_back({page, m_CellSize / longest, m_Generation});
+        // The page fills the box across or down, so the cell draws it without scaling.
+        const double scale =
+            std::min(m_ImageSize.width() / size.width(), m_ImageSize.height() / size.height());
+        requests.push_back({page, scale, m_Generation});
     }
     m_Pending.clear();
     m_Renderer->Request(requests);

@@ -6,6 +6,7 @@
 #include <QCache>
 #include <QImage>
 #include <QSet>
+#include <QSize>
 #include <QSizeF>
 #include <QTimer>
 
@@ -23,9 +24,9 @@ public:
 
     // The PDF and its page sizes in points; an empty path empties the list.
     void setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes);
-    // The longest side of a thumbnail in pixels; images of another size are rendered again.
-    void setCellSize(int size);
-    int cellSize() const { return m_CellSize; }
+    // The box a thumbnail fits in, in pixels; images of another size are rendered again.
+    void setImageSize(QSize box);
+    QSize imageSize() const { return m_ImageSize; }
     // Thumbnails rendered since the document was set.
     int renderedCount() const { return m_Rendered; }
 
@@ -42,7 +43,7 @@ private:
     mutable QCache<int, QImage> m_Images;
     mutable QSet<int> m_Pending;
     QTimer m_RequestTimer;
-    int m_CellSize = 150;
+    QSize m_ImageSize{150, 110};
     quint64 m_Generation = 0;
     int m_Rendered = 0;
 };

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 
 #include "PropertyList.h"
+#include "StoreFile.h"
 
 namespace {
 
 QVariantMap ReadDefaults() {
+    RemoveStaleStoreTemporariesOnce(QFileInfo(UserDefaultsPath()).absolutePath().toStdString());
     const std::optional<QVariant> root = ReadPropertyList(UserDefaultsPath());
     return root && root->typeId() == QMetaType::QVariantMap ? root->toMap() : QVariantMap();
 }

@@ -1,5 +1,6 @@
 // The user defaults: one XML property list under $XDG_CONFIG_HOME/Folivo/, read and written whole on every
-// access, so windows share nothing in memory.
+// access, so windows share nothing in memory. The first read of a run removes the temporaries a killed
+// writer left beside it.
 #pragma once
 
 #include <QString>

@@ -10,6 +10,7 @@
 #include "DocumentSidebar.h"
 #include "DocumentViewer.h"
 #include "DocumentWindow.h"
+#include "FVImageBrowserView.h"
 #include "FVProgramEntry.h"
 #include "PageView.h"
 #include "SearchPane.h"

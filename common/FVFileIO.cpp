@@ -1,6 +1,7 @@
 #include "FVUtil.h"
 
 #include "DescriptorTransfer.h"
+#include "FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,30 +19,6 @@ namespace {
 constexpr int kShortTransfer = 5;
 constexpr int kNoMemory = 12;
 constexpr std::size_t kCopyChunk = 20'000'000;
-
-// Closes the descriptor when it goes out of scope unless it was closed explicitly.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    // 0 or the errno of close.
-    int Close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // Reads the status of `file`, just opened for reading, into `info`: 0, or the errno of the opening or of
 // fstat, or EISDIR for a folder.

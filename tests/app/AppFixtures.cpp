@@ -36,6 +36,15 @@ QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home) {
     return environment;
 }
 
+int CountPixels(const QImage &image, const QRect &area, const std::function<bool(QColor)> &test) {
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += test(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
 bool WaitFor(const std::function<bool()> &condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();

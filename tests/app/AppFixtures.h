@@ -4,6 +4,8 @@
 
 #include "ScratchFolder.h"
 
+#include <QColor>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -35,6 +37,9 @@ private:
 // The environment of the program started by a test: the offscreen platform and the folders of data
 // ("data"), configuration ("config") and the running instance ("runtime") made below `home`.
 QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home);
+
+// How many pixels of the area of the image pass the test.
+int CountPixels(const QImage &image, const QRect &area, const std::function<bool(QColor)> &test);
 
 // Pumps events until the condition holds or the time is up; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, int milliseconds = 60000);

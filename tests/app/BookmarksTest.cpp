@@ -1,7 +1,7 @@
 // Bookmarks through the real "Bookmarks.sqlite" and "BookmarkURL.plist": the store's entities, tags and
 // schema, a damaged store, and the panel, menus, manage window and reopening on a document window.
 
-#include "AppFixtures.h"
+#include "AppTestCase.h"
 #include "Application.h"
 #include "BookmarkController.h"
 #include "BookmarkStore.h"
@@ -67,21 +67,13 @@ QStringList MenuTitles(QMenu *menu) {
 
 } // namespace
 
-class BookmarksTest : public QObject {
+class BookmarksTest : public AppTestCase {
     Q_OBJECT
 
-private:
-    ScratchFolder m_Folder;
-    std::unique_ptr<PrivateDataHome> m_Home;
-    std::filesystem::path m_Sample;
-
 private slots:
-    void initTestCase() {
-        m_Sample = m_Folder / "Sample.xps";
-        WriteSampleDocument(m_Sample, 9);
-    }
-    void init() { m_Home = std::make_unique<PrivateDataHome>(); }
-    void cleanup() { m_Home.reset(); }
+    void initTestCase() { MakeSample("Sample.xps", 9); }
+    void init() { FreshHome(); }
+    void cleanup() { DropHome(); }
 
     void storeKeepsBookmarksFilesAndTags() {
         BookmarkStore store;

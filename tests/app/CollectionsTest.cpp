@@ -312,13 +312,33 @@ private slots:
         ImageBrowserController *collections = application.imageBrowserController();
         CollectionsModel *model = collections->model();
         QCOMPARE(model->rowCount(), 1);
-        const QImage icon = DocumentIcon(false);
-        QCOMPARE(model->data(model->index(0), Qt::DecorationRole).value<QImage>(), icon);
+        const auto shown = [model] {
+            return model->data(model->index(0), Qt::DecorationRole).value<QImage>();
+        };
+        // Everything comes at the size of the cells' image frame: 205 by 165 at the zoom of 0.4.
+        const QSize frame = collections->imageBrowser()->imageFrameSize();
+        QCOMPARE(frame, QSize(205, 165));
+        QCOMPARE(model->previewSize(), frame);
+        QCOMPARE(shown(), DocumentIcon(false).scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         QVERIFY(WaitFor([model] { return model->previewsMade() > 0; }));
-        const QImage preview = model->data(model->index(0), Qt::DecorationRole).value<QImage>();
-        // The first page of the sample, letter size, 512 pixels high.
-        QCOMPARE(preview.height(), 512);
-        QVERIFY(std::abs(preview.width() - 396) <= 1);
+        // The first page of the sample, letter size, as high as the frame, and the same image at every
+        // paint: scrolling does not scale it again.
+        const QImage preview = shown();
+        QCOMPARE(preview.height(), 165);
+        QVERIFY(std::abs(preview.width() - 165 * 612 / 792) <= 1);
+        QCOMPARE(shown().cacheKey(), preview.cacheKey());
+
+        // A new zoom scales the preview once at once, then a preview of the new size replaces it.
+        const int made = model->previewsMade();
+        collections->zoomSlider()->setValue(100);
+        QCOMPARE(model->previewSize(), QSize(512, 460));
+        QCOMPARE(shown().height(), 460);
+        QCOMPARE(shown().cacheKey(), shown().cacheKey());
+        QVERIFY(WaitFor([model, made] { return model->previewsMade() > made; }));
+        const QImage sharp = shown();
+        QCOMPARE(sharp.height(), 460);
+        QVERIFY(std::abs(sharp.width() - 460 * 612 / 792) <= 1);
+        QVERIFY(sharp.cacheKey() != preview.cacheKey());
     }
 };
 

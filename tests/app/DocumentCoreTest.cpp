@@ -1,7 +1,7 @@
 // The document core without a window: the conversion for viewing into the cache folder, the four
 // commands into a scratch folder, cancellation, failures, settings, numeric fields and the alert.
 
-#include "AppFixtures.h"
+#include "AppTestCase.h"
 #include "ConversionSettings.h"
 #include "CustomAlert.h"
 #include "Document.h"
@@ -74,21 +74,13 @@ struct CommandRun {
 
 } // namespace
 
-class DocumentCoreTest : public QObject {
+class DocumentCoreTest : public AppTestCase {
     Q_OBJECT
 
-private:
-    ScratchFolder m_Folder;
-    std::unique_ptr<PrivateDataHome> m_Home;
-    std::filesystem::path m_Sample;
-
 private slots:
-    void initTestCase() {
-        m_Sample = m_Folder / "Sample.xps";
-        WriteSampleDocument(m_Sample);
-    }
-    void init() { m_Home = std::make_unique<PrivateDataHome>(); }
-    void cleanup() { m_Home.reset(); }
+    void initTestCase() { MakeSample("Sample.xps"); }
+    void init() { FreshHome(); }
+    void cleanup() { DropHome(); }
 
     void viewingConversionWritesLetterPagesIntoTheCache() {
         RecordingUI ui;

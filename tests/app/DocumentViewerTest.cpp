@@ -1,11 +1,15 @@
 // The viewing side of the document window driven through its widgets: outline, thumbnails, search, the
 // menu validation, the Inspector and printing.
 #include "DocumentViewer.h"
-#include "AppFixtures.h"
+#include "AppTestCase.h"
 #include "Application.h"
+#include "DataCellView.h"
 #include "DocumentSidebar.h"
 #include "DocumentWindow.h"
+#include "FVImageBrowserView.h"
+#include "FVImageBrowserViewCell.h"
 #include "FVTabBar.h"
+#include "ImageBrowserCellGeometry.h"
 #include "InspectorPanel.h"
 #include "OutlinePane.h"
 #include "PDFRaster.h"
@@ -13,7 +17,8 @@
 #include "PageView.h"
 #include "SampleDocument.h"
 #include "SearchPane.h"
-#include "SnippetDelegate.h"
+#include "SidebarSplitView.h"
+#include "SmallPageImage.h"
 #include "ThumbnailModel.h"
 
 #include <QAction>
@@ -23,18 +28,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPrinter>
+#include <QSplitter>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
-class DocumentViewerTest : public QObject {
+class DocumentViewerTest : public AppTestCase {
     Q_OBJECT
 
 private:
-    ScratchFolder m_Folder;
-    std::unique_ptr<PrivateDataHome> m_Home;
-    std::unique_ptr<Application> m_Application;
-    std::filesystem::path m_Sample;
-
     static QAction *Command(DocumentWindow *window, const char *name) {
         return window->findChild<QAction *>(QString::fromLatin1(name));
     }
@@ -53,18 +55,16 @@ private:
 
 private slots:
     void initTestCase() {
-        m_Sample = m_Folder / "Sample.xps";
-        WriteSampleDocument(m_Sample, 5);
-        m_Home = std::make_unique<PrivateDataHome>();
-        m_Application = std::make_unique<Application>();
+        MakeSample("Sample.xps", 5);
+        StartApplication();
     }
     void cleanup() {
-        CloseAllWindows(*m_Application);
-        std::filesystem::remove(m_Home->DefaultsFile());
+        CloseWindows();
+        ForgetViews();
     }
 
     void outlineClickGoesToItsPageAndFollowsThePage() {
-        DocumentWindow *window = OpenShown(*m_Application, m_Sample);
+        DocumentWindow *window = OpenShown();
         QVERIFY(window);
         window->viewer()->ShowOutlineTab();
         OutlinePane *outline = window->viewer()->sidebar()->outlineView();
@@ -89,7 +89,7 @@ private slots:
     }
 
     void thumbnailsAppearAndFollowThePage() {
-        DocumentWindow *window = OpenShown(*m_Application, m_Sample);
+        DocumentWindow *window = OpenShown();
         QVERIFY(window);
         window->viewer()->ShowThumbnailTab();
         DocumentSidebar *sidebar = window->viewer()->sidebar();
@@ -101,7 +101,12 @@ private slots:
         QVERIFY(WaitFor([&] { return !thumbnailOf(0).isNull(); }));
         const QImage thumbnail = thumbnailOf(0);
         QVERIFY(!thumbnail.isNull());
-        QCOMPARE(std::max(thumbnail.width(), thumbnail.height()), sidebar->thumbnailModel()->cellSize());
+        // Made at the size of the cell's image frame, filling it across or down.
+        const QSize frame = sidebar->thumbnailView()->imageFrameSize();
+        QCOMPARE(sidebar->thumbnailModel()->imageSize(), frame);
+        QVERIFY(thumbnail.width() <= frame.width() + 1 && thumbnail.height() <= frame.height() + 1);
+        QVERIFY(std::abs(thumbnail.width() - frame.width()) <= 1 ||
+                std::abs(thumbnail.height() - frame.height()) <= 1);
         // The picture of the page reaches the thumbnail: some pixels are strongly blue.
         bool blue = false;
         for (int y = 0; y < thumbnail.height() && !blue; ++y)
@@ -117,8 +122,90 @@ private slots:
         QCOMPARE(view->selectionModel()->selectedIndexes().value(0).row(), 4);
     }
 
+    void thumbnailCellsShowThePageAndItsNumberInTheBrowserLayout() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowThumbnailTab();
+        DocumentSidebar *sidebar = window->viewer()->sidebar();
+        FVImageBrowserView *view = sidebar->thumbnailView();
+        // Square cells of the sidebar width less 50, at the zoom that size gives.
+        QCOMPARE(view->cellSize(), QSize(sidebar->width() - 50, sidebar->width() - 50));
+        QCOMPARE(view->zoomValue(), (sidebar->width() - 50) / 512.0);
+        QVERIFY(WaitFor([view] { return !view->model()->index(1, 0).data(Qt::DecorationRole).isNull(); }));
+        view->scrollToTop();
+        const QModelIndex second = view->model()->index(1, 0);
+        const ImageBrowserCellFrames frames = CellFrames(view->visualRect(second), view->zoomValue());
+        const QImage shot = view->viewport()->grab().toImage();
+        // The page fills the image frame: its white paper and the blue of its gradient.
+        const auto blue = [](QColor c) { return c.blue() > 140 && c.red() < 80; };
+        const auto white = [](QColor c) { return c.red() > 250 && c.green() > 250 && c.blue() > 250; };
+        QVERIFY(CountPixels(shot, frames.image.toRect(), blue) > 10);
+        QVERIFY(CountPixels(shot, frames.image.toRect(), white) > 1000);
+        // The page number in the title frame below the image, dark on the sidebar colour.
+        const auto ink = [](QColor c) { return c.lightness() < 110; };
+        QVERIFY(CountPixels(shot, frames.title.toRect(), ink) > 5);
+        QCOMPARE(CountPixels(shot, frames.subtitle.toRect(), ink), 0);
+        // The page shown (the first) is selected: its selection frame in the highlight colour, no badge.
+        const QModelIndex first = view->model()->index(0, 0);
+        QVERIFY(view->selectionModel()->isSelected(first));
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        const auto highlighted = [highlight](QColor c) {
+            return std::abs(c.red() - highlight.red()) < 6 && std::abs(c.green() - highlight.green()) < 6 &&
+                   std::abs(c.blue() - highlight.blue()) < 6;
+        };
+        const ImageBrowserCellFrames selected = CellFrames(view->visualRect(first), view->zoomValue());
+        QVERIFY(CountPixels(shot, selected.selection.toRect(), highlighted) > 200);
+        QCOMPARE(CountPixels(shot, frames.selection.toRect(), highlighted), 0);
+        const auto yellow = [](QColor c) {
+            return std::abs(c.red() - 248) < 6 && std::abs(c.green() - 212) < 6 &&
+                   std::abs(c.blue() - 80) < 6;
+        };
+        QCOMPARE(CountPixels(shot, shot.rect(), yellow), 0);
+    }
+
+    void smallPageImagesSitOnAShadowedWhiteSwatch_data() {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<QSize>("image");
+        QTest::newRow("letter") << QSizeF(612, 792) << QSize(37, 47);
+        QTest::newRow("A4") << QSizeF(595, 842) << QSize(34, 47);
+        QTest::newRow("square") << QSizeF(500, 500) << QSize(47, 47);
+        QTest::newRow("landscape letter") << QSizeF(792, 612) << QSize(47, 37);
+        QTest::newRow("wide strip") << QSizeF(900, 100) << QSize(47, 7);
+    }
+    void smallPageImagesSitOnAShadowedWhiteSwatch() {
+        QFETCH(QSizeF, page);
+        QFETCH(QSize, image);
+        QCOMPARE(SmallPageImageSize(page), image);
+    }
+
+    void createThumbnailsForPDFPageAddsOneSmallImagePerPage() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        DocumentViewer *viewer = window->viewer();
+        viewer->createThumbnailsForPDFPage();
+        QCOMPARE(viewer->pageThumbnailList().size(), 5);
+        for (const QImage &image : viewer->pageThumbnailList()) {
+            QCOMPARE(image.size(), QSize(37, 47));
+            // The white swatch inside, under the page's clear ground.
+            QCOMPARE(image.pixelColor(2, 2), QColor(Qt::white));
+            // The shadow, cast one pixel right and down, tints the free border in translucent gray.
+            const QColor shadow = image.pixelColor(36, 46);
+            QVERIFY2(shadow.alpha() > 20 && shadow.alpha() < 255,
+                     qPrintable(QString::number(shadow.alpha())));
+            QVERIFY(std::abs(shadow.red() - 77) <= 2 && shadow.red() == shadow.green() &&
+                    shadow.green() == shadow.blue());
+            QVERIFY(image.pixelColor(36, 46).alpha() > image.pixelColor(0, 0).alpha());
+            // The page's picture over the swatch.
+            QVERIFY(CountPixels(image, image.rect(),
+                                [](QColor c) { return c.blue() > 140 && c.red() < 80; }) > 5);
+        }
+        // A second call appends to the list.
+        viewer->createThumbnailsForPDFPage();
+        QCOMPARE(viewer->pageThumbnailList().size(), 10);
+    }
+
     void searchFindsEveryPageWithBoldSnippets() {
-        DocumentWindow *window = OpenShown(*m_Application, m_Sample);
+        DocumentWindow *window = OpenShown();
         QVERIFY(window);
         Command(window, "performFindPanelAction1")->trigger();
         QCOMPARE(window->viewer()->sidebar()->selectedTabIdentifier(), 3);
@@ -133,7 +220,7 @@ private slots:
             QCOMPARE(Cell(table, row, 1), QStringLiteral("4 Matches"));
             QCOMPARE(Cell(table, row, 2), QStringLiteral("Page %1").arg(row + 1));
         }
-        const QString snippet = table->item(0, 0)->data(SnippetDelegate::kHTMLRole).toString();
+        const QString snippet = table->item(0, 0)->data(DataCellView::kHTMLRole).toString();
         QVERIFY2(snippet.contains(QStringLiteral("<b>Page</b> 1 of 5")), qPrintable(snippet));
         QVERIFY(snippet.contains(QStringLiteral("<b>page</b>")));
         QVERIFY(!table->item(0, 0)->toolTip().contains(QLatin1Char('\n')));
@@ -174,10 +261,124 @@ private slots:
         QVERIFY(!window->pageView()->currentSelection());
     }
 
+    void nextAndPreviousWithoutResultsFindFromTheSelection() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowSearchTab();
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
+        PageView *view = window->pageView();
+        // Text in the field, no search run: next finds from the start, match by match, page by page.
+        search->searchField()->setText(QStringLiteral("PAGE"));
+        QVERIFY(!search->isFinding());
+        std::vector<PageView::PageArea> found;
+        for (int step = 0; step < 5; ++step) {
+            Command(window, "performFindPanelAction2")->trigger();
+            QVERIFY(view->currentSelection());
+            found.push_back(*view->currentSelection());
+        }
+        QCOMPARE(search->resultsTable()->rowCount(), 0);
+        for (int step = 0; step < 4; ++step)
+            QCOMPARE(found[size_t(step)].page, 0);
+        QCOMPARE(found[4].page, 1);
+        for (int step = 1; step < 4; ++step)
+            QVERIFY(found[size_t(step)].rect.top() > found[size_t(step) - 1].rect.top() ||
+                    found[size_t(step)].rect.left() > found[size_t(step) - 1].rect.left());
+        // Previous walks back the same matches.
+        Command(window, "performFindPanelAction3")->trigger();
+        QCOMPARE(view->currentSelection()->page, 0);
+        QCOMPARE(view->currentSelection()->rect, found[3].rect);
+        Command(window, "performFindPanelAction3")->trigger();
+        QCOMPARE(view->currentSelection()->rect, found[2].rect);
+        // Case matters without ignore case: "PAGE" is not in the sample, and nothing moves.
+        search->findChild<QCheckBox *>(QStringLiteral("ignoreCaseCheckbox"))->setChecked(false);
+        Command(window, "performFindPanelAction2")->trigger();
+        QCOMPARE(view->currentSelection()->rect, found[2].rect);
+        // From the last page's last match, next finds nothing more and leaves the selection.
+        search->findChild<QCheckBox *>(QStringLiteral("ignoreCaseCheckbox"))->setChecked(true);
+        search->searchField()->setText(QStringLiteral("obfuscated"));
+        for (int step = 0; step < 5; ++step)
+            Command(window, "performFindPanelAction2")->trigger();
+        QCOMPARE(view->currentSelection()->page, 4);
+        const QRectF last = view->currentSelection()->rect;
+        Command(window, "performFindPanelAction2")->trigger();
+        QCOMPARE(view->currentSelection()->page, 4);
+        QCOMPARE(view->currentSelection()->rect, last);
+        QCOMPARE(search->resultsTable()->rowCount(), 0);
+    }
+
+    void countTextRunsFromX92ToTheNextPreviousControl() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowSearchTab();
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
+        QVERIFY(search->nextPreviousControl()->isHidden());
+        SidebarSplitView *split = window->viewer()->splitView();
+        split->setSizes({260, split->width() - 260});
+        Search(search, QStringLiteral("page"), true);
+        const auto check = [search] {
+            const QRect found = search->foundTextField()->geometry();
+            const QRect found_in_pane(search->foundTextField()->mapTo(search, QPoint(0, 0)), found.size());
+            const QPoint control = search->nextPreviousControl()->mapTo(search, QPoint(0, 0));
+            QVERIFY(search->nextPreviousControl()->isVisible());
+            QCOMPARE(found_in_pane.x(), SearchPane::kFoundTextX);
+            QCOMPARE(found_in_pane.width(), control.x() - 97);
+            // The search field: as wide as the pane less 10.
+            QCOMPARE(search->searchField()->width(), search->width() - 10);
+            // The count's letters start at x 92, right of the ignore-case box.
+            const QImage shot = search->grab().toImage();
+            const QCheckBox *box = search->findChild<QCheckBox *>(QStringLiteral("ignoreCaseCheckbox"));
+            const int boxRight = box->mapTo(search, QPoint(box->width(), 0)).x();
+            QVERIFY(boxRight <= SearchPane::kFoundTextX);
+            int firstInk = shot.width();
+            for (int y = found_in_pane.top(); y <= found_in_pane.bottom(); ++y)
+                for (int x = boxRight; x < control.x(); ++x)
+                    if (shot.pixelColor(x, y).lightness() < 100)
+                        firstInk = std::min(firstInk, x);
+            QVERIFY2(firstInk >= SearchPane::kFoundTextX && firstInk < SearchPane::kFoundTextX + 6,
+                     qPrintable(QString::number(firstInk)));
+        };
+        check();
+        // A wider sidebar moves the control; the count text follows.
+        const int before = search->nextPreviousControl()->mapTo(search, QPoint(0, 0)).x();
+        split->setSizes({320, split->width() - 320});
+        QCoreApplication::processEvents();
+        QVERIFY(search->nextPreviousControl()->mapTo(search, QPoint(0, 0)).x() > before);
+        check();
+    }
+
+    void resultRowsColourTheirCountAndPageByState() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowSearchTab();
+        SidebarSplitView *split = window->viewer()->splitView();
+        split->setSizes({400, split->width() - 400});
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
+        Search(search, QStringLiteral("page"), true);
+        QTableWidget *table = search->resultsTable();
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(DataCellView::CountColor(true), QColor::fromRgbF(1, 1, 1));
+        QCOMPARE(DataCellView::CountColor(false), QColor::fromRgbF(0.325f, 0.309f, 0.549f));
+        const QImage shot = table->viewport()->grab().toImage();
+        const QColor purple = DataCellView::CountColor(false);
+        const auto isPurple = [purple](QColor c) {
+            return std::abs(c.red() - purple.red()) < 12 && std::abs(c.green() - purple.green()) < 12 &&
+                   std::abs(c.blue() - purple.blue()) < 12;
+        };
+        const auto isWhite = [](QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; };
+        for (int column : {1, 2}) {
+            const QRect selected = table->visualRect(table->model()->index(0, column));
+            const QRect plain = table->visualRect(table->model()->index(1, column));
+            // Selected: white letters on the highlight, no purple; plain: purple letters.
+            QVERIFY(CountPixels(shot, selected, isWhite) > 10);
+            QCOMPARE(CountPixels(shot, selected, isPurple), 0);
+            QVERIFY(CountPixels(shot, plain, isPurple) > 10);
+        }
+    }
+
     void aNewSearchCancelsTheRunningOne() {
         const std::filesystem::path large = m_Folder / "Large.xps";
         WriteSampleDocument(large, 120);
-        DocumentWindow *window = OpenShown(*m_Application, large);
+        DocumentWindow *window = OpenShown(large);
         QVERIFY(window);
         SearchPane *search = window->viewer()->sidebar()->searchPane();
         search->searchField()->setText(QStringLiteral("page"));
@@ -189,7 +390,7 @@ private slots:
     }
 
     void menuItemsFollowTheValidationTable() {
-        DocumentWindow *window = OpenShown(*m_Application, m_Sample);
+        DocumentWindow *window = OpenShown();
         QVERIFY(window);
         DocumentViewer *viewer = window->viewer();
         PageView *view = window->pageView();
@@ -275,7 +476,7 @@ private slots:
     }
 
     void goToSheetClampsToThePages() {
-        DocumentWindow *window = OpenShown(*m_Application, m_Sample);
+        DocumentWindow *window = OpenShown();
         QVERIFY(window);
         for (const auto &[typed, page] : {std::pair{"9000", 4}, std::pair{"0", 0}, std::pair{"3", 2}}) {
             Command(window, "GotoPageRange")->trigger();
@@ -310,7 +511,7 @@ private slots:
     }
 
     void printingToAPDFFileGivesTheDocumentsPages() {
-        DocumentWindow *window = OpenShown(*m_Application, m_Sample);
+        DocumentWindow *window = OpenShown();
         QVERIFY(window);
         const std::filesystem::path out = m_Folder / "printed.pdf";
         QPrinter printer(QPrinter::HighResolution);

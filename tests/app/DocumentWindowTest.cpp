@@ -2,7 +2,7 @@
 // their panels, cancel in the middle, and open damaged files.
 
 #include "DocumentWindow.h"
-#include "AppFixtures.h"
+#include "AppTestCase.h"
 #include "Application.h"
 #include "ConversionPanel.h"
 #include "FileBytes.h"
@@ -32,17 +32,10 @@ public slots:
     void open(const QUrl &url) { opened.push_back(url); }
 };
 
-class DocumentWindowTest : public QObject {
+class DocumentWindowTest : public AppTestCase {
     Q_OBJECT
 
 private:
-    ScratchFolder m_Folder;
-    std::unique_ptr<PrivateDataHome> m_Home;
-    std::unique_ptr<Application> m_Application;
-    std::filesystem::path m_Sample;
-
-    DocumentWindow *OpenShown() { return ::OpenShown(*m_Application, m_Sample); }
-
     // Runs a command through its panel into the folder; `configure` sets the panel's controls.
     void RunCommand(DocumentWindow *window, const char *action, const std::filesystem::path &folder,
                     const std::function<void(ConversionPanel *)> &configure = {}) {
@@ -65,17 +58,13 @@ private:
 
 private slots:
     void initTestCase() {
-        m_Sample = m_Folder / "Folivo Sample.xps";
-        WriteSampleDocument(m_Sample);
-        m_Home = std::make_unique<PrivateDataHome>();
-        m_Application = std::make_unique<Application>();
+        MakeSample("Folivo Sample.xps");
+        StartApplication();
     }
     void cleanup() {
-        for (DocumentWindow *window : m_Application->windows())
-            window->close();
-        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        QVERIFY(CloseWindows());
         // Each test starts from a file seen for the first time.
-        std::filesystem::remove(m_Home->DefaultsFile());
+        ForgetViews();
     }
     void cleanupTestCase() { m_Application.reset(); }
 

@@ -2,6 +2,7 @@
 // and the delete badge's clicks.
 
 #include "ImageBrowserView.h"
+#include "AppFixtures.h"
 #include "FVImageBrowserViewCell.h"
 #include "ImageBrowserCell.h"
 #include "ImageBrowserCellGeometry.h"
@@ -28,15 +29,6 @@ std::unique_ptr<QStandardItemModel> Model(int count) {
         model->appendRow(item);
     }
     return model;
-}
-
-int CountPixels(const QImage &image, const QRect &area, const std::function<bool(QColor)> &test) {
-    int count = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            count += test(image.pixelColor(x, y)) ? 1 : 0;
-    return count;
 }
 
 bool IsSelectionColour(QColor c) {

@@ -1,5 +1,6 @@
 // Writes a store over and over until it is killed, printing the number of each completed write, so a
 // test can kill it in the middle of a write: "store_writer collections" or "store_writer bookmarks".
+// "store_writer read" reads Collections once and prints its entry count, as a new run would.
 
 #include "BookmarkStore.h"
 #include "CollectionsStore.h"
@@ -33,6 +34,12 @@ int main(int argc, char **argv) {
             std::printf("%zu\n", items.size());
             std::fflush(stdout);
         }
+    }
+    if (std::strcmp(argv[1], "read") == 0) {
+        QVariantMap store;
+        ReadInfoPlist(store, kCollectionsFileName);
+        std::printf("%d\n", int(store.size()));
+        return 0;
     }
     if (std::strcmp(argv[1], "bookmarks") == 0) {
         BookmarkStore store;

@@ -1,7 +1,7 @@
 // The per-file view state: a round trip through a real defaults file, damaged and hand-edited files, and
 // the limit of 20 files.
 #include "ViewState.h"
-#include "AppFixtures.h"
+#include "AppTestCase.h"
 #include "Application.h"
 #include "DocumentSidebar.h"
 #include "DocumentViewer.h"
@@ -17,16 +17,10 @@
 #include <QSplitter>
 #include <QtTest>
 
-class ViewStateTest : public QObject {
+class ViewStateTest : public AppTestCase {
     Q_OBJECT
 
 private:
-    ScratchFolder m_Folder;
-    std::unique_ptr<PrivateDataHome> m_Home;
-    std::unique_ptr<Application> m_Application;
-    std::filesystem::path m_Sample;
-
-    DocumentWindow *OpenShown() { return ::OpenShown(*m_Application, m_Sample); }
     QVariantMap Entry(const std::filesystem::path &file = {}) const {
         const std::optional<QVariant> root = ReadPropertyList(QString::fromStdString(m_Home->DefaultsFile()));
         const QString key = QString::fromStdString((file.empty() ? m_Sample : file).string());
@@ -41,13 +35,11 @@ private:
 
 private slots:
     void initTestCase() {
-        m_Sample = m_Folder / "Sample.xps";
-        WriteSampleDocument(m_Sample, 6);
-        m_Home = std::make_unique<PrivateDataHome>();
-        m_Application = std::make_unique<Application>();
+        MakeSample("Sample.xps", 6);
+        StartApplication();
     }
-    void init() { std::filesystem::remove(m_Home->DefaultsFile()); }
-    void cleanup() { CloseAllWindows(*m_Application); }
+    void init() { ForgetViews(); }
+    void cleanup() { CloseWindows(); }
 
     void theViewComesBackAsItWasLeft() {
         DocumentWindow *window = OpenShown();

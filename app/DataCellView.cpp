@@ -1,14 +1,29 @@
-#include "SnippetDelegate.h"
+#include "DataCellView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
 #include <QTextDocument>
 
-void SnippetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                            const QModelIndex &index) const {
+QColor DataCellView::CountColor(bool highlighted) {
+    return highlighted ? QColor::fromRgbF(1, 1, 1) : QColor::fromRgbF(0.325f, 0.309f, 0.549f);
+}
+
+void DataCellView::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->palette.setColor(QPalette::Text, CountColor(false));
+    option->palette.setColor(QPalette::HighlightedText, CountColor(true));
+}
+
+void DataCellView::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const {
+    const QVariant html = index.data(kHTMLRole);
+    if (!html.isValid()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
+    QStyledItemDelegate::initStyleOption(&background, index);
     background.text.clear();
     QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
@@ -16,7 +31,7 @@ void SnippetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QTextDocument text;
     text.setDocumentMargin(0);
     text.setDefaultFont(option.font);
-    text.setHtml(index.data(kHTMLRole).toString());
+    text.setHtml(html.toString());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = option.palette;
     context.palette.setColor(QPalette::Text, option.state & QStyle::State_Selected

@@ -1,0 +1,35 @@
+// The image browser: a grid of square cells drawn by an FVImageBrowserViewCell, whose zoom value sets the
+// cell size. The sidebar's page thumbnails use it as it is; the Collections browser adds delete badges.
+#pragma once
+
+#include <QListView>
+
+class FVImageBrowserViewCell;
+
+class FVImageBrowserView : public QListView {
+    Q_OBJECT
+
+public:
+    // Without a cell the view draws with an FVImageBrowserViewCell of its own.
+    explicit FVImageBrowserView(QWidget *parent = nullptr, FVImageBrowserViewCell *cell = nullptr);
+
+    FVImageBrowserViewCell *cell() const { return m_Cell; }
+    double zoomValue() const;
+    void setZoomValue(double zoom);
+    // Cells of `side` by `side`: the zoom value that gives that size.
+    void setCellSize(int side);
+    QSize cellSize() const;
+    // Room between neighbouring cells, across and down.
+    void setIntercellSpacing(QSize spacing);
+    // The image frame of a cell at the current size.
+    QSize imageFrameSize() const;
+
+protected:
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
+private:
+    void UpdateGrid();
+
+    FVImageBrowserViewCell *m_Cell;
+    QSize m_Spacing;
+};
