@@ -12,6 +12,7 @@
 #include "UnitConversion.h"
 #include "UprightImage.h"
 #include "WriteDataFile.h"
+#include "XException.h"
 
 #include <cairo.h>
 #include <poppler-document.h>
