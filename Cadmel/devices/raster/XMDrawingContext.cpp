@@ -52,6 +52,24 @@ void XMDrawingContext::PopState(XMDrawingState *parent) {
     --m_Top;
 }
 
+XMDrawingState &XMDrawingContext::PushMaskedLevel(const XIntRect &bounds) {
+    XMDrawingState *parent = PushState();
+    XMDrawingState &level = Top();
+    level.mask = nullptr;
+    try {
+        level.mask = NewLevelMap(nullptr, bounds);
+        level.destination = NewLevelMap(parent->destination->m_ColorSpace, bounds);
+        if (parent->shape)
+            level.shape = NewLevelMap(nullptr, bounds);
+    } catch (...) {
+        PopState(parent);
+        throw;
+    }
+    level.flags = XMDrawingState::kIsolated;
+    level.scissor = bounds;
+    return level;
+}
+
 XMDrawingState *XMDrawingContext::BeginKnockout() {
     if (!(Top().flags & XMDrawingState::kKnockout))
         return &Top();

@@ -29,6 +29,7 @@ public:
                     const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
     void ClipStrokePath(const XPath &path, const XRect *scissor, const XStrokeState &stroke,
                         const XMatrix &ctm) override;
+    void ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) override;
     void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,
                    std::span<const double> backdrop, int32_t kind) override;
     void PopClip() override;
@@ -45,6 +46,10 @@ public:
     XMDrawingState *PushState();
     // Releases the top level's maps that differ from `parent`'s and removes the level.
     void PopState(XMDrawingState *parent);
+    // Pushes a clip level over `bounds` with a cleared mask, a cleared destination in the parent's colour
+    // space and a cleared shape when the parent has one. When a map cannot be made the level is popped
+    // again and the code thrown.
+    XMDrawingState &PushMaskedLevel(const XIntRect &bounds);
     // When the top level is a knockout level, pushes a level over its pixels to draw one element into
     // and returns it; otherwise returns the top level.
     XMDrawingState *BeginKnockout();

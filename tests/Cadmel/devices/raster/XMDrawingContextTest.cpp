@@ -3,6 +3,9 @@
 #include "../../pixmap/PixmapTestSupport.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
+#include "font/XFont.h"
+#include "font/XFontLocks.h"
+#include "font/XText.h"
 #include "geometry/XPath.h"
 #include "geometry/XRect.h"
 #include "geometry/XStrokeState.h"
@@ -578,4 +581,24 @@ TEST(XMDrawingContext, ClipWhoseMapsCannotBeMadeFailsWithACode) {
     pixmaptest::ExpectThrowsCode(kAllocationFailed,
                                  [&] { page.device->ClipPath(path, nullptr, false, XMatrix()); });
     EXPECT_EQ(page.device->m_Top, 0);
+}
+
+TEST(XMDrawingContext, StrokedTextClipCoversTheRunBounds) {
+    Page page;
+    // A font without face: every glyph's box is its origin, so the run's bounds are the origins widened
+    // by one.
+    XFont *font = new XFont;
+    font->Init("F", true, 10, std::make_shared<XFontLocks>());
+    XText run(font, XMatrix(), XMatrix(), 10, false);
+    run.AddGlyph(1, 'a', 5, 5);
+    run.AddGlyph(2, 'b', 12.5, 8);
+    page.device->ClipStrokeText(run, SolidStroke(1), XMatrix());
+    ASSERT_EQ(page.device->m_Top, 1);
+    const XMDrawingState &level = page.device->Top();
+    EXPECT_EQ(level.scissor, (XIntRect{4, 4, 14, 9}));
+    EXPECT_EQ(level.flags, XMDrawingState::kIsolated);
+    ASSERT_NE(level.mask, nullptr);
+    page.device->PopClip();
+    EXPECT_EQ(page.device->m_Top, 0);
+    font->Release();
 }
