@@ -9,6 +9,7 @@
 
 class XColorSpace;
 struct FT_Bitmap_;
+struct XMatrix;
 
 // Thrown for a negative width or height.
 inline constexpr int kPixelMapNegativeSize = -121;
@@ -52,6 +53,7 @@ public:
     void SetSamples(uint8_t *samples);
 
     XIntRect GetBounds() const;
+    int32_t GetChannels() const { return m_Channels; }
     // The samples of device pixel (x, y), which must lie inside the bounds.
     uint8_t *PixelAt(int32_t x, int32_t y) const {
         return m_Samples + ((int64_t{y} - m_Y) * m_Width + (int64_t{x} - m_X)) * m_Channels;
@@ -108,6 +110,21 @@ public:
     // scaled by alpha in place; otherwise `shape` (one channel, may be null for full shape) says how much
     // of each pixel the group covered.
     void Blend(XPixelMap *dst, int alpha, int mode, bool isolated, const XPixelMap *shape);
+
+    // Scaling (ScalePixmapCached). A new map of `source` brought to the device size of an image matrix
+    // `matrix` (mapping the unit square): axis-aligned and quarter-turned matrices (snapped first when
+    // `gridFit` is set) give the pixels of the device box cut by `clip` and `matrix` is rewritten to place
+    // that map; other matrices give a map of width x height. Null when nothing is left.
+    static XPixelMap *ScaleToMatrix(const XPixelMap *source, XMatrix &matrix, int32_t width, int32_t height,
+                                    int gridFit, const XIntRect *clip);
+    // ScalePixmapCached without caches.
+    static XPixelMap *ScaleWithClip(const XPixelMap *source, const XIntRect *clip, double x, double y,
+                                    double w, double h);
+    // The device bounds the two calls above would give, without scaling; false when they give none.
+    static bool GetScaledPlacement(const XIntRect *clip, double x, double y, double w, double h,
+                                   XIntRect &placement);
+    static bool GetScaledMatrixPlacement(XMatrix &matrix, int32_t width, int32_t height, int gridFit,
+                                         const XIntRect *clip, XIntRect &placement);
 
     // Writers for inspecting maps. Throw kPixelMapCannotWriteChannels and kPixelMapWriteFailed;
     // `saveAlpha` bit 0 keeps the alpha samples.
