@@ -5,6 +5,8 @@
 #include "font/XFontLocks.h"
 #include "font/XFreeTypeFace.h"
 #include "font/XFreeTypeLibrary.h"
+#include "font/XGlyphCache.h"
+#include "font/XGlyphTransform.h"
 #include "font/XSfntValidation.h"
 #include "font/XTextFont.h"
 
@@ -15,14 +17,9 @@
 
 namespace {
 
-// FreeType is always set to 1024 points at 72 dpi (1024 pixels per em) and given the glyph matrix as its
-// transform, so that no per-size state is kept between calls.
-constexpr FT_F26Dot6 kCharSize = 65536;
-constexpr FT_UInt kResolution = 72;
 // At this size a glyph's advance reads in thousandths of an em.
 constexpr FT_F26Dot6 kWidthCharSize = 1000;
 
-constexpr FT_Int32 kOutlineLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 constexpr FT_Int32 kWidthLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
 
 // Simulated italic shear and bold widening (as a fraction of the matrix scale) for glyph bounds.
@@ -31,39 +28,13 @@ constexpr float kBoundsBoldWidth = 0.02f;
 
 const XRect kBBoxNotComputed{1, 1, -1, -1};
 
-// 64 x value truncated toward zero; false when that leaves the range FreeType computes in.
-bool ToFixed64(double value, FT_Fixed &out) {
-    const double scaled = 64.0 * value;
-    if (!(std::fabs(scaled) < 2147483648.0))
-        return false;
-    out = static_cast<FT_Fixed>(scaled);
-    return true;
-}
-
-// The glyph matrix as FreeType's transform: at 1024 pixels per em, the 16.16 matrix {64 a, 64 c, 64 b,
-// 64 d} and the 26.6 delta (64 e, 64 f) map an outline exactly as the matrix maps glyph space.
-bool ToFreeTypeTransform(const XMatrix &m, FT_Matrix &matrix, FT_Vector &delta) {
-    return ToFixed64(m.a, matrix.xx) && ToFixed64(m.c, matrix.xy) && ToFixed64(m.b, matrix.yx) &&
-           ToFixed64(m.d, matrix.yy) && ToFixed64(m.e, delta.x) && ToFixed64(m.f, delta.y);
-}
-
-double Scale(const XMatrix &m) {
-    return std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-}
-
-// Widens the outline by `width` pixels and centres the result on the original.
-void Embolden(FT_Outline &outline, double width) {
-    FT_Outline_Embolden(&outline, static_cast<FT_Pos>(64 * width));
-    const auto shift = static_cast<FT_Pos>(-32 * width);
-    FT_Outline_Translate(&outline, shift, shift);
-}
-
 } // namespace
 
 XFont::XFont() = default;
 
 XFont::~XFont() {
-    XASSERT(m_GlyphCache == nullptr);
+    if (m_GlyphCache != nullptr)
+        m_GlyphCache->Release();
 }
 
 void XFont::Retain() {
@@ -155,7 +126,7 @@ XMatrix XFont::AdjustGlyphWidth(std::int32_t glyph, const XMatrix &m) {
     {
         XFontLocks::Hold hold(*m_Locks, XFontLocks::kFaceLock);
         const FT_Face face = m_Face->Get();
-        if (FT_Set_Char_Size(face, kWidthCharSize, kWidthCharSize, kResolution, kResolution) != 0 ||
+        if (FT_Set_Char_Size(face, kWidthCharSize, kWidthCharSize, kGlyphResolution, kGlyphResolution) != 0 ||
             FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), kWidthLoadFlags) != 0)
             return m;
         advance = face->glyph->metrics.horiAdvance;
@@ -175,22 +146,18 @@ XRect XFont::ComputeGlyphBounds(std::int32_t glyph, const XMatrix &m) {
     const XRect point{m.e, m.f, m.e, m.f};
     if (m_Face == nullptr || glyph < 0)
         return point;
-    FT_Matrix matrix;
-    FT_Vector delta;
-    if (!ToFreeTypeTransform(PrepareGlyphMatrix(glyph, m, kBoundsItalicShear), matrix, delta))
-        return point;
+    const XMatrix prepared = PrepareGlyphMatrix(glyph, m, kBoundsItalicShear);
     FT_BBox box;
     {
         XFontLocks::Hold hold(*m_Locks, XFontLocks::kFaceLock);
         const FT_Face face = m_Face->Get();
-        if (FT_Set_Char_Size(face, kCharSize, kCharSize, kResolution, kResolution) != 0)
+        if (!SetGlyphTransform(face, prepared))
             return point;
-        FT_Set_Transform(face, &matrix, &delta);
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), kOutlineLoadFlags) != 0 ||
+        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), kGlyphOutlineLoadFlags) != 0 ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             return point;
         if (m_FakeBold)
-            Embolden(face->glyph->outline, Scale(m) * kBoundsBoldWidth);
+            EmboldenGlyphOutline(face->glyph->outline, GlyphScale(m) * kBoundsBoldWidth);
         FT_Outline_Get_CBox(&face->glyph->outline, &box);
     }
     if (box.xMin == 0 && box.yMin == 0 && box.xMax == 0 && box.yMax == 0)

@@ -4,7 +4,9 @@
 
 #include "font/XFontData.h"
 #include "geometry/XMatrix.h"
+#include "geometry/XPath.h"
 #include "geometry/XRect.h"
+#include "pixmap/XPixelMap.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,6 +21,7 @@ class XFontLocks;
 class XFreeTypeFace;
 class XFreeTypeLibrary;
 class XGlyphCache;
+struct XStrokeState;
 
 // Thrown when a face cannot be made from a font's bytes.
 inline constexpr int kFontCannotLoad = -135;
@@ -94,6 +97,38 @@ public:
     // no entry, mapped by `m`.
     XRect GetGlyphBounds(std::int32_t glyph, const XMatrix &m);
 
+    // Glyph rendering. `m` maps glyph space (em units, y up) to device pixels; width forcing and style
+    // simulation are applied to it first. Maps are one-channel coverage placed in device pixels.
+
+    // Largest matrix scale whose glyphs are rendered as masks (and cached); larger ones are outlines.
+    static constexpr double kMaxMaskScale = 256;
+    // Glyph masks wider or taller than this are not cached.
+    static constexpr std::int32_t kMaxCachedGlyphSide = 255;
+    // The cache is emptied before it would hold more pixels than this.
+    static constexpr std::int32_t kMaxCachedPixels = 0x100000;
+
+    // The glyph's coverage under `m`, anti-aliased unless the process-wide level is 0 (then mono and
+    // grid-fitted at the origin); null when FreeType cannot load or render it.
+    XPixelMapPtr RasterizeGlyph(std::int32_t glyph, const XMatrix &m);
+    // The coverage of the glyph's outline stroked with `state`, its width scaled by `ctm`; null on any
+    // FreeType failure.
+    XPixelMapPtr RasterizeStrokedGlyph(std::int32_t glyph, const XMatrix &m, const XMatrix &ctm,
+                                       const XStrokeState &state);
+    // The glyph's outline under `m` as a closed path starting at (e, f); null when it cannot be loaded.
+    std::unique_ptr<XPath> DecomposeGlyphOutline(std::int32_t glyph, const XMatrix &m);
+    // DecomposeGlyphOutline, or null for a font without a face.
+    std::unique_ptr<XPath> OutlineGlyph(std::int32_t glyph, const XMatrix &m);
+    // The glyph's mask through the font's cache. Callers pass the sub-pixel part of the glyph origin (0
+    // to 1) as the translation of `m` and place the map by the integer part; on a cache miss the
+    // translation is snapped to 1/256 pixel and written back. Null for a scale above kMaxMaskScale,
+    // a matrix that is not finite, a font without a face, or a glyph FreeType cannot render.
+    XPixelMapPtr RenderGlyph(std::int32_t glyph, XMatrix &m);
+    // The stroked glyph's mask, never cached; null for a dashed stroke.
+    XPixelMapPtr RenderStrokedGlyph(std::int32_t glyph, XMatrix &m, const XMatrix &ctm,
+                                    const XStrokeState &state);
+    // Null until the first cached render.
+    XGlyphCache *GlyphCache() const { return m_GlyphCache; }
+
 private:
     ~XFont();
 
@@ -112,7 +147,7 @@ private:
     XRect m_BBox{0, 0, 1, 1};
     std::vector<XRect> m_GlyphBBoxes;
     std::int32_t m_FaceIndex = 0;
-    // Made by cached glyph rendering, which this font does not do yet.
+    // Made under the glyph-cache lock by the first cached render; one reference.
     XGlyphCache *m_GlyphCache = nullptr;
     std::vector<std::int32_t> m_Widths;
     std::atomic<std::int32_t> m_RefCount{1};

@@ -4,6 +4,7 @@
 
 #include "geometry/XIntRect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -144,7 +145,8 @@ public:
     double m_XResolution = 96;
     double m_YResolution = 96;
     int32_t m_OwnsSamples = 0;
-    int32_t m_RefCount = 1;
+    // Atomic: glyph maps are shared by the threads drawing from one glyph cache.
+    std::atomic<int32_t> m_RefCount{1};
 
 private:
     void Init(XColorSpace *colorSpace, int32_t width, int32_t height, uint8_t *samples);
