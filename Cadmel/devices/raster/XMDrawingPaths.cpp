@@ -83,7 +83,8 @@ void PaintEdges(XMDrawingContext &device, const Flatten &flatten, bool evenOdd, 
     const XIntRect bounds = FlattenEdges(clippings, scissor, flatten);
     if (HasNoPixels(bounds))
         return;
-    XMDrawingState &level = *device.BeginKnockout();
+    XMDrawingContext::KnockoutScope knockout(device);
+    const XMDrawingState &level = knockout.Level();
     const std::vector<uint8_t> colour = RasterColourBytes(colorSpace, color, alpha, *level.destination);
     clippings.ScanConvert(evenOdd, bounds, *level.destination, colour.data());
     if (level.shape) {
@@ -91,8 +92,6 @@ void PaintEdges(XMDrawingContext &device, const Flatten &flatten, bool evenOdd, 
         FlattenEdges(clippings, scissor, flatten);
         clippings.ScanConvert(evenOdd, bounds, *level.shape, &shapeValue);
     }
-    if (level.flags & XMDrawingState::kKnockout)
-        device.EndKnockout();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "raster/XMDrawingContext.h"
 
 #include "../../pixmap/PixmapTestSupport.h"
+#include "RasterPage.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "font/XFont.h"
@@ -25,43 +26,18 @@
 
 using pixmaptest::MakeMap;
 using pixmaptest::MapPtr;
-using Pixel = std::array<int, 4>;
+using rastertest::kRed;
+using rastertest::kWhitePixel;
+using rastertest::Pixel;
 
 namespace {
 
-constexpr double kRed[] = {1, 0, 0};
 constexpr double kBlue[] = {0, 0, 1};
 constexpr double kBlack[] = {0, 0, 0};
-constexpr Pixel kWhitePixel = {255, 255, 255, 255};
 
-// An opaque white DeviceRGB page of `width` x `height` with a device over it.
-struct Page {
-    MapPtr map;
-    std::unique_ptr<XMDrawingContext> device;
-
-    explicit Page(int32_t width = 20, int32_t height = 20)
-        : map(new XPixelMap(GetDeviceRGB(), width, height, nullptr)) {
-        map->ClearWithValue(255);
-        device = XMDrawingContext::Create(map.get());
-    }
-
-    Pixel At(int32_t x, int32_t y) const {
-        const uint8_t *p = map->PixelAt(x, y);
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // Whether every pixel is still opaque white.
-    bool Untouched() const {
-        for (int32_t y = 0; y < map->m_Height; ++y)
-            for (int32_t x = 0; x < map->m_Width; ++x)
-                if (At(x, y) != kWhitePixel)
-                    return false;
-        return true;
-    }
-    void Fill(const XRect &r, std::span<const double> rgb = kRed, double alpha = 1, const XMatrix &ctm = {}) {
-        XPath path;
-        path.AddRect(r);
-        device->FillPath(path, false, ctm, *GetDeviceRGB(), rgb, alpha);
-    }
+// A page of 20 x 20 pixels unless told otherwise.
+struct Page : rastertest::Page {
+    explicit Page(int32_t width = 20, int32_t height = 20) : rastertest::Page(width, height) {}
 };
 
 void Triangle(XPath &path, double x0, double y0, double size) {
