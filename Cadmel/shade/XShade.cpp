@@ -68,14 +68,38 @@ int32_t XShade::ComponentCount() const {
 }
 
 XRect XShade::Bounds(const XMatrix &ctm) const {
-    const bool known =
-        m_Type == kLinear || m_Type == kRadial || (m_Type >= kFreeFormMesh && m_Type <= kFunctionBased);
-    if (!known)
+    if (!IsKnownType(m_Type))
         XThrow(kShadeUnknownType);
     // The empty box paints nothing under any matrix, though mapping its corners would give a point.
     if (m_BBox.IsEmpty())
         return XRect::Empty();
-    return XRect::Transform(XMatrix::Concat(m_Matrix, ctm), m_BBox);
+    const XMatrix m = XMatrix::Concat(m_Matrix, ctm);
+    const XRect box = XRect::Transform(m, m_BBox);
+    if (m_Type == kLinear || m_Type == kRadial)
+        return box;
+    struct Extent {
+        XRect rect = XRect::Empty();
+        bool started = false;
+        void Add(const XShadeVertex &v) {
+            if (!started)
+                rect = {v.x, v.y, v.x, v.y};
+            started = true;
+            rect = {std::min(rect.x1, v.x), std::min(rect.y1, v.y), std::max(rect.x2, v.x),
+                    std::max(rect.y2, v.y)};
+        }
+    } extent;
+    Triangulate(
+        m,
+        [](void *user, const XShadeVertex &a, const XShadeVertex &b, const XShadeVertex &c) {
+            auto &e = *static_cast<Extent *>(user);
+            e.Add(a);
+            e.Add(b);
+            e.Add(c);
+        },
+        &extent);
+    if (!extent.started)
+        return XRect::Empty();
+    return XRect::Intersect(box, extent.rect);
 }
 
 void XShade::Print() const {

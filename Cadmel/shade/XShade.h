@@ -2,6 +2,7 @@
 // a sampled function over a rectangle, with its colour space, matrices, colour stops and colour table.
 #pragma once
 
+#include "geometry/XIntRect.h"
 #include "geometry/XMatrix.h"
 #include "geometry/XRect.h"
 
@@ -9,10 +10,29 @@
 #include <memory>
 
 class XColorSpace;
+class XPixelMap;
+class XStream;
 struct XCompressedBuffer;
 
-// Thrown when a shade of an unknown kind is bounded.
+// Thrown when a shade of an unknown kind is bounded, triangulated or painted.
 inline constexpr int kShadeUnknownType = -132;
+// Thrown for a shade that cannot be triangulated as given: a matrix or geometry that is not finite,
+// mesh bit widths outside 1 to 32, fewer than 2 lattice vertices per row. Same number as above.
+inline constexpr int kShadeBadParameters = -132;
+// Most triangles one shade may produce; beyond it triangulation throws kAllocationFailed.
+inline constexpr int64_t kShadeMaxTriangles = int64_t{1} << 22;
+
+// A vertex of a triangulated shade: device position, then t alone (shades painted through their colour
+// table) or the colour components.
+struct XShadeVertex {
+    double x = 0;
+    double y = 0;
+    double v[32] = {};
+};
+
+// Receives the triangles of a shade in the order they are made.
+using XShadeTriangleCallback = void (*)(void *user, const XShadeVertex &a, const XShadeVertex &b,
+                                        const XShadeVertex &c);
 
 class XShade {
 public:
@@ -61,12 +81,34 @@ public:
     int32_t ComponentCount() const;
 
     // The device-space box of the shade under ctm: m_BBox mapped by m_Matrix then ctm (the infinite box
-    // stays infinite, the empty one empty). Throws kShadeUnknownType for a type that is not linear, radial, a
-    // mesh or a function.
+    // stays infinite, the empty one empty), cut for the mesh and function kinds by the box of their
+    // triangles. Throws kShadeUnknownType for a type that is not linear, radial, a mesh or a function, and
+    // what Triangulate throws.
     XRect Bounds(const XMatrix &ctm) const;
 
     // Debug dump on standard output.
     void Print() const;
+
+    // Linear, radial, the four meshes and function-based.
+    static bool IsKnownType(int32_t type) {
+        return type == kLinear || type == kRadial || (type >= kFreeFormMesh && type <= kFunctionBased);
+    }
+    // Whether vertices carry t for the colour table: always for linear and radial kinds, for the others
+    // when m_UseFunction is set.
+    bool CarriesParameter() const { return m_UseFunction > 0 || m_Type == kLinear || m_Type == kRadial; }
+    // Values each vertex carries: 1 (t) when CarriesParameter(), else ComponentCount().
+    int32_t VertexValueCount() const;
+    // Breaks the shade into triangles in device space; `ctm` is the full shading-to-device matrix
+    // (m_Matrix already applied). Linear and radial kinds carry t. Throws kShadeUnknownType,
+    // kShadeBadParameters, kAllocationFailed past kShadeMaxTriangles, and the errors of the mesh data.
+    void Triangulate(const XMatrix &ctm, XShadeTriangleCallback callback, void *user) const;
+    // The same for a mesh kind reading its vertices from `stream` instead of m_MeshData.
+    void TriangulateMesh(XStream &stream, const XMatrix &ctm, XShadeTriangleCallback callback,
+                         void *user) const;
+    // Paints the shade under m_Matrix then `ctm` into `target` inside `area` (cut to the target).
+    // Through the colour table (m_UseFunction set) the triangles' coverage composites the table's
+    // colours over the target; otherwise the triangles' colours are written straight into it.
+    void Paint(const XMatrix &ctm, XPixelMap &target, const XIntRect &area) const;
 
     XRect m_BBox;                        // in shading space; infinite: unclipped; empty: nothing painted
     XColorSpace *m_ColorSpace = nullptr; // of every colour in the record; one reference held
