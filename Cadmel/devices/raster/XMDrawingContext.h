@@ -37,6 +37,7 @@ public:
                     const XColorSpace &colorSpace, std::span<const double> color, double alpha) override;
     void ClipText(const XText &run, const XMatrix &ctm, int32_t accumulate) override;
     void ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) override;
+    void FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) override;
     void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override;
     void ClipImageMask(XImage &image, const XRect &scissor, const XMatrix &ctm) override;
     void BeginMask(const XRect &bounds, bool luminosity, const XColorSpace *colorSpace,

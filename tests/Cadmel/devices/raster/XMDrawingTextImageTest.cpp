@@ -3,15 +3,19 @@
 #include "../../font/FontTestFiles.h"
 #include "../../pixmap/PixmapTestSupport.h"
 #include "RasterPage.h"
+#include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
 #include "font/XFont.h"
 #include "font/XFontLocks.h"
 #include "font/XFreeTypeLibrary.h"
 #include "font/XText.h"
+#include "geometry/XPath.h"
 #include "geometry/XRect.h"
 #include "geometry/XStrokeState.h"
 #include "image/XImage.h"
 #include "raster/XSpanCompositors.h"
+#include "shade/BuildShadeColorTable.h"
+#include "shade/XShade.h"
 
 #include <gtest/gtest.h>
 
@@ -257,4 +261,56 @@ TEST(XMDrawingContextImage, ImagesWithoutPixelsOpenAnEmptyClip) {
     page.FillAll();
     page.device->PopClip();
     EXPECT_EQ(page.At(0, 0), kWhite);
+}
+
+TEST(XMDrawingContextShade, ShadesPaintInsideTheClipAtTheirOpacity) {
+    struct Case {
+        const char *name;
+        double alpha;
+        bool background;
+    };
+    const Case cases[] = {{"opaque", 1, false}, {"half opacity", 0.5, false}, {"with background", 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Red to blue across x 4 to 14, not extended; the background (green) fills the rest.
+        XShade shade;
+        shade.m_ColorSpace = GetDeviceRGB();
+        shade.m_ColorSpace->Retain();
+        shade.m_Type = XShade::kLinear;
+        shade.m_BBox = XRect::Infinite();
+        const double stops[] = {0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+        BuildShadeColorTable(shade, stops, 2);
+        shade.SetGeometry(4, 0, 0, 14, 0, 0);
+        shade.m_UseBackground = c.background ? 1 : 0;
+        shade.m_Background[1] = 1;
+
+        // The expected page: the shade painted on its own over the clip's pixels, composited onto white.
+        const XIntRect clip{2, 2, 12, 10};
+        MapPtr expected(new XPixelMap(GetDeviceRGB(), 20, 20, nullptr));
+        expected->ClearWithValue(255);
+        MapPtr layer(new XPixelMap(GetDeviceRGB(), clip, nullptr));
+        for (int32_t y = clip.y1; c.background && y < clip.y2; ++y)
+            for (int32_t x = clip.x1; x < clip.x2; ++x) {
+                uint8_t *p = layer->PixelAt(x, y);
+                p[1] = p[3] = 255;
+            }
+        shade.Paint(XMatrix(), *layer, clip);
+        layer->Paint(expected.get(), static_cast<int>(c.alpha * 255));
+
+        rastertest::Page page(20, 20);
+        XPath rect;
+        rect.AddRect(XIntRect::ToRect(clip));
+        page.device->ClipPath(rect, nullptr, false, XMatrix());
+        page.device->FillShade(shade, XMatrix(), 0, c.alpha);
+        page.device->PopClip();
+        int shaded = 0;
+        for (int32_t y = 0; y < 20; ++y) {
+            for (int32_t x = 0; x < 20; ++x) {
+                const uint8_t *e = expected->PixelAt(x, y);
+                ASSERT_EQ(page.At(x, y), (Pixel{e[0], e[1], e[2], e[3]})) << x << "," << y;
+                shaded += page.At(x, y) != kWhite;
+            }
+        }
+        EXPECT_EQ(shaded, c.background ? 80 : 8 * 8);
+    }
 }
