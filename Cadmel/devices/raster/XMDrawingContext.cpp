@@ -1,6 +1,7 @@
 #include "raster/XMDrawingContext.h"
 
 #include "XAssert.h"
+#include "pixmap/XImageScale.h"
 #include "pixmap/XPixelMap.h"
 #include "raster/XClippingsContext.h"
 #include "raster/XMDrawingSupport.h"
@@ -24,6 +25,8 @@ void XMDrawingContext::Init(XPixelMap *destination) {
     m_Stack[0] = {};
     m_Stack[0].scissor = destination->GetBounds();
     m_Stack[0].destination = destination;
+    m_HorizontalCache = std::make_unique<XScaleCache>();
+    m_VerticalCache = std::make_unique<XScaleCache>();
 }
 
 XMDrawingContext::~XMDrawingContext() {
@@ -50,6 +53,24 @@ void XMDrawingContext::PopState(XMDrawingState *parent) {
     ReleaseOwnedMaps(level, *parent);
     level = {};
     --m_Top;
+}
+
+XMDrawingState &XMDrawingContext::PushMaskedLevel(const XIntRect &bounds) {
+    XMDrawingState *parent = PushState();
+    XMDrawingState &level = Top();
+    level.mask = nullptr;
+    try {
+        level.mask = NewLevelMap(nullptr, bounds);
+        level.destination = NewLevelMap(parent->destination->m_ColorSpace, bounds);
+        if (parent->shape)
+            level.shape = NewLevelMap(nullptr, bounds);
+    } catch (...) {
+        PopState(parent);
+        throw;
+    }
+    level.flags = XMDrawingState::kIsolated;
+    level.scissor = bounds;
+    return level;
 }
 
 XMDrawingState *XMDrawingContext::BeginKnockout() {

@@ -63,25 +63,15 @@ void PushClip(XMDrawingContext &device, const Flatten &flatten, const XIntRect *
     const bool rectangle = !HasNoPixels(bounds) && rectangleTest && clippings.IsRectangle();
     if (rectangle)
         bounds = XIntRect::Intersect(bounds, RectanglePixels(clippings));
-    XMDrawingState *parent = device.PushState();
-    XMDrawingState &level = device.Top();
-    level.mask = nullptr;
     if (HasNoPixels(bounds) || rectangle) {
+        device.PushState();
+        XMDrawingState &level = device.Top();
+        level.mask = nullptr;
         level.scissor = HasNoPixels(bounds) ? XIntRect::Empty() : bounds;
         return;
     }
-    try {
-        level.mask = NewLevelMap(nullptr, bounds);
-        level.destination = NewLevelMap(parent->destination->m_ColorSpace, bounds);
-        if (parent->shape)
-            level.shape = NewLevelMap(nullptr, bounds);
-    } catch (...) {
-        device.PopState(parent);
-        throw;
-    }
+    XMDrawingState &level = device.PushMaskedLevel(bounds);
     clippings.ScanConvert(evenOdd, bounds, *level.mask, nullptr);
-    level.flags = XMDrawingState::kIsolated;
-    level.scissor = bounds;
 }
 
 // Paints the area of `flatten` in `colour` into the top level (through a knockout level when it has
@@ -93,7 +83,8 @@ void PaintEdges(XMDrawingContext &device, const Flatten &flatten, bool evenOdd, 
     const XIntRect bounds = FlattenEdges(clippings, scissor, flatten);
     if (HasNoPixels(bounds))
         return;
-    XMDrawingState &level = *device.BeginKnockout();
+    XMDrawingContext::KnockoutScope knockout(device);
+    const XMDrawingState &level = knockout.Level();
     const std::vector<uint8_t> colour = RasterColourBytes(colorSpace, color, alpha, *level.destination);
     clippings.ScanConvert(evenOdd, bounds, *level.destination, colour.data());
     if (level.shape) {
@@ -101,8 +92,6 @@ void PaintEdges(XMDrawingContext &device, const Flatten &flatten, bool evenOdd, 
         FlattenEdges(clippings, scissor, flatten);
         clippings.ScanConvert(evenOdd, bounds, *level.shape, &shapeValue);
     }
-    if (level.flags & XMDrawingState::kKnockout)
-        device.EndKnockout();
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "raster/XMDrawingContext.h"
 
 #include "../../pixmap/PixmapTestSupport.h"
+#include "RasterPage.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
+#include "font/XFont.h"
+#include "font/XFontLocks.h"
+#include "font/XText.h"
 #include "geometry/XPath.h"
 #include "geometry/XRect.h"
 #include "geometry/XStrokeState.h"
@@ -22,43 +26,18 @@
 
 using pixmaptest::MakeMap;
 using pixmaptest::MapPtr;
-using Pixel = std::array<int, 4>;
+using rastertest::kRed;
+using rastertest::kWhitePixel;
+using rastertest::Pixel;
 
 namespace {
 
-constexpr double kRed[] = {1, 0, 0};
 constexpr double kBlue[] = {0, 0, 1};
 constexpr double kBlack[] = {0, 0, 0};
-constexpr Pixel kWhitePixel = {255, 255, 255, 255};
 
-// An opaque white DeviceRGB page of `width` x `height` with a device over it.
-struct Page {
-    MapPtr map;
-    std::unique_ptr<XMDrawingContext> device;
-
-    explicit Page(int32_t width = 20, int32_t height = 20)
-        : map(new XPixelMap(GetDeviceRGB(), width, height, nullptr)) {
-        map->ClearWithValue(255);
-        device = XMDrawingContext::Create(map.get());
-    }
-
-    Pixel At(int32_t x, int32_t y) const {
-        const uint8_t *p = map->PixelAt(x, y);
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // Whether every pixel is still opaque white.
-    bool Untouched() const {
-        for (int32_t y = 0; y < map->m_Height; ++y)
-            for (int32_t x = 0; x < map->m_Width; ++x)
-                if (At(x, y) != kWhitePixel)
-                    return false;
-        return true;
-    }
-    void Fill(const XRect &r, std::span<const double> rgb = kRed, double alpha = 1, const XMatrix &ctm = {}) {
-        XPath path;
-        path.AddRect(r);
-        device->FillPath(path, false, ctm, *GetDeviceRGB(), rgb, alpha);
-    }
+// A page of 20 x 20 pixels unless told otherwise.
+struct Page : rastertest::Page {
+    explicit Page(int32_t width = 20, int32_t height = 20) : rastertest::Page(width, height) {}
 };
 
 void Triangle(XPath &path, double x0, double y0, double size) {
@@ -578,4 +557,24 @@ TEST(XMDrawingContext, ClipWhoseMapsCannotBeMadeFailsWithACode) {
     pixmaptest::ExpectThrowsCode(kAllocationFailed,
                                  [&] { page.device->ClipPath(path, nullptr, false, XMatrix()); });
     EXPECT_EQ(page.device->m_Top, 0);
+}
+
+TEST(XMDrawingContext, StrokedTextClipCoversTheRunBounds) {
+    Page page;
+    // A font without face: every glyph's box is its origin, so the run's bounds are the origins widened
+    // by one.
+    XFont *font = new XFont;
+    font->Init("F", true, 10, std::make_shared<XFontLocks>());
+    XText run(font, XMatrix(), XMatrix(), 10, false);
+    run.AddGlyph(1, 'a', 5, 5);
+    run.AddGlyph(2, 'b', 12.5, 8);
+    page.device->ClipStrokeText(run, SolidStroke(1), XMatrix());
+    ASSERT_EQ(page.device->m_Top, 1);
+    const XMDrawingState &level = page.device->Top();
+    EXPECT_EQ(level.scissor, (XIntRect{4, 4, 14, 9}));
+    EXPECT_EQ(level.flags, XMDrawingState::kIsolated);
+    ASSERT_NE(level.mask, nullptr);
+    page.device->PopClip();
+    EXPECT_EQ(page.device->m_Top, 0);
+    font->Release();
 }
