@@ -13,8 +13,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIVO_REQUIRE_
 cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder
 ctest --test-dir build --output-on-failure -R '^ProgramEntry\.'
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
-    -DFOLIVO_SANITIZE=ON -DFOLIVO_REQUIRE_APP=ON
+# Line tables are all the sanitizers' reports need, and cheaper to build than full debug information.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFOLIVO_SANITIZE=ON -DFOLIVO_REQUIRE_APP=ON
 cmake --build build-asan -j "$jobs"
 FOLIVO_UNINSTRUMENTED_JPEGXR_DECODER="$PWD/build/Cadmel/folivo-jpegxr-decoder" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
