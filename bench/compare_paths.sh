@@ -24,6 +24,7 @@ bench="$1/bench"
 rounds="${2:-3}"
 document="${3:-}"
 source "$(dirname "$0")/require_built.sh"
+source "$(dirname "$0")/compare_stats.sh"
 require_built compare_paths.sh "$bench" make_path_document cairo_paths xps_convert
 if [[ ! -x /usr/bin/time ]]; then
     echo "compare_paths.sh: /usr/bin/time is missing (Debian package time)" >&2
@@ -72,13 +73,6 @@ run() {
     awk '{ printf "%d %d %d\n", $1 * 1000, ($2 + $3) * 1000, $4 }' "$work/time"
 }
 
-# Prints "best median" of the arguments.
-stats() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%s %s\n", v[1], m }'
-}
-
 declare -A wall cpu rss
 for ((round = 1; round <= rounds; ++round)); do
     line="round $round:"
@@ -100,17 +94,6 @@ for i in "${!names[@]}"; do
     echo "${names[$i]}: wall best ${wb} ms, median ${wm} ms; cpu best ${cb} ms, median ${cm} ms;" \
         "peak RSS ${rss[$i]} kB"
 done
-# Prints the median and best over the rounds of the ratio of the first list's values to the second's.
-ratio() {
-    local -a a b ratios=()
-    read -ra a <<<"$1"
-    read -ra b <<<"$2"
-    for ((r = 0; r < ${#a[@]}; ++r)); do
-        ratios+=("$(awk -v x="${a[$r]}" -v y="${b[$r]}" 'BEGIN { printf "%.3f", x / y }')")
-    done
-    read -r best median < <(stats "${ratios[@]}")
-    echo "median ${median}, best ${best} (per round: ${ratios[*]})"
-}
 for ((i = 1; i < ${#names[@]}; ++i)); do
     echo "ratio xps_convert/${names[$i]}: wall $(ratio "${wall[0]}" "${wall[$i]}"); cpu $(ratio "${cpu[0]}" "${cpu[$i]}")"
 done

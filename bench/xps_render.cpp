@@ -12,19 +12,52 @@
 #include "document/XPSDocumentInternal.h"
 #include "document/XPSPage.h"
 #include "font/XFreeTypeLibrary.h"
+#include "imageio/ImageRaster.h"
 #include "imageio/WriteImageFile.h"
+#include "pixmap/XPixelMap.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 int Usage() {
     std::fputs("usage: xps_render [--resolution R] [--range FIRST LAST] INPUT OUT_PREFIX\n", stderr);
     return 2;
+}
+
+// The rows of a rendered page without its alpha channel: the page is opaque, so PNG files of three
+// channels hold all of it.
+class OpaqueRows : public ImageRowSource {
+public:
+    explicit OpaqueRows(const XPixelMap &map) : m_Map(map), m_Row(static_cast<size_t>(map.m_Width) * 3) {}
+    const uint8_t *Row(int32_t y) override {
+        const uint8_t *pixel = m_Map.m_Samples + int64_t{y} * m_Map.m_Width * 4;
+        for (size_t x = 0; x < m_Row.size(); x += 3, pixel += 4)
+            std::memcpy(&m_Row[x], pixel, 3);
+        return m_Row.data();
+    }
+
+private:
+    const XPixelMap &m_Map;
+    std::vector<uint8_t> m_Row;
+};
+
+// Writes page `map` as a PNG file; RGB without alpha for the four-channel maps the raster road makes.
+bool WritePagePNG(const XPixelMap &map, const std::string &file) {
+    if (map.m_Channels != 4)
+        return WriteImageFile(file, "public.png", XPSPageImageRaster(map), {});
+    OpaqueRows rows(map);
+    ImageRaster raster;
+    raster.width = map.m_Width;
+    raster.height = map.m_Height;
+    raster.rows = &rows;
+    return WriteImageFile(file, "public.png", raster, {});
 }
 
 // Writes pages first to last (1-based, both included); returns the number written, stopping at the first
@@ -43,8 +76,7 @@ int64_t RenderPages(XPSDocument &document, int64_t first, int64_t last, const st
             const XPixelMapPtr map = RenderXPSPageToPixmap(*page, document.fontCache, fontLibrary, document,
                                                            cursor, 0, 0, 1, false);
             ReleaseXPSPageMarkup(*page);
-            if (!WriteImageFile(prefix + "-" + std::to_string(n) + ".png", "public.png",
-                                XPSPageImageRaster(*map), {})) {
+            if (!WritePagePNG(*map, prefix + "-" + std::to_string(n) + ".png")) {
                 ok = false;
                 return written;
             }
