@@ -86,14 +86,7 @@ for ((round = 1; round <= rounds; ++round)); do
     echo "$line"
 done
 
-for i in "${!names[@]}"; do
-    # shellcheck disable=SC2086
-    read -r wb wm < <(stats ${wall[$i]})
-    # shellcheck disable=SC2086
-    read -r cb cm < <(stats ${cpu[$i]})
-    echo "${names[$i]}: wall best ${wb} ms, median ${wm} ms; cpu best ${cb} ms, median ${cm} ms;" \
-        "peak RSS ${rss[$i]} kB"
-done
+print_programs
 for ((i = 1; i < ${#names[@]}; ++i)); do
     echo "ratio xps_convert/${names[$i]}: wall $(ratio "${wall[0]}" "${wall[$i]}"); cpu $(ratio "${cpu[0]}" "${cpu[$i]}")"
 done

@@ -69,12 +69,5 @@ for ((round = 1; round <= rounds; ++round)); do
     echo "$line"
 done
 
-for i in "${!names[@]}"; do
-    # shellcheck disable=SC2086
-    read -r wb wm < <(stats ${wall[$i]})
-    # shellcheck disable=SC2086
-    read -r cb cm < <(stats ${cpu[$i]})
-    echo "${names[$i]}: wall best ${wb} ms, median ${wm} ms; cpu best ${cb} ms, median ${cm} ms;" \
-        "peak RSS ${rss[$i]} kB"
-done
+print_programs
 echo "ratio xps_render/mutool: wall $(ratio "${wall[0]}" "${wall[1]}"); cpu $(ratio "${cpu[0]}" "${cpu[1]}")"

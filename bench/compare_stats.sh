@@ -19,3 +19,17 @@ ratio() {
     read -r best median < <(stats "${ratios[@]}")
     echo "median ${median}, best ${best} (per round: ${ratios[*]})"
 }
+
+# Prints each program's best and median wall and CPU times and its peak memory, from the arrays `names`,
+# `wall`, `cpu` (the rounds' figures, space-separated) and `rss` of the calling script.
+print_programs() {
+    local i wb wm cb cm
+    for i in "${!names[@]}"; do
+        # shellcheck disable=SC2086
+        read -r wb wm < <(stats ${wall[$i]})
+        # shellcheck disable=SC2086
+        read -r cb cm < <(stats ${cpu[$i]})
+        echo "${names[$i]}: wall best ${wb} ms, median ${wm} ms; cpu best ${cb} ms, median ${cm} ms;" \
+            "peak RSS ${rss[$i]} kB"
+    done
+}
