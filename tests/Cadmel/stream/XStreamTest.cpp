@@ -63,7 +63,7 @@ public:
 private:
     std::vector<uint8_t> m_Bytes;
     int64_t m_Size = 0;
-    int64_t m_Chunk;
+    int64_t m_Chunk = INT64_MAX;
     int64_t m_Offset = 0;
 };
 
