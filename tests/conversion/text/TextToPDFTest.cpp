@@ -8,6 +8,7 @@
 #include "PDFTools.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
+#include "StatusRecorder.h"
 
 #include <QFont>
 
@@ -22,19 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Records the status codes; cancels once `cancelAt` of them were sent (never when 0).
-class StatusLog : public ProgressTarget {
-public:
-    explicit StatusLog(size_t cancelAt = 0) : m_CancelAt(cancelAt) {}
-    bool IsConversionCancelled() override { return m_CancelAt != 0 && statuses.size() >= m_CancelAt; }
-    static void Record(ProgressTarget *target, int64_t status) {
-        static_cast<StatusLog *>(target)->statuses.push_back(status);
-    }
-    std::vector<int64_t> statuses;
-
-private:
-    size_t m_CancelAt;
-};
-
 TextToPDFConversionOptions LetterOptions(const std::vector<fs::path> &files, const fs::path &destination,
                                          bool single) {
     TextToPDFConversionOptions options;
@@ -160,10 +148,10 @@ TEST(TextToPDF, SingleModeJoinsTheDocumentsInOrderAndReportsProgress) {
     WriteFileBytes(folder / "two.md", "# Second\n\nSome *Markdown* text.\n");
     WriteFileBytes(folder / "three.html",
                    "<html><body><h1>Third</h1><p>An <b>HTML</b> page.</p></body></html>");
-    StatusLog log;
+    StatusRecorder log;
     TextToPDFConversionOptions options = LetterOptions(
         {folder / "one.txt", folder / "two.md", folder / "three.html"}, folder / "all.pdf", true);
-    options.progressCallback = {&log, &StatusLog::Record};
+    options.progressCallback = {&log, &StatusRecorder::Record};
     ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
     EXPECT_EQ(log.statuses, (std::vector<int64_t>{3, 3, 3, 6, 7}));
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("all.pdf")));
@@ -228,10 +216,10 @@ TEST(TextToPDF, OfficeDocumentsMadeByLibreOfficeArePrintedWithTheirText) {
     WriteFileBytes(folder / "report.txt", "Plain first\n");
     fs::create_directory(folder / "out");
 
-    StatusLog log;
+    StatusRecorder log;
     TextToPDFConversionOptions options = LetterOptions(
         {folder / "report.txt", folder / "report.rtf", folder / "report.docx"}, folder / "out", false);
-    options.progressCallback = {&log, &StatusLog::Record};
+    options.progressCallback = {&log, &StatusRecorder::Record};
     ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
     EXPECT_EQ(log.statuses, (std::vector<int64_t>{3, 3, 3}));
     EXPECT_EQ(FileNames(folder / "out"),
@@ -273,19 +261,19 @@ TEST(TextToPDF, CancellingStopsTheListAndAHungLibreOffice) {
     fs::create_directory(folder / "out");
     WriteFileBytes(folder / "all.pdf", "kept");
     {
-        StatusLog log(1);
+        StatusRecorder log(1);
         TextToPDFConversionOptions options =
             LetterOptions({folder / "a.txt", folder / "b.txt"}, folder / "all.pdf", true);
-        options.progressCallback = {&log, &StatusLog::Record};
+        options.progressCallback = {&log, &StatusRecorder::Record};
         EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
         EXPECT_EQ(log.statuses, (std::vector<int64_t>{3}));
         EXPECT_EQ(ReadFileBytes(folder / "all.pdf"), "kept");
     }
     {
-        StatusLog log(1);
+        StatusRecorder log(1);
         TextToPDFConversionOptions options =
             LetterOptions({folder / "a.txt", folder / "b.txt"}, folder / "out", false);
-        options.progressCallback = {&log, &StatusLog::Record};
+        options.progressCallback = {&log, &StatusRecorder::Record};
         EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
         EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"a.pdf"}));
     }
@@ -293,9 +281,9 @@ TEST(TextToPDF, CancellingStopsTheListAndAHungLibreOffice) {
         fs::create_directory(folder / "bin");
         WriteFakeProgram(folder / "bin" / "soffice", "sleep 60");
         const ScopedEnvironment path("PATH", folder.File("bin").c_str());
-        StatusLog log(1);
+        StatusRecorder log(1);
         TextToPDFConversionOptions options = LetterOptions({folder / "c.rtf"}, folder / "out", false);
-        options.progressCallback = {&log, &StatusLog::Record};
+        options.progressCallback = {&log, &StatusRecorder::Record};
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
