@@ -29,6 +29,18 @@ int32_t FormatOfKind(ImageFileKind kind) {
         return kImageFormatBMP;
     case ImageFileKind::JPEG2000:
         return kImageFormatJPEG2000;
+    case ImageFileKind::ICO:
+        return kImageFormatWindowsIcon;
+    case ImageFileKind::PSD:
+        return kImageFormatPhotoshop;
+    case ImageFileKind::OpenEXR:
+        return kImageFormatOpenEXR;
+    case ImageFileKind::ICNS:
+        return kImageFormatAppleIcon;
+    case ImageFileKind::TGA:
+        return kImageFormatTGA;
+    case ImageFileKind::SGI:
+        return kImageFormatSGI;
     default:
         return 0;
     }

@@ -11,13 +11,29 @@
 // Thrown for a file the reader of its format finds damaged or cannot decode.
 inline constexpr int kImageFileDamaged = -184;
 
-enum class ImageFileKind { Unknown, JPEG, PNG, TIFF, GIF, BMP, ICO, WebP, JPEG2000 };
+enum class ImageFileKind {
+    Unknown,
+    JPEG,
+    PNG,
+    TIFF,
+    GIF,
+    BMP,
+    ICO,
+    WebP,
+    JPEG2000,
+    JPEGXR,
+    PSD,
+    OpenEXR,
+    ICNS,
+    SGI,
+    TGA
+};
 
-// The kind of a file by its signature.
+// The kind of a file by its signature; TGA, which has none, by a plausible header, tried last.
 ImageFileKind DetectImageFileKind(const uint8_t *bytes, size_t length);
 
-// Every image of the file in order (the pages of a TIFF file, the entries of an icon, the frames of a GIF).
-// Sizes are checked against the pixel budget before anything is allocated. Throws kImageTooShort and
+// Every image of the file in order (the pages of a TIFF file, the entries of an icon file, the frames of a
+// GIF). Sizes are checked against the pixel budget before anything is allocated. Throws kImageTooShort and
 // kImageUnknownFormat (DecodeXPSImage.h), kImageFileDamaged, and kAllocationFailed for an image beyond
 // the budget (also for the images of one file together). WebP files are not read here (the kit turns them
 // into TIFF first).
