@@ -82,6 +82,14 @@ inline void PrintResultLine(const char *result, std::chrono::steady_clock::durat
                 usage.ru_maxrss);
 }
 
+// Runs `run`, timing it, and prints its result line; gives the exit code, 0 when it succeeded.
+inline int RunAndPrintResult(const std::function<bool()> &run) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = run();
+    PrintResultLine(ok ? "ok" : "failed", std::chrono::steady_clock::now() - start);
+    return ok ? 0 : 1;
+}
+
 // Prints the result line with the page count first.
 inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
     std::printf("pages=%lld ", static_cast<long long>(pages));

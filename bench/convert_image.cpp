@@ -10,7 +10,6 @@
 #include "KitColor.h"
 #include "KitFont.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -90,8 +89,5 @@ int main(int argc, char **argv) {
     conversion.sourceURL = input;
     conversion.destinationURL = output;
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool converted = ConvertImageFile(&conversion);
-    PrintResultLine(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
-    return converted ? 0 : 1;
+    return RunAndPrintResult([&] { return ConvertImageFile(&conversion); });
 }

@@ -8,7 +8,6 @@
 #include "PDFToTextDocuments.h"
 #include "XException.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string_view>
 
@@ -67,13 +66,12 @@ int main(int argc, char **argv) {
     options.destinationURL = output;
     options.fileExtension = ExtensionOf(options.outputFormat);
 
-    const auto start = std::chrono::steady_clock::now();
-    bool converted = false;
-    try {
-        converted = ConvertPDFToTextDocuments(options);
-    } catch (const XException &e) {
-        std::fprintf(stderr, "pdf_to_text: the PDF cannot be opened (%d)\n", e.code);
-    }
-    PrintResultLine(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
-    return converted ? 0 : 1;
+    return RunAndPrintResult([&] {
+        try {
+            return ConvertPDFToTextDocuments(options);
+        } catch (const XException &e) {
+            std::fprintf(stderr, "pdf_to_text: the PDF cannot be opened (%d)\n", e.code);
+            return false;
+        }
+    });
 }

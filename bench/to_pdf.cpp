@@ -17,7 +17,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -185,15 +184,15 @@ int main(int argc, char **argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QGuiApplication application(argc, argv);
-    const auto start = std::chrono::steady_clock::now();
-    // Web pages load on the main thread while the converter waits on its own thread.
-    bool converted = false;
-    std::thread worker([&] {
-        converted = mode->convert(run);
-        QMetaObject::invokeMethod(&application, &QGuiApplication::quit, Qt::QueuedConnection);
+    return RunAndPrintResult([&] {
+        // Web pages load on the main thread while the converter waits on its own thread.
+        bool converted = false;
+        std::thread worker([&] {
+            converted = mode->convert(run);
+            QMetaObject::invokeMethod(&application, &QGuiApplication::quit, Qt::QueuedConnection);
+        });
+        application.exec();
+        worker.join();
+        return converted;
     });
-    application.exec();
-    worker.join();
-    PrintResultLine(converted ? "ok" : "failed", std::chrono::steady_clock::now() - start);
-    return converted ? 0 : 1;
 }
