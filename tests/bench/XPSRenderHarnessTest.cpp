@@ -11,13 +11,11 @@ namespace {
 
 // Three pages of 200 x 300, each with a red box at (50, 60)-(150, 120).
 void WritePackage(const std::string &path) {
-    XPSDocumentParts document;
-    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
-    for (int i = 0; i < 3; ++i)
-        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(
-            XPSFlavor::XPS, R"(<Path Data="M 50,60 L 150,60 150,120 50,120 Z" Fill="#FFFF0000"/>)", "200",
-            "300"));
-    XPSPackageBuilder::Package(document).WriteTo(path);
+    XPSPackageBuilder::Package(
+        XPSPackageBuilder::SamePages(XPSFlavor::XPS, 3,
+                                     R"(<Path Data="M 50,60 L 150,60 150,120 50,120 Z" Fill="#FFFF0000"/>)",
+                                     "200", "300"))
+        .WriteTo(path);
 }
 
 std::string Render(const std::string &arguments) {

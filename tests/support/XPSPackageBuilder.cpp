@@ -120,6 +120,16 @@ std::string XPSPackageBuilder::FixedPage(XPSFlavor flavor, std::string_view cont
            "\">" + std::string(content) + "</FixedPage>\n";
 }
 
+XPSDocumentParts XPSPackageBuilder::SamePages(XPSFlavor flavor, int count, std::string_view content,
+                                              std::string_view width, std::string_view height) {
+    XPSDocumentParts parts;
+    parts.flavor = flavor;
+    XPSFixedDocumentParts &document = parts.documents.emplace_back();
+    for (int i = 0; i < count; ++i)
+        document.pages.emplace_back(FixedPage(flavor, content, width, height));
+    return parts;
+}
+
 void XPSPackageBuilder::AddPart(std::string_view partName, std::span<const uint8_t> data,
                                 XPSPartOptions options) {
     if (options.pieces < 0)

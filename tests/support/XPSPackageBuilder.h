@@ -87,6 +87,9 @@ public:
     // A FixedPage element around the given content.
     static std::string FixedPage(XPSFlavor flavor, std::string_view content, std::string_view width = "816",
                                  std::string_view height = "1056");
+    // A document of one fixed document with `count` pages, each holding the same content.
+    static XPSDocumentParts SamePages(XPSFlavor flavor, int count, std::string_view content,
+                                      std::string_view width = "816", std::string_view height = "1056");
     // The archive of a document made as AddDocument makes it, in one call.
     static ZipArchive Package(const XPSDocumentParts &document, const XPSPartOptions &options = {});
 

@@ -98,13 +98,11 @@ TEST(RenderXPSPageToPixmap, APageBeyondThePixelBudgetFailsWithACode) {
 
 TEST(ExportXPSPagesAsJPEG, WritesTheFirst24PagesNamedByTheirNumber) {
     ScratchFolder folder;
-    XPSDocumentParts document;
-    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
-    for (int i = 0; i < 30; ++i)
-        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(
-            XPSFlavor::XPS, R"(<Path Data="M 100,200 L 300,200 300,260 100,260 Z" Fill="#FFFF0000"/>)", "200",
-            "300"));
-    XPSPackageBuilder::Package(document).WriteTo(folder.File("doc.xps"));
+    XPSPackageBuilder::Package(XPSPackageBuilder::SamePages(
+                                   XPSFlavor::XPS, 30,
+                                   R"(<Path Data="M 100,200 L 300,200 300,260 100,260 Z" Fill="#FFFF0000"/>)",
+                                   "200", "300"))
+        .WriteTo(folder.File("doc.xps"));
     const std::string out = folder.File("out");
     std::filesystem::create_directory(out);
     EXPECT_TRUE(ExportXPSPagesAsJPEG(folder.File("doc.xps"), out));

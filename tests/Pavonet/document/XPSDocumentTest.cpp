@@ -14,12 +14,7 @@ using namespace DocumentFixtures;
 namespace {
 
 XPSDocumentParts ThreePages(XPSFlavor flavor) {
-    XPSDocumentParts parts;
-    parts.flavor = flavor;
-    XPSFixedDocumentParts &document = parts.documents.emplace_back();
-    for (int i = 0; i < 3; ++i)
-        document.pages.emplace_back(XPSPackageBuilder::FixedPage(flavor, ""));
-    return parts;
+    return XPSPackageBuilder::SamePages(flavor, 3, "");
 }
 
 std::vector<std::string> Names(std::initializer_list<std::string_view> names) {
