@@ -25,9 +25,10 @@ enum class PDFStreamLimit {
     Fail,
 };
 
-// Decodes the filters of `stream` up to a last DCTDecode or JPXDecode filter, which is left for the caller.
-// Data cut short (a damaged or truncated filter stream) keeps what was decoded. False when a filter cannot
-// be decoded here (CCITTFaxDecode, JBIG2Decode, a codec filter before others, unknown names).
+// Decodes the filters of `stream` up to a last DCTDecode or JPXDecode filter, which is left for the caller;
+// a last CCITTFaxDecode filter is decoded too. Data cut short (a damaged or truncated filter stream) keeps
+// what was decoded. False when a filter cannot be decoded here (JBIG2Decode, a codec or fax filter before
+// others, unknown names).
 bool CopyPDFStreamData(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit limit, PDFStreamData &data);
 
 // A stream owned by `owner` that holds `bytes` under `dictionary`; used for inline images and for data

@@ -1,10 +1,12 @@
 #include "PDFImageExtraction.h"
+#include "FileBytes.h"
 #include "ImageFixtures.h"
 #include "KitPDFDocument.h"
 #include "PDFImageBuilder.h"
 #include "PDFImageFixtures.h"
 #include "PostScriptProgram.h"
 #include "ScratchFolder.h"
+#include "ShellCommand.h"
 #include "XException.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/ImageMemorySink.h"
@@ -233,6 +235,54 @@ TEST(PDFImageExtraction, JPEGAndJPEG2000GoThroughTheKitsDecoders) {
     ExpectNear(ExtractOne(second, second.Image("/Width 6 /Height 5 /Filter /JPXDecode",
                                                std::string(sink.Bytes().begin(), sink.Bytes().end()))),
                std::vector<int>(rgb.begin(), rgb.end()), 0, "jpx");
+}
+
+TEST(PDFImageExtraction, FaxImagesGoThroughTheFaxDecoder) {
+    // A black box at the left of 30 white rows, as Group 4 and one-dimensional Group 3 data made by
+    // ImageMagick; its Group 3 rows are always 1728 pixels wide.
+    ScratchFolder folder;
+    const std::string pbm = folder.File("in.pbm");
+    ASSERT_EQ(RunCommandWithStatus("convert -size 40x30 xc:white -fill black -draw 'rectangle 0,0 19,29' "
+                                   "-monochrome '" +
+                                   pbm + "' && convert '" + pbm + "' group4:'" + folder.File("in.g4") +
+                                   "' && convert '" + pbm + "' fax:'" + folder.File("in.g3") + "'")
+                  .exitCode,
+              0);
+    const std::string g4 = ReadFileBytes(folder.File("in.g4"));
+    const std::string g3 = ReadFileBytes(folder.File("in.g3"));
+    const auto expected = [](int width, int rows) {
+        std::vector<int> rgb;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                rgb.insert(rgb.end(), 3, x < 20 ? 0 : 255);
+        return rgb;
+    };
+    struct FaxCase {
+        const char *name;
+        int width;
+        std::string parameters;
+        std::string data;
+        int rows; // decoded rows, which are compared
+    };
+    const FaxCase cases[] = {
+        {"group 4", 40, "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 /Rows 30 >>", g4, 30},
+        {"group 3", 1728, "/Filter /CCITTFaxDecode /DecodeParms << /K 0 /Rows 30 >>", g3, 30},
+        {"flate, then group 4", 40,
+         "/Filter [/FlateDecode /CCITTFaxDecode] /DecodeParms [null << /K -1 /Columns 40 >>]",
+         Str(ZlibCompress(Bytes(g4.begin(), g4.end()))), 30},
+        // Cut short: the rows decoded before the cut are kept (the rest is zero, as for any short data).
+        {"group 3 cut after 10 rows", 1728, "/Filter /CCITTFaxDecode", g3.substr(0, g3.size() / 3), 10},
+    };
+    for (const FaxCase &c : cases) {
+        TestPDF pdf;
+        std::vector<uint8_t> pixels = ExtractOne(
+            pdf, pdf.Image("/Width " + std::to_string(c.width) +
+                               " /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 1 " + c.parameters,
+                           c.data));
+        ASSERT_EQ(pixels.size(), size_t{30} * static_cast<size_t>(c.width) * 3) << c.name;
+        pixels.resize(static_cast<size_t>(c.rows) * static_cast<size_t>(c.width) * 3);
+        ExpectNear(pixels, expected(c.width, c.rows), 0, c.name);
+    }
 }
 
 TEST(PDFImageExtraction, MasksBecomeOpacity) {
