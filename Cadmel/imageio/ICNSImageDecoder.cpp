@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -83,8 +84,8 @@ DecodedFileImage FromPlanes(int32_t side, const uint8_t *red, const uint8_t *alp
 }
 
 // A classic colour entry: raw xRGB pixels when it is exactly four bytes a pixel, run-length planes
-// otherwise (after four zero bytes in the 128-pixel entry).
-DecodedFileImage DecodeClassic(const Entry &entry, const ClassicType &type, const std::vector<Entry> &all) {
+// otherwise (after four zero bytes in the 128-pixel entry); `mask` gives alpha when it is not null.
+DecodedFileImage DecodeClassic(const Entry &entry, const ClassicType &type, const uint8_t *mask) {
     const size_t pixels = static_cast<size_t>(type.side) * static_cast<size_t>(type.side);
     std::vector<uint8_t> planes(pixels * 3);
     if (entry.length == pixels * 4) {
@@ -98,10 +99,6 @@ DecodedFileImage DecodeClassic(const Entry &entry, const ClassicType &type, cons
         UnpackRunLength(entry.data + skip, entry.length - skip, planes.data(), planes.size(),
                         RunLengthScheme::AppleIcon);
     }
-    const uint8_t *mask = nullptr;
-    for (const Entry &other : all)
-        if (std::memcmp(other.type, type.mask, 4) == 0 && other.length == pixels)
-            mask = other.data;
     return FromPlanes(type.side, planes.data(), mask);
 }
 
@@ -125,6 +122,13 @@ int64_t PNGBytes(const Entry &entry) {
 
 std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length) {
     const std::vector<Entry> entries = ReadEntries(bytes, length);
+    // The mask of each classic size, wherever it stands.
+    const uint8_t *masks[std::size(kClassicTypes)] = {};
+    for (const Entry &entry : entries)
+        for (size_t i = 0; i < std::size(kClassicTypes); ++i)
+            if (std::memcmp(entry.type, kClassicTypes[i].mask, 4) == 0 &&
+                entry.length == static_cast<size_t>(kClassicTypes[i].side * kClassicTypes[i].side))
+                masks[i] = entry.data;
     std::vector<DecodedFileImage> images;
     // All entries together stay within the budget of one raster.
     int64_t total = 0;
@@ -145,9 +149,9 @@ std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t leng
             add(DecodeJPEG2000Image(entry.data, entry.length));
             continue;
         }
-        for (const ClassicType &type : kClassicTypes)
-            if (std::memcmp(entry.type, type.type, 4) == 0)
-                add(DecodeClassic(entry, type, entries));
+        for (size_t i = 0; i < std::size(kClassicTypes); ++i)
+            if (std::memcmp(entry.type, kClassicTypes[i].type, 4) == 0)
+                add(DecodeClassic(entry, kClassicTypes[i], masks[i]));
         if (StartsWith(entry, "ARGB", 4))
             for (const ARGBType &type : kARGBTypes)
                 if (std::memcmp(entry.type, type.type, 4) == 0)

@@ -95,7 +95,8 @@ DecodedFileImage DecodePSDImage(const uint8_t *bytes, size_t length) {
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     image.bitsPerComponent = depth;
-    image.hasAlpha = channels == needed + 1;
+    // Bitmap files have no alpha channel.
+    image.hasAlpha = channels == needed + 1 && mode != kBitmap;
     image.model = mode == kCMYK                                        ? ImageColorModel::CMYK
                   : mode == kRGB || mode == kIndexed || image.hasAlpha ? ImageColorModel::RGB
                                                                        : ImageColorModel::Gray;
@@ -118,10 +119,22 @@ DecodedFileImage DecodePSDImage(const uint8_t *bytes, size_t length) {
     const uint64_t rows = uint64_t{channels} * height;
     const uint64_t countSize = large ? 4 : 2;
     const uint8_t *counts = nullptr;
-    if (compression == 1)
+    if (compression == 1) {
         counts = file.Take(rows * countSize);
-    else if (rowBytes * rows > file.Left())
+        // Two packed bytes give at most 128: rows too short for their width, or more packed bytes than
+        // the file holds, are damage found before the samples are allocated.
+        uint64_t packed = 0;
+        for (uint64_t i = 0; i < uint64_t(used) * height; ++i) {
+            const uint32_t count = ReadUnsigned(counts + i * countSize, static_cast<int>(countSize), true);
+            if (uint64_t{count} * 64 < rowBytes)
+                XThrow(kImageFileDamaged);
+            packed += count;
+        }
+        if (packed > file.Left())
+            XThrow(kImageFileDamaged);
+    } else if (rowBytes * rows > file.Left()) {
         XThrow(kImageFileDamaged);
+    }
 
     image.Allocate();
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
@@ -135,8 +148,8 @@ DecodedFileImage DecodePSDImage(const uint8_t *bytes, size_t length) {
             const uint8_t *source;
             if (compression == 1) {
                 const uint64_t index = uint64_t(c) * height + y;
-                const uint32_t packed = static_cast<uint32_t>(
-                    ReadUnsigned(counts + index * countSize, static_cast<int>(countSize), true));
+                const uint32_t packed =
+                    ReadUnsigned(counts + index * countSize, static_cast<int>(countSize), true);
                 UnpackRunLength(file.Take(packed), packed, row.data(), row.size(), RunLengthScheme::PackBits);
                 source = row.data();
             } else {
