@@ -1,5 +1,6 @@
 // Runs the image readers over mutated copies of small image files made in code (PNG, JPEG, TIFF by the
-// reference codecs; GIF, BMP, icon, WebP and JPEG 2000 by our encoders), from a fixed seed, and prints how
+// reference codecs; GIF, BMP, icon, WebP, JPEG 2000 and PSD by our encoders,
+// an Apple icon by hand), from a fixed seed, and prints how
 // many inputs were decoded and which codes the others failed with. Meant for a sanitizer build: any finding
 // aborts.
 //
@@ -42,6 +43,10 @@ std::vector<Bytes> Seeds() {
     for (const char *type : {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico",
                              "org.webmproject.webp", "public.jpeg-2000"})
         seeds.push_back(WriteWithOurEncoder(type, 12, 9));
+    seeds.push_back(WriteWithOurEncoder("com.adobe.photoshop-image", 12, 9));
+    seeds.push_back(ICNSFile({{"is32", ClassicIconPlanes()},
+                              {"s8mk", Bytes(256, 200)},
+                              {"icp4", WriteWithOurEncoder("public.png", 16, 16)}}));
     return seeds;
 }
 

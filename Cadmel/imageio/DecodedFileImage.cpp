@@ -27,6 +27,18 @@ void DecodedFileImage::Allocate() {
     samples.assign(static_cast<size_t>(bytes), 0);
 }
 
+void DecodedFileImage::PremultiplyAlpha() {
+    if (!hasAlpha || model == ImageColorModel::Gray)
+        return;
+    const int channels = BytesPerPixel();
+    for (size_t i = 0; i + static_cast<size_t>(channels) <= samples.size();
+         i += static_cast<size_t>(channels)) {
+        const int alpha = samples[i + static_cast<size_t>(channels) - 1];
+        for (size_t c = 0; c + 1 < static_cast<size_t>(channels); ++c)
+            samples[i + c] = static_cast<uint8_t>((samples[i + c] * alpha + 127) / 255);
+    }
+}
+
 DecodedFileImage FileImageFromPixelMap(const XPixelMap &map, bool keepAlpha) {
     DecodedFileImage image;
     image.width = map.m_Width;

@@ -32,6 +32,8 @@ struct DecodedFileImage {
     // Allocates zeroed samples for the size, model and alpha after checking them against the pixel
     // budget; throws kAllocationFailed beyond it.
     void Allocate();
+    // Turns samples written with straight alpha into premultiplied ones.
+    void PremultiplyAlpha();
 };
 
 class XPixelMap;

@@ -96,10 +96,14 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
     case ImageFileKind::ICO:
         images = DecodeICOImages(bytes, length);
         break;
-    case ImageFileKind::JPEGXR:
     case ImageFileKind::PSD:
-    case ImageFileKind::OpenEXR:
+        images.push_back(DecodePSDImage(bytes, length));
+        break;
     case ImageFileKind::ICNS:
+        images = DecodeICNSImages(bytes, length);
+        break;
+    case ImageFileKind::JPEGXR:
+    case ImageFileKind::OpenEXR:
     case ImageFileKind::SGI:
     case ImageFileKind::TGA:
         // Not read yet.

@@ -26,3 +26,9 @@ std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t lengt
 // A JPEG 2000 file (JP2 box structure or bare codestream): gray, gray with alpha, RGB, RGB with alpha or
 // CMYK; the size is checked against the pixel budget before the codec decodes anything.
 DecodedFileImage DecodeJPEG2000Image(const uint8_t *bytes, size_t length);
+// The composite image of a Photoshop file (PSD or large-document PSB): bitmap, gray, indexed, RGB or CMYK
+// of 1, 8 or 16 bits, raw or PackBits; one channel more than the mode needs is alpha.
+DecodedFileImage DecodePSDImage(const uint8_t *bytes, size_t length);
+// Every image of an Apple icon file in file order: PNG and JPEG 2000 entries, the classic 24-bit entries
+// with their 8-bit masks as alpha, and ARGB entries; other entries are skipped.
+std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length);

@@ -80,10 +80,11 @@ private:
             if (!raster.ReadRow(y, raster.HasAlpha(), row.data()))
                 return false;
             for (int c = 0; c < channels; ++c) {
-                // CMYK samples are stored as 255 for no ink.
+                // CMYK inks are stored as 255 for no ink; alpha is not inverted.
+                const bool inverted = cmyk && c < 4;
                 for (size_t x = 0; x < width; ++x) {
                     const uint8_t value = row[x * static_cast<size_t>(channels) + static_cast<size_t>(c)];
-                    plane[x] = cmyk ? static_cast<uint8_t>(255 - value) : value;
+                    plane[x] = inverted ? static_cast<uint8_t>(255 - value) : value;
                 }
                 const int64_t offset = base + (int64_t{c} * raster.height + y) * raster.width;
                 if (sink.Seek(offset, SEEK_SET) != offset || !sink.Write(plane.data(), plane.size()))

@@ -2,6 +2,7 @@
 #include "FileAttributes.h"
 #include "FileBytes.h"
 #include "ImageEmission.h"
+#include "ImageFixtures.h"
 #include "ImageFormats.h"
 #include "ImageToImageFixtures.h"
 #include "KitColor.h"
@@ -495,5 +496,27 @@ TEST(ImageConverters, WrittenFilesGetTheGivenAttributes) {
         ASSERT_TRUE(road.format == kImageFormatPDF ? ChangeImageFormat(&conversion)
                                                    : ConvertImageFile(&conversion));
         check(folder / road.file);
+    }
+}
+
+TEST(ConvertImageFile, PhotoshopAndAppleIconSourcesConvertWithTheirAlpha) {
+    const ScratchFolder folder;
+    const fs::path psd = MakeHalfTransparent(folder / "half.psd", 40, 30);
+    const std::string png = ReadFileBytes(MakeHalfTransparent(folder / "half.png", 32, 32));
+    const fs::path icns = folder / "half.icns";
+    WriteFileBytes(icns, ICNSFile({{"icp5", Bytes(png.begin(), png.end())}}));
+    const struct {
+        fs::path source;
+        const char *size;
+    } cases[] = {{psd, "40 30"}, {icns, "32 32"}};
+    for (const auto &source : cases) {
+        SCOPED_TRACE(source.source.filename());
+        const fs::path output = folder / (source.source.stem().string() + "-" +
+                                          source.source.extension().string().substr(1) + ".png");
+        ImageConversion conversion = Conversion(source.source, output, kImageFormatPNG);
+        ASSERT_TRUE(ConvertImageFile(&conversion));
+        EXPECT_EQ(Identify(output, "%w %h"), source.size);
+        EXPECT_EQ(Identify(output, "%[fx:round(255*p{2,2}.a)] %[fx:round(255*p{30,2}.a)]"), "255 0");
+        EXPECT_EQ(PixelRGB(output, 2, 2), "255,0,0");
     }
 }

@@ -483,3 +483,28 @@ Bytes WriteWithOurEncoder(const char *type, int width, int height) {
         return {};
     return sink.Bytes();
 }
+
+Bytes ICNSFile(const std::vector<std::pair<std::string, Bytes>> &entries) {
+    Bytes file = {'i', 'c', 'n', 's', 0, 0, 0, 0};
+    for (const auto &[type, data] : entries) {
+        file.insert(file.end(), type.begin(), type.begin() + 4);
+        const size_t size = data.size() + 8;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(static_cast<uint8_t>(size >> shift));
+        file.insert(file.end(), data.begin(), data.end());
+    }
+    for (int i = 0; i < 4; ++i)
+        file[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(file.size() >> (24 - 8 * i));
+    return file;
+}
+
+Bytes ClassicIconPlanes() {
+    // A literal of 16 bytes, then runs of 130 and 110 (codes 255 and 235); one plane is 256 bytes.
+    Bytes planes = {15};
+    for (int x = 0; x < 16; ++x)
+        planes.push_back(static_cast<uint8_t>(16 * x));
+    planes.insert(planes.end(), {255, 255, 235, 255});
+    for (uint8_t value : {0, 128})
+        planes.insert(planes.end(), {255, value, 251, value});
+    return planes;
+}

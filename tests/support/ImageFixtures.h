@@ -86,3 +86,9 @@ int Mul255(int x, int y);
 // A `width` x `height` file of the type identifier written by our own encoder from pattern samples with
 // straight alpha; empty when the encoder refuses.
 Bytes WriteWithOurEncoder(const char *type, int width, int height);
+
+// An Apple icon file holding the (four-character type, data) entries in order.
+Bytes ICNSFile(const std::vector<std::pair<std::string, Bytes>> &entries);
+// The run-length planes of a 16 x 16 classic colour entry ('is32'): red is 16 * x on the first row and 255
+// below it, green 0, blue 128.
+Bytes ClassicIconPlanes();

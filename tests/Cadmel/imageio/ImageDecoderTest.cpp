@@ -5,6 +5,8 @@
 #include "ShellCommand.h"
 #include "XException.h"
 #include "image/DecodeXPSImage.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,11 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
         {"jp2:o.jp2", false, "", ImageColorModel::RGB, 12},
         {"jp2:p.jp2", true, "", ImageColorModel::RGB, 12},
         {"j2k:q.j2k", false, "-colorspace gray", ImageColorModel::Gray, 255},
+        {"psd:r.psd", false, "-compress none", ImageColorModel::RGB, 0},
+        {"psd:s.psd", false, "-compress rle", ImageColorModel::RGB, 0},
+        {"psd:t.psd", true, "-compress rle", ImageColorModel::RGB, 0},
+        {"psd:u.psd", true, "-depth 16 -compress none", ImageColorModel::RGB, 0},
+        {"psb:v.psb", true, "-compress rle", ImageColorModel::RGB, 0},
     };
     const ScratchFolder folder;
     for (const FormatCase &format : cases) {
@@ -100,7 +107,8 @@ TEST(ImageDecoder, GrayAndCMYKFilesKeepTheirModel) {
     const DecodedFileImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
     EXPECT_EQ(grayImage.model, ImageColorModel::Gray);
 
-    for (const std::string output : {"jpeg:cmyk.jpg", "tiff:cmyk.tif", "tiff:cmyk16.tif"}) {
+    for (const std::string output :
+         {"jpeg:cmyk.jpg", "tiff:cmyk.tif", "tiff:cmyk16.tif", "psd:cmyk.psd", "psd:cmyk16.psd"}) {
         SCOPED_TRACE(output);
         const std::string depth = output.find("16") != std::string::npos ? "16" : "8";
         const Bytes file =
@@ -212,7 +220,12 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
                    {0, 0, static_cast<uint8_t>(size ? 0xEA : 0), static_cast<uint8_t>(size ? 0x60 : 0)});
     }
     j2k.insert(j2k.end(), {0, 1, 7, 1, 1, 0xFF, 0xD9});
-    for (const Bytes &file : {gif, bmp, png, j2k}) {
+    // A PSD header of 30000 x 30000 RGB pixels, and an icon whose PNG entry claims 60000 x 60000.
+    Bytes psd = {'8', 'B', 'P', 'S',  0,    1, 0, 0,    0,    0, 0, 0, 0,
+                 3,   0,   0,   0x75, 0x30, 0, 0, 0x75, 0x30, 0, 8, 0, 3};
+    psd.resize(psd.size() + 14, 0);
+    const Bytes icns = ICNSFile({{"ic10", png}});
+    for (const Bytes &file : {gif, bmp, png, j2k, psd, icns}) {
         try {
             DecodeImageFile(file.data(), file.size());
             ADD_FAILURE() << "decoded";
@@ -224,10 +237,16 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
 
 TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
     const ScratchFolder folder;
-    for (const char *output :
-         {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico", "jp2:t.jp2"}) {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const char *output : {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico",
+                               "jp2:t.jp2", "psd:t.psd"})
+        files.emplace_back(output, MakeWithImageMagick(folder, output, true));
+    const Bytes mask(256, 255);
+    files.emplace_back("icns", ICNSFile({{"is32", ClassicIconPlanes()},
+                                         {"s8mk", mask},
+                                         {"icp4", WriteWithOurEncoder("public.png", 16, 16)}}));
+    for (const auto &[output, file] : files) {
         SCOPED_TRACE(output);
-        const Bytes file = MakeWithImageMagick(folder, output, true);
         for (size_t length = 0; length < file.size(); length += 1 + length / 8) {
             Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
             try {
@@ -246,5 +265,146 @@ TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
         ADD_FAILURE() << "decoded";
     } catch (const XException &error) {
         EXPECT_EQ(error.code, kImageUnknownFormat);
+    }
+}
+
+TEST(ImageDecoder, PhotoshopFilesOfEveryColourModeGiveTheirPixels) {
+    struct ModeCase {
+        const char *base;    // background, the right half
+        const char *options; // after the left half is drawn black
+        ImageColorModel model;
+        bool alpha;
+        int bits;
+        std::array<int, 4> left;
+        std::array<int, 4> right;
+    };
+    using M = ImageColorModel;
+    const std::array<int, 4> black = {0, 0, 0, 255}, white = {255, 255, 255, 255}, clear = {0, 0, 0, 0};
+    const ModeCase cases[] = {
+        {"xc:white", "-type grayscale -depth 8 -compress rle", M::Gray, false, 8, black, white},
+        {"xc:white", "-type grayscale -depth 16 -compress none", M::Gray, false, 16, black, white},
+        {"xc:none", "-colorspace gray -depth 8 -compress rle", M::RGB, true, 8, black, clear},
+        {"xc:white", "-type bilevel -depth 1", M::Gray, false, 1, black, white},
+        {"xc:lime", "-type palette -depth 8 -compress none", M::RGB, false, 8, black, {0, 255, 0, 255}},
+        // Black ink is the fourth sample; the transparent half has no ink at all.
+        {"xc:none", "-colorspace cmyk -depth 8 -compress rle", M::CMYK, true, 8, {0, 0, 0, 255}, clear},
+    };
+    const ScratchFolder folder;
+    for (const ModeCase &mode : cases) {
+        SCOPED_TRACE(mode.options);
+        const std::string path = folder.File("mode.psd");
+        const std::string command = std::string("convert -size 40x30 ") + mode.base +
+                                    " -fill black -draw 'rectangle 0,0 19,29' " + mode.options +
+                                    " 'psd:" + path + "' 2>&1";
+        ASSERT_EQ(RunCommandWithStatus(command).exitCode, 0) << command;
+        const std::string bytes = ReadFileBytes(path);
+        const auto images = DecodeImageFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+        ASSERT_EQ(images.size(), 1u);
+        const DecodedFileImage &image = images.front();
+        EXPECT_EQ(image.model, mode.model);
+        EXPECT_EQ(image.hasAlpha, mode.alpha);
+        EXPECT_EQ(image.bitsPerComponent, mode.bits);
+        ExpectNear(PixelAt(image, 5, 15), mode.left, 0);
+        ExpectNear(PixelAt(image, 35, 15), mode.right, 0);
+        if (mode.model == ImageColorModel::CMYK) {
+            EXPECT_EQ(image.samples[image.BytesPerRow() * 15 + 5 * 5 + 4], 255);
+        }
+    }
+}
+
+TEST(ImageDecoder, PhotoshopResolutionComesFromItsResource) {
+    const ScratchFolder folder;
+    const Bytes file =
+        MakeWithImageMagick(folder, "psd:dense.psd", false, "-density 300x150 -units PixelsPerInch");
+    const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
+    EXPECT_NEAR(image.resolutionX, 300, 0.001);
+    EXPECT_NEAR(image.resolutionY, 150, 0.001);
+}
+
+TEST(ImageDecoder, AppleIconGivesItsReadableEntriesInFileOrder) {
+    // A 16-pixel classic entry with a mask (opaque left half), a 32-pixel raw one without, a 128-pixel one
+    // after its four zero bytes, an ARGB entry, PNG and JPEG 2000 entries; the rest is skipped.
+    Bytes mask(256, 0);
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = i % 16 < 8 ? 255 : 0;
+    Bytes raw(32 * 32 * 4, 0);
+    for (size_t i = 0; i < raw.size(); i += 4)
+        raw[i + 3] = 200; // blue
+    // 16384 pixels a plane: 126 runs of 130 and one of 4; 1024 pixels a plane: 8 runs of 128.
+    Bytes large = {0, 0, 0, 0};
+    for (uint8_t value : {10, 20, 30}) {
+        for (int run = 0; run < 126; ++run)
+            large.insert(large.end(), {255, value});
+        large.insert(large.end(), {129, value});
+    }
+    Bytes argb = {'A', 'R', 'G', 'B'};
+    for (uint8_t value : {128, 255, 0, 0})
+        for (int run = 0; run < 8; ++run)
+            argb.insert(argb.end(), {253, value});
+    const Bytes file = ICNSFile({
+        {"TOC ", Bytes(16, 0)},
+        {"is32", ClassicIconPlanes()},
+        {"il32", raw},
+        {"s8mk", mask},
+        {"icnV", Bytes(4, 0)},
+        {"ic08", WriteWithOurEncoder("public.png", 20, 10)},
+        {"it32", large},
+        {"ic05", argb},
+        {"ic09", WriteWithOurEncoder("public.jpeg-2000", 12, 6)},
+        {"ics#", Bytes(64, 0xFF)},
+    });
+    const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
+    ASSERT_EQ(images.size(), 6u);
+    const int sides[][2] = {{16, 16}, {32, 32}, {20, 10}, {128, 128}, {32, 32}, {12, 6}};
+    for (size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].width, sides[i][0]) << i;
+        EXPECT_EQ(images[i].height, sides[i][1]) << i;
+    }
+    EXPECT_TRUE(images[0].hasAlpha);
+    ExpectNear(PixelAt(images[0], 3, 0), {48, 0, 128, 255}, 0);
+    ExpectNear(PixelAt(images[0], 5, 7), {255, 0, 128, 255}, 0);
+    ExpectNear(PixelAt(images[0], 12, 7), {0, 0, 0, 0}, 0);
+    EXPECT_FALSE(images[1].hasAlpha);
+    ExpectNear(PixelAt(images[1], 31, 31), {0, 0, 200, 255}, 0);
+    ExpectNear(PixelAt(images[3], 127, 127), {10, 20, 30, 255}, 0);
+    // Half-transparent red, premultiplied.
+    ExpectNear(PixelAt(images[4], 9, 20), {128, 0, 0, 128}, 0);
+}
+
+TEST(ImageDecoder, OurPhotoshopAndIconFilesReadBackToTheirPixels) {
+    // Our PNG encoder's file of the same pixels is the reference.
+    const Bytes png = WriteWithOurEncoder("public.png", 16, 16);
+    const DecodedFileImage expected = DecodeImageFile(png.data(), png.size()).front();
+    for (const char *type : {"com.adobe.photoshop-image", "com.apple.icns"}) {
+        SCOPED_TRACE(type);
+        const Bytes file = WriteWithOurEncoder(type, 16, 16);
+        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_TRUE(images.front().hasAlpha);
+        EXPECT_EQ(images.front().samples, expected.samples);
+    }
+    // CMYK ink with straight alpha: an opaque pixel and a transparent one.
+    const Bytes cmyk = {10, 20, 30, 40, 255, 100, 0, 0, 0, 0};
+    ImageRaster raster;
+    raster.width = 2;
+    raster.height = 1;
+    raster.samples = cmyk.data();
+    raster.bytesPerRow = 10;
+    raster.alpha = ImageAlpha::Last;
+    raster.model = ImageColorModel::CMYK;
+    ImageMemorySink sink;
+    ASSERT_TRUE(ImageEncoder::ForType("com.adobe.photoshop-image")->Encode(raster, ImageProperties{}, sink));
+    const DecodedFileImage ink = DecodeImageFile(sink.Bytes().data(), sink.Bytes().size()).front();
+    EXPECT_EQ(ink.model, ImageColorModel::CMYK);
+    EXPECT_EQ(ink.samples, (Bytes{10, 20, 30, 40, 255, 0, 0, 0, 0, 0}));
+
+    // The composite is never deflated: a ZIP compression code there is damage.
+    Bytes psd = WriteWithOurEncoder("com.adobe.photoshop-image", 16, 16);
+    psd[psd.size() - 16 * 16 * 4 - 1] = 2;
+    try {
+        DecodeImageFile(psd.data(), psd.size());
+        ADD_FAILURE() << "decoded";
+    } catch (const XException &error) {
+        EXPECT_EQ(error.code, kImageFileDamaged);
     }
 }
