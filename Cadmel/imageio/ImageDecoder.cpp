@@ -96,12 +96,16 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
     case ImageFileKind::ICO:
         images = DecodeICOImages(bytes, length);
         break;
+    case ImageFileKind::TGA:
+        images.push_back(DecodeTGAImage(bytes, length));
+        break;
+    case ImageFileKind::SGI:
+        images.push_back(DecodeSGIImage(bytes, length));
+        break;
     case ImageFileKind::JPEGXR:
     case ImageFileKind::PSD:
     case ImageFileKind::OpenEXR:
     case ImageFileKind::ICNS:
-    case ImageFileKind::SGI:
-    case ImageFileKind::TGA:
         // Not read yet.
         XThrow(kImageUnknownFormat);
     default:

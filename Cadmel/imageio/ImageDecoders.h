@@ -26,3 +26,8 @@ std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t lengt
 // A JPEG 2000 file (JP2 box structure or bare codestream): gray, gray with alpha, RGB, RGB with alpha or
 // CMYK; the size is checked against the pixel budget before the codec decodes anything.
 DecodedFileImage DecodeJPEG2000Image(const uint8_t *bytes, size_t length);
+// A TGA image: colour-mapped, true-colour or gray, raw or run-length, in any origin; alpha where the
+// attribute bits and the extension area say so.
+DecodedFileImage DecodeTGAImage(const uint8_t *bytes, size_t length);
+// An SGI image: verbatim or run-length, 8 or 16 bits, gray, gray with alpha, RGB or RGBA.
+DecodedFileImage DecodeSGIImage(const uint8_t *bytes, size_t length);
