@@ -89,6 +89,7 @@ void ExpectDecodesAsMade(const MadeFileCase &made) {
     EXPECT_EQ(image.hasAlpha, made.alpha);
     EXPECT_EQ(image.bitsPerComponent, made.bits);
     EXPECT_DOUBLE_EQ(image.resolutionX, 72);
+    EXPECT_DOUBLE_EQ(image.resolutionY, 72);
     for (int y = 0; y < made.height; ++y)
         for (int x = 0; x < made.width; ++x)
             EXPECT_EQ(PixelAt(image, x, y), made.pixels[static_cast<size_t>(y * made.width + x)])
