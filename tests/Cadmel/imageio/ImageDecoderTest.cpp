@@ -142,6 +142,7 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
         {"tga:s.tga", true, "-compress RLE", ImageColorModel::RGB, 0},
         {"tga:t.tga", false, "-type palette -compress RLE", ImageColorModel::RGB, 0},
         {"tga:u.tga", false, "-depth 5", ImageColorModel::RGB, 0},
+        {"tga:ua.tga", true, "-depth 5", ImageColorModel::RGB, 0},
         {"tga:v.tga", false, "-colorspace gray -compress RLE", ImageColorModel::Gray, 255},
         {"sgi:w.sgi", false, "-depth 8", ImageColorModel::RGB, 0},
         {"sgi:x.sgi", true, "-depth 8 -compress none", ImageColorModel::RGB, 0},
