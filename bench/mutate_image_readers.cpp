@@ -1,14 +1,15 @@
 // Runs the image readers over mutated copies of small image files made in code (PNG, JPEG, TIFF by the
-// reference codecs; GIF, BMP, icon, WebP, JPEG 2000 and PSD by our encoders,
-// an Apple icon by hand), from a fixed seed, and prints how
-// many inputs were decoded and which codes the others failed with. Meant for a sanitizer build: any finding
-// aborts.
+// reference codecs; GIF, BMP, icon, WebP, JPEG 2000, PSD, TGA and SGI by our encoders; an Apple icon,
+// run-length TGA and SGI by the test builders), from a fixed seed, and prints how many inputs were decoded
+// and which codes the others failed with. Meant for a sanitizer build: any finding aborts.
 //
 // mutate_image_readers [INPUTS] [SEED]
 
 #include "FVUtil.h"
 #include "HarnessArguments.h"
 #include "ImageFixtures.h"
+#include "SGIFileBuilder.h"
+#include "TGAFileBuilder.h"
 #include "WebPConversion.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
@@ -24,6 +25,30 @@
 #include <vector>
 
 namespace {
+
+// Run-length files, which our encoders do not write: TGA indices into a map with alpha, 16-bit SGI RGBA.
+Bytes RunLengthTGA() {
+    Bytes indices(12 * 9);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint8_t>(i / 6 % 2 ? i % 16 : i / 6 % 16);
+    return TGAFile({.imageType = 9,
+                    .depth = 8,
+                    .descriptor = 0x28,
+                    .width = 12,
+                    .height = 9,
+                    .map = PatternBytes(16 * 4, 3),
+                    .mapDepth = 32,
+                    .data = TGARunLengthPackets(indices, 1)});
+}
+
+Bytes RunLengthSGI() {
+    const Bytes pattern = PatternBytes(12 * 9 * 4, 5);
+    std::vector<uint16_t> samples(pattern.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint16_t>(i / 5 % 2 ? pattern[i] * 257 : 0x1234);
+    return SGIFile(
+        {.storage = 1, .bytesPerSample = 2, .width = 12, .height = 9, .channels = 4, .samples = samples});
+}
 
 std::vector<Bytes> Seeds() {
     std::vector<Bytes> seeds;
@@ -47,6 +72,10 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(ICNSFile({{"is32", ClassicIconPlanes()},
                               {"s8mk", Bytes(256, 200)},
                               {"icp4", WriteWithOurEncoder("public.png", 16, 16)}}));
+    for (const char *type : {"com.truevision.tga-image", "com.sgi.sgi-image"})
+        seeds.push_back(WriteWithOurEncoder(type, 12, 9));
+    seeds.push_back(RunLengthTGA());
+    seeds.push_back(RunLengthSGI());
     return seeds;
 }
 

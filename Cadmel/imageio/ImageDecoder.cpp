@@ -96,6 +96,12 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
     case ImageFileKind::ICO:
         images = DecodeICOImages(bytes, length);
         break;
+    case ImageFileKind::TGA:
+        images.push_back(DecodeTGAImage(bytes, length));
+        break;
+    case ImageFileKind::SGI:
+        images.push_back(DecodeSGIImage(bytes, length));
+        break;
     case ImageFileKind::PSD:
         images.push_back(DecodePSDImage(bytes, length));
         break;
@@ -104,8 +110,6 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         break;
     case ImageFileKind::JPEGXR:
     case ImageFileKind::OpenEXR:
-    case ImageFileKind::SGI:
-    case ImageFileKind::TGA:
         // Not read yet.
         XThrow(kImageUnknownFormat);
     default:

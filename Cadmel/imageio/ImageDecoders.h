@@ -32,3 +32,8 @@ DecodedFileImage DecodePSDImage(const uint8_t *bytes, size_t length);
 // Every image of an Apple icon file in file order: PNG and JPEG 2000 entries, the classic 24-bit entries
 // with their 8-bit masks as alpha, and ARGB entries; other entries are skipped.
 std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length);
+// A TGA image: colour-mapped, true-colour or gray, raw or run-length, in any origin; alpha where the
+// attribute bits and the extension area say so.
+DecodedFileImage DecodeTGAImage(const uint8_t *bytes, size_t length);
+// An SGI image: verbatim or run-length, 8 or 16 bits, gray, gray with alpha, RGB or RGBA.
+DecodedFileImage DecodeSGIImage(const uint8_t *bytes, size_t length);

@@ -221,6 +221,34 @@ TEST(ConvertImageFile, AlphaIsKeptWhereTheFormatHoldsItAndOnWhiteElsewhere) {
     EXPECT_EQ(white.substr(0, 3), "255") << white;
 }
 
+TEST(ConvertImageFile, SourcesOfEveryReadableFormatConvertToPNG) {
+    // Red left half; blue right half, or transparent with `alpha`.
+    const struct {
+        const char *name;
+        const char *options;
+        bool alpha;
+    } cases[] = {
+        {"a.tga", "", false},
+        {"b.tga", "-compress RLE", true},
+        {"c.sgi", "", false},
+        {"d.sgi", "-depth 8", true},
+    };
+    const ScratchFolder folder;
+    for (const auto &format : cases) {
+        SCOPED_TRACE(format.name);
+        const fs::path source = MakeImage(
+            folder / format.name, std::string("-size 40x30 ") + (format.alpha ? "xc:none" : "xc:blue") +
+                                      " -fill red -draw 'rectangle 0,0 19,29' " + format.options);
+        const fs::path output = folder / "out.png";
+        ImageConversion conversion = Conversion(source, output, kImageFormatPNG);
+        ASSERT_TRUE(ConvertImageFile(&conversion));
+        EXPECT_EQ(Identify(output, "%w %h"), "40 30");
+        EXPECT_EQ(PixelRGB(output, 5, 15), "255,0,0");
+        EXPECT_EQ(PixelRGB(output, 35, 15), format.alpha ? "255,255,255" : "0,0,255");
+        EXPECT_EQ(Identify(output, "%[fx:round(255*p{35,15}.a)]"), format.alpha ? "0" : "255");
+    }
+}
+
 TEST(ConvertImageFile, ReturnImageWritesNothingAndHandsBackTheCanvas) {
     const ScratchFolder folder;
     const fs::path source = MakeWidePicture(folder / "wide.png");

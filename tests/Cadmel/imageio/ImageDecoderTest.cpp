@@ -1,8 +1,10 @@
 #include "imageio/ImageDecoder.h"
 #include "FileBytes.h"
 #include "ImageFixtures.h"
+#include "SGIFileBuilder.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "TGAFileBuilder.h"
 #include "XException.h"
 #include "image/DecodeXPSImage.h"
 #include "imageio/ImageEncoder.h"
@@ -48,6 +50,67 @@ void ExpectNear(const std::array<int, 4> &actual, const std::array<int, 4> &expe
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "sample " << i;
 }
 
+// Expects the decoding of `file` to fail with `code`.
+void ExpectFailure(const Bytes &file, int code) {
+    try {
+        DecodeImageFile(file.data(), file.size());
+        ADD_FAILURE() << "decoded";
+    } catch (const XException &error) {
+        EXPECT_EQ(error.code, code);
+    }
+}
+
+using Pixel = std::array<int, 4>;
+constexpr Pixel kRed = {255, 0, 0, 255};
+constexpr Pixel kGreen = {0, 255, 0, 255};
+constexpr Pixel kBlue = {0, 0, 255, 255};
+constexpr Pixel kWhite = {255, 255, 255, 255};
+constexpr Pixel kClear = {0, 0, 0, 0};
+
+// A small file of our own making and what it decodes to: size, model, alpha, bits of the file and every
+// pixel (premultiplied) from the top left, row by row.
+struct MadeFileCase {
+    const char *name;
+    Bytes file;
+    int width;
+    int height;
+    ImageColorModel model;
+    bool alpha;
+    int bits;
+    std::vector<Pixel> pixels;
+};
+
+void ExpectDecodesAsMade(const MadeFileCase &made) {
+    SCOPED_TRACE(made.name);
+    const std::vector<DecodedFileImage> images = DecodeImageFile(made.file.data(), made.file.size());
+    ASSERT_EQ(images.size(), 1u);
+    const DecodedFileImage &image = images.front();
+    ASSERT_EQ(image.width, made.width);
+    ASSERT_EQ(image.height, made.height);
+    EXPECT_EQ(image.model, made.model);
+    EXPECT_EQ(image.hasAlpha, made.alpha);
+    EXPECT_EQ(image.bitsPerComponent, made.bits);
+    EXPECT_DOUBLE_EQ(image.resolutionX, 72);
+    EXPECT_DOUBLE_EQ(image.resolutionY, 72);
+    for (int y = 0; y < made.height; ++y)
+        for (int x = 0; x < made.width; ++x)
+            EXPECT_EQ(PixelAt(image, x, y), made.pixels[static_cast<size_t>(y * made.width + x)])
+                << "pixel " << x << ", " << y;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes &part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// TGA colours are stored blue first.
+const Bytes kRedBGR = {0, 0, 255};
+const Bytes kGreenBGR = {0, 255, 0};
+const Bytes kBlueBGR = {255, 0, 0};
+const Bytes kWhiteBGR = {255, 255, 255};
+
 struct FormatCase {
     const char *output;
     bool alpha;
@@ -82,6 +145,16 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
         {"psd:t.psd", true, "-compress rle", ImageColorModel::RGB, 0},
         {"psd:u.psd", true, "-depth 16 -compress none", ImageColorModel::RGB, 0},
         {"psb:v.psb", true, "-compress rle", ImageColorModel::RGB, 0},
+        {"tga:r.tga", false, "", ImageColorModel::RGB, 0},
+        {"tga:s.tga", true, "-compress RLE", ImageColorModel::RGB, 0},
+        {"tga:t.tga", false, "-type palette -compress RLE", ImageColorModel::RGB, 0},
+        {"tga:u.tga", false, "-depth 5", ImageColorModel::RGB, 0},
+        {"tga:ua.tga", true, "-depth 5", ImageColorModel::RGB, 0},
+        {"tga:v.tga", false, "-colorspace gray -compress RLE", ImageColorModel::Gray, 255},
+        {"sgi:w.sgi", false, "-depth 8", ImageColorModel::RGB, 0},
+        {"sgi:x.sgi", true, "-depth 8 -compress none", ImageColorModel::RGB, 0},
+        {"sgi:y.sgi", false, "-depth 16", ImageColorModel::RGB, 0},
+        {"sgi:z.sgi", false, "-depth 8 -colorspace gray", ImageColorModel::Gray, 255},
     };
     const ScratchFolder folder;
     for (const FormatCase &format : cases) {
@@ -225,21 +298,19 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
                  3,   0,   0,   0x75, 0x30, 0, 0, 0x75, 0x30, 0, 8, 0, 3};
     psd.resize(psd.size() + 14, 0);
     const Bytes icns = ICNSFile({{"ic10", png}});
-    for (const Bytes &file : {gif, bmp, png, j2k, psd, icns}) {
-        try {
-            DecodeImageFile(file.data(), file.size());
-            ADD_FAILURE() << "decoded";
-        } catch (const XException &error) {
-            EXPECT_EQ(error.code, kAllocationFailed);
-        }
-    }
+    const Bytes tga = TGAFile({.depth = 32, .width = 65535, .height = 65535});
+    Bytes sgi = SGIFile({.width = 1, .height = 1, .channels = 4});
+    for (const size_t size : {6, 7, 8, 9})
+        sgi[size] = 0xFF;
+    for (const Bytes &file : {gif, bmp, png, j2k, psd, icns, tga, sgi})
+        ExpectFailure(file, kAllocationFailed);
 }
 
 TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
     const ScratchFolder folder;
     std::vector<std::pair<std::string, Bytes>> files;
     for (const char *output : {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico",
-                               "jp2:t.jp2", "psd:t.psd"})
+                               "jp2:t.jp2", "psd:t.psd", "tga:t.tga", "sgi:t.sgi"})
         files.emplace_back(output, MakeWithImageMagick(folder, output, true));
     const Bytes mask(256, 255);
     files.emplace_back("icns", ICNSFile({{"is32", ClassicIconPlanes()},
@@ -260,11 +331,263 @@ TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
         }
     }
     const Bytes unknown = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-    try {
-        DecodeImageFile(unknown.data(), unknown.size());
-        ADD_FAILURE() << "decoded";
-    } catch (const XException &error) {
-        EXPECT_EQ(error.code, kImageUnknownFormat);
+    ExpectFailure(unknown, kImageUnknownFormat);
+}
+
+TEST(ImageDecoder, TGAVariantsGiveTheirPixels) {
+    const ImageColorModel RGB = ImageColorModel::RGB;
+    // Top left red, top right green, bottom left blue, bottom right white, unless a case says otherwise.
+    const std::vector<Pixel> square = {kRed, kGreen, kBlue, kWhite};
+    const Bytes bottomUp = Join({kBlueBGR, kWhiteBGR, kRedBGR, kGreenBGR});
+    const Bytes topDown = Join({kRedBGR, kGreenBGR, kBlueBGR, kWhiteBGR});
+    // 16-bit values: opaque red, transparent green, opaque blue, opaque white.
+    const Bytes sixteen = {0x00, 0xFC, 0xE0, 0x03, 0x1F, 0x80, 0xFF, 0xFF};
+    // 32-bit values: red at half alpha, opaque green, blue with no alpha, white at a quarter.
+    const Bytes withAlpha = {0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 0, 255, 255, 255, 64};
+    const MadeFileCase cases[] = {
+        {"bottom-left origin", TGAFile({.data = bottomUp}), 2, 2, RGB, false, 8, square},
+        {"top-left origin", TGAFile({.descriptor = 0x20, .data = topDown}), 2, 2, RGB, false, 8, square},
+        {"right to left",
+         TGAFile({.descriptor = 0x30, .data = Join({kGreenBGR, kRedBGR, kWhiteBGR, kBlueBGR})}), 2, 2, RGB,
+         false, 8, square},
+        {"image ID skipped", TGAFile({.id = {'f', 'o', 'l', 'i', 'o'}, .data = bottomUp}), 2, 2, RGB, false,
+         8, square},
+        {"colour map of a true-colour image skipped",
+         TGAFile({.map = Join({kBlueBGR, kBlueBGR}), .mapDepth = 24, .data = bottomUp}), 2, 2, RGB, false, 8,
+         square},
+        {"run-length packets across rows",
+         TGAFile({.imageType = 10, .descriptor = 0x20, .data = Join({{0x82}, kRedBGR, {0x00}, kWhiteBGR})}),
+         2,
+         2,
+         RGB,
+         false,
+         8,
+         {kRed, kRed, kRed, kWhite}},
+        {"colour map from its first index",
+         TGAFile({.imageType = 1,
+                  .depth = 8,
+                  .descriptor = 0x20,
+                  .map = Join({kRedBGR, kGreenBGR, kBlueBGR, kWhiteBGR}),
+                  .mapDepth = 24,
+                  .mapFirst = 2,
+                  .data = {2, 3, 4, 5}}),
+         2, 2, RGB, false, 8, square},
+        {"run-length indices into a map with alpha",
+         TGAFile({.imageType = 9,
+                  .depth = 8,
+                  .descriptor = 0x28,
+                  .map = {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0},
+                  .mapDepth = 32,
+                  .data = {0x81, 0, 0x01, 1, 2}}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {kRed, kRed, {0, 128, 0, 128}, kClear}},
+        {"map of 15-bit entries",
+         TGAFile({.imageType = 1,
+                  .depth = 8,
+                  .descriptor = 0x20,
+                  .map = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F},
+                  .mapDepth = 15,
+                  .data = {0, 1, 2, 3}}),
+         2, 2, RGB, false, 5, square},
+        {"16 bits with an attribute bit",
+         TGAFile({.depth = 16, .descriptor = 0x21, .data = sixteen}),
+         2,
+         2,
+         RGB,
+         true,
+         5,
+         {kRed, kClear, kBlue, kWhite}},
+        {"16 bits without attribute bits", TGAFile({.depth = 16, .descriptor = 0x20, .data = sixteen}), 2, 2,
+         RGB, false, 5, square},
+        {"15 bits", TGAFile({.depth = 15, .descriptor = 0x21, .data = sixteen}), 2, 2, RGB, false, 5, square},
+        {"gray",
+         TGAFile({.imageType = 3, .depth = 8, .descriptor = 0x20, .data = {0, 80, 160, 255}}),
+         2,
+         2,
+         ImageColorModel::Gray,
+         false,
+         8,
+         {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, kWhite}},
+        {"run-length gray", TGAFile({.imageType = 11, .depth = 8, .data = {0x83, 90}}), 2, 2,
+         ImageColorModel::Gray, false, 8, std::vector<Pixel>(4, {90, 90, 90, 255})},
+        {"gray with alpha",
+         TGAFile({.imageType = 3,
+                  .depth = 16,
+                  .descriptor = 0x28,
+                  .data = {200, 255, 200, 128, 200, 0, 100, 255}}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {{200, 200, 200, 255}, {100, 100, 100, 128}, kClear, {100, 100, 100, 255}}},
+        {"32 bits with alpha",
+         TGAFile({.depth = 32, .descriptor = 0x28, .data = withAlpha}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {{128, 0, 0, 128}, kGreen, kClear, {64, 64, 64, 64}}},
+        {"32 bits without attribute bits", TGAFile({.depth = 32, .descriptor = 0x20, .data = withAlpha}), 2,
+         2, RGB, false, 8, square},
+        {"extension area: straight alpha",
+         TGAFile({.depth = 32, .descriptor = 0x28, .data = withAlpha, .attributesType = 3}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {{128, 0, 0, 128}, kGreen, kClear, {64, 64, 64, 64}}},
+        {"extension area: premultiplied alpha",
+         TGAFile({.depth = 32, .descriptor = 0x28, .data = withAlpha, .attributesType = 4}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {{128, 0, 0, 128}, kGreen, kClear, {64, 64, 64, 64}}},
+        {"extension area: alpha undefined",
+         TGAFile({.depth = 32, .descriptor = 0x28, .data = withAlpha, .attributesType = 0}), 2, 2, RGB, false,
+         8, square},
+        {"extension area: alpha to keep but not use",
+         TGAFile({.depth = 32, .descriptor = 0x28, .data = withAlpha, .attributesType = 2}), 2, 2, RGB, false,
+         8, square},
+    };
+    for (const MadeFileCase &made : cases)
+        ExpectDecodesAsMade(made);
+}
+
+TEST(ImageDecoder, SGIVariantsGiveTheirPixels) {
+    const ImageColorModel RGB = ImageColorModel::RGB;
+    const std::vector<Pixel> square = {kRed, kGreen, kBlue, kWhite};
+    const std::vector<uint16_t> planes = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    // Each value's high byte makes the square; the low bytes differ.
+    const std::vector<uint16_t> wide = {0xFF12, 0x00FF, 0x0034, 0xFFFF, 0x0056, 0xFF00,
+                                        0x00FF, 0xFF01, 0x0000, 0x0011, 0xFFAA, 0xFFFF};
+    const MadeFileCase cases[] = {
+        {"verbatim", SGIFile({.samples = planes}), 2, 2, RGB, false, 8, square},
+        {"run-length", SGIFile({.storage = 1, .samples = planes}), 2, 2, RGB, false, 8, square},
+        {"16 bits verbatim", SGIFile({.bytesPerSample = 2, .samples = wide}), 2, 2, RGB, false, 16, square},
+        {"16 bits run-length", SGIFile({.storage = 1, .bytesPerSample = 2, .samples = wide}), 2, 2, RGB,
+         false, 16, square},
+        {"gray with alpha",
+         SGIFile({.storage = 1, .channels = 2, .samples = {200, 200, 100, 50, 255, 128, 0, 255}}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {{200, 200, 200, 255}, {100, 100, 100, 128}, kClear, {50, 50, 50, 255}}},
+        {"RGBA and an extra channel",
+         SGIFile({.channels = 5,
+                  .samples = {255, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 128, 0, 255, 7, 7, 7, 7}}),
+         2,
+         2,
+         RGB,
+         true,
+         8,
+         {kRed, {128, 0, 0, 128}, kClear, kWhite}},
+        {"gray of two dimensions",
+         SGIFile({.dimension = 2, .channels = 1, .samples = {0, 80, 160, 255}}),
+         2,
+         2,
+         ImageColorModel::Gray,
+         false,
+         8,
+         {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, kWhite}},
+        {"one row",
+         SGIFile(
+             {.storage = 1, .dimension = 1, .width = 3, .height = 1, .channels = 1, .samples = {9, 9, 4}}),
+         3,
+         1,
+         ImageColorModel::Gray,
+         false,
+         8,
+         {{9, 9, 9, 255}, {9, 9, 9, 255}, {4, 4, 4, 255}}},
+    };
+    for (const MadeFileCase &made : cases)
+        ExpectDecodesAsMade(made);
+}
+
+TEST(ImageDecoder, DamagedTGAAndSGIFilesFailWithTheirCode) {
+    const Bytes rawData = Join({kRedBGR, kGreenBGR, kBlueBGR, kWhiteBGR});
+    Bytes mapBeyondFile =
+        TGAFile({.imageType = 1, .depth = 8, .map = kRedBGR, .mapDepth = 24, .data = {0, 0, 0, 0}});
+    mapBeyondFile[5] = 0xFF;
+    // All samples equal: every run-length row is a run of two and the end mark, from offset 560 on.
+    const SGIParts flat{.storage = 1, .samples = std::vector<uint16_t>(12, 9)};
+    Bytes runPastRow = SGIFile(flat);
+    runPastRow[560] = 3;
+    Bytes rowEndsEarly = SGIFile(flat);
+    rowEndsEarly[560] = 1;
+    Bytes rowStartBeyondFile = SGIFile(flat);
+    rowStartBeyondFile[512] = 0x7F;
+    Bytes rowLengthBeyondFile = SGIFile(flat);
+    rowLengthBeyondFile[512 + 24 + 3] = 0xFF;
+    Bytes tablesBeyondFile = SGIFile(flat);
+    tablesBeyondFile[8] = 0x10;
+    Bytes verbatimCut = SGIFile({.samples = std::vector<uint16_t>(12, 9)});
+    verbatimCut.pop_back();
+    const struct {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"TGA raw data cut", TGAFile({.data = Bytes(rawData.begin(), rawData.end() - 1)})},
+        {"TGA run-length data ending early", TGAFile({.imageType = 10, .data = Join({{0x82}, kRedBGR})})},
+        {"TGA raw packet cut", TGAFile({.imageType = 10, .data = Join({{0x03}, kRedBGR, kGreenBGR})})},
+        {"TGA run-length data far too short for its size",
+         TGAFile({.imageType = 10, .width = 16000, .height = 16000, .data = Join({{0xFF}, kRedBGR})})},
+        {"TGA index before the map's first entry", TGAFile({.imageType = 1,
+                                                            .depth = 8,
+                                                            .map = kRedBGR,
+                                                            .mapDepth = 24,
+                                                            .mapFirst = 1,
+                                                            .data = {1, 1, 0, 1}})},
+        {"TGA map beyond the file", mapBeyondFile},
+        {"SGI colour map", SGIFile({.samples = std::vector<uint16_t>(12, 9), .colormap = 1})},
+        {"SGI unknown storage", SGIFile({.storage = 2, .samples = std::vector<uint16_t>(12, 9)})},
+        {"SGI three bytes a sample", SGIFile({.bytesPerSample = 3, .samples = std::vector<uint16_t>(12, 9)})},
+        {"SGI no channels", SGIFile({.channels = 0})},
+        {"SGI verbatim data cut", verbatimCut},
+        {"SGI run past the row", runPastRow},
+        {"SGI row ending early", rowEndsEarly},
+        {"SGI row start beyond the file", rowStartBeyondFile},
+        {"SGI row length beyond the file", rowLengthBeyondFile},
+        {"SGI tables beyond the file", tablesBeyondFile},
+    };
+    for (const auto &damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        ExpectFailure(damaged.file, kImageFileDamaged);
+    }
+}
+
+TEST(ImageDecoder, FilesOfOurEncodersReadBackToTheirPixels) {
+    constexpr int width = 12;
+    constexpr int height = 9;
+    // The pattern our encoders were given, with straight alpha.
+    const Bytes pattern = PatternBytes(width * height * 4, 7);
+    for (const char *type : {"com.truevision.tga-image", "com.sgi.sgi-image"}) {
+        SCOPED_TRACE(type);
+        const Bytes file = WriteWithOurEncoder(type, width, height);
+        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
+        ASSERT_EQ(images.size(), 1u);
+        const DecodedFileImage &image = images.front();
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        ASSERT_TRUE(image.hasAlpha);
+        for (size_t i = 0; i < pattern.size(); i += 4) {
+            const int alpha = pattern[i + 3];
+            const Pixel expected = {Mul255(pattern[i], alpha), Mul255(pattern[i + 1], alpha),
+                                    Mul255(pattern[i + 2], alpha), alpha};
+            const Pixel actual = {image.samples[i], image.samples[i + 1], image.samples[i + 2],
+                                  image.samples[i + 3]};
+            ASSERT_EQ(actual, expected) << "pixel " << i / 4;
+        }
     }
 }
 
