@@ -1,7 +1,7 @@
 // Runs the image readers over mutated copies of small image files made in code (PNG, JPEG, TIFF by the
-// reference codecs; GIF, BMP, icon, WebP and JPEG 2000 by our encoders), from a fixed seed, and prints how
-// many inputs were decoded and which codes the others failed with. Meant for a sanitizer build: any finding
-// aborts.
+// reference codecs and jxrlib; GIF, BMP, icon, WebP, JPEG 2000 and OpenEXR by our encoders), from a fixed
+// seed, and prints how many inputs were decoded and which codes the others failed with. Meant for a sanitizer
+// build: any finding aborts.
 //
 // mutate_image_readers [INPUTS] [SEED]
 
@@ -42,6 +42,8 @@ std::vector<Bytes> Seeds() {
     for (const char *type : {"com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico",
                              "org.webmproject.webp", "public.jpeg-2000"})
         seeds.push_back(WriteWithOurEncoder(type, 12, 9));
+    seeds.push_back(WriteWithOurEncoder("com.ilm.openexr-image", 12, 9));
+    seeds.push_back(WriteJPEGXRWithJxrlib(PatternBytes(12 * 9 * 4, 9), 12, 9, 4));
     return seeds;
 }
 

@@ -97,8 +97,12 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         images = DecodeICOImages(bytes, length);
         break;
     case ImageFileKind::JPEGXR:
-    case ImageFileKind::PSD:
+        images.push_back(DecodeJPEGXRImage(bytes, length));
+        break;
     case ImageFileKind::OpenEXR:
+        images.push_back(DecodeOpenEXRImage(bytes, length));
+        break;
+    case ImageFileKind::PSD:
     case ImageFileKind::ICNS:
     case ImageFileKind::SGI:
     case ImageFileKind::TGA:

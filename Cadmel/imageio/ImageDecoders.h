@@ -26,3 +26,9 @@ std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t lengt
 // A JPEG 2000 file (JP2 box structure or bare codestream): gray, gray with alpha, RGB, RGB with alpha or
 // CMYK; the size is checked against the pixel budget before the codec decodes anything.
 DecodedFileImage DecodeJPEG2000Image(const uint8_t *bytes, size_t length);
+// A JPEG XR file through the decoder program: gray, RGB or CMYK, with alpha where a pixel is not opaque.
+DecodedFileImage DecodeJPEGXRImage(const uint8_t *bytes, size_t length);
+// The first part of an OpenEXR file (scan lines or tiles, any of the library's compressions): linear light
+// to 8-bit sRGB-encoded samples, luminance alone to gray, alpha kept; the headers are checked before the
+// library reads them.
+DecodedFileImage DecodeOpenEXRImage(const uint8_t *bytes, size_t length);

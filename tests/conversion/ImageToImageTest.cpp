@@ -2,6 +2,7 @@
 #include "FileAttributes.h"
 #include "FileBytes.h"
 #include "ImageEmission.h"
+#include "ImageFixtures.h"
 #include "ImageFormats.h"
 #include "ImageToImageFixtures.h"
 #include "KitColor.h"
@@ -495,5 +496,26 @@ TEST(ImageConverters, WrittenFilesGetTheGivenAttributes) {
         ASSERT_TRUE(road.format == kImageFormatPDF ? ChangeImageFormat(&conversion)
                                                    : ConvertImageFile(&conversion));
         check(folder / road.file);
+    }
+}
+
+TEST(ConvertImageFile, OpenEXRAndJPEGXRSourcesConvertToPNG) {
+    const ScratchFolder folder;
+    // 40 x 30: opaque red left half, transparent right half.
+    Bytes rgba(40 * 30 * 4, 0);
+    for (size_t i = 0; i < 40 * 30; ++i)
+        if (i % 40 < 20)
+            rgba[i * 4] = rgba[i * 4 + 3] = 255;
+    WriteFileBytes(folder / "half.jxr", WriteJPEGXRWithJxrlib(rgba, 40, 30, 4));
+    const fs::path sources[] = {MakeHalfTransparent(folder / "half.exr", 40, 30), folder / "half.jxr"};
+    for (const fs::path &source : sources) {
+        SCOPED_TRACE(source.filename().string());
+        const fs::path png =
+            folder / (source.stem().string() + source.extension().string().substr(1) + ".png");
+        ImageConversion conversion = Conversion(source, png, kImageFormatPNG);
+        ASSERT_TRUE(ConvertImageFile(&conversion));
+        EXPECT_EQ(Identify(png, "%w %h %[fx:round(255*p{35,15}.a)] %[fx:round(255*p{5,15}.a)]"),
+                  "40 30 0 255");
+        EXPECT_EQ(PixelRGB(png, 5, 15), "255,0,0");
     }
 }

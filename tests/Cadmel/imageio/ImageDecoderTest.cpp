@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
         {"jp2:o.jp2", false, "", ImageColorModel::RGB, 12},
         {"jp2:p.jp2", true, "", ImageColorModel::RGB, 12},
         {"j2k:q.j2k", false, "-colorspace gray", ImageColorModel::Gray, 255},
+        {"exr:r.exr", false, "", ImageColorModel::RGB, 0},
+        {"exr:s.exr", true, "-compress zip", ImageColorModel::RGB, 0},
+        {"exr:t.exr", false, "-compress piz", ImageColorModel::RGB, 0},
+        // Luminance with chroma at half resolution.
+        {"exr:u.exr", true, "-define exr:color-type=YCA", ImageColorModel::RGB, 16},
     };
     const ScratchFolder folder;
     for (const FormatCase &format : cases) {
@@ -99,6 +105,17 @@ TEST(ImageDecoder, GrayAndCMYKFilesKeepTheirModel) {
     const Bytes gray = MakeWithImageMagick(folder, "png:gray.png", false, "-colorspace gray");
     const DecodedFileImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
     EXPECT_EQ(grayImage.model, ImageColorModel::Gray);
+    // Luminance in linear light: red 0.2126 and blue 0.0722, sRGB-encoded; with alpha it becomes RGB.
+    for (const bool alpha : {false, true}) {
+        const Bytes luminance =
+            MakeWithImageMagick(folder, alpha ? "exr:ya.exr" : "exr:y.exr", false,
+                                alpha ? "-define exr:color-type=YA" : "-define exr:color-type=Y");
+        const DecodedFileImage image = DecodeImageFile(luminance.data(), luminance.size()).front();
+        EXPECT_EQ(image.model, alpha ? ImageColorModel::RGB : ImageColorModel::Gray);
+        EXPECT_EQ(image.hasAlpha, alpha);
+        ExpectNear(PixelAt(image, 5, 15), {127, 127, 127, 255}, 1);
+        ExpectNear(PixelAt(image, 35, 15), {76, 76, 76, 255}, 1);
+    }
 
     for (const std::string output : {"jpeg:cmyk.jpg", "tiff:cmyk.tif", "tiff:cmyk16.tif"}) {
         SCOPED_TRACE(output);
@@ -212,7 +229,15 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
                    {0, 0, static_cast<uint8_t>(size ? 0xEA : 0), static_cast<uint8_t>(size ? 0x60 : 0)});
     }
     j2k.insert(j2k.end(), {0, 1, 7, 1, 1, 0xFF, 0xD9});
-    for (const Bytes &file : {gif, bmp, png, j2k}) {
+    // Our own OpenEXR file with its data window widened to 60000 x 60000.
+    Bytes exr = WriteWithOurEncoder("com.ilm.openexr-image", 4, 4);
+    const std::string window = std::string("dataWindow\0box2i\0\x10\0\0\0", 21);
+    const auto at = std::search(exr.begin(), exr.end(), window.begin(), window.end()) + 21 + 8;
+    ASSERT_LT(at, exr.end());
+    std::fill(at, at + 8, 0);
+    for (const std::ptrdiff_t side : {0, 4})
+        std::copy_n("\x5F\xEA", 2, at + side);
+    for (const Bytes &file : {gif, bmp, png, j2k, exr}) {
         try {
             DecodeImageFile(file.data(), file.size());
             ADD_FAILURE() << "decoded";
@@ -224,10 +249,13 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
 
 TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
     const ScratchFolder folder;
-    for (const char *output :
-         {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico", "jp2:t.jp2"}) {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const char *output : {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico",
+                               "jp2:t.jp2", "exr:t.exr"})
+        files.emplace_back(output, MakeWithImageMagick(folder, output, true));
+    files.emplace_back("jxr", WriteJPEGXRWithJxrlib(PatternBytes(12 * 9 * 4, 3), 12, 9, 4));
+    for (const auto &[output, file] : files) {
         SCOPED_TRACE(output);
-        const Bytes file = MakeWithImageMagick(folder, output, true);
         for (size_t length = 0; length < file.size(); length += 1 + length / 8) {
             Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
             try {
@@ -246,5 +274,89 @@ TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
         ADD_FAILURE() << "decoded";
     } catch (const XException &error) {
         EXPECT_EQ(error.code, kImageUnknownFormat);
+    }
+}
+
+TEST(ImageDecoder, OurEncodersFilesReadBackToTheirPixels) {
+    struct OwnFormat {
+        const char *type;
+        int tolerance;
+    };
+    for (const OwnFormat &format : {OwnFormat{"com.ilm.openexr-image", 1}}) {
+        SCOPED_TRACE(format.type);
+        const int width = 23;
+        const int height = 17;
+        const Bytes file = WriteWithOurEncoder(format.type, width, height);
+        ASSERT_FALSE(file.empty());
+        const DecodedFileImage image = DecodeImageFile(file.data(), file.size()).front();
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        ASSERT_EQ(image.model, ImageColorModel::RGB);
+        ASSERT_TRUE(image.hasAlpha);
+        // The encoder was given straight RGBA pattern samples; the reader gives them premultiplied.
+        const Bytes straight = PatternBytes(static_cast<size_t>(width) * height * 4, 7);
+        int worst = 0;
+        for (size_t i = 0; i < straight.size(); i += 4)
+            for (size_t c = 0; c < 4; ++c) {
+                const int expected = c == 3 ? straight[i + 3] : Mul255(straight[i + c], straight[i + 3]);
+                worst = std::max(worst, std::abs(image.samples[i + c] - expected));
+            }
+        EXPECT_LE(worst, format.tolerance);
+    }
+}
+
+TEST(ImageDecoder, JPEGXRFilesGiveTheirModelAndAlphaOnlyWhereItShows) {
+    struct JPEGXRCase {
+        const char *label;
+        int channels;
+        bool cmyk;
+        bool opaque;
+        ImageColorModel model;
+        bool alpha;
+    };
+    const JPEGXRCase cases[] = {
+        {"gray", 1, false, false, ImageColorModel::Gray, false},
+        {"RGB", 3, false, false, ImageColorModel::RGB, false},
+        {"RGBA", 4, false, false, ImageColorModel::RGB, true},
+        {"RGBA, all opaque", 4, false, true, ImageColorModel::RGB, false},
+        {"CMYK", 4, true, false, ImageColorModel::CMYK, false},
+    };
+    const int width = 13;
+    const int height = 11;
+    for (const JPEGXRCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes samples = PatternBytes(static_cast<size_t>(width) * height * c.channels, 5);
+        if (c.opaque)
+            for (size_t i = 3; i < samples.size(); i += 4)
+                samples[i] = 255;
+        const Bytes file = WriteJPEGXRWithJxrlib(samples, width, height, c.channels, c.cmyk, 200);
+        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
+        ASSERT_EQ(images.size(), 1u);
+        const DecodedFileImage &image = images.front();
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        ASSERT_EQ(image.model, c.model);
+        ASSERT_EQ(image.hasAlpha, c.alpha);
+        EXPECT_DOUBLE_EQ(image.resolutionX, 200);
+        const bool straightAlpha = c.channels == 4 && !c.cmyk;
+        const int colors = straightAlpha ? 3 : c.channels;
+        int worst = 0;
+        for (int i = 0; i < width * height; ++i) {
+            const uint8_t *s = samples.data() + i * c.channels;
+            const uint8_t *p = image.samples.data() + i * image.BytesPerPixel();
+            const int a = straightAlpha ? s[3] : 255;
+            for (int k = 0; k < colors; ++k)
+                worst = std::max(worst, std::abs(p[k] - Mul255(s[k], a)));
+            if (c.alpha)
+                worst = std::max(worst, std::abs(p[3] - a));
+        }
+        EXPECT_LE(worst, 1);
+    }
+    const Bytes garbage = {'I', 'I', 0xBC, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    try {
+        DecodeImageFile(garbage.data(), garbage.size());
+        ADD_FAILURE() << "decoded";
+    } catch (const XException &error) {
+        EXPECT_EQ(error.code, kImageFileDamaged);
     }
 }
