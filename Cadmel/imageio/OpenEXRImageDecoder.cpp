@@ -126,8 +126,9 @@ DecodedFileImage ReadImage(Imf::RgbaInputFile &file) {
     if ((channels & (Imf::WRITE_RGB | Imf::WRITE_Y)) == 0)
         XThrow(kImageFileDamaged);
     DecodedFileImage image;
-    image.width = window.max.x - window.min.x + 1;
-    image.height = window.max.y - window.min.y + 1;
+    // The header check has kept both sides within the pixel budget.
+    image.width = static_cast<int32_t>(int64_t{window.max.x} - window.min.x + 1);
+    image.height = static_cast<int32_t>(int64_t{window.max.y} - window.min.y + 1);
     image.hasAlpha = (channels & Imf::WRITE_A) != 0;
     // Luminance alone is gray; luminance with alpha becomes RGB with alpha.
     image.model = (channels & (Imf::WRITE_RGB | Imf::WRITE_C)) == 0 && !image.hasAlpha ? ImageColorModel::Gray
