@@ -4,6 +4,8 @@
 #include "ImageFixtures.h"
 #include "ScratchFolder.h"
 #include "XException.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
 #include "imageio/SRGBTransfer.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +276,26 @@ TEST(OpenEXRImageDecoder, FilesWithoutColourChannelsAreRefused) {
     } catch (const XException &error) {
         EXPECT_EQ(error.code, kImageFileDamaged);
     }
+}
+
+TEST(OpenEXRImageDecoder, OurGrayFilesReadBackWithTheirSamplesAndResolution) {
+    const int width = 19;
+    const int height = 7;
+    const Bytes gray = PatternBytes(static_cast<size_t>(width) * height, 11);
+    ImageRaster raster;
+    raster.width = width;
+    raster.height = height;
+    raster.samples = gray.data();
+    raster.bytesPerRow = width;
+    raster.model = ImageColorModel::Gray;
+    ImageProperties properties;
+    properties.dpiWidth = 300;
+    properties.dpiHeight = 150;
+    ImageMemorySink sink;
+    ASSERT_TRUE(ImageEncoder::ForType("com.ilm.openexr-image")->Encode(raster, properties, sink));
+    const DecodedFileImage image = DecodeImageFile(sink.Bytes().data(), sink.Bytes().size()).front();
+    EXPECT_EQ(image.model, ImageColorModel::Gray);
+    EXPECT_EQ(image.samples, gray);
+    EXPECT_DOUBLE_EQ(image.resolutionX, 300);
+    EXPECT_DOUBLE_EQ(image.resolutionY, 150);
 }
