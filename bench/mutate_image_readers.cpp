@@ -1,7 +1,7 @@
 // Runs the image readers over mutated copies of small image files made in code (PNG, JPEG, TIFF by the
-// reference codecs; GIF, BMP, icon, WebP, JPEG 2000, PSD, TGA and SGI by our encoders; an Apple icon,
-// run-length TGA and SGI by the test builders), from a fixed seed, and prints how many inputs were decoded
-// and which codes the others failed with. Meant for a sanitizer build: any finding aborts.
+// reference codecs and jxrlib; GIF, BMP, icon, WebP, JPEG 2000, PSD, TGA, SGI and OpenEXR by our encoders;
+// an Apple icon, run-length TGA and SGI by the test builders), from a fixed seed, and prints how many inputs
+// were decoded and which codes the others failed with. Meant for a sanitizer build: any finding aborts.
 //
 // mutate_image_readers [INPUTS] [SEED]
 
@@ -76,6 +76,8 @@ std::vector<Bytes> Seeds() {
         seeds.push_back(WriteWithOurEncoder(type, 12, 9));
     seeds.push_back(RunLengthTGA());
     seeds.push_back(RunLengthSGI());
+    seeds.push_back(WriteWithOurEncoder("com.ilm.openexr-image", 12, 9));
+    seeds.push_back(WriteJPEGXRWithJxrlib(PatternBytes(12 * 9 * 4, 9), 12, 9, 4));
     return seeds;
 }
 

@@ -13,6 +13,8 @@ packages=(
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
+    # ImageMagick's OpenEXR coder, which makes test inputs
+    libmagickcore-6.q16-6-extra
     # web pages printed to PDF by the conversion kit
     qt6-webengine-dev
     # the headless converter of text documents the kit cannot read itself

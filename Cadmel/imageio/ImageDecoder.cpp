@@ -109,9 +109,11 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         images = DecodeICNSImages(bytes, length);
         break;
     case ImageFileKind::JPEGXR:
+        images.push_back(DecodeJPEGXRImage(bytes, length));
+        break;
     case ImageFileKind::OpenEXR:
-        // Not read yet.
-        XThrow(kImageUnknownFormat);
+        images.push_back(DecodeOpenEXRImage(bytes, length));
+        break;
     default:
         XThrow(kImageUnknownFormat);
     }

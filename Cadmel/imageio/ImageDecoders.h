@@ -37,3 +37,9 @@ std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t leng
 DecodedFileImage DecodeTGAImage(const uint8_t *bytes, size_t length);
 // An SGI image: verbatim or run-length, 8 or 16 bits, gray, gray with alpha, RGB or RGBA.
 DecodedFileImage DecodeSGIImage(const uint8_t *bytes, size_t length);
+// A JPEG XR file through the decoder program: gray, RGB or CMYK, with alpha where a pixel is not opaque.
+DecodedFileImage DecodeJPEGXRImage(const uint8_t *bytes, size_t length);
+// The first part of an OpenEXR file (scan lines or tiles, any of the library's compressions): linear light
+// to 8-bit sRGB-encoded samples, luminance alone to gray, alpha kept; the headers are checked before the
+// library reads them.
+DecodedFileImage DecodeOpenEXRImage(const uint8_t *bytes, size_t length);

@@ -1,6 +1,7 @@
 #include "imageio/ImageEncoders.h"
 
-#include <cmath>
+#include "imageio/SRGBTransfer.h"
+
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -37,11 +38,8 @@ private:
 // sRGB-encoded 8-bit samples in linear light, which is what the format holds.
 std::vector<half> LinearTable() {
     std::vector<half> table(256);
-    for (int i = 0; i < 256; ++i) {
-        const double c = i / 255.0;
-        table[static_cast<size_t>(i)] =
-            static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-    }
+    for (int i = 0; i < 256; ++i)
+        table[static_cast<size_t>(i)] = static_cast<float>(SRGBToLinear(i / 255.0));
     return table;
 }
 
@@ -53,7 +51,8 @@ class OpenEXRImageEncoder : public ImageEncoder {
             Imf::Header header(raster.width, raster.height);
             if (properties.HasResolution()) {
                 Imf::addXDensity(header, static_cast<float>(properties.dpiWidth));
-                header.pixelAspectRatio() = static_cast<float>(properties.dpiWidth / properties.dpiHeight);
+                // The vertical density is the horizontal one times the pixel aspect ratio.
+                header.pixelAspectRatio() = static_cast<float>(properties.dpiHeight / properties.dpiWidth);
             }
             const bool alpha = raster.HasAlpha();
             const bool gray = raster.model == ImageColorModel::Gray;
@@ -70,10 +69,12 @@ class OpenEXRImageEncoder : public ImageEncoder {
                 for (size_t x = 0; x < pixels.size(); ++x) {
                     const uint8_t *p = row.data() + x * static_cast<size_t>(channels);
                     Imf::Rgba &out = pixels[x];
-                    out.r = kLinear[p[0]];
-                    out.g = kLinear[gray ? p[0] : p[1]];
-                    out.b = kLinear[gray ? p[0] : p[2]];
-                    out.a = alpha ? half(p[3] / 255.0f) : half(1.0f);
+                    // The format holds colours premultiplied in linear light.
+                    const float a = alpha ? p[3] / 255.0f : 1.0f;
+                    out.r = kLinear[p[0]] * a;
+                    out.g = kLinear[gray ? p[0] : p[1]] * a;
+                    out.b = kLinear[gray ? p[0] : p[2]] * a;
+                    out.a = a;
                 }
                 // The frame buffer is one row that moves down with y.
                 file.setFrameBuffer(pixels.data() - int64_t{y} * raster.width, 1,

@@ -222,30 +222,43 @@ TEST(ConvertImageFile, AlphaIsKeptWhereTheFormatHoldsItAndOnWhiteElsewhere) {
 }
 
 TEST(ConvertImageFile, SourcesOfEveryReadableFormatConvertToPNG) {
-    // Red left half; blue right half, or transparent with `alpha`.
+    // Red left half; blue right half, or transparent with `alpha`. ImageMagick makes them, except the
+    // Apple icon (around a PNG entry) and the JPEG XR file, which are made here.
+    const ScratchFolder folder;
+    const auto magick = [&](const char *name, const char *options, bool alpha) {
+        return MakeImage(folder / name, std::string("-size 40x30 ") + (alpha ? "xc:none" : "xc:blue") +
+                                            " -fill red -draw 'rectangle 0,0 19,29' " + options);
+    };
+    const std::string png = ReadFileBytes(MakeHalfTransparent(folder / "half.png", 32, 32));
+    WriteFileBytes(folder / "half.icns", ICNSFile({{"icp5", Bytes(png.begin(), png.end())}}));
+    Bytes rgba(40 * 30 * 4, 0);
+    for (size_t i = 0; i < 40 * 30; ++i)
+        if (i % 40 < 20)
+            rgba[i * 4] = rgba[i * 4 + 3] = 255;
+    WriteFileBytes(folder / "half.jxr", WriteJPEGXRWithJxrlib(rgba, 40, 30, 4));
     const struct {
-        const char *name;
-        const char *options;
+        fs::path source;
+        int width;
+        int height;
         bool alpha;
     } cases[] = {
-        {"a.tga", "", false},
-        {"b.tga", "-compress RLE", true},
-        {"c.sgi", "", false},
-        {"d.sgi", "-depth 8", true},
+        {magick("a.tga", "", false), 40, 30, false}, {magick("b.tga", "-compress RLE", true), 40, 30, true},
+        {magick("c.sgi", "", false), 40, 30, false}, {magick("d.sgi", "-depth 8", true), 40, 30, true},
+        {magick("e.psd", "", true), 40, 30, true},   {magick("f.exr", "", true), 40, 30, true},
+        {folder / "half.icns", 32, 32, true},        {folder / "half.jxr", 40, 30, true},
     };
-    const ScratchFolder folder;
     for (const auto &format : cases) {
-        SCOPED_TRACE(format.name);
-        const fs::path source = MakeImage(
-            folder / format.name, std::string("-size 40x30 ") + (format.alpha ? "xc:none" : "xc:blue") +
-                                      " -fill red -draw 'rectangle 0,0 19,29' " + format.options);
+        SCOPED_TRACE(format.source.filename().string());
         const fs::path output = folder / "out.png";
-        ImageConversion conversion = Conversion(source, output, kImageFormatPNG);
+        ImageConversion conversion = Conversion(format.source, output, kImageFormatPNG);
         ASSERT_TRUE(ConvertImageFile(&conversion));
-        EXPECT_EQ(Identify(output, "%w %h"), "40 30");
+        const int right = format.width - 5;
+        EXPECT_EQ(Identify(output, "%w %h"),
+                  std::to_string(format.width) + " " + std::to_string(format.height));
         EXPECT_EQ(PixelRGB(output, 5, 15), "255,0,0");
-        EXPECT_EQ(PixelRGB(output, 35, 15), format.alpha ? "255,255,255" : "0,0,255");
-        EXPECT_EQ(Identify(output, "%[fx:round(255*p{35,15}.a)]"), format.alpha ? "0" : "255");
+        EXPECT_EQ(PixelRGB(output, right, 15), format.alpha ? "255,255,255" : "0,0,255");
+        EXPECT_EQ(Identify(output, "%[fx:round(255*p{" + std::to_string(right) + ",15}.a)]"),
+                  format.alpha ? "0" : "255");
     }
 }
 
@@ -524,27 +537,5 @@ TEST(ImageConverters, WrittenFilesGetTheGivenAttributes) {
         ASSERT_TRUE(road.format == kImageFormatPDF ? ChangeImageFormat(&conversion)
                                                    : ConvertImageFile(&conversion));
         check(folder / road.file);
-    }
-}
-
-TEST(ConvertImageFile, PhotoshopAndAppleIconSourcesConvertWithTheirAlpha) {
-    const ScratchFolder folder;
-    const fs::path psd = MakeHalfTransparent(folder / "half.psd", 40, 30);
-    const std::string png = ReadFileBytes(MakeHalfTransparent(folder / "half.png", 32, 32));
-    const fs::path icns = folder / "half.icns";
-    WriteFileBytes(icns, ICNSFile({{"icp5", Bytes(png.begin(), png.end())}}));
-    const struct {
-        fs::path source;
-        const char *size;
-    } cases[] = {{psd, "40 30"}, {icns, "32 32"}};
-    for (const auto &source : cases) {
-        SCOPED_TRACE(source.source.filename());
-        const fs::path output = folder / (source.source.stem().string() + "-" +
-                                          source.source.extension().string().substr(1) + ".png");
-        ImageConversion conversion = Conversion(source.source, output, kImageFormatPNG);
-        ASSERT_TRUE(ConvertImageFile(&conversion));
-        EXPECT_EQ(Identify(output, "%w %h"), source.size);
-        EXPECT_EQ(Identify(output, "%[fx:round(255*p{2,2}.a)] %[fx:round(255*p{30,2}.a)]"), "255 0");
-        EXPECT_EQ(PixelRGB(output, 2, 2), "255,0,0");
     }
 }

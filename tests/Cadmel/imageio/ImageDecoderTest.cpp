@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -155,6 +156,11 @@ TEST(ImageDecoder, EveryReadableFormatGivesItsPixels) {
         {"sgi:x.sgi", true, "-depth 8 -compress none", ImageColorModel::RGB, 0},
         {"sgi:y.sgi", false, "-depth 16", ImageColorModel::RGB, 0},
         {"sgi:z.sgi", false, "-depth 8 -colorspace gray", ImageColorModel::Gray, 255},
+        {"exr:r.exr", false, "", ImageColorModel::RGB, 0},
+        {"exr:s.exr", true, "-compress zip", ImageColorModel::RGB, 0},
+        {"exr:t.exr", false, "-compress piz", ImageColorModel::RGB, 0},
+        // Luminance with chroma at half resolution.
+        {"exr:u.exr", true, "-define exr:color-type=YCA", ImageColorModel::RGB, 16},
     };
     const ScratchFolder folder;
     for (const FormatCase &format : cases) {
@@ -179,6 +185,17 @@ TEST(ImageDecoder, GrayAndCMYKFilesKeepTheirModel) {
     const Bytes gray = MakeWithImageMagick(folder, "png:gray.png", false, "-colorspace gray");
     const DecodedFileImage grayImage = DecodeImageFile(gray.data(), gray.size()).front();
     EXPECT_EQ(grayImage.model, ImageColorModel::Gray);
+    // Luminance in linear light: red 0.2126 and blue 0.0722, sRGB-encoded; with alpha it becomes RGB.
+    for (const bool alpha : {false, true}) {
+        const Bytes luminance =
+            MakeWithImageMagick(folder, alpha ? "exr:ya.exr" : "exr:y.exr", false,
+                                alpha ? "-define exr:color-type=YA" : "-define exr:color-type=Y");
+        const DecodedFileImage image = DecodeImageFile(luminance.data(), luminance.size()).front();
+        EXPECT_EQ(image.model, alpha ? ImageColorModel::RGB : ImageColorModel::Gray);
+        EXPECT_EQ(image.hasAlpha, alpha);
+        ExpectNear(PixelAt(image, 5, 15), {127, 127, 127, 255}, 1);
+        ExpectNear(PixelAt(image, 35, 15), {76, 76, 76, 255}, 1);
+    }
 
     for (const std::string output :
          {"jpeg:cmyk.jpg", "tiff:cmyk.tif", "tiff:cmyk16.tif", "psd:cmyk.psd", "psd:cmyk16.psd"}) {
@@ -302,7 +319,15 @@ TEST(ImageDecoder, SizesBeyondThePixelBudgetFailBeforeAllocating) {
     Bytes sgi = SGIFile({.width = 1, .height = 1, .channels = 4});
     for (const size_t size : {6, 7, 8, 9})
         sgi[size] = 0xFF;
-    for (const Bytes &file : {gif, bmp, png, j2k, psd, icns, tga, sgi})
+    // Our own OpenEXR file with its data window widened to 60000 x 60000.
+    Bytes exr = WriteWithOurEncoder("com.ilm.openexr-image", 4, 4);
+    const std::string window = std::string("dataWindow\0box2i\0\x10\0\0\0", 21);
+    const auto at = std::search(exr.begin(), exr.end(), window.begin(), window.end()) + 21 + 8;
+    ASSERT_LT(at, exr.end());
+    std::fill(at, at + 8, 0);
+    for (const std::ptrdiff_t side : {0, 4})
+        std::copy_n("\x5F\xEA", 2, at + side);
+    for (const Bytes &file : {gif, bmp, png, j2k, psd, icns, tga, sgi, exr})
         ExpectFailure(file, kAllocationFailed);
 }
 
@@ -310,12 +335,13 @@ TEST(ImageDecoder, TruncatedAndDamagedFilesFailWithACode) {
     const ScratchFolder folder;
     std::vector<std::pair<std::string, Bytes>> files;
     for (const char *output : {"png:t.png", "gif:t.gif", "bmp:t.bmp", "tiff:t.tif", "jpeg:t.jpg", "ico:t.ico",
-                               "jp2:t.jp2", "psd:t.psd", "tga:t.tga", "sgi:t.sgi"})
+                               "jp2:t.jp2", "psd:t.psd", "tga:t.tga", "sgi:t.sgi", "exr:t.exr"})
         files.emplace_back(output, MakeWithImageMagick(folder, output, true));
     const Bytes mask(256, 255);
     files.emplace_back("icns", ICNSFile({{"is32", ClassicIconPlanes()},
                                          {"s8mk", mask},
                                          {"icp4", WriteWithOurEncoder("public.png", 16, 16)}}));
+    files.emplace_back("jxr", WriteJPEGXRWithJxrlib(PatternBytes(12 * 9 * 4, 3), 12, 9, 4));
     for (const auto &[output, file] : files) {
         SCOPED_TRACE(output);
         for (size_t length = 0; length < file.size(); length += 1 + length / 8) {
@@ -567,26 +593,36 @@ TEST(ImageDecoder, DamagedTGAAndSGIFilesFailWithTheirCode) {
 }
 
 TEST(ImageDecoder, FilesOfOurEncodersReadBackToTheirPixels) {
-    constexpr int width = 12;
-    constexpr int height = 9;
-    // The pattern our encoders were given, with straight alpha.
+    // Square, as icons are.
+    constexpr int width = 16;
+    constexpr int height = 16;
+    // The pattern our encoders were given, with straight alpha; OpenEXR goes through half floats in
+    // linear light.
     const Bytes pattern = PatternBytes(width * height * 4, 7);
-    for (const char *type : {"com.truevision.tga-image", "com.sgi.sgi-image"}) {
-        SCOPED_TRACE(type);
-        const Bytes file = WriteWithOurEncoder(type, width, height);
+    const struct {
+        const char *type;
+        int tolerance;
+    } formats[] = {{"com.truevision.tga-image", 0},
+                   {"com.sgi.sgi-image", 0},
+                   {"com.adobe.photoshop-image", 0},
+                   {"com.apple.icns", 0},
+                   {"com.ilm.openexr-image", 1}};
+    for (const auto &format : formats) {
+        SCOPED_TRACE(format.type);
+        const Bytes file = WriteWithOurEncoder(format.type, width, height);
         const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
         ASSERT_EQ(images.size(), 1u);
         const DecodedFileImage &image = images.front();
         ASSERT_EQ(image.width, width);
         ASSERT_EQ(image.height, height);
+        ASSERT_EQ(image.model, ImageColorModel::RGB);
         ASSERT_TRUE(image.hasAlpha);
         for (size_t i = 0; i < pattern.size(); i += 4) {
             const int alpha = pattern[i + 3];
             const Pixel expected = {Mul255(pattern[i], alpha), Mul255(pattern[i + 1], alpha),
                                     Mul255(pattern[i + 2], alpha), alpha};
-            const Pixel actual = {image.samples[i], image.samples[i + 1], image.samples[i + 2],
-                                  image.samples[i + 3]};
-            ASSERT_EQ(actual, expected) << "pixel " << i / 4;
+            for (size_t c = 0; c < 4; ++c)
+                ASSERT_NEAR(image.samples[i + c], expected[c], format.tolerance) << "pixel " << i / 4;
         }
     }
 }
@@ -694,18 +730,7 @@ TEST(ImageDecoder, AppleIconGivesItsReadableEntriesInFileOrder) {
     ExpectNear(PixelAt(images[4], 9, 20), {128, 0, 0, 128}, 0);
 }
 
-TEST(ImageDecoder, OurPhotoshopAndIconFilesReadBackToTheirPixels) {
-    // Our PNG encoder's file of the same pixels is the reference.
-    const Bytes png = WriteWithOurEncoder("public.png", 16, 16);
-    const DecodedFileImage expected = DecodeImageFile(png.data(), png.size()).front();
-    for (const char *type : {"com.adobe.photoshop-image", "com.apple.icns"}) {
-        SCOPED_TRACE(type);
-        const Bytes file = WriteWithOurEncoder(type, 16, 16);
-        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
-        ASSERT_EQ(images.size(), 1u);
-        EXPECT_TRUE(images.front().hasAlpha);
-        EXPECT_EQ(images.front().samples, expected.samples);
-    }
+TEST(ImageDecoder, OurPhotoshopFilesKeepCMYKAlphaAndNeverDeflateTheComposite) {
     // CMYK ink with straight alpha: an opaque pixel and a transparent one.
     const Bytes cmyk = {10, 20, 30, 40, 255, 100, 0, 0, 0, 0};
     ImageRaster raster;
@@ -726,6 +751,62 @@ TEST(ImageDecoder, OurPhotoshopAndIconFilesReadBackToTheirPixels) {
     psd[psd.size() - 16 * 16 * 4 - 1] = 2;
     try {
         DecodeImageFile(psd.data(), psd.size());
+        ADD_FAILURE() << "decoded";
+    } catch (const XException &error) {
+        EXPECT_EQ(error.code, kImageFileDamaged);
+    }
+}
+
+TEST(ImageDecoder, JPEGXRFilesGiveTheirModelAndAlphaOnlyWhereItShows) {
+    struct JPEGXRCase {
+        const char *label;
+        int channels;
+        bool cmyk;
+        bool opaque;
+        ImageColorModel model;
+        bool alpha;
+    };
+    const JPEGXRCase cases[] = {
+        {"gray", 1, false, false, ImageColorModel::Gray, false},
+        {"RGB", 3, false, false, ImageColorModel::RGB, false},
+        {"RGBA", 4, false, false, ImageColorModel::RGB, true},
+        {"RGBA, all opaque", 4, false, true, ImageColorModel::RGB, false},
+        {"CMYK", 4, true, false, ImageColorModel::CMYK, false},
+    };
+    const int width = 13;
+    const int height = 11;
+    for (const JPEGXRCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes samples = PatternBytes(static_cast<size_t>(width) * height * c.channels, 5);
+        if (c.opaque)
+            for (size_t i = 3; i < samples.size(); i += 4)
+                samples[i] = 255;
+        const Bytes file = WriteJPEGXRWithJxrlib(samples, width, height, c.channels, c.cmyk, 200);
+        const std::vector<DecodedFileImage> images = DecodeImageFile(file.data(), file.size());
+        ASSERT_EQ(images.size(), 1u);
+        const DecodedFileImage &image = images.front();
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        ASSERT_EQ(image.model, c.model);
+        ASSERT_EQ(image.hasAlpha, c.alpha);
+        EXPECT_DOUBLE_EQ(image.resolutionX, 200);
+        const bool straightAlpha = c.channels == 4 && !c.cmyk;
+        const int colors = straightAlpha ? 3 : c.channels;
+        int worst = 0;
+        for (int i = 0; i < width * height; ++i) {
+            const uint8_t *s = samples.data() + i * c.channels;
+            const uint8_t *p = image.samples.data() + i * image.BytesPerPixel();
+            const int a = straightAlpha ? s[3] : 255;
+            for (int k = 0; k < colors; ++k)
+                worst = std::max(worst, std::abs(p[k] - Mul255(s[k], a)));
+            if (c.alpha)
+                worst = std::max(worst, std::abs(p[3] - a));
+        }
+        EXPECT_LE(worst, 1);
+    }
+    const Bytes garbage = {'I', 'I', 0xBC, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    try {
+        DecodeImageFile(garbage.data(), garbage.size());
         ADD_FAILURE() << "decoded";
     } catch (const XException &error) {
         EXPECT_EQ(error.code, kImageFileDamaged);
