@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
+#include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
 
 #include <bit>
@@ -20,10 +21,6 @@ uint8_t Channel(uint32_t pixel, uint32_t mask, uint8_t missing) {
     const int shift = std::countr_zero(mask);
     const uint32_t maximum = mask >> shift;
     return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / maximum);
-}
-
-uint8_t Premultiply(uint8_t color, uint8_t alpha) {
-    return static_cast<uint8_t>((color * alpha + 127) / 255);
 }
 
 } // namespace
@@ -133,9 +130,9 @@ DecodedFileImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMa
             }
             if (maskRow && !alphaChannel && (maskRow[x / 8] & (0x80 >> (x % 8))))
                 a = 0;
-            out[0] = Premultiply(r, a);
-            out[1] = Premultiply(g, a);
-            out[2] = Premultiply(b, a);
+            out[0] = static_cast<uint8_t>(Mul255<int>(r, a));
+            out[1] = static_cast<uint8_t>(Mul255<int>(g, a));
+            out[2] = static_cast<uint8_t>(Mul255<int>(b, a));
             if (image.hasAlpha)
                 out[3] = a;
         }

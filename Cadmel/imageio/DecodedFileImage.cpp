@@ -3,6 +3,7 @@
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "imageio/ImageDecoder.h"
+#include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
@@ -35,7 +36,7 @@ void DecodedFileImage::PremultiplyAlpha() {
          i += static_cast<size_t>(channels)) {
         const int alpha = samples[i + static_cast<size_t>(channels) - 1];
         for (size_t c = 0; c + 1 < static_cast<size_t>(channels); ++c)
-            samples[i + c] = static_cast<uint8_t>((samples[i + c] * alpha + 127) / 255);
+            samples[i + c] = static_cast<uint8_t>(Mul255<int>(samples[i + c], alpha));
     }
 }
 

@@ -139,13 +139,14 @@ std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t leng
         images.push_back(std::move(image));
     };
     for (const Entry &entry : entries) {
-        if (StartsWith(entry, "\x89PNG\r\n\x1A\n", 8)) {
+        const ImageFileKind kind = DetectImageFileKind(entry.data, entry.length);
+        if (kind == ImageFileKind::PNG) {
             if (total + PNGBytes(entry) > kPixelBudgetMaxBytes)
                 XThrow(kAllocationFailed);
             add(DecodePNGImage(entry.data, entry.length));
             continue;
         }
-        if (StartsWith(entry, "\0\0\0\x0CjP  \r\n\x87\n", 12) || StartsWith(entry, "\xFF\x4F\xFF\x51", 4)) {
+        if (kind == ImageFileKind::JPEG2000) {
             add(DecodeJPEG2000Image(entry.data, entry.length));
             continue;
         }

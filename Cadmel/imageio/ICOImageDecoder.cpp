@@ -5,8 +5,6 @@
 #include "imageio/ImageDecoder.h"
 #include "pixmap/XPixelBudgetCheck.h"
 
-#include <cstring>
-
 std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t length) {
     if (length < 6 || ReadLittleEndian16(bytes) != 0 || ReadLittleEndian16(bytes + 2) != 1)
         XThrow(kImageFileDamaged);
@@ -23,7 +21,7 @@ std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t lengt
         if (offset > length || size > length - offset || size < 8)
             XThrow(kImageFileDamaged);
         const uint8_t *data = bytes + offset;
-        if (std::memcmp(data, "\x89PNG\r\n\x1A\n", 8) == 0)
+        if (DetectImageFileKind(data, size) == ImageFileKind::PNG)
             images.push_back(DecodePNGImage(data, size));
         else
             images.push_back(DecodeDIBImage(data, size, true));

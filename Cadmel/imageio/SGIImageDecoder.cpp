@@ -3,7 +3,6 @@
 #include "ByteOrder.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
-#include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
 
 #include <algorithm>
@@ -105,11 +104,6 @@ DecodedFileImage DecodeSGIImage(const uint8_t *bytes, size_t length) {
                     out[c] = *row;
         }
     }
-    if (image.hasAlpha) {
-        for (size_t i = 0; i < image.samples.size(); i += 4)
-            for (size_t c = 0; c < 3; ++c)
-                image.samples[i + c] =
-                    static_cast<uint8_t>(Mul255<int>(image.samples[i + c], image.samples[i + 3]));
-    }
+    image.PremultiplyAlpha();
     return image;
 }
