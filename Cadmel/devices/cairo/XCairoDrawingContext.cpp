@@ -41,7 +41,7 @@ cairo_status_t XCairoDrawingContext::Status() const {
 
 bool XCairoDrawingContext::ApplyMatrix(const XMatrix &ctm) {
     cairo_matrix_t matrix;
-    if (!ToCairoMatrix(ctm, matrix))
+    if (!ToCairoMatrix(XMatrix(ctm, m_CellScale), matrix))
         return false;
     cairo_set_matrix(m_Cairo, &matrix);
     return true;
@@ -111,7 +111,9 @@ void XCairoDrawingContext::ConcatMatrix(const XMatrix &m) {
     cairo_matrix_t current;
     cairo_get_matrix(m_Cairo, &current);
     const XMatrix product(m, XMatrix(current.xx, current.yx, current.xy, current.yy, current.x0, current.y0));
-    ApplyMatrix(product);
+    cairo_matrix_t matrix;
+    if (ToCairoMatrix(product, matrix))
+        cairo_set_matrix(m_Cairo, &matrix);
 }
 
 void XCairoDrawingContext::SetMatrix(const XMatrix &m) {

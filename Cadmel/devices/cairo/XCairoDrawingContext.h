@@ -38,7 +38,9 @@ struct CairoMaskEntry {
     bool drawingMask = true;
 };
 
-// One open tile.
+// One open tile. The tile matrix maps the user space of ctm to the pattern space, in which the cell is
+// laid out: an image tile's image pixels, and x step by y step in that space are one cell; a cell tile's
+// content is drawn in it, and its cell is the view under ctm.
 struct CairoTileRecord {
     XMatrix ctm;
     XMatrix tileMatrix;
@@ -46,6 +48,12 @@ struct CairoTileRecord {
     XRect view;
     double xStep = 0;
     double yStep = 0;
+    // A cell tile's pattern space scaled so that its cell spans whole units (a pattern repeats by whole
+    // units of its surface); the scale of the enclosing cell tile, in force again after this one.
+    XMatrix cellScale;
+    XMatrix outerCellScale;
+    // True when cellScale makes the cell whole units from the origin of the pattern space.
+    bool wholeCell = false;
     // 1 when the tile mode repeats the cell (modes 1 to 4), else 0.
     int32_t repeat = 0;
     int32_t stroke = 0;
@@ -159,6 +167,10 @@ private:
     void ClipToNothing();
     // Restores the innermost state; false (after printing "Failed to restore") when it fails.
     bool Restore();
+    // Repeats `pattern`, whose matrix maps the user space of the tile's ctm to a space in which it repeats
+    // every `width` x `height` units, over the clip (or along the stroke) of `record`.
+    void PaintTilePattern(const CairoTileRecord &record, cairo_pattern_t *pattern, double width,
+                          double height);
     void PushGroup();
     // Ends the innermost group, first restoring states left open inside it; null without a group.
     XCairoPatternPtr PopGroup();
@@ -197,6 +209,8 @@ private:
     std::vector<Frame> m_Frames;
     // Set between a BeginTile with the image-tile flag and its EndTile.
     bool m_ImageTile = false;
+    // Applied after every matrix given while the cell of a cell tile is drawn (CairoTileRecord::cellScale).
+    XMatrix m_CellScale;
     std::vector<CairoTileRecord> m_Tiles;
     // The image pattern of the innermost image tile, made by FillImage outside mask drawing.
     XCairoPatternPtr m_ImageTilePattern;

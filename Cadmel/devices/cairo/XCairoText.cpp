@@ -63,7 +63,7 @@ XCairoScaledFontPtr XCairoDrawingContext::MakeScaledFont(const XText &run, const
     if (!face)
         return nullptr;
     cairo_matrix_t font, device;
-    if (!ToCairoMatrix(GlyphMatrix(run), font) || !ToCairoMatrix(ctm, device))
+    if (!ToCairoMatrix(GlyphMatrix(run), font) || !ToCairoMatrix(XMatrix(ctm, m_CellScale), device))
         return nullptr;
     XCairoFontOptionsPtr options(cairo_font_options_create());
     cairo_get_font_options(m_Cairo, options.get());

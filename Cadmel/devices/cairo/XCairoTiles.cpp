@@ -2,12 +2,72 @@
 
 #include "cairo/XCairoSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr int32_t kFirstRepeatingMode = 1;
 constexpr int32_t kLastRepeatingMode = 4;
+// Cells drawn one by one at most; a tile needing more is left to the PDF's repeating pattern.
+constexpr double kMaxExplicitCells = 4096;
+// Relative difference under which two lengths, or a matrix entry and 0, count as equal.
+constexpr double kSameLength = 1e-9;
+
+bool SameLength(double a, double b) {
+    return std::abs(a - b) <= kSameLength * std::max(std::abs(a), std::abs(b));
+}
+
+// True when `m` keeps lines parallel to the axes parallel to the axes: scaling, mirroring, quarter turns.
+bool KeepsAxes(const XMatrix &m) {
+    const double tolerance = kSameLength * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    return (std::abs(m.b) <= tolerance && std::abs(m.c) <= tolerance) ||
+           (std::abs(m.a) <= tolerance && std::abs(m.d) <= tolerance);
+}
+
+// Whole units, at least 1 and at most `room` (when that is at least 1), for a cell side `length` long.
+double WholeUnits(double length, double room) {
+    double units = std::max(1.0, std::ceil(length * (1 - kSameLength)));
+    if (room >= 1)
+        units = std::min(units, std::floor(room));
+    return std::min(units, kLargestCairoValue);
+}
+
+// A box of positive size with its corner at the origin.
+bool StartsAtOrigin(const XRect &r) {
+    return r.HasFiniteSize() && r.Width() > 0 && r.Height() > 0 &&
+           std::abs(r.x1) <= kSameLength * r.Width() && std::abs(r.y1) <= kSameLength * r.Height();
+}
+
+XMatrix FromCairo(const cairo_matrix_t &m) {
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+// A cell `width` x `height` units of pattern space holding the image `pattern` (image pixels are pattern
+// units), recorded scaled so that the cell spans whole units; `scale` receives that scale.
+XCairoPatternPtr RecordedImageCell(cairo_pattern_t *pattern, double width, double height, XMatrix &scale) {
+    const double columns = WholeUnits(width, 0);
+    const double rows = WholeUnits(height, 0);
+    scale = XMatrix::Scale(columns / width, rows / height);
+    const cairo_rectangle_t extents{0, 0, columns, rows};
+    XCairoSurfacePtr cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+    cairo_t *cairo = cairo_create(cell.get());
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(pattern, &identity);
+    cairo_scale(cairo, scale.a, scale.d);
+    cairo_set_source(cairo, pattern);
+    cairo_paint(cairo);
+    const cairo_status_t status = cairo_status(cairo);
+    cairo_destroy(cairo);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    XCairoPatternPtr recorded(cairo_pattern_create_for_surface(cell.get()));
+    if (cairo_pattern_status(recorded.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return recorded;
+}
 
 } // namespace
 
@@ -27,6 +87,8 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
     record.usable = ApplyMatrix(ctm);
     record.strokeMatrix = m_StrokeMatrix;
     record.hasStrokeMatrix = m_HasStrokeMatrix;
+    record.outerCellScale = m_CellScale;
+    record.cellScale = m_CellScale;
     if (imageTile) {
         // The following FillImage makes the pattern.
         record.imageTile = true;
@@ -43,7 +105,19 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
         SaveState();
         cairo_reset_clip(m_Cairo);
         cairo_new_path(m_Cairo);
-        if (record.usable && IsCairoPoint(m_Cairo, view.x1, view.y1) &&
+        // The group repeats by its whole-unit extents, which lie within those of the surface it is drawn
+        // on: a cell from the origin is scaled to span whole units there.
+        const XRect cell = XRect::Transform(ctm, view);
+        double x1, y1, x2, y2;
+        cairo_identity_matrix(m_Cairo);
+        cairo_clip_extents(m_Cairo, &x1, &y1, &x2, &y2);
+        if (record.usable && StartsAtOrigin(cell) && x1 <= 0 && y1 <= 0) {
+            record.cellScale =
+                XMatrix::Scale(WholeUnits(cell.x2, x2) / cell.x2, WholeUnits(cell.y2, y2) / cell.y2);
+            record.wholeCell = true;
+        }
+        m_CellScale = record.cellScale;
+        if (record.usable && ApplyMatrix(ctm) && IsCairoPoint(m_Cairo, view.x1, view.y1) &&
             IsCairoPoint(m_Cairo, view.x2, view.y2))
             cairo_rectangle(m_Cairo, view.x1, view.y1, view.Width(), view.Height());
         else
@@ -58,8 +132,9 @@ void XCairoDrawingContext::EndTile() {
     if (m_Tiles.empty())
         return;
     CairoTileRecord &record = m_Tiles.back();
-    const cairo_extend_t extend = record.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE;
     XCairoPatternPtr pattern;
+    double width = 0;
+    double height = 0;
     if (record.imageTile) {
         if (MaskContent()) {
             pattern = std::move(m_Masks.back().pattern);
@@ -69,28 +144,106 @@ void XCairoDrawingContext::EndTile() {
             pattern = std::move(m_ImageTilePattern);
         }
         m_ImageTile = false;
+        cairo_surface_t *image = nullptr;
+        if (pattern && cairo_pattern_get_surface(pattern.get(), &image) == CAIRO_STATUS_SUCCESS) {
+            width = cairo_image_surface_get_width(image);
+            height = cairo_image_surface_get_height(image);
+        }
+        // An image that is not the whole cell repeats with the cell around it.
+        cairo_matrix_t matrix;
+        XMatrix scale;
+        if (pattern && record.repeat &&
+            !(SameLength(width, record.xStep) && SameLength(height, record.yStep))) {
+            if (record.xStep > 0 && record.yStep > 0 && std::isfinite(record.xStep) &&
+                std::isfinite(record.yStep))
+                pattern = RecordedImageCell(pattern.get(), record.xStep, record.yStep, scale);
+            else
+                pattern.reset();
+            if (pattern && ToCairoMatrix(XMatrix(record.tileMatrix, scale), matrix)) {
+                cairo_pattern_set_matrix(pattern.get(), &matrix);
+                width = record.xStep * scale.a;
+                height = record.yStep * scale.d;
+            } else {
+                pattern.reset();
+            }
+        }
     } else {
         pattern = PopGroup();
         Restore();
         cairo_matrix_t matrix;
-        if (pattern && ToCairoMatrix(record.tileMatrix, matrix))
+        if (pattern && ToCairoMatrix(XMatrix(record.tileMatrix, record.cellScale), matrix))
             cairo_pattern_set_matrix(pattern.get(), &matrix);
         else
             pattern.reset();
-    }
-    if (pattern && record.usable) {
-        cairo_pattern_set_extend(pattern.get(), extend);
-        cairo_set_source(m_Cairo, pattern.get());
-        if (!record.imageTile) {
-            cairo_new_path(m_Cairo);
-            if (record.savedPath)
-                cairo_append_path(m_Cairo, record.savedPath.get());
+        if (record.wholeCell) {
+            const XRect cell = XRect::Transform(XMatrix(record.ctm, record.cellScale), record.view);
+            width = std::round(cell.x2);
+            height = std::round(cell.y2);
         }
+    }
+    m_CellScale = record.outerCellScale;
+    if (pattern && record.usable)
+        PaintTilePattern(record, pattern.get(), width, height);
+    m_Tiles.pop_back();
+    Restore();
+}
+
+void XCairoDrawingContext::PaintTilePattern(const CairoTileRecord &record, cairo_pattern_t *pattern,
+                                            double width, double height) {
+    // The pattern's matrix counts from the user space of the tile's ctm.
+    if (!ApplyMatrix(record.ctm))
+        return;
+    if (!record.imageTile) {
+        cairo_new_path(m_Cairo);
+        if (record.savedPath)
+            cairo_append_path(m_Cairo, record.savedPath.get());
+    }
+    cairo_matrix_t cairoMatrix;
+    cairo_pattern_get_matrix(pattern, &cairoMatrix);
+    const XMatrix toPattern = FromCairo(cairoMatrix);
+    cairo_get_matrix(m_Cairo, &cairoMatrix);
+    const XMatrix patternToDevice(XMatrix::Invert(toPattern), FromCairo(cairoMatrix));
+
+    // PDF readers repeat a cell sheared or turned on the page with its edges out of place; such a cell is
+    // drawn once for every place it shows.
+    double columns = 0, rows = 0, column0 = 0, row0 = 0;
+    if (record.repeat && !KeepsAxes(patternToDevice) && width > 0 && height > 0) {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(m_Cairo, &x1, &y1, &x2, &y2);
+        const XRect covered = XRect::Transform(toPattern, XRect{x1, y1, x2, y2});
+        column0 = std::floor(covered.x1 / width);
+        row0 = std::floor(covered.y1 / height);
+        columns = std::ceil(covered.x2 / width) - column0;
+        rows = std::ceil(covered.y2 / height) - row0;
+    }
+    const bool explicitCells = columns > 0 && rows > 0 && columns * rows <= kMaxExplicitCells;
+    if (!explicitCells) {
+        cairo_pattern_set_extend(pattern, record.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
+        cairo_set_source(m_Cairo, pattern);
         if (record.stroke)
             StrokeWithClipMatrix(record.hasStrokeMatrix, record.strokeMatrix);
         else
             cairo_paint(m_Cairo);
+        return;
     }
-    m_Tiles.pop_back();
-    Restore();
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+    for (double row = row0; row < row0 + rows; ++row) {
+        for (double column = column0; column < column0 + columns; ++column) {
+            if (!ToCairoMatrix(XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)),
+                               cairoMatrix))
+                continue;
+            cairo_pattern_set_matrix(pattern, &cairoMatrix);
+            cairo_save(m_Cairo);
+            cairo_set_source(m_Cairo, pattern);
+            if (record.stroke) {
+                if (record.hasStrokeMatrix)
+                    ApplyMatrix(record.strokeMatrix);
+                cairo_stroke_preserve(m_Cairo);
+            } else {
+                cairo_paint(m_Cairo);
+            }
+            cairo_restore(m_Cairo);
+        }
+    }
+    cairo_new_path(m_Cairo);
 }

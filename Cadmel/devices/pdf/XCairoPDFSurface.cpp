@@ -44,6 +44,26 @@ int32_t WriteNameTreeNode(XPDFIncrementalUpdate &update, const std::vector<NameT
     return update.AddObject("<< " + limits + "/Kids [" + kids + "]\n>>");
 }
 
+// The resource dictionary with each name of its categories listed once, the last of them kept, as
+// readers use it; nullopt when no name repeats.
+std::optional<std::string> ResourcesWithoutRepeatedNames(std::string_view dictionary) {
+    std::string resources(dictionary);
+    bool changed = false;
+    for (std::string_view category : {"/ExtGState", "/Pattern", "/Shading", "/XObject", "/Font"}) {
+        std::optional<std::string_view> names = PDFDictionaryValue(resources, category);
+        std::optional<std::string> cleaned = names ? PDFDictionaryWithoutRepeatedKeys(*names) : std::nullopt;
+        std::optional<std::string> replaced =
+            cleaned ? PDFDictionaryWithEntry(resources, category, *cleaned) : std::nullopt;
+        if (replaced) {
+            resources = std::move(*replaced);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return resources;
+}
+
 } // namespace
 
 std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height) {
@@ -299,50 +319,34 @@ std::optional<std::vector<int32_t>> XCairoPDFSurface::PageObjects(XPDFIncrementa
     return kids ? PDFReferenceArray(*kids) : std::nullopt;
 }
 
-void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update, std::string_view catalog) {
-    std::optional<std::string_view> pages = PDFDictionaryValue(catalog, "/Pages");
-    std::optional<int32_t> pagesObject = pages ? PDFReferenceNumber(*pages) : std::nullopt;
-    std::optional<std::vector<int32_t>> pageObjects =
-        pagesObject ? PageObjects(update, *pagesObject) : std::nullopt;
-    if (!pageObjects)
-        return;
-    // Each object is replaced once, also when pages share it.
-    std::set<int32_t> replaced;
-    for (int32_t page : *pageObjects) {
-        std::optional<std::string> pageText = update.ReadObject(page);
+void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update) {
+    // cairo writes the resources of pages, groups, masks and patterns as objects of their own, which
+    // several of them may share: each is rewritten once. A dictionary within a page is cleaned in place;
+    // those cairo writes within a stream's dictionary name a single image.
+    std::set<int32_t> dictionaries;
+    for (int32_t number = 1; number < update.TableSize(); ++number) {
+        bool stream = false;
+        std::optional<std::string> object = update.ReadObjectDictionary(number, stream);
         std::optional<std::string_view> value =
-            pageText ? PDFDictionaryValue(*pageText, "/Resources") : std::nullopt;
+            object ? PDFDictionaryValue(*object, "/Resources") : std::nullopt;
         if (!value)
             continue;
-        // cairo refers to each page's resources; a dictionary within the page is cleaned in place.
-        const std::optional<int32_t> number = PDFReferenceNumber(*value);
-        if (replaced.contains(number.value_or(page)))
+        if (const std::optional<int32_t> reference = PDFReferenceNumber(*value)) {
+            dictionaries.insert(*reference);
             continue;
-        std::optional<std::string> resources = number ? update.ReadObject(*number) : std::string(*value);
-        if (!resources)
-            continue;
-        bool changed = false;
-        for (std::string_view category : {"/ExtGState", "/Pattern", "/Shading", "/XObject", "/Font"}) {
-            std::optional<std::string_view> names = PDFDictionaryValue(*resources, category);
-            std::optional<std::string> cleaned =
-                names ? PDFDictionaryWithoutRepeatedKeys(*names) : std::nullopt;
-            std::optional<std::string> replaced =
-                cleaned ? PDFDictionaryWithEntry(*resources, category, *cleaned) : std::nullopt;
-            if (replaced) {
-                resources = std::move(replaced);
-                changed = true;
-            }
         }
-        if (!changed)
-            continue;
-        if (number) {
-            update.ReplaceObject(*number, std::move(*resources));
-            replaced.insert(*number);
-        } else if (std::optional<std::string> withResources =
-                       PDFDictionaryWithEntry(*pageText, "/Resources", *resources)) {
-            update.ReplaceObject(page, std::move(*withResources));
-            replaced.insert(page);
-        }
+        std::optional<std::string> cleaned = stream ? std::nullopt : ResourcesWithoutRepeatedNames(*value);
+        std::optional<std::string> replaced =
+            cleaned ? PDFDictionaryWithEntry(*object, "/Resources", *cleaned) : std::nullopt;
+        if (replaced)
+            update.ReplaceObject(number, std::move(*replaced));
+    }
+    for (int32_t number : dictionaries) {
+        std::optional<std::string> resources = update.ReadObject(number);
+        std::optional<std::string> cleaned =
+            resources ? ResourcesWithoutRepeatedNames(*resources) : std::nullopt;
+        if (cleaned)
+            update.ReplaceObject(number, std::move(*cleaned));
     }
 }
 
@@ -374,7 +378,7 @@ bool XCairoPDFSurface::AppendUpdate() {
     std::optional<std::string> catalog = update.ReadObject(update.RootObject());
     if (!catalog)
         return false;
-    RemoveRepeatedResourceNames(update, *catalog);
+    RemoveRepeatedResourceNames(update);
 
     if (m_TopLevelItems > 0) {
         // cairo counts the closed top-level items negatively; the outline dictionary's count is the

@@ -12,8 +12,8 @@
 // information dictionary and the outline count are written by Finish as an incremental update
 // appended to the file cairo finished.
 //
-// The update also lists each name of a page's resource dictionaries once: cairo 1.16 repeats the name of
-// an image for every time the page draws it.
+// The update also lists each name of every resource dictionary once: cairo 1.16 repeats the name of an
+// image for every time a page, a group or a pattern draws it.
 //
 // BeginPage starts every page with a fill whose extents span the page and whose ink lies outside it.
 // Before writing a page cairo unites the extents of all its operations into one region; with scattered
@@ -119,8 +119,9 @@ private:
     // The page objects listed by the page tree's root.
     static std::optional<std::vector<int32_t>> PageObjects(XPDFIncrementalUpdate &update,
                                                            int32_t pagesObject);
-    // cairo 1.16 lists an image once per use in a page's resources; each name is kept once.
-    static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update, std::string_view catalog);
+    // cairo 1.16 lists an image once per use in the resources of a page, a group or a pattern; each name
+    // is kept once, in every resource dictionary of the file.
+    static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
     std::string InfoDictionary() const;
 
     std::FILE *m_File = nullptr;

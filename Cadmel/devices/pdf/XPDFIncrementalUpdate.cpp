@@ -35,6 +35,17 @@ std::optional<int64_t> NextInteger(std::string_view text, size_t &i) {
     return value;
 }
 
+// Position of the keyword "stream" that starts an object's data (after the dictionary, not the end of
+// "endstream"), or npos.
+size_t StreamKeyword(std::string_view text) {
+    for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 6)) {
+        const char before = at > 0 ? text[at - 1] : ' ';
+        if (before == '>' || before == ' ' || before == '\n' || before == '\r')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 std::string Offset10(int64_t offset) {
     std::string digits = std::to_string(offset);
     return std::string(digits.size() < 10 ? 10 - digits.size() : 0, '0') + digits;
@@ -114,16 +125,34 @@ bool XPDFIncrementalUpdate::Read(int fd) {
 }
 
 std::optional<std::string> XPDFIncrementalUpdate::ReadObject(int32_t number) {
+    bool stream = false;
+    return ReadObjectText(number, false, stream);
+}
+
+std::optional<std::string> XPDFIncrementalUpdate::ReadObjectDictionary(int32_t number, bool &stream) {
+    return ReadObjectText(number, true, stream);
+}
+
+std::optional<std::string> XPDFIncrementalUpdate::ReadObjectText(int32_t number, bool beforeStream,
+                                                                 bool &stream) {
+    stream = false;
     if (number <= 0 || static_cast<size_t>(number) >= m_Offsets.size() || m_Offsets[number] < 0 ||
         m_Offsets[number] >= m_Length)
         return std::nullopt;
     int64_t offset = m_Offsets[number];
     std::string text;
-    int64_t length = std::min<int64_t>(4096, m_Length - offset);
+    int64_t length = std::min<int64_t>(beforeStream ? 1024 : 4096, m_Length - offset);
     while (true) {
         if (!ReadAt(m_FD, offset, length, text))
             return std::nullopt;
         size_t end = text.find("endobj");
+        if (beforeStream) {
+            const size_t data = StreamKeyword(text);
+            if (data < end) {
+                end = data;
+                stream = true;
+            }
+        }
         if (end != std::string::npos) {
             text.resize(end);
             break;

@@ -18,6 +18,11 @@ public:
     int32_t RootObject() const { return m_Root; }
     // The body of an object listed in the table read (the text between "obj" and "endobj"), or nullopt.
     std::optional<std::string> ReadObject(int32_t number);
+    // The same up to the object's stream data when it has some (`stream` tells), so that only its
+    // dictionary is read.
+    std::optional<std::string> ReadObjectDictionary(int32_t number, bool &stream);
+    // Object numbers of the table read are below this.
+    int32_t TableSize() const { return static_cast<int32_t>(m_Offsets.size()); }
 
     // Adds an object to the update and returns its new number.
     int32_t AddObject(std::string body);
@@ -30,6 +35,8 @@ public:
     bool Write();
 
 private:
+    std::optional<std::string> ReadObjectText(int32_t number, bool beforeStream, bool &stream);
+
     int m_FD = -1;
     int64_t m_Length = 0;
     int64_t m_PreviousTable = 0;

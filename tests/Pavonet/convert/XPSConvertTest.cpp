@@ -4,6 +4,7 @@
 #include "ImageFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
+#include "PNGBytes.h"
 #include "XPSPackageBuilder.h"
 #include "XRecordingDrawingContext.h"
 #include "ZipDamage.h"
@@ -469,6 +470,63 @@ TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
             EXPECT_GT(raster.Count(28 + 80 * i, 30, 50 + 80 * i, 75, RGB{255, 128, 0}, 40), 0) << i;
             EXPECT_GT(raster.Count(58 + 80 * i, 30, 77 + 80 * i, 75, RGB{0, 0, 255}, 40), 0) << i;
         }
+    }
+}
+
+TEST(ConvertXPSFile, ImageDrawnSeveralTimesInATileOrAGroupIsOneResourceOfIt) {
+    // 8 x 8 pixels, orange on the left and blue on the right; the smoothed middle is not looked at.
+    const std::string png =
+        MakeColorPNG(8, 8, [](uint32_t x, uint32_t) { return x < 4 ? 0xFF8000u : 0x0000FFu; });
+    const auto image = [](int x, int y) {
+        const std::string x0 = std::to_string(x), x1 = std::to_string(x + 20);
+        const std::string y0 = std::to_string(y), y1 = std::to_string(y + 20);
+        return "<Path Data=\"M " + x0 + "," + y0 + " L " + x1 + "," + y0 + " " + x1 + "," + y1 + " " + x0 +
+               "," + y1 +
+               " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" Viewbox=\"0,0,8,8\" "
+               "ViewboxUnits=\"Absolute\" Viewport=\"" +
+               x0 + "," + y0 +
+               ",20,20\" ViewportUnits=\"Absolute\"/>"
+               "</Path.Fill></Path>";
+    };
+    // A visual of three images repeated every 90 units, and three images in a half-transparent canvas.
+    const std::string content =
+        "<Path Data=\"M 20,100 L 380,100 380,140 20,140 Z\"><Path.Fill><VisualBrush TileMode=\"Tile\" "
+        "Viewbox=\"0,0,90,20\" ViewboxUnits=\"Absolute\" Viewport=\"20,100,90,20\" "
+        "ViewportUnits=\"Absolute\">"
+        "<VisualBrush.Visual><Canvas>" +
+        image(0, 0) + image(30, 0) + image(60, 0) +
+        "</Canvas></VisualBrush.Visual></VisualBrush></Path.Fill></Path>"
+        "<Canvas Opacity=\"0.5\">" +
+        image(20, 200) + image(60, 200) + image(100, 200) + "</Canvas>";
+    ScratchFolder folder;
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(
+        XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    document.resources = {{"/Resources/image.png", png}};
+    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    settings.resolution = 72;
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+
+    const Raster raster = Raster::Render(folder.File("out.pdf"));
+    const RGB orange{255, 128, 0}, halfOrange{255, 191, 128}, halfBlue{128, 128, 255};
+    for (int cell = 0; cell < 4; ++cell) {
+        for (int row : {102, 122}) {
+            for (int image = 0; image < 3; ++image) {
+                const int x = 20 + 90 * cell + 30 * image;
+                SCOPED_TRACE(testing::Message() << "cell " << cell << " row " << row << " image " << image);
+                EXPECT_EQ(raster.Count(x + 1, row, x + 5, row + 16, orange, 24), 4 * 16);
+                EXPECT_EQ(raster.Count(x + 15, row, x + 19, row + 16, kBlue, 24), 4 * 16);
+                EXPECT_EQ(raster.Count(x + 22, row, x + 28, row + 16, kWhite), 6 * 16);
+            }
+        }
+    }
+    for (int image = 0; image < 3; ++image) {
+        const int x = 20 + 40 * image;
+        SCOPED_TRACE(testing::Message() << "group image " << image);
+        EXPECT_EQ(raster.Count(x + 1, 202, x + 5, 218, halfOrange, 24), 4 * 16);
+        EXPECT_EQ(raster.Count(x + 15, 202, x + 19, 218, halfBlue, 24), 4 * 16);
     }
 }
 

@@ -224,9 +224,9 @@ TEST(CairoImages, ImageTileRepeatsTheImageWithoutMirroring) {
         CairoPDF pdf;
         XCairoDrawingContext &device = pdf.Device();
         auto image = HalvesImage("halves", 10);
-        // One cell is 20 x 20 page units: the image's 10 pixels span 20 units.
+        // One cell is the image's 10 x 10 pixels, which span 20 page units.
         const XMatrix toPixels(0.5, 0, 0, 0.5, 0, 0);
-        device.BeginTile({0, 0, 100, 100}, {0, 0, 20, 20}, kPageCtm, toPixels, c.mode, 20, 20, 1, 0);
+        device.BeginTile({0, 0, 100, 100}, {0, 0, 10, 10}, kPageCtm, toPixels, c.mode, 10, 10, 1, 0);
         device.FillImage(*image, kPageCtm, 0, 1);
         device.EndTile();
         ASSERT_TRUE(FinishedCleanly(pdf));
@@ -240,6 +240,33 @@ TEST(CairoImages, ImageTileRepeatsTheImageWithoutMirroring) {
     }
 }
 
+TEST(CairoImages, ImageSmallerThanItsCellRepeatsWithTheCellAroundIt) {
+    struct Case {
+        double step;    // cell side in image pixels
+        int secondCell; // where the second cell starts, in page units
+    };
+    for (const Case &c : {Case{15, 30}, Case{12.5, 25}}) {
+        SCOPED_TRACE(c.step);
+        CairoPDF pdf;
+        XCairoDrawingContext &device = pdf.Device();
+        auto image = HalvesImage("halves", 10);
+        const XMatrix toPixels(0.5, 0, 0, 0.5, 0, 0);
+        device.BeginTile({0, 0, 100, 100}, {0, 0, c.step, c.step}, kPageCtm, toPixels, 1, c.step, c.step, 1,
+                         0);
+        device.FillImage(*image, kPageCtm, 0, 1);
+        device.EndTile();
+        ASSERT_TRUE(FinishedCleanly(pdf));
+        const Raster raster = Raster::Render(pdf.Path());
+        EXPECT_TRUE(Near(raster.At(5, 5), kRed));
+        EXPECT_TRUE(Near(raster.At(15, 5), kBlue));
+        EXPECT_TRUE(Near(raster.At(c.secondCell - 3, 5), kWhite)) << raster.At(c.secondCell - 3, 5);
+        EXPECT_TRUE(Near(raster.At(c.secondCell + 3, 5), kRed)) << raster.At(c.secondCell + 3, 5);
+        EXPECT_TRUE(Near(raster.At(c.secondCell + 17, 5), kBlue)) << raster.At(c.secondCell + 17, 5);
+        EXPECT_TRUE(Near(raster.At(5, c.secondCell - 3), kWhite)) << raster.At(5, c.secondCell - 3);
+        EXPECT_TRUE(Near(raster.At(5, c.secondCell + 3), kRed)) << raster.At(5, c.secondCell + 3);
+    }
+}
+
 TEST(CairoImages, EachOpacityInAnImageTileHasItsOwnSurface) {
     CairoPDF pdf;
     XCairoDrawingContext &device = pdf.Device();
@@ -248,7 +275,7 @@ TEST(CairoImages, EachOpacityInAnImageTileHasItsOwnSurface) {
     const double alphas[] = {0.5, 1.0, 0.0};
     for (int i = 0; i < 3; ++i) {
         device.ClipPath(*RectanglePath(0, i * 30, 100, i * 30 + 30), nullptr, false, kPageCtm);
-        device.BeginTile({0, 0, 100, 100}, {0, 0, 50, 50}, kPageCtm, toPixels, 1, 50, 50, 1, 0);
+        device.BeginTile({0, 0, 100, 100}, {0, 0, 10, 10}, kPageCtm, toPixels, 1, 10, 10, 1, 0);
         device.FillImage(*image, kPageCtm, 0, alphas[i]);
         device.EndTile();
         device.PopClip();

@@ -165,6 +165,24 @@ TEST(CairoMasks, CellTileRepeatsItsView) {
     }
 }
 
+TEST(CairoMasks, CellTileOfAFractionalSizeRepeatsByItsSize) {
+    // Cells of 10.5 page units, red in their left half: the ninth starts at 84.
+    CairoPDF pdf;
+    XCairoDrawingContext &device = pdf.Device();
+    device.BeginTile(kPageBox, {0, 0, 10.5, 10.5}, kPageCtm, kPageCtm, 1, 10.5, 10.5, 0, 0);
+    Fill(device, *RectanglePath(0, 0, 5.25, 10.5), kRedRGB);
+    device.EndTile();
+    ASSERT_TRUE(FinishedCleanly(pdf));
+    // cairo's rendering: poppler's Splash rounds the period of every pattern to whole pixels.
+    const Raster raster = Raster::Render(pdf.Path(), 1, RasterTool::Cairo);
+    for (const int start : {0, 42, 84}) {
+        SCOPED_TRACE(start);
+        EXPECT_TRUE(Near(raster.At(start + 1, 1), kRed, 24)) << raster.At(start + 1, 1);
+        EXPECT_TRUE(Near(raster.At(start + 3, start + 3), kRed, 24)) << raster.At(start + 3, start + 3);
+        EXPECT_TRUE(Near(raster.At(start + 7, 1), kWhite, 24)) << raster.At(start + 7, 1);
+    }
+}
+
 TEST(CairoMasks, CellTileIsDrawnInsideTheElementClipOnly) {
     CairoPDF pdf;
     XCairoDrawingContext &device = pdf.Device();
