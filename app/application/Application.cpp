@@ -1,6 +1,5 @@
 #include "application/Application.h"
 
-#include "core/XPSFileTypes.h"
 #include "library/BookmarkController.h"
 #include "library/ImageBrowserController.h"
 #include "platform/LocalizedString.h"
@@ -8,14 +7,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include <algorithm>
 
 namespace {
-
-Application *g_Instance = nullptr;
 
 std::filesystem::path Normalised(const std::filesystem::path &path) {
     std::error_code error;
@@ -25,25 +23,25 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 
 } // namespace
 
-Application::Application() {
-    g_Instance = this;
-}
+Application::Application() = default;
 
 Application::~Application() {
     m_Bookmarks.reset();
     m_Collections.reset();
-    g_Instance = nullptr;
 }
 
 ImageBrowserController *Application::imageBrowserController() {
-    if (!m_Collections)
+    if (!m_Collections) {
         m_Collections = std::make_unique<ImageBrowserController>();
+        connect(m_Collections.get(), &ImageBrowserController::openRequested, this,
+                [this](const QString &path) { OpenFile(path.toStdString()); });
+    }
     return m_Collections.get();
 }
 
 BookmarkController *Application::bookmarkController() {
     if (!m_Bookmarks)
-        m_Bookmarks = std::make_unique<BookmarkController>();
+        m_Bookmarks = std::make_unique<BookmarkController>(this);
     return m_Bookmarks.get();
 }
 
@@ -57,16 +55,15 @@ void Application::AddFileToCollections(const Document &document) {
                                                        source->numOfPages);
 }
 
-Application *Application::instance() {
-    return g_Instance;
-}
-
-bool Application::IsXPSFileName(const QString &path) {
-    const std::string suffix = QFileInfo(path).suffix().toStdString();
-    const auto &types = GetXPSFileTypes();
-    return std::find(types.begin(), types.end(), suffix) != types.end() ||
-           std::find(types.begin(), types.end(), QFileInfo(path).suffix().toLower().toStdString()) !=
-               types.end();
+void Application::AddLibraryMenus(DocumentWindow *window) {
+    window->menuBar()->addMenu(bookmarkController()->CreateBookmarksMenu(window));
+    QMenu *windows = window->menuBar()->addMenu(LocalizedString("WindowMenu"));
+    windows->setObjectName(QStringLiteral("windowMenu"));
+    QAction *collections = windows->addAction(QStringLiteral("Show Collections"));
+    collections->setObjectName(QStringLiteral("ShowCollections"));
+    connect(windows, &QMenu::aboutToShow, collections,
+            [this, collections] { collections->setText(imageBrowserController()->ShowMenuTitle()); });
+    connect(collections, &QAction::triggered, this, [this] { imageBrowserController()->showWindow(); });
 }
 
 std::vector<DocumentWindow *> Application::windows() const {
@@ -86,7 +83,7 @@ DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
             return window;
         }
     }
-    auto *window = new DocumentWindow;
+    auto *window = new DocumentWindow(this);
     if (!window->ReadFromURL(normalised)) {
         delete window;
         if (m_OpenFailure)

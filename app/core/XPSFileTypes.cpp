@@ -10,6 +10,13 @@ const std::vector<std::string> &GetXPSFileTypes() {
     return types;
 }
 
+bool IsXPSFileExtension(std::string extension) {
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::vector<std::string> &types = GetXPSFileTypes();
+    return std::find(types.begin(), types.end(), extension) != types.end();
+}
+
 int32_t GetXPSPageCount(const std::filesystem::path &fileURL) {
     if (fileURL.empty())
         return 0;
@@ -17,10 +24,7 @@ int32_t GetXPSPageCount(const std::filesystem::path &fileURL) {
     if (extension.size() < 2)
         return 0;
     extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    const std::vector<std::string> &types = GetXPSFileTypes();
-    if (std::find(types.begin(), types.end(), extension) == types.end())
+    if (!IsXPSFileExtension(extension))
         return 0;
     XPSDocument document;
     return OpenXPSDocument(document, fileURL) ? document.pageCount : 0;

@@ -1,11 +1,11 @@
 #include "library/BookmarkController.h"
 
-#include "application/Application.h"
 #include "library/SecurityScopedBookmarks.h"
 #include "library/StoreDamageAlert.h"
 #include "platform/InfoPlist.h"
 #include "platform/LocalizedString.h"
 #include "viewer/DocumentWindow.h"
+#include "viewer/DocumentWindowHost.h"
 #include "viewer/PageView.h"
 
 #include <QCloseEvent>
@@ -63,7 +63,8 @@ QTableWidgetItem *Cell(const QString &text) {
 
 } // namespace
 
-BookmarkController::BookmarkController(QWidget *parent) : QWidget(parent, Qt::Window) {
+BookmarkController::BookmarkController(DocumentWindowHost *windows, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_Windows(windows) {
     setObjectName(QStringLiteral("BookmarksWindow"));
     setWindowTitle(LocalizedString("BookmarksWindowTitle"));
     m_Store.Open(InfoFolder() / "Bookmarks.sqlite");
@@ -300,8 +301,7 @@ DocumentWindow *BookmarkController::openBookmark(const QString &url) {
         m_MissingFile->open();
         return nullptr;
     }
-    Application *application = Application::instance();
-    DocumentWindow *window = application ? application->OpenFile(path) : nullptr;
+    DocumentWindow *window = m_Windows ? m_Windows->OpenFile(path) : nullptr;
     const int64_t page = PageOfURL(bookmark->url);
     if (window && page > 0) {
         window->document().currPageIndex = page;

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 class DocumentWindow;
+class DocumentWindowHost;
 class QDialog;
 class QLineEdit;
 class QMenu;
@@ -23,8 +24,9 @@ class BookmarkController : public QWidget {
     Q_OBJECT
 
 public:
-    // The store "Bookmarks.sqlite" in "Folivo-Info"; files are purged at once.
-    explicit BookmarkController(QWidget *parent = nullptr);
+    // The store "Bookmarks.sqlite" in "Folivo-Info"; files are purged at once. Bookmarks open their files
+    // through the host; without one they open nothing.
+    explicit BookmarkController(DocumentWindowHost *windows = nullptr, QWidget *parent = nullptr);
     ~BookmarkController() override;
 
     BookmarkStore &store() { return m_Store; }
@@ -90,6 +92,7 @@ private:
     void RemoveBookmarks(const std::vector<XPSBookmark> &bookmarks);
     void ReportDamagedStore();
 
+    QPointer<DocumentWindowHost> m_Windows;
     BookmarkStore m_Store;
     QDialog *m_AddPanel = nullptr;
     QLineEdit *m_TitleField = nullptr;

@@ -1,6 +1,5 @@
 #include "library/ImageBrowserController.h"
 
-#include "application/Application.h"
 #include "core/XPSFileTypes.h"
 #include "library/CollectionsModel.h"
 #include "library/CollectionsSort.h"
@@ -357,8 +356,7 @@ void ImageBrowserController::cellWasDoubleClickedAtIndex(int row) {
         return;
     const CollectionItem item = m_Model->at(row);
     if (QFileInfo(item.xpsPath).isFile()) {
-        if (Application *application = Application::instance())
-            application->OpenFile(item.xpsPath.toStdString());
+        emit openRequested(item.xpsPath);
         return;
     }
     if (m_Alert)

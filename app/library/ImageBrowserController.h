@@ -66,6 +66,8 @@ public:
 signals:
     // After an add run has inserted its items.
     void itemsAdded();
+    // An item whose file exists was double-clicked.
+    void openRequested(const QString &xpsPath);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,11 +1,10 @@
 #include "viewer/DocumentWindow.h"
 
-#include "application/Application.h"
-#include "application/LibraryMenus.h"
 #include "controls/CustomAlert.h"
 #include "controls/FVValidatedViewToolbar.h"
 #include "controls/NumberFields.h"
 #include "core/ConversionSettings.h"
+#include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentViewer.h"
@@ -19,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -28,7 +28,16 @@
 
 #include <cmath>
 
-DocumentWindow::DocumentWindow(QWidget *parent) : QMainWindow(parent) {
+namespace {
+
+bool IsXPSFileName(const QString &path) {
+    return IsXPSFileExtension(QFileInfo(path).suffix().toStdString());
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
+    : QMainWindow(parent), m_Host(host) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     resize(900, 1000);
@@ -54,9 +63,10 @@ DocumentWindow::DocumentWindow(QWidget *parent) : QMainWindow(parent) {
         m_Document->currPageIndex = page + 1;
         handleCollectionItem();
     });
-    if (Application *application = Application::instance()) {
-        connect(m_PageView, &PageView::pageDrawn, application, &Application::handleCollectionItem);
-        connect(application, &Application::handleCollectionItem, this, &DocumentWindow::handleCollectionItem);
+    if (m_Host) {
+        connect(m_PageView, &PageView::pageDrawn, m_Host, &DocumentWindowHost::handleCollectionItem);
+        connect(m_Host, &DocumentWindowHost::handleCollectionItem, this,
+                &DocumentWindow::handleCollectionItem);
     }
     connect(m_PageView, &PageView::scaleChanged, this, &DocumentWindow::UpdatePageControls);
 }
@@ -82,9 +92,9 @@ void DocumentWindow::BuildActions() {
         connect(item, &QAction::triggered, this, slot);
         return item;
     };
-    QAction *open = action(file, "OpenTitle", QKeySequence::Open, [] {
-        if (Application *application = Application::instance())
-            application->ShowOpenPanel();
+    QAction *open = action(file, "OpenTitle", QKeySequence::Open, [this] {
+        if (m_Host)
+            m_Host->ShowOpenPanel();
     });
     file->addSeparator();
     action(file, "SaveAsPDFTitle", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
@@ -96,7 +106,8 @@ void DocumentWindow::BuildActions() {
     action(file, "CloseTitle", QKeySequence::Close, &DocumentWindow::close);
     action(file, "QuitTitle", QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
 
-    AddLibraryMenus(this);
+    if (m_Host)
+        m_Host->AddLibraryMenus(this);
 
     QAction *zoomIn = action(view, "ZoomInTitle", QKeySequence::ZoomIn, [this] { m_PageView->zoomIn(); });
     QAction *zoomOut = action(view, "ZoomOutTitle", QKeySequence::ZoomOut, [this] { m_PageView->zoomOut(); });
@@ -160,10 +171,8 @@ bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
 void DocumentWindow::StartShowing() {
     show();
     m_Viewer->RestoreWindowFrame();
-    Application *application = Application::instance();
     const std::filesystem::path cached =
-        application ? application->CheckAndGetPDFURLFromCollections(m_Document->filePath())
-                    : std::filesystem::path();
+        m_Host ? m_Host->CheckAndGetPDFURLFromCollections(m_Document->filePath()) : std::filesystem::path();
     if (cached.empty() || !m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument())
         m_Document->StartViewingConversion();
 }
@@ -313,8 +322,8 @@ void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
     m_PageView->goToPage(int(page) - 1);
     handleCollectionItem();
-    if (Application *application = Application::instance())
-        application->AddFileToCollections(*m_Document);
+    if (m_Host)
+        m_Host->AddFileToCollections(*m_Document);
 }
 
 void DocumentWindow::ShowViewingFailure(const QString &message) {
@@ -350,7 +359,7 @@ void DocumentWindow::closeEvent(QCloseEvent *event) {
 
 void DocumentWindow::dragEnterEvent(QDragEnterEvent *event) {
     for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && Application::IsXPSFileName(url.toLocalFile())) {
+        if (url.isLocalFile() && IsXPSFileName(url.toLocalFile())) {
             event->acceptProposedAction();
             return;
         }
@@ -358,11 +367,10 @@ void DocumentWindow::dragEnterEvent(QDragEnterEvent *event) {
 }
 
 void DocumentWindow::dropEvent(QDropEvent *event) {
-    Application *application = Application::instance();
-    if (!application)
+    if (!m_Host)
         return;
     for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile() && Application::IsXPSFileName(url.toLocalFile()))
-            application->OpenFile(url.toLocalFile().toStdString());
+        if (url.isLocalFile() && IsXPSFileName(url.toLocalFile()))
+            m_Host->OpenFile(url.toLocalFile().toStdString());
     event->acceptProposedAction();
 }

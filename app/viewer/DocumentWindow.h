@@ -7,6 +7,7 @@
 #include "core/Document.h"
 #include "core/DocumentUI.h"
 #include "viewer/ConversionPanel.h"
+#include "viewer/DocumentWindowHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,8 +28,9 @@ class DocumentWindow : public QMainWindow, public DocumentUI, public ToolbarItem
     Q_OBJECT
 
 public:
-    // Takes a document that has read its file.
-    explicit DocumentWindow(QWidget *parent = nullptr);
+    // Takes a document that has read its file. Without a host the window opens nothing else and has no
+    // library menus.
+    explicit DocumentWindow(DocumentWindowHost *host = nullptr, QWidget *parent = nullptr);
     ~DocumentWindow() override;
 
     Document &document() { return *m_Document; }
@@ -84,6 +86,7 @@ private:
     bool CheckConvertOptionsAreValid(const ConversionOptions &options);
     void UpdatePageControls();
 
+    QPointer<DocumentWindowHost> m_Host;
     Document *m_Document;
     QStackedWidget *m_Stack;
     PageView *m_PageView;
