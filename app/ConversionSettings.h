@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ConversionOptions.h"
-#include "ImageConversion.h"
 #include "convert/XPSConversionSettings.h"
+#include "kit/ImageConversion.h"
 
 // XPS units of 1/96 inch become points: a Letter page is 612 x 792 in every PDF the application makes.
 inline constexpr double kPDFResolution = 72.0;

@@ -4,10 +4,10 @@
 #include "EngineLock.h"
 #include "FVUtil.h"
 #include "LocalizedString.h"
-#include "PDFToImages.h"
 #include "XException.h"
 #include "XPSFileTypes.h"
 #include "convert/XPSConvert.h"
+#include "pdftoimages/PDFToImages.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFImageExtraction.h"
 #include "PageRangeOptions.h"
+#include "pdftoimages/PDFImageExtraction.h"
 
 #include <chrono>
 #include <cstdio>

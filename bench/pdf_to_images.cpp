@@ -5,8 +5,8 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFToImages.h"
 #include "PageRangeOptions.h"
+#include "pdftoimages/PDFToImages.h"
 
 #include <atomic>
 #include <chrono>

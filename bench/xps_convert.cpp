@@ -12,8 +12,8 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "KitPDFDocument.h"
 #include "convert/XPSConvert.h"
+#include "kit/KitPDFDocument.h"
 
 #include <chrono>
 #include <csignal>
