@@ -1,8 +1,8 @@
 #include "pdfread/JPEG2000MemoryDecoder.h"
 
 #include "imageio/OpenJPEGHandles.h"
-#include "imageio/OpenJPEGMemoryInput.h"
 #include "imageio/WholeRasterBudget.h"
+#include "imageio/readers/OpenJPEGMemoryInput.h"
 
 #include <algorithm>
 #include <cstring>

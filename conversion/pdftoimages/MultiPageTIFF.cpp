@@ -1,6 +1,6 @@
 #include "pdftoimages/MultiPageTIFF.h"
 
-#include "imageio/TIFFFieldValues.h"
+#include "imageio/writers/TIFFFieldValues.h"
 
 #include <cstdarg>
 #include <memory>

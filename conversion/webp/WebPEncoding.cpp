@@ -3,8 +3,8 @@
 #include "ByteOrder.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
-#include "imageio/ImageDecoders.h"
-#include "imageio/JPEGMarkers.h"
+#include "imageio/readers/ImageDecoders.h"
+#include "imageio/readers/JPEGMarkers.h"
 #include "kit/SourceFileBytes.h"
 #include "kit/WriteDataFile.h"
 
