@@ -5,6 +5,7 @@
 #include "imaging/FileAttributes.h"
 #include "imaging/ImagePDFPage.h"
 #include "imaging/ImageRedraw.h"
+#include "imaging/OrientationTransform.h"
 #include "imaging/SourceImageLoading.h"
 #include "imaging/UnitConversion.h"
 #include "imaging/UprightImage.h"
@@ -109,7 +110,8 @@ bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &im
                        draw);
 }
 
-// Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF or a colour model asks.
+// Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF, a colour model or a
+// rotation or mirroring that changes it asks.
 bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &upright, double W, double H) {
     const double g = upright.width;
     const double h = upright.height;
@@ -122,8 +124,10 @@ bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &u
         context.resolutionY *= x / context.resolutionX;
         context.resolutionX = x;
     }
+    const bool turned =
+        !(CreateOrientationTransform(g, h, context.flipFlags, context.rotationAngle) == XMatrix());
     if (context.addImageStamp || context.addTextStamp || context.imageFormat == kImageFormatTIFFCMYK ||
-        context.colorMode != 0)
+        context.colorMode != 0 || turned)
         return RedrawImage(context, upright, upright.width, upright.height, false, {0, 0, g, h});
     if (context.imageFormat == 0)
         context.imageFormat = GetImageFormatOfURL(context.sourceURL);

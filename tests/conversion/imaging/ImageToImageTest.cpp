@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace ImageToImageFixtures;
 
@@ -129,13 +130,52 @@ TEST(ConvertImageFile, RotationTurnsTheCanvasAndSwapsTheResolutions) {
     ASSERT_TRUE(ConvertImageFile(&conversion));
     EXPECT_EQ(Identify(output, "%w %h"), "1000 500");
     EXPECT_EQ(PixelRGB(output, 990, 10), "255,255,255");
+}
 
-    // Without a redraw the rotation is not applied.
-    conversion.options.colorMode = 0;
-    conversion.rotationAngle = 90;
-    conversion.flipFlags = 0;
-    ASSERT_TRUE(ConvertImageFile(&conversion));
-    EXPECT_EQ(Identify(output, "%w %h"), "1000 500");
+TEST(ConvertImageFile, RotationAndMirroringAloneRedrawTheImage) {
+    struct Case {
+        int64_t angle;
+        int32_t flipFlags;
+        std::string size;
+        std::string resolution;
+        // Where the white corner, the red half and the blue half are.
+        std::pair<int, int> white, red, blue;
+    };
+    const Case cases[] = {
+        {90, 0, "500 1000", "150 300", {10, 990}, {100, 500}, {400, 500}},
+        {180, 0, "1000 500", "300 150", {990, 490}, {500, 400}, {500, 100}},
+        {270, 0, "500 1000", "150 300", {490, 10}, {400, 500}, {100, 500}},
+        {0, 1, "1000 500", "300 150", {990, 10}, {500, 100}, {500, 400}},
+        {0, 2, "1000 500", "300 150", {10, 490}, {500, 400}, {500, 100}},
+    };
+    const ScratchFolder folder;
+    const fs::path source = MakeWidePicture(folder / "wide.png");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flip " << c.flipFlags);
+        const fs::path output =
+            folder / ("out" + std::to_string(c.angle) + std::to_string(c.flipFlags) + ".png");
+        // No resizing, stamp or colour model: nothing but the orientation asks for a redraw.
+        ImageConversion conversion = Conversion(source, output, kImageFormatPNG);
+        conversion.rotationAngle = c.angle;
+        conversion.flipFlags = c.flipFlags;
+        ASSERT_TRUE(ConvertImageFile(&conversion));
+        EXPECT_EQ(Identify(output, "%w %h"), c.size);
+        EXPECT_EQ(Identify(output, "%[fx:round(resolution.x)] %[fx:round(resolution.y)] %U"),
+                  c.resolution + " PixelsPerInch");
+        EXPECT_EQ(PixelRGB(output, c.white.first, c.white.second), "255,255,255");
+        EXPECT_EQ(PixelRGB(output, c.red.first, c.red.second), "255,0,0");
+        EXPECT_EQ(PixelRGB(output, c.blue.first, c.blue.second), "0,0,255");
+    }
+
+    // A full turn, or no turn at all, leaves the image as it is.
+    for (const int64_t angle : {0, 360}) {
+        const fs::path output = folder / ("same" + std::to_string(angle) + ".png");
+        ImageConversion conversion = Conversion(source, output, kImageFormatPNG);
+        conversion.rotationAngle = angle;
+        ASSERT_TRUE(ConvertImageFile(&conversion));
+        EXPECT_EQ(Identify(output, "%w %h"), "1000 500");
+        EXPECT_EQ(PixelRGB(output, 10, 10), "255,255,255");
+    }
 }
 
 TEST(ConvertImageFile, EXIFOrientationIsAppliedOnRedrawAndKeptWithoutOne) {
