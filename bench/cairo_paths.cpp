@@ -34,7 +34,13 @@ void DrawShape(cairo_t *cr, const cairo_matrix_t &matrix, const PathDocument::Sh
     for (int i = 1; i < shape.pointCount; ++i)
         cairo_line_to(cr, PathDocument::Coordinate(shape.x[size_t(i)]),
                       PathDocument::Coordinate(shape.y[size_t(i)]));
-    cairo_close_path(cr);
+    // The device leaves out the closing of a filled figure, except for a box, which cairo writes as a
+    // rectangle.
+    const auto &x = shape.x;
+    const auto &y = shape.y;
+    if (shape.pointCount == 4 && ((y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
+                                  (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0])))
+        cairo_close_path(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     const auto channel = [&](int shift) { return ((shape.color >> shift) & 0xFF) / 255.0; };
     cairo_set_source_rgba(cr, channel(16), channel(8), channel(0), channel(24));

@@ -6,8 +6,9 @@
 # so it runs twice: as it comes, and with `-O compress` (mutool_compressed), whose output is about the
 # size of ours. Makes the document once (or takes the XPS file given, for
 # which cairo_paths does not apply), runs the programs in turn in every round, and prints each one's
-# best and median wall and CPU times and peak memory, then the median over the rounds of the ratios of
-# xps_convert's wall and CPU times to each other's (on a loaded machine the CPU ratio is the steadier).
+# best and median wall and CPU times, peak memory and the size of the PDF it wrote, then the median over
+# the rounds of the ratios of xps_convert's wall and CPU times to each other's (on a loaded machine the CPU
+# ratio is the steadier), and the ratio of the file sizes.
 # Builds nothing.
 #
 # compare_paths.sh BUILD_DIR [ROUNDS] [XPS]
@@ -53,7 +54,7 @@ else
     echo "note: xpstopdf is not installed (libgxps-utils), left out"
 fi
 
-# Prints "wall_ms cpu_ms peak_rss_kb" of one run of program $1; stops the script when it fails.
+# Prints "wall_ms cpu_ms peak_rss_kb pdf_bytes" of one run of program $1; stops the script when it fails.
 run() {
     local out="$work/out.pdf"
     local args
@@ -70,14 +71,16 @@ run() {
         echo "compare_paths.sh: $1 failed: $(tail -n 3 "$work/stderr")" >&2
         exit 1
     fi
-    awk '{ printf "%d %d %d\n", $1 * 1000, ($2 + $3) * 1000, $4 }' "$work/time"
+    awk -v bytes="$(stat -c %s "$out")" '{ printf "%d %d %d %d\n", $1 * 1000, ($2 + $3) * 1000, $4, bytes }' \
+        "$work/time"
 }
 
-declare -A wall cpu rss
+declare -A wall cpu rss size
 for ((round = 1; round <= rounds; ++round)); do
     line="round $round:"
     for i in "${!names[@]}"; do
-        read -r w c kb < <(run "${names[$i]}") || exit 1
+        read -r w c kb bytes < <(run "${names[$i]}") || exit 1
+        size[$i]=$bytes
         wall[$i]="${wall[$i]:-} $w"
         cpu[$i]="${cpu[$i]:-} $c"
         ((kb > ${rss[$i]:-0})) && rss[$i]=$kb
@@ -87,6 +90,10 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 
 print_programs
+for i in "${!names[@]}"; do
+    echo "${names[$i]}: PDF ${size[$i]} bytes"
+done
 for ((i = 1; i < ${#names[@]}; ++i)); do
-    echo "ratio xps_convert/${names[$i]}: wall $(ratio "${wall[0]}" "${wall[$i]}"); cpu $(ratio "${cpu[0]}" "${cpu[$i]}")"
+    echo "ratio xps_convert/${names[$i]}: wall $(ratio "${wall[0]}" "${wall[$i]}"); cpu $(ratio "${cpu[0]}" "${cpu[$i]}");" \
+        "size $(awk -v x="${size[0]}" -v y="${size[$i]}" 'BEGIN { printf "%.3f", x / y }')"
 done

@@ -17,19 +17,6 @@ constexpr double kTwoPi = 6.283185307179586;
 // Radii below this (the single-precision value of 0.001) make an arc a straight line.
 constexpr double kMinArcRadius = 0.0010000000474974513;
 
-// Coordinates that follow each command code.
-int32_t CoordCount(int32_t command) {
-    switch (command) {
-    case XPath::kMoveTo:
-    case XPath::kLineTo:
-        return 2;
-    case XPath::kCurveTo:
-        return 6;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 void XPath::Reserve(int64_t n) {
@@ -128,7 +115,7 @@ void XPath::AddRect(const XRect &r) {
 
 bool XPath::IsFinite() const {
     for (int32_t i = 0; i < m_Length;) {
-        const int32_t count = CoordCount(m_Items[i].command);
+        const int32_t count = CoordinateCount(m_Items[i].command);
         for (int32_t k = i + 1; k <= i + count; ++k)
             if (!std::isfinite(m_Items[k].coord))
                 return false;
@@ -139,7 +126,7 @@ bool XPath::IsFinite() const {
 
 void XPath::Transform(const XMatrix &m) {
     for (int32_t i = 0; i < m_Length;) {
-        const int32_t count = CoordCount(m_Items[i].command);
+        const int32_t count = CoordinateCount(m_Items[i].command);
         for (int32_t k = i + 1; k < i + 1 + count; k += 2) {
             XPoint p(m_Items[k].coord, m_Items[k + 1].coord);
             p.Transform(m);
@@ -160,7 +147,7 @@ XRect XPath::GetBounds(const XStrokeState *stroke, const XMatrix &m) const {
     XRect bounds{first.x, first.y, first.x, first.y};
     for (int32_t i = 0; i < m_Length;) {
         const int32_t command = m_Items[i].command;
-        const int32_t count = CoordCount(command);
+        const int32_t count = CoordinateCount(command);
         // A move to that ends the path draws nothing.
         if (command != kMoveTo || i + 1 + count < m_Length) {
             for (int32_t k = i + 1; k < i + 1 + count; k += 2) {

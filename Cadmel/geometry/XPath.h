@@ -25,6 +25,12 @@ public:
     static constexpr int32_t kLineTo = 1;
     static constexpr int32_t kCurveTo = 2;
     static constexpr int32_t kClosePath = 3;
+    // Coordinates that follow the command code `command`; 0 for a code that is no command.
+    static constexpr int32_t CoordinateCount(int32_t command) {
+        return command == kCurveTo ? 6 : command == kMoveTo || command == kLineTo ? 2 : 0;
+    }
+    // Whether `command` is one of the four command codes.
+    static constexpr bool IsCommand(int32_t command) { return command >= kMoveTo && command <= kClosePath; }
 
     XPath() = default;
     XPath(const XPath &) = delete;

@@ -14,16 +14,65 @@ cairo_fill_rule_t FillRule(bool evenOdd) {
     return evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
 }
 
-} // namespace
+// Whether cairo sees the four corners as an axis-aligned box: their device positions, in cairo's fixed
+// point steps of 1/256, share sides.
+bool IsDeviceBox(cairo_t *cairo, const XPathItem *items) {
+    constexpr double kFixedSteps = 256;
+    double x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = items[3 * i + 1].coord;
+        y[i] = items[3 * i + 2].coord;
+        cairo_user_to_device(cairo, &x[i], &y[i]);
+        x[i] = std::nearbyint(x[i] * kFixedSteps);
+        y[i] = std::nearbyint(y[i] * kFixedSteps);
+    }
+    return (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
+           (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]);
+}
 
-bool XCairoDrawingContext::AppendPath(const XPath &path) {
-    cairo_new_path(m_Cairo);
+// The items of `path` a fill needs. A fill closes every figure itself, so a close path at the very end,
+// which cairo writes as "h" and a move back to the figure's start, is left out, and so is a line to that
+// start just before it. A path that is one figure of four corners forming an axis-aligned box under the
+// current matrix is kept whole: cairo writes that as one rectangle.
+int32_t FillLength(cairo_t *cairo, const XPath &path) {
     const XPathItem *items = path.GetItems();
     const int32_t length = path.GetLength();
+    const int32_t last = path.GetLastCommand();
+    if (last < 0 || last != length - 1 || items[last].command != XPath::kClosePath)
+        return length;
+    int32_t figure = -1;
+    int32_t previous = -1;
+    int32_t commands = 0;
+    bool onlyLines = true;
+    for (int32_t i = 0; i < last; i += 1 + XPath::CoordinateCount(items[i].command)) {
+        const int32_t command = items[i].command;
+        if (!XPath::IsCommand(command))
+            return length;
+        if (command == XPath::kMoveTo)
+            figure = i;
+        onlyLines = onlyLines && command == (i == 0 ? XPath::kMoveTo : XPath::kLineTo);
+        previous = i;
+        ++commands;
+    }
+    const bool backToStart = figure >= 0 && previous > figure && items[previous].command == XPath::kLineTo &&
+                             items[previous + 1].coord == items[figure + 1].coord &&
+                             items[previous + 2].coord == items[figure + 2].coord;
+    constexpr int32_t kCorners = 4;
+    if (onlyLines && (commands == kCorners || (commands == kCorners + 1 && backToStart)) &&
+        IsDeviceBox(cairo, items))
+        return length;
+    return backToStart ? previous : last;
+}
+
+} // namespace
+
+bool XCairoDrawingContext::AppendPath(const XPath &path, int32_t length) {
+    cairo_new_path(m_Cairo);
+    const XPathItem *items = path.GetItems();
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
-        const int32_t coords = command == XPath::kCurveTo ? 6 : command == XPath::kClosePath ? 0 : 2;
-        if (command < XPath::kMoveTo || command > XPath::kClosePath || length - i - 1 < coords) {
+        const int32_t coords = XPath::CoordinateCount(command);
+        if (!XPath::IsCommand(command) || length - i - 1 < coords) {
             cairo_new_path(m_Cairo);
             return false;
         }
@@ -109,7 +158,7 @@ void XCairoDrawingContext::StrokeWithClipMatrix(bool hasStrokeMatrix, const XMat
 void XCairoDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm,
                                     const XColorSpace &colorSpace, std::span<const double> color,
                                     double alpha) {
-    if (!ApplyMatrix(ctm) || !AppendPath(path))
+    if (!ApplyMatrix(ctm) || !AppendPath(path, FillLength(m_Cairo, path)))
         return;
     cairo_set_fill_rule(m_Cairo, FillRule(evenOdd));
     SetSourceColor(colorSpace, color, alpha);
@@ -119,7 +168,7 @@ void XCairoDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatr
 void XCairoDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
                                       const XColorSpace &colorSpace, std::span<const double> color,
                                       double alpha) {
-    if (!ApplyMatrix(ctm) || !AppendPath(path))
+    if (!ApplyMatrix(ctm) || !AppendPath(path, path.GetLength()))
         return;
     SetStrokeParameters(stroke, ctm, true);
     SetSourceColor(colorSpace, color, alpha);
@@ -128,7 +177,7 @@ void XCairoDrawingContext::StrokePath(const XPath &path, const XStrokeState &str
 
 void XCairoDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd, const XMatrix &ctm) {
     SaveState();
-    if (!ApplyMatrix(ctm) || !AppendPath(path)) {
+    if (!ApplyMatrix(ctm) || !AppendPath(path, path.GetLength())) {
         ClipToNothing();
         return;
     }
@@ -140,7 +189,7 @@ void XCairoDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenO
 void XCairoDrawingContext::ClipStrokePath(const XPath &path, const XRect *, const XStrokeState &stroke,
                                           const XMatrix &ctm) {
     SaveState();
-    if (!ApplyMatrix(ctm) || !AppendPath(path)) {
+    if (!ApplyMatrix(ctm) || !AppendPath(path, path.GetLength())) {
         ClipToNothing();
         return;
     }

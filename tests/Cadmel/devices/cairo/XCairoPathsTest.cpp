@@ -2,6 +2,7 @@
 
 #include "color/XDeviceColorSpaces.h"
 #include "geometry/XPath.h"
+#include "geometry/XPoint.h"
 #include "geometry/XStrokeState.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -155,6 +157,75 @@ TEST(CairoPaths, MiterLimitIsSetByStrokePathOnly) {
     const std::string content = UncompressedPDF(pdf.Path());
     EXPECT_NE(content.find("\n0 j\n"), std::string::npos);
     EXPECT_NE(content.find("4 M"), std::string::npos);
+}
+
+TEST(CairoPaths, AFillWritesNoClosingForItsLastFigureAndKeepsBoxesAsRectangles) {
+    // Each shape is filled red; its operators from the colour to the fill, and its pixels.
+    struct Case {
+        const char *shape;
+        std::vector<XPoint> corners; // one closed figure through these points; the nested squares when empty
+        int closings;                // "h" operators written
+        int lines;                   // "l" operators written
+        bool rectangle;              // written as "re"
+        XPoint inside;
+        XPoint outside;
+    };
+    const Case cases[] = {
+        {"triangle", {{10, 10}, {90, 10}, {50, 90}}, 0, 2, false, {50, 30}, {15, 80}},
+        {"triangle back to its start",
+         {{10, 10}, {90, 10}, {50, 90}, {10, 10}},
+         0,
+         2,
+         false,
+         {50, 30},
+         {15, 80}},
+        {"box", {{10, 10}, {90, 10}, {90, 90}, {10, 90}}, 0, 0, true, {50, 50}, {5, 5}},
+        {"box back to its start",
+         {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}},
+         0,
+         0,
+         true,
+         {50, 50},
+         {5, 5}},
+        {"diamond", {{50, 5}, {95, 50}, {50, 95}, {5, 50}}, 0, 3, false, {50, 50}, {10, 10}},
+        {"hexagon",
+         {{30, 10}, {70, 10}, {90, 50}, {70, 90}, {30, 90}, {10, 50}},
+         0,
+         5,
+         false,
+         {50, 50},
+         {12, 12}},
+        {"nested squares", {}, 1, 6, false, {20, 50}, {50, 50}},
+    };
+    const std::regex fill(R"(\n1 0 0 rg ([^f]*) f\*?\n)");
+    const auto count = [](const std::string &operators, const char *name) {
+        const std::regex word(std::string(R"((^|\s))") + name + R"((\s|$))");
+        return std::distance(std::sregex_iterator(operators.begin(), operators.end(), word),
+                             std::sregex_iterator());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::unique_ptr<XPath> path = c.corners.empty() ? NestedSquares() : std::make_unique<XPath>();
+        for (size_t i = 0; i < c.corners.size(); ++i)
+            i == 0 ? path->MoveTo(c.corners[i].x, c.corners[i].y)
+                   : path->LineTo(c.corners[i].x, c.corners[i].y);
+        if (!c.corners.empty())
+            path->ClosePath();
+        CairoPDF pdf;
+        Fill(pdf.Device(), *path, kRedRGB, 1, true);
+        ASSERT_TRUE(pdf.Finish());
+        EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+        const std::string content = UncompressedPDF(pdf.Path());
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(content, match, fill)) << content;
+        const std::string operators = match[1].str();
+        EXPECT_EQ(count(operators, "h"), c.closings) << operators;
+        EXPECT_EQ(count(operators, "l"), c.lines) << operators;
+        EXPECT_EQ(operators.ends_with(" re"), c.rectangle) << operators;
+        const Raster raster = Raster::Render(pdf.Path());
+        EXPECT_TRUE(Near(raster.At(int(c.inside.x), int(c.inside.y)), kRed));
+        EXPECT_TRUE(Near(raster.At(int(c.outside.x), int(c.outside.y)), kWhite));
+    }
 }
 
 TEST(CairoPaths, NestedClipsIntersectAndPopInnermostFirst) {
