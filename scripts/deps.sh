@@ -11,6 +11,8 @@ packages=(
     nlohmann-json3-dev
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
+    # a private session bus for the notification tests
+    dbus-daemon dbus-session-bus-common
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
     # ImageMagick's OpenEXR coder, which makes test inputs
