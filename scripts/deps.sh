@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev
     zlib1g-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
     libjpeg62-turbo-dev libtiff-dev libjxr-dev libopenjp2-7-dev libplist-dev
-    libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libexiv2-dev libqpdf-dev
+    libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libpoppler-glib-dev libexiv2-dev libqpdf-dev
     nlohmann-json3-dev
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
