@@ -1,4 +1,4 @@
-#include "resource/BundleResourceImage.h"
+#include "imageio/BundleResourceImage.h"
 #include "PNGBytes.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"

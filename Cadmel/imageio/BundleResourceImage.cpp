@@ -1,4 +1,4 @@
-#include "resource/BundleResourceImage.h"
+#include "imageio/BundleResourceImage.h"
 
 #include "FVUtil.h"
 #include "XException.h"
