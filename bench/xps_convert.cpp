@@ -2,7 +2,7 @@
 // and the peak memory. Ctrl-C (SIGINT) or SIGTERM cancels the conversion, which then ends as a cancelled
 // conversion does, so no temporary file is left behind. Defaults are those of the conversion for viewing:
 // PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
-// application.
+// application and, as cairo's only user, permits the reset of cairo's font caches after the conversion.
 //
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
@@ -12,6 +12,8 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "ViewingSettings.h"
+#include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
 #include "kit/KitPDFDocument.h"
 
@@ -39,12 +41,8 @@ int Usage() {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
-    XPStoPDFConversionSettings settings;
-    settings.conversionType = kXPSConvertToPDF;
-    settings.pdfImageCompression = 1;
-    settings.quality = 1.0;
-    settings.resolution = 96.0;
-    settings.pageRangeType = kXPSAllPages;
+    PermitCairoFontCacheReset();
+    XPStoPDFConversionSettings settings = ViewingSettings();
     const auto option = [&settings](std::string_view name, HarnessArguments &values) {
         if (name == "--type")
             return values.Value(settings.conversionType);

@@ -1,13 +1,17 @@
 #include "FVUtil.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -68,8 +72,24 @@ fs::path NormalPath(const fs::path &path) {
 
 } // namespace
 
-int CompareSystemVersion(int, int, int) {
-    return 1;
+int CompareSystemVersion(int major, int minor, int fixLevel) {
+    struct utsname system {};
+    std::array<int64_t, 3> running{};
+    if (::uname(&system) == 0) {
+        const char *at = system.release;
+        const char *end = at + std::strlen(at);
+        for (size_t part = 0; part < running.size(); ++part) {
+            const auto [next, ec] = std::from_chars(at, end, running[part]);
+            if (ec != std::errc() || next == end || *next != '.')
+                break;
+            at = next + 1;
+        }
+    }
+    const std::array<int64_t, 3> requested{major, minor, fixLevel};
+    for (size_t part = 0; part < running.size(); ++part)
+        if (running[part] != requested[part])
+            return static_cast<int>(std::clamp<int64_t>(running[part] - requested[part], INT_MIN, INT_MAX));
+    return 0;
 }
 
 fs::path GetApplicationSupportFolder(std::string_view name) {

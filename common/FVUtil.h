@@ -15,8 +15,9 @@
 
 // Operating system
 
-// Running minus requested version at the first part that differs. The running system counts as newer
-// than every version a caller can name, so the answer is always 1.
+// Running minus requested version at the first part that differs (major, then minor, then fix level):
+// negative when the running system is older, 0 when equal, positive when newer. The running version is
+// the kernel release uname gives ("6.1.0-18-amd64" is 6.1.0; a missing or unreadable part counts as 0).
 int CompareSystemVersion(int major, int minor, int fixLevel);
 
 // Unique names. Names are kept inside their folder: "/" and NUL become "_", and a name that would be

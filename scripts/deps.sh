@@ -7,10 +7,12 @@ packages=(
     libgtest-dev libgmock-dev
     zlib1g-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
     libjpeg62-turbo-dev libtiff-dev libjxr-dev libopenjp2-7-dev libplist-dev
-    libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libexiv2-dev libqpdf-dev
+    libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libpoppler-glib-dev libexiv2-dev libqpdf-dev
     nlohmann-json3-dev
     fonts-dejavu-core
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
+    # a private session bus for the notification tests
+    dbus-daemon dbus-session-bus-common
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
     # ImageMagick's OpenEXR coder, which makes test inputs

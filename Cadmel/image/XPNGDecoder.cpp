@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-
 bool IsType(const uint8_t *p, const char *type) {
     return std::memcmp(p, type, 4) == 0;
 }
@@ -356,4 +355,50 @@ XPixelMap *XPNGDecoder::DecodeToPixelMap(const uint8_t *bytes, int64_t length) {
         map->Premultiply();
     m_Data.reset();
     return map.release();
+}
+
+const char *PNGErrorText(int code) {
+    switch (code) {
+    case kPNGBadHeaderLength:
+        return "IHDR: bad length";
+    case kPNGBadWidth:
+        return "IHDR: bad width";
+    case kPNGBadHeight:
+        return "IHDR: bad height";
+    case kPNGBadBitDepth:
+        return "IHDR: bad bit depth";
+    case kPNGBadRGBDepth:
+    case kPNGBadPaletteDepth:
+    case kPNGBadGrayAlphaDepth:
+    case kPNGBadRGBADepth:
+        return "IHDR: bit depth not allowed for the colour type";
+    case kPNGBadColorType:
+        return "IHDR: bad colour type";
+    case kPNGBadCompressionMethod:
+        return "IHDR: unknown compression method";
+    case kPNGBadFilterMethod:
+        return "IHDR: unknown filter method";
+    case kPNGBadInterlaceMethod:
+        return "IHDR: unknown interlace method";
+    case kPNGBadTransparencyLength:
+        return "tRNS: bad length";
+    case kPNGInflateFailed:
+    case kPNGInflateInitFailed:
+    case kPNGInflateEndFailed:
+        return "IDAT: damaged compressed data";
+    case kPNGTooMuchData:
+    case kPNGDataAfterStream:
+        return "IDAT: extra compressed data";
+    case kPNGNotPNG:
+        return "not a PNG file";
+    case kPNGHeaderPastEnd:
+    case kPNGChunkPastEnd:
+        return "chunk past the end of the file";
+    case kPNGHeaderNotFirst:
+        return "IHDR: not the first chunk";
+    case kPNGMapFailed:
+        return "out of memory";
+    default:
+        return "damaged PNG data";
+    }
 }

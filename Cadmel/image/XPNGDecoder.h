@@ -54,6 +54,9 @@ inline constexpr int kPNGInflateEndFailed = -180;
 // Thrown for an image beyond the pixel budget and for a map that cannot be made.
 inline constexpr int kPNGMapFailed = -181;
 
+// A short text telling what a code above means ("IHDR: bad width"); "damaged PNG data" for other codes.
+const char *PNGErrorText(int code);
+
 class XPNGDecoder {
 public:
     XPNGDecoder();

@@ -2,6 +2,7 @@
 
 #include "XException.h"
 #include "cairo/XCairoDrawingContext.h"
+#include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConversionSettings.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocument.h"
@@ -181,5 +182,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
     }
     document.fontCache.reset();
     document.currentPage = nullptr;
+    // Every cairo object of this conversion is gone; conversions that run one at a time leave nothing
+    // of their fonts in cairo (where the program permits it, see XCairoFontCaches.h).
+    ResetCairoFontCaches();
     return result;
 }

@@ -58,11 +58,11 @@ ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent
     m_Model = new CollectionsModel(this);
     BuildWindow();
 
-    const double zoom = UserDefault(kZoomKey).toDouble();
+    const double zoom = GetUserDefault(kZoomKey).toDouble();
     m_ZoomSlider->setValue(int(std::lround((zoom > 0 ? std::min(zoom, 1.0) : kDefaultZoom) * kSliderSteps)));
     zoomSliderDidChange();
-    m_IsDescendingOrder = UserDefault(kSortOrderKey).toBool();
-    const int sort = std::max(0, UserDefault(kSortKey).toInt());
+    m_IsDescendingOrder = GetUserDefault(kSortOrderKey).toBool();
+    const int sort = std::max(0, GetUserDefault(kSortKey).toInt());
     m_SortPopup->setCurrentIndex(std::max(0, m_SortPopup->findData(sort)));
 
     CollectionsLoad load = ReadCollections();

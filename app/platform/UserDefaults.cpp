@@ -23,8 +23,14 @@ QString UserDefaultsPath() {
     return config + QStringLiteral("/Folivo/Defaults.plist");
 }
 
-QVariant UserDefault(const QString &key) {
+QVariant GetUserDefault(const QString &key) {
     return ReadDefaults().value(key);
+}
+
+void RemoveUserDefault(const QString &key) {
+    QVariantMap defaults = ReadDefaults();
+    if (defaults.remove(key) > 0)
+        WritePropertyList(UserDefaultsPath(), defaults);
 }
 
 void SetUserDefault(const QString &key, const QVariant &value) {

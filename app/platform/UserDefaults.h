@@ -9,6 +9,8 @@
 // The defaults file; $XDG_CONFIG_HOME falls back to ~/.config.
 QString UserDefaultsPath();
 // The value of a top-level key; invalid when the file or the key is missing or the file is damaged.
-QVariant UserDefault(const QString &key);
+QVariant GetUserDefault(const QString &key);
 // Sets a top-level key and writes the file; a damaged file is replaced by one holding the key.
 void SetUserDefault(const QString &key, const QVariant &value);
+// Removes a top-level key and writes the file; a file without the key, or damaged, is left as it is.
+void RemoveUserDefault(const QString &key);

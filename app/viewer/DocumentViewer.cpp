@@ -529,7 +529,7 @@ void DocumentViewer::setUserDefaultOrApplicationDefaultValue() {
         m_Document->currPageIndex = 1;
         m_PageView->setAutoScales(true);
         m_PageView->setDisplayMode(1);
-        sidebarState = IntegerValue(UserDefault(QStringLiteral("DocumentDisplayType"))).value_or(0);
+        sidebarState = IntegerValue(GetUserDefault(QStringLiteral("DocumentDisplayType"))).value_or(0);
         if (sidebarState == 0)
             sidebarState = kSidebarThumbnails;
     }

@@ -12,7 +12,7 @@ const QString kFilesInfoKey = QStringLiteral("Queltofilesinfo");
 const QString kUpdatedAtKey = QStringLiteral("updated at");
 
 QVariantMap FilesInfo() {
-    const QVariant info = UserDefault(kFilesInfoKey);
+    const QVariant info = GetUserDefault(kFilesInfoKey);
     return info.typeId() == QMetaType::QVariantMap ? info.toMap() : QVariantMap();
 }
 

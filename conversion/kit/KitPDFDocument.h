@@ -26,6 +26,9 @@ public:
     bool Unlock(const std::string &password);
     int PageCount() const;
     poppler::document &Document() const { return *m_Document; }
+    // The file's bytes and the password that unlocked it (empty when none did).
+    const std::vector<uint8_t> &Bytes() const { return m_Bytes; }
+    const std::string &Password() const { return m_Password; }
     // Another parse of the same bytes, unlocked like this one; null when that fails.
     std::unique_ptr<poppler::document> Copy() const;
 

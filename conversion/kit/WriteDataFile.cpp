@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <system_error>
 
-bool WriteDataFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
+bool WriteDataFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, bool *created) {
+    if (created)
+        *created = true;
     if (path == "-")
         return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
     XSafeOutputFile output;
-    if (!output.TryOpen(path))
+    std::FILE *file = output.TryOpen(path) ? std::fopen(output.WritePath().c_str(), "wbe") : nullptr;
+    if (!file) {
+        if (created)
+            *created = false;
         return false;
-    std::FILE *file = std::fopen(output.WritePath().c_str(), "wbe");
-    if (!file)
-        return false;
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written && output.Commit();
 }

@@ -2,11 +2,16 @@
 
 #include "XException.h"
 #include "filter/XCCITTFaxDecode.h"
+#include "pdfread/JPEG2000MemoryDecoder.h"
+#include "pdfread/JPEGMemoryCodec.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -104,6 +109,34 @@ bool DecodeFax(const std::vector<uint8_t> &encoded, QPDFObjectHandle parameters,
     return size > 0;
 }
 
+bool IsImageFilter(QPDFObjectHandle filter) {
+    PDFStreamFormat format;
+    return IsCodecFilter(filter, format) || IsFaxFilter(filter);
+}
+
+// The samples of JPEG or JPEG 2000 data, for a filter that follows it; false when they cannot be decoded
+// or pass `maxBytes`.
+bool DecodeImageSamples(const std::vector<uint8_t> &encoded, PDFStreamFormat format, int64_t maxBytes,
+                        std::vector<uint8_t> &samples) {
+    if (format == PDFStreamFormat::JPEG2000) {
+        int32_t model = 0, components = 0;
+        if (DecodeJPEG2000FromData(encoded, &samples, 0, 0, &model, &components, nullptr) != 0)
+            return false;
+    } else {
+        int32_t model = 0, width = 0, height = 0;
+        uint8_t *pixels = nullptr;
+        size_t size = 0;
+        double resolutionX = 72, resolutionY = 72;
+        const int failed = DecodeJPEGFromMemory(encoded.data(), encoded.size(), &model, 0, &pixels, &size,
+                                                &width, &height, &resolutionX, &resolutionY);
+        const std::unique_ptr<uint8_t, decltype(&std::free)> owned(pixels, &std::free);
+        if (failed != 0 || !pixels)
+            return false;
+        samples.assign(pixels, pixels + size);
+    }
+    return static_cast<int64_t>(samples.size()) <= maxBytes;
+}
+
 // Pipes the decoded data of `stream` into `data`; false when qpdf cannot decode its filters.
 bool PipeDecoded(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit limit,
                  std::vector<uint8_t> &data) {
@@ -126,6 +159,23 @@ bool PipeDecoded(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit limit
     return succeeded || !data.empty();
 }
 
+// Decodes `bytes` through one image filter, or through a run of general filters with qpdf.
+bool DecodeFilters(QPDF *owner, const std::vector<uint8_t> &bytes, std::span<const QPDFObjectHandle> filters,
+                   std::span<const QPDFObjectHandle> parameters, int64_t maxBytes, PDFStreamLimit limit,
+                   std::vector<uint8_t> &decoded) {
+    PDFStreamFormat format = PDFStreamFormat::Raw;
+    if (IsFaxFilter(filters.front()))
+        return DecodeFax(bytes, parameters.front(), maxBytes, limit, decoded);
+    if (IsCodecFilter(filters.front(), format))
+        return DecodeImageSamples(bytes, format, maxBytes, decoded);
+    if (!owner)
+        return false;
+    QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+    dictionary.replaceKey("/Filter", QPDFObjectHandle::newArray({filters.begin(), filters.end()}));
+    dictionary.replaceKey("/DecodeParms", QPDFObjectHandle::newArray({parameters.begin(), parameters.end()}));
+    return PipeDecoded(MakePDFStream(*owner, bytes, dictionary), maxBytes, limit, decoded);
+}
+
 } // namespace
 
 bool CopyPDFStreamData(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit limit, PDFStreamData &data) {
@@ -135,49 +185,52 @@ bool CopyPDFStreamData(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit
     QPDFObjectHandle dictionary = stream.getDict();
     std::vector<QPDFObjectHandle> filters = AsList(dictionary.getKey("/Filter"));
     std::vector<QPDFObjectHandle> parameters = AsList(dictionary.getKey("/DecodeParms"));
-    PDFStreamFormat format = PDFStreamFormat::Raw;
-    const bool fax = !filters.empty() && IsFaxFilter(filters.back());
-    if (filters.empty() || (!fax && !IsCodecFilter(filters.back(), format)))
+    parameters.resize(filters.size(), QPDFObjectHandle::newNull());
+    const auto own = std::find_if(filters.rbegin(), filters.rend(),
+                                  [](QPDFObjectHandle filter) { return IsImageFilter(filter); });
+    if (own == filters.rend())
         return PipeDecoded(stream, maxBytes, limit, data.bytes);
 
-    // The last filter is ours to decode: the ones before it go through qpdf.
-    const QPDFObjectHandle lastParameters =
-        parameters.size() == filters.size() ? parameters.back() : QPDFObjectHandle::newNull();
-    filters.pop_back();
-    for (QPDFObjectHandle &filter : filters) {
-        PDFStreamFormat inner;
-        if (IsCodecFilter(filter, inner) || IsFaxFilter(filter))
-            return false;
+    // A last DCTDecode or JPXDecode filter is left for the caller's decoders.
+    if (IsCodecFilter(filters.back(), data.format)) {
+        filters.pop_back();
+        parameters.pop_back();
     }
-    data.format = format;
     std::shared_ptr<Buffer> raw;
     try {
         raw = stream.getRawStreamData();
     } catch (const std::exception &) {
         return false;
     }
-    if (!fax && static_cast<int64_t>(raw->getSize()) > maxBytes && limit == PDFStreamLimit::Fail)
+    if (data.format != PDFStreamFormat::Raw && static_cast<int64_t>(raw->getSize()) > maxBytes &&
+        limit == PDFStreamLimit::Fail)
         XThrow(kAllocationFailed);
-    const uint8_t *bytes = raw->getBuffer();
-    std::vector<uint8_t> encoded(bytes, bytes + raw->getSize());
-    if (!filters.empty()) {
-        QPDFObjectHandle inner = QPDFObjectHandle::newDictionary();
-        inner.replaceKey("/Filter", QPDFObjectHandle::newArray(filters));
-        if (parameters.size() > filters.size())
-            parameters.resize(filters.size());
-        if (!parameters.empty())
-            inner.replaceKey("/DecodeParms", QPDFObjectHandle::newArray(parameters));
-        QPDF *owner = stream.getOwningQPDF();
-        if (!owner)
-            return false;
+    std::vector<uint8_t> bytes(raw->getBuffer(), raw->getBuffer() + raw->getSize());
+    QPDF *owner = stream.getOwningQPDF();
+    // Each filter decodes what the one before it gave, in the order listed; the last one decoded keeps
+    // to the caller's limit, the ones before it to the budget of intermediate data.
+    for (size_t first = 0; first < filters.size();) {
+        size_t end = first + 1;
+        if (!IsImageFilter(filters[first]))
+            while (end < filters.size() && !IsImageFilter(filters[end]))
+                ++end;
+        const bool last = end == filters.size();
+        const int64_t budget = last ? maxBytes : kPDFIntermediateDataBudget;
+        const PDFStreamLimit overflow = last ? limit : PDFStreamLimit::Fail;
         std::vector<uint8_t> decoded;
-        if (!PipeDecoded(MakePDFStream(*owner, encoded, inner), maxBytes, limit, decoded))
+        try {
+            if (!DecodeFilters(owner, bytes, std::span(filters).subspan(first, end - first),
+                               std::span(parameters).subspan(first, end - first), budget, overflow, decoded))
+                return false;
+        } catch (const XException &error) {
+            if (last || error.code != kAllocationFailed)
+                throw;
             return false;
-        encoded = std::move(decoded);
+        }
+        bytes = std::move(decoded);
+        first = end;
     }
-    if (fax)
-        return DecodeFax(encoded, lastParameters, maxBytes, limit, data.bytes);
-    data.bytes = std::move(encoded);
+    data.bytes = std::move(bytes);
     return true;
 }
 

@@ -25,10 +25,14 @@ enum class PDFStreamLimit {
     Fail,
 };
 
-// Decodes the filters of `stream` up to a last DCTDecode or JPXDecode filter, which is left for the caller;
-// a last CCITTFaxDecode filter is decoded too. Data cut short (a damaged or truncated filter stream) keeps
-// what was decoded. False when a filter cannot be decoded here (JBIG2Decode, a codec or fax filter before
-// others, unknown names).
+// Bytes a filter in the middle of a chain may give the filter after it.
+inline constexpr int64_t kPDFIntermediateDataBudget = int64_t{256} << 20;
+
+// Decodes the filters of `stream` in their order up to a last DCTDecode or JPXDecode filter, which is left
+// for the caller; every other filter decodes what the one before it gave, so a JPEG, JPEG 2000 or fax
+// filter followed by others passes its decoded samples on. Data cut short (a damaged or truncated filter
+// stream) keeps what was decoded. False when a filter cannot be decoded here (JBIG2Decode, unknown names)
+// or the data a filter in the middle gives cannot be decoded or passes kPDFIntermediateDataBudget.
 bool CopyPDFStreamData(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit limit, PDFStreamData &data);
 
 // A stream owned by `owner` that holds `bytes` under `dictionary`; used for inline images and for data

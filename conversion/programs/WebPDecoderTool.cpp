@@ -2,7 +2,6 @@
 // PAM, PPM, BMP, TIFF, PGM of the planes, raw YUV or the alpha plane.
 #include "FVProgramEntry.h"
 #include "ToolArguments.h"
-#include "XException.h"
 #include "kit/SourceFileBytes.h"
 #include "webp/WebPConversion.h"
 
@@ -12,7 +11,30 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
+
+// The whole input file; false after printing why when it cannot be opened or read to its end.
+bool ReadInputFile(const char *path, std::vector<uint8_t> &bytes) {
+    std::FILE *file = std::fopen(path, "rbe");
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file), &info) != 0 || info.st_size > kMaxSourceFileBytes) {
+        if (file)
+            std::fclose(file);
+        std::fprintf(stderr, "cannot open input file '%s'\n", path);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (read != bytes.size()) {
+        std::fprintf(stderr, "Could not read %d bytes of data from file %s\n", static_cast<int>(bytes.size()),
+                     path);
+        return false;
+    }
+    return true;
+}
 
 void Help() {
     std::printf("Usage: dwebp in_file [options] [-o out_file]\n\n"
@@ -154,12 +176,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::vector<uint8_t> bytes;
-    try {
-        bytes = ReadSourceFileBytes(input);
-    } catch (const XException &) {
-        std::fprintf(stderr, "cannot open input file '%s'\n", input);
+    if (!ReadInputFile(input, bytes))
         return 1;
-    }
     if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
         std::fprintf(stderr, "Status: %d\n", static_cast<int>(VP8_STATUS_BITSTREAM_ERROR));
         return 1;

@@ -67,6 +67,16 @@ int EncodeImageFileToWebP(const std::filesystem::path &inputPath, const std::fil
 // when the picture already has a size. True when it was filled.
 bool LoadPictureFromFile(const std::filesystem::path &path, WebPPicture &picture, bool keepAlpha,
                          WebPMetadata *metadata);
+// The readers LoadPictureFromFile chooses between by the file's first bytes: the file's image (its first
+// page for TIFF) imported into the picture, alpha kept only when asked, and its metadata when `metadata`
+// is given. `bytes` are the file's, `path` names it in the diagnostics. False, after printing why, when
+// the image or its metadata cannot be read.
+bool ReadPngPicture(const std::filesystem::path &path, const std::vector<uint8_t> &bytes,
+                    WebPPicture &picture, bool keepAlpha, WebPMetadata *metadata);
+bool ReadJpegPicture(const std::filesystem::path &path, const std::vector<uint8_t> &bytes,
+                     WebPPicture &picture, WebPMetadata *metadata);
+bool ReadTiffPicture(const std::filesystem::path &path, const std::vector<uint8_t> &bytes,
+                     WebPPicture &picture, bool keepAlpha, WebPMetadata *metadata);
 // The metadata markers of a JPEG file: EXIF (APP1), XMP (APP1) and the ICC profile (APP2 segments in
 // order). False after printing why when they are inconsistent.
 bool ReadJPEGMetadata(const uint8_t *bytes, size_t length, WebPMetadata &metadata);

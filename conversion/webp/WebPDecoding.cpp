@@ -254,9 +254,12 @@ bool SaveDecodedImage(const WebPDecBuffer &buffer, WebPOutputFormat format,
         bytes = MakeAlphaPGM(buffer);
         break;
     }
-    const bool saved = WriteDataFile(path, bytes);
+    bool created = false;
+    const bool saved = WriteDataFile(path, bytes, &created);
     if (saved)
         std::fprintf(stderr, path == "-" ? "Saved to stdout\n" : "Saved file %s\n", path.c_str());
+    else if (!created)
+        std::fprintf(stderr, "Error opening output file %s\n", path.c_str());
     else
         std::fprintf(stderr, path == "-" ? "Error writing to stdout !!\n" : "Error writing file %s !!\n",
                      path.c_str());

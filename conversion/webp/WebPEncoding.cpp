@@ -2,11 +2,14 @@
 
 #include "ByteOrder.h"
 #include "XException.h"
+#include "image/TIFFMemoryFile.h"
+#include "image/XPNGDecoder.h"
 #include "imageio/ImageDecoder.h"
 #include "imageio/readers/ImageDecoders.h"
 #include "imageio/readers/JPEGMarkers.h"
 #include "kit/SourceFileBytes.h"
 #include "kit/WriteDataFile.h"
+#include "pixmap/XPixelBudgetCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,6 +142,74 @@ bool ReadJPEGMetadata(const uint8_t *bytes, size_t length, WebPMetadata &metadat
     return true;
 }
 
+bool ReadJpegPicture(const std::filesystem::path &, const std::vector<uint8_t> &bytes, WebPPicture &picture,
+                     WebPMetadata *metadata) {
+    bool loaded = false;
+    try {
+        loaded = (!metadata || ReadJPEGMetadata(bytes.data(), bytes.size(), *metadata)) &&
+                 ImportImage(DecodeJPEGImage(bytes.data(), bytes.size()), picture, false);
+    } catch (const XException &) {
+        loaded = false;
+    }
+    if (metadata && !loaded)
+        std::fprintf(stderr, "Error extracting JPEG metadata!\n");
+    return loaded;
+}
+
+bool ReadPngPicture(const std::filesystem::path &, const std::vector<uint8_t> &bytes, WebPPicture &picture,
+                    bool keepAlpha, WebPMetadata *metadata) {
+    if (metadata && !ReadPNGMetadata(bytes.data(), bytes.size(), *metadata)) {
+        std::fprintf(stderr, "Error extracting PNG metadata!\n");
+        return false;
+    }
+    int failure = 0;
+    try {
+        return ImportImage(DecodePNGImage(bytes.data(), bytes.size(), &failure), picture, keepAlpha);
+    } catch (const XException &) {
+        std::fprintf(stderr, "libpng error: %s\n", PNGErrorText(failure));
+        return false;
+    }
+}
+
+bool ReadTiffPicture(const std::filesystem::path &path, const std::vector<uint8_t> &bytes,
+                     WebPPicture &picture, bool keepAlpha, WebPMetadata *metadata) {
+    TIFFMemoryFile file{bytes.data(), bytes.size(), 0};
+    const TIFFHandle tiff = OpenTIFFInMemory(file);
+    if (!tiff) {
+        std::fprintf(stderr, "Error! Cannot open TIFF file '%s'\n", path.c_str());
+        return false;
+    }
+    const int directories = TIFFNumberOfDirectories(tiff.get());
+    if (directories > 1)
+        std::fprintf(stderr,
+                     "Warning: multi-directory TIFF files are not supported.\n"
+                     "Only the first will be used, %d will be ignored.\n",
+                     directories - 1);
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0) {
+        std::fprintf(stderr, "Error! Cannot retrieve TIFF image dimensions.\n");
+        return false;
+    }
+    try {
+        XPixelBudgetCheck(width, height, 4, kAllocationFailed);
+    } catch (const XException &) {
+        std::fprintf(stderr, "Error allocating TIFF RGBA memory!\n");
+        return false;
+    }
+    if (metadata && !ReadTIFFMetadata(bytes.data(), bytes.size(), *metadata)) {
+        std::fprintf(stderr, "Error extracting TIFF metadata!\n");
+        return false;
+    }
+    try {
+        return ImportImage(DecodeTIFFImages(bytes.data(), bytes.size()).front(), picture, keepAlpha);
+    } catch (const XException &error) {
+        if (error.code == kAllocationFailed)
+            std::fprintf(stderr, "Error allocating TIFF RGBA memory!\n");
+        return false;
+    }
+}
+
 bool LoadPictureFromFile(const std::filesystem::path &path, WebPPicture &picture, bool keepAlpha,
                          WebPMetadata *metadata) {
     std::vector<uint8_t> bytes;
@@ -151,33 +222,18 @@ bool LoadPictureFromFile(const std::filesystem::path &path, WebPPicture &picture
     if (picture.width > 0 && picture.height > 0)
         return ReadYUV(bytes, picture);
     bool loaded = false;
-    try {
-        const ImageFileKind kind = DetectImageFileKind(bytes.data(), bytes.size());
-        if (kind == ImageFileKind::JPEG) {
-            loaded = (!metadata || ReadJPEGMetadata(bytes.data(), bytes.size(), *metadata)) &&
-                     ImportImage(DecodeJPEGImage(bytes.data(), bytes.size()), picture, keepAlpha);
-            if (metadata && !loaded)
-                std::fprintf(stderr, "Error extracting JPEG metadata!\n");
-        } else if (kind == ImageFileKind::PNG) {
-            loaded = !metadata || ReadPNGMetadata(bytes.data(), bytes.size(), *metadata);
-            if (!loaded)
-                std::fprintf(stderr, "Error extracting PNG metadata!\n");
-            loaded = loaded && ImportImage(DecodePNGImage(bytes.data(), bytes.size()), picture, keepAlpha);
-        } else if (kind == ImageFileKind::TIFF) {
-            if (metadata && !ReadTIFFMetadata(bytes.data(), bytes.size(), *metadata)) {
-                std::fprintf(stderr, "Error extracting TIFF metadata!\n");
-                XThrow(kImageFileDamaged);
-            }
-            const std::vector<DecodedFileImage> pages = DecodeTIFFImages(bytes.data(), bytes.size());
-            if (pages.size() > 1)
-                std::fprintf(stderr,
-                             "Warning: multi-directory TIFF files are not supported.\n"
-                             "Only the first will be used, %d will be ignored.\n",
-                             static_cast<int>(pages.size() - 1));
-            loaded = ImportImage(pages.front(), picture, keepAlpha);
-        }
-    } catch (const XException &) {
-        loaded = false;
+    switch (DetectImageFileKind(bytes.data(), bytes.size())) {
+    case ImageFileKind::JPEG:
+        loaded = ReadJpegPicture(path, bytes, picture, metadata);
+        break;
+    case ImageFileKind::PNG:
+        loaded = ReadPngPicture(path, bytes, picture, keepAlpha, metadata);
+        break;
+    case ImageFileKind::TIFF:
+        loaded = ReadTiffPicture(path, bytes, picture, keepAlpha, metadata);
+        break;
+    default:
+        break;
     }
     if (!loaded)
         std::fprintf(stderr, "Error! Could not process file %s\n", path.c_str());

@@ -2,9 +2,11 @@
 #include "FileBytes.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
+#include "ShellCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -19,11 +21,26 @@ unsigned Mode(const fs::path &path) {
 
 } // namespace
 
-TEST(SystemVersion, RunningSystemIsNewerThanAnyRequested) {
-    EXPECT_GT(CompareSystemVersion(10, 7, 0), 0);
-    EXPECT_GT(CompareSystemVersion(10, 7, 3), 0);
-    EXPECT_GT(CompareSystemVersion(10, 8, 0), 0);
-    EXPECT_GT(CompareSystemVersion(99, 99, 99), 0);
+TEST(SystemVersion, IsRunningMinusRequestedAtTheFirstPartThatDiffers) {
+    // The kernel release as the uname tool prints it, e.g. "6.1.0-18-amd64".
+    const std::string release = RunCommand("uname -r");
+    int v[3] = {0, 0, 0};
+    const char *at = release.c_str();
+    for (int &part : v) {
+        const auto [next, ec] = std::from_chars(at, at + std::strlen(at), part);
+        ASSERT_EQ(ec, std::errc()) << release;
+        at = *next == '.' ? next + 1 : next;
+    }
+    const struct {
+        int major, minor, fixLevel, expected;
+    } cases[] = {
+        {v[0], v[1], v[2], 0},     {v[0] + 1, v[1], v[2], -1},    {v[0] - 1, v[1] + 9, v[2] + 9, 1},
+        {v[0], v[1] + 2, 0, -2},   {v[0], v[1] - 3, v[2] + 9, 3}, {v[0], v[1], v[2] + 1, -1},
+        {v[0], v[1], v[2] - 4, 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CompareSystemVersion(c.major, c.minor, c.fixLevel), c.expected)
+            << release << " against " << c.major << '.' << c.minor << '.' << c.fixLevel;
 }
 
 TEST(ApplicationSupportFolder, LivesUnderXdgDataHomeAndIsMadePrivate) {

@@ -10,7 +10,7 @@
 // Gray, RGB or CMYK baseline or progressive JPEG with its JFIF or EXIF resolution and EXIF orientation.
 DecodedFileImage DecodeJPEGImage(const uint8_t *bytes, size_t length);
 // Any PNG; 16-bit samples keep their high byte, gray with alpha becomes RGB with alpha.
-DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length);
+DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length, int *decoderCode = nullptr);
 // Every directory of a TIFF file as RGB with alpha where the file has it, gray or CMYK where it is such.
 std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length);
 // Every frame of a GIF as it shows on its logical screen (earlier frames beneath, disposed of as they ask);

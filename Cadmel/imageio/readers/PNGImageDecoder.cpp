@@ -5,7 +5,7 @@
 #include "imageio/DecodedFileImage.h"
 #include "pixmap/XPixelMap.h"
 
-DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length) {
+DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length, int *decoderCode) {
     XPNGDecoder decoder;
     // Files without a pHYs chunk are read at 72 dots per inch, as image files are.
     decoder.m_XResolution = decoder.m_YResolution = 72;
@@ -13,6 +13,8 @@ DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length) {
     try {
         decoded = decoder.DecodeToPixelMap(bytes, static_cast<int64_t>(length));
     } catch (const XException &error) {
+        if (decoderCode)
+            *decoderCode = error.code;
         XThrow(error.code == kPNGMapFailed ? kAllocationFailed : kImageFileDamaged);
     }
     const XPixelMapPtr map(decoded);

@@ -208,11 +208,11 @@ private slots:
         QCOMPARE(collections.zoomSlider()->value(), 40);
         QCOMPARE(collections.imageBrowser()->cell()->CellSize(), QSize(205, 205));
         collections.zoomSlider()->setValue(80);
-        QCOMPARE(UserDefault(QStringLiteral("CollectionsZoom")).toDouble(), 0.8);
+        QCOMPARE(GetUserDefault(QStringLiteral("CollectionsZoom")).toDouble(), 0.8);
         QCOMPARE(collections.imageBrowser()->cell()->CellSize(), QSize(410, 410));
         ChooseSort(collections, kSortSize);
-        QCOMPARE(UserDefault(QStringLiteral("CollectionsSort")).toInt(), int(kSortSize));
-        QCOMPARE(UserDefault(QStringLiteral("CollectionsSortOrder")).toBool(), false);
+        QCOMPARE(GetUserDefault(QStringLiteral("CollectionsSort")).toInt(), int(kSortSize));
+        QCOMPARE(GetUserDefault(QStringLiteral("CollectionsSortOrder")).toBool(), false);
     }
 
     void filesDroppedFromOutsideAreAddedWhereTheyFall() {

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(entry.value("DocumentDisplayHeight"), QVariant(qlonglong(700)));
         QCOMPARE(entry.value("DocumentDisplayType"), QVariant(qlonglong(1)));
         QCOMPARE(entry.value("updated at").typeId(), QMetaType::QDateTime);
-        QCOMPARE(UserDefault("DocumentDisplayType"), QVariant(qlonglong(1)));
+        QCOMPARE(GetUserDefault("DocumentDisplayType"), QVariant(qlonglong(1)));
 
         window = OpenShown();
         QVERIFY(window);
@@ -175,12 +175,12 @@ private slots:
                                      {"updated at", start.addSecs(i == 1 ? 1800 : 60 * i)}});
         SetUserDefault("Queltofilesinfo", files);
         SetUserPreference("/files/20.xps", "PDFPageIndex", qlonglong(3));
-        QVariantMap after = UserDefault("Queltofilesinfo").toMap();
+        QVariantMap after = GetUserDefault("Queltofilesinfo").toMap();
         QCOMPARE(after.size(), kMaximumViewStates);
         QVERIFY(!after.contains("/files/00.xps"));
         QVERIFY(after.contains("/files/20.xps"));
         SetUserPreference("/files/21.xps", "PDFPageIndex", qlonglong(5));
-        after = UserDefault("Queltofilesinfo").toMap();
+        after = GetUserDefault("Queltofilesinfo").toMap();
         QCOMPARE(after.size(), kMaximumViewStates);
         QVERIFY(after.contains("/files/01.xps"));
         QVERIFY(!after.contains("/files/02.xps"));
@@ -197,7 +197,7 @@ private slots:
         window->close();
         QVERIFY(WaitFor([&] { return window.isNull(); }));
         QVERIFY(Entry(damaged).isEmpty());
-        QVERIFY(!UserDefault("DocumentDisplayType").isValid());
+        QVERIFY(!GetUserDefault("DocumentDisplayType").isValid());
     }
 };
 

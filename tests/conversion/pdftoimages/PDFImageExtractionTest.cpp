@@ -56,6 +56,21 @@ std::vector<uint8_t> ExtractOne(TestPDF &pdf, QPDFObjectHandle image, bool alpha
     return Pixels(file, alpha);
 }
 
+// A lossless JPEG 2000 file of RGB samples made by our own encoder; empty when it fails.
+std::string LosslessJPEG2000(const Bytes &rgb, int width, int height) {
+    ImageRaster raster;
+    raster.width = width;
+    raster.height = height;
+    raster.samples = rgb.data();
+    raster.bytesPerRow = int64_t{width} * 3;
+    ImageProperties properties;
+    properties.lossyQuality = 1;
+    ImageMemorySink sink;
+    if (!ImageEncoder::ForType("public.jpeg-2000")->Encode(raster, properties, sink))
+        return {};
+    return std::string(sink.Bytes().begin(), sink.Bytes().end());
+}
+
 void ExpectNear(const std::vector<uint8_t> &actual, const std::vector<int> &expected, int tolerance,
                 const std::string &what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
@@ -222,18 +237,9 @@ TEST(PDFImageExtraction, JPEGAndJPEG2000GoThroughTheKitsDecoders) {
                expected, 0, "jpeg");
 
     const Bytes rgb = PatternBytes(6 * 5 * 3, 7);
-    ImageRaster raster;
-    raster.width = 6;
-    raster.height = 5;
-    raster.samples = rgb.data();
-    raster.bytesPerRow = 18;
-    ImageProperties properties;
-    properties.lossyQuality = 1;
-    ImageMemorySink sink;
-    ASSERT_TRUE(ImageEncoder::ForType("public.jpeg-2000")->Encode(raster, properties, sink));
     TestPDF second;
-    ExpectNear(ExtractOne(second, second.Image("/Width 6 /Height 5 /Filter /JPXDecode",
-                                               std::string(sink.Bytes().begin(), sink.Bytes().end()))),
+    ExpectNear(ExtractOne(second,
+                          second.Image("/Width 6 /Height 5 /Filter /JPXDecode", LosslessJPEG2000(rgb, 6, 5))),
                std::vector<int>(rgb.begin(), rgb.end()), 0, "jpx");
 }
 
@@ -282,6 +288,60 @@ TEST(PDFImageExtraction, FaxImagesGoThroughTheFaxDecoder) {
         ASSERT_EQ(pixels.size(), size_t{30} * static_cast<size_t>(c.width) * 3) << c.name;
         pixels.resize(static_cast<size_t>(c.rows) * static_cast<size_t>(c.width) * 3);
         ExpectNear(pixels, expected(c.width, c.rows), 0, c.name);
+    }
+}
+
+TEST(PDFImageExtraction, ImageFiltersFollowedByOthersDecodeInTheirOrder) {
+    // Each chain decodes to the gray samples 200 100 50 16 32 48, written as hexadecimal text that the
+    // image filter carries and the ASCIIHexDecode after it reads.
+    const std::string text = "C86432102030";
+    const std::vector<int> gray{200, 200, 200, 100, 100, 100, 50, 50, 50, 16, 16, 16, 32, 32, 32, 48, 48, 48};
+    ScratchFolder folder;
+
+    // Group 4 fax rows whose bits are the text (black pixels are 1 in PBM and with BlackIs1).
+    const int columns = static_cast<int>(text.size()) * 8;
+    std::ofstream(folder / "text.pbm", std::ios::binary) << "P4\n" << columns << " 1\n" << text;
+    ASSERT_EQ(RunCommandWithStatus("convert " + Quoted(folder / "text.pbm") +
+                                   " group4:" + Quoted(folder / "text.g4"))
+                  .exitCode,
+              0);
+    const std::string fax = ReadFileBytes(folder / "text.g4");
+    const std::string faxParameters =
+        "<< /K -1 /Columns " + std::to_string(columns) + " /Rows 1 /BlackIs1 true >>";
+
+    // A lossless JPEG 2000 picture of 4 RGB pixels whose samples are the text.
+    const std::string jpx = LosslessJPEG2000(Bytes(text.begin(), text.end()), 4, 1);
+
+    // A flat JPEG of the character F (70): its 128 samples become 64 bytes of 255.
+    ASSERT_EQ(RunCommandWithStatus("convert -size 16x8 xc:'rgb(70,70,70)' -colorspace Gray -quality 100 " +
+                                   Quoted(folder / "flat.jpg"))
+                  .exitCode,
+              0);
+    const std::string jpeg = ReadFileBytes(folder / "flat.jpg");
+
+    const struct {
+        const char *name;
+        std::string entries;
+        std::string data;
+        std::vector<int> rgb;
+    } cases[] = {
+        {"fax, then hex",
+         "/Width 6 /Filter [/CCITTFaxDecode /ASCIIHexDecode] /DecodeParms [" + faxParameters + " null]", fax,
+         gray},
+        {"flate, fax, then hex",
+         "/Width 6 /Filter [/FlateDecode /CCITTFaxDecode /ASCIIHexDecode] /DecodeParms [null " +
+             faxParameters + " null]",
+         Str(ZlibCompress(Bytes(fax.begin(), fax.end()))), gray},
+        {"JPEG 2000, then hex", "/Width 6 /Filter [/JPXDecode /ASCIIHexDecode]", jpx, gray},
+        {"JPEG, then hex", "/Width 64 /Filter [/DCTDecode /ASCIIHexDecode]", jpeg,
+         std::vector<int>(64 * 3, 255)},
+    };
+    for (const auto &c : cases) {
+        TestPDF pdf;
+        ExpectNear(
+            ExtractOne(
+                pdf, pdf.Image(c.entries + " /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", c.data)),
+            c.rgb, 0, c.name);
     }
 }
 

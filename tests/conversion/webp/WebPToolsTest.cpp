@@ -1,8 +1,14 @@
+#include "PNGBytes.h"
 #include "imaging/ImageToImageFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace ImageToImageFixtures;
 
@@ -100,4 +106,93 @@ TEST(WebPTools, DecoderSavesEachFormat) {
     EXPECT_FALSE(fs::exists(folder / "x.png"));
     result = Decoder("-h");
     EXPECT_NE(result.output.find("Usage: dwebp in_file [options] [-o out_file]"), std::string::npos);
+}
+
+TEST(WebPTools, BrokenFilesAreToldByTheReaderAndWriterThatMetThem) {
+    const ScratchFolder folder;
+    const auto write = [&](const char *name, const std::string &bytes) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    // A PNG whose header gives a width of 0.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    PutBigEndian(header, 0);
+    PutBigEndian(header, 1);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IEND", "");
+    // A little-endian TIFF signature and nothing a directory could be read from.
+    const fs::path noDirectory = write("broken.tif", std::string("II*\0\xff\xff\xff\x7f", 8) + "garbage");
+    // A TIFF of 65535 x 65535 8-bit gray pixels: its RGBA raster passes the pixel budget.
+    std::string huge("II*\0\x08\0\0\0", 8);
+    const auto entry = [&huge](uint16_t tag, uint16_t type, uint32_t value) {
+        const uint8_t bytes[12] = {
+            uint8_t(tag),        uint8_t(tag >> 8),    uint8_t(type),       0, 1, 0, 0, 0, uint8_t(value),
+            uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        huge.append(reinterpret_cast<const char *>(bytes), 12);
+    };
+    huge += std::string("\x08\0", 2);
+    for (const auto &[tag, type, value] :
+         std::vector<std::tuple<uint16_t, uint16_t, uint32_t>>{{256, 3, 65535},
+                                                               {257, 3, 65535},
+                                                               {258, 3, 8},
+                                                               {259, 3, 1},
+                                                               {262, 3, 1},
+                                                               {273, 4, 110},
+                                                               {277, 3, 1},
+                                                               {279, 4, 0xFFFE0001u}})
+        entry(tag, type, value);
+    huge += std::string(4, '\0') + std::string(16, '\x80');
+
+    const fs::path badPNG = write("zero.png", png);
+    const fs::path hugeTIFF = write("huge.tif", huge);
+    const struct {
+        fs::path input;
+        std::string messages[2];
+    } encoderCases[] = {
+        {badPNG,
+         {"libpng error: IHDR: bad width\n", "Error! Could not process file " + badPNG.string() + "\n"}},
+        {noDirectory,
+         {"Error! Cannot open TIFF file '" + noDirectory.string() + "'\n",
+          "Error! Could not process file " + noDirectory.string() + "\n"}},
+        {hugeTIFF, {"Error allocating TIFF RGBA memory!\n", "Error! Could not process file"}},
+    };
+    for (const auto &c : encoderCases) {
+        SCOPED_TRACE(c.input);
+        const ToolResult result = Encoder(Quoted(c.input) + " -o " + Quoted(folder / "out.webp"));
+        EXPECT_NE(result.exitCode, 0);
+        for (const std::string &message : c.messages)
+            EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+        EXPECT_FALSE(fs::exists(folder / "out.webp"));
+    }
+
+    // The decoder: a folder opens but cannot be read; an output folder that is missing cannot be opened.
+    const fs::path webp = folder / "half.webp";
+    ASSERT_EQ(Encoder("-lossless -quiet " + Quoted(MakeHalfTransparent(folder / "half.png", 8, 4)) + " -o " +
+                      Quoted(webp))
+                  .exitCode,
+              0);
+    const fs::path directory = folder / "a folder";
+    fs::create_directory(directory);
+    struct stat info {};
+    ASSERT_EQ(::stat(directory.c_str(), &info), 0);
+    const fs::path missing = folder / "missing" / "out.png";
+    const struct {
+        std::string arguments;
+        std::string message;
+    } decoderCases[] = {
+        {Quoted(directory) + " -o " + Quoted(folder / "out.png"),
+         "Could not read " + std::to_string(info.st_size) + " bytes of data from file " + directory.string() +
+             "\n"},
+        {Quoted(webp) + " -o " + Quoted(missing), "Error opening output file " + missing.string() + "\n"},
+    };
+    for (const auto &c : decoderCases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolResult result = Decoder(c.arguments);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out.png"));
 }

@@ -1,0 +1,70 @@
+// The user defaults over the one Defaults.plist, read back by Python's plistlib as the independent reader.
+#include "platform/UserDefaults.h"
+#include "AppFixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// The file's keys and values as plistlib reads them, sorted by key.
+QString Keys(const std::filesystem::path &file) {
+    QProcess process;
+    process.start("python3", {"-c",
+                              "import plistlib,sys\n"
+                              "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+                              "print(' '.join(k+'='+str(d[k]) for k in sorted(d)))",
+                              QString::fromStdString(file.string())});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "failed: " + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray Bytes(const std::filesystem::path &file) {
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("missing");
+}
+
+} // namespace
+
+class UserDefaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void setGetAndRemoveShareTheOneFile() {
+        PrivateDataHome home;
+        QCOMPARE(QString::fromStdString(home.DefaultsFile().string()), UserDefaultsPath());
+        RemoveUserDefault("CollectionsZoom");
+        QVERIFY(!std::filesystem::exists(home.DefaultsFile()));
+
+        SetUserDefault("CollectionsZoom", 1.5);
+        SetUserDefault("DocumentDisplayType", 2);
+        QCOMPARE(Keys(home.DefaultsFile()), QString("CollectionsZoom=1.5 DocumentDisplayType=2"));
+        QCOMPARE(GetUserDefault("CollectionsZoom").toDouble(), 1.5);
+
+        RemoveUserDefault("CollectionsZoom");
+        QCOMPARE(Keys(home.DefaultsFile()), QString("DocumentDisplayType=2"));
+        QVERIFY(!GetUserDefault("CollectionsZoom").isValid());
+        QCOMPARE(GetUserDefault("DocumentDisplayType").toInt(), 2);
+
+        // A key that is not there changes nothing.
+        const QByteArray before = Bytes(home.DefaultsFile());
+        RemoveUserDefault("CollectionsZoom");
+        QCOMPARE(Bytes(home.DefaultsFile()), before);
+    }
+
+    void aDamagedFileIsNotTouchedByARemoval() {
+        PrivateDataHome home;
+        std::filesystem::create_directories(home.DefaultsFile().parent_path());
+        QFile file(QString::fromStdString(home.DefaultsFile().string()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<plist><dict><key>Collections");
+        file.close();
+        RemoveUserDefault("Collections");
+        QCOMPARE(Bytes(home.DefaultsFile()), QByteArray("<plist><dict><key>Collections"));
+    }
+};
+
+QTEST_MAIN(UserDefaultsTest)
+#include "UserDefaultsTest.moc"
