@@ -13,6 +13,7 @@
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "KitPDFDocument.h"
+#include "ViewingConversionSettings.h"
 #include "convert/XPSConvert.h"
 
 #include <chrono>
@@ -40,12 +41,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
-    XPStoPDFConversionSettings settings;
-    settings.conversionType = kXPSConvertToPDF;
-    settings.pdfImageCompression = 1;
-    settings.quality = 1.0;
-    settings.resolution = 96.0;
-    settings.pageRangeType = kXPSAllPages;
+    XPStoPDFConversionSettings settings = ViewingConversionSettings();
     const auto option = [&settings](std::string_view name, HarnessArguments &values) {
         if (name == "--type")
             return values.Value(settings.conversionType);
