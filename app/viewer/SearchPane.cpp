@@ -72,6 +72,8 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_IgnoreCase->setParent(m_CountRow);
     m_Found = new QLabel(m_CountRow);
     m_Found->setObjectName(QStringLiteral("searchFoundTextField"));
+    // As small as the checkbox, so "Found on 36 pages" fits beside it at the usual sidebar width.
+    m_Found->setFont(small);
     m_NextPrevious = new QWidget(m_CountRow);
     m_NextPrevious->setObjectName(QStringLiteral("nextPreviousSegOutlet"));
     m_Previous = new QToolButton(m_NextPrevious);

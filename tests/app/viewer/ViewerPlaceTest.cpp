@@ -117,6 +117,10 @@ private slots:
         SearchPane *search = window->viewer()->sidebar()->searchPane();
         Search(search, QStringLiteral("sample document"));
         QCOMPARE(search->resultsTable()->rowCount(), 36);
+        // The count is read whole.
+        QLabel *found = search->foundTextField();
+        QCOMPARE(found->text(), QStringLiteral("Found on 36 pages"));
+        QVERIFY(found->width() >= found->fontMetrics().horizontalAdvance(found->text()));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         const auto shows = [&](int page) {
