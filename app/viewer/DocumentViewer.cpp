@@ -593,20 +593,18 @@ void DocumentViewer::windowWillClose() {
     if (!m_PageView->hasDocument())
         return;
     m_Sidebar->searchPane()->cancelFind();
-    const QString file = FilePath(*m_Document);
-    const auto set = [&file](const char *key, const QVariant &value) {
-        SetUserPreference(file, QString::fromLatin1(key), value);
-    };
-    set("PDFPageIndex", qlonglong(m_PageView->currentPage() + 1));
-    set("PDFZoomFactor", m_PageView->scaleFactor());
-    set("PDFDisplayMode", qlonglong(m_PageView->displayMode()));
-    set("PDFDisplayAsBook", m_PageView->displaysAsBook());
-    set("PDFDisplayAsPageBreak", m_PageView->displaysPageBreaks());
-    set("DocumentDisplayX", qlonglong(m_Window->pos().x()));
-    set("DocumentDisplayY", qlonglong(m_Window->pos().y()));
-    set("DocumentDisplayWidth", qlonglong(m_Window->width()));
-    set("DocumentDisplayHeight", qlonglong(m_Window->height()));
     const qlonglong state = m_SidebarShown ? m_Sidebar->selectedTabIdentifier() : kSidebarHidden;
     SetUserDefault(QStringLiteral("DocumentDisplayType"), state);
-    set("DocumentDisplayType", state);
+    // One write of the file's entry, so closing (and quitting) does not wait on a write per key.
+    SetUserPreferences(FilePath(*m_Document),
+                       {{QStringLiteral("PDFPageIndex"), qlonglong(m_PageView->currentPage() + 1)},
+                        {QStringLiteral("PDFZoomFactor"), m_PageView->scaleFactor()},
+                        {QStringLiteral("PDFDisplayMode"), qlonglong(m_PageView->displayMode())},
+                        {QStringLiteral("PDFDisplayAsBook"), m_PageView->displaysAsBook()},
+                        {QStringLiteral("PDFDisplayAsPageBreak"), m_PageView->displaysPageBreaks()},
+                        {QStringLiteral("DocumentDisplayX"), qlonglong(m_Window->pos().x())},
+                        {QStringLiteral("DocumentDisplayY"), qlonglong(m_Window->pos().y())},
+                        {QStringLiteral("DocumentDisplayWidth"), qlonglong(m_Window->width())},
+                        {QStringLiteral("DocumentDisplayHeight"), qlonglong(m_Window->height())},
+                        {QStringLiteral("DocumentDisplayType"), state}});
 }
