@@ -26,6 +26,9 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 Application::Application() = default;
 
 Application::~Application() {
+    // Windows left when the event loop ended first end their conversions.
+    for (DocumentWindow *window : windows())
+        delete window;
     m_Bookmarks.reset();
     m_Collections.reset();
 }
@@ -98,6 +101,10 @@ DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
         m_OpenFailure->open();
         return nullptr;
     }
+    connect(&window->document(), &Document::conversionFinished, this, [this] {
+        if (m_Quitting)
+            QuitOnceConversionsEnd();
+    });
     window->StartShowing();
     return window;
 }
@@ -106,10 +113,24 @@ QMessageBox *Application::openFailureAlert() const {
     return m_OpenFailure;
 }
 
+void Application::Quit() {
+    m_Quitting = true;
+    for (DocumentWindow *window : windows())
+        window->close();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            widget->close();
+    QuitOnceConversionsEnd();
+}
+
 void Application::Terminate() {
-    QApplication::closeAllWindows();
-    const QWidgetList remaining = QApplication::topLevelWidgets();
-    if (std::none_of(remaining.begin(), remaining.end(), [](QWidget *widget) { return widget->isVisible(); }))
+    Quit();
+}
+
+void Application::QuitOnceConversionsEnd() {
+    const std::vector<DocumentWindow *> open = windows();
+    if (std::none_of(open.begin(), open.end(),
+                     [](DocumentWindow *window) { return window->document().IsConverting(); }))
         QCoreApplication::quit();
 }
 

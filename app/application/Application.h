@@ -35,11 +35,16 @@ public:
     void AddFileToCollections(const Document &document) override;
     void AddLibraryMenus(DocumentWindow *window) override;
 
-    // Asked to stop (SIGTERM, SIGINT): closes every window, each cancelling its conversion and closing once
-    // the conversion thread has ended; the event loop ends with the last window.
+    // Quit, and asked to stop (SIGTERM, SIGINT): every window closes at once, a converting one cancelling
+    // its conversion (which removes what it started); the event loop ends once the last conversion thread
+    // has.
+    void Quit() override;
     void Terminate();
 
 private:
+    void QuitOnceConversionsEnd();
+
+    bool m_Quitting = false;
     QMessageBox *m_OpenFailure = nullptr;
     std::unique_ptr<ImageBrowserController> m_Collections;
     std::unique_ptr<BookmarkController> m_Bookmarks;

@@ -173,6 +173,16 @@ template <typename Step> void Document::OnMainThread(Step step) {
         QMetaObject::invokeMethod(this, guarded, Qt::BlockingQueuedConnection);
 }
 
+template <typename Step> void Document::PostToMainThread(Step step) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, step] {
+            if (!m_ShuttingDown)
+                step();
+        },
+        Qt::QueuedConnection);
+}
+
 void Document::ProgressCallback(void *context, int64_t pageNumber) {
     auto *document = static_cast<Document *>(context);
     QMetaObject::invokeMethod(
@@ -234,7 +244,8 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     const bool viewing = m_DisplayConversion.load();
     const std::filesystem::path chosenFolder = m_DestinationURL;
     bool succeeded = false;
-    OnMainThread([this] { m_UI->BeginProgressSheet(); });
+    // The sheet comes up while the conversion starts.
+    PostToMainThread([this] { m_UI->BeginProgressSheet(); });
     if (isConversionCancelled() || !m_Source) {
         OnMainThread([this] { m_UI->EndProgressSheet(); });
     } else {
@@ -299,7 +310,7 @@ bool Document::ConvertXPStoAll(XPStoPDFConversionSettings &settings, const Conve
 
     const int64_t pages = m_Source->numOfPages;
     const QString label = LocalizedString(viewing ? "Reading" : "Processing");
-    OnMainThread([this, pages, label] { m_UI->ResetPageProcessingProgressBar(pages, label); });
+    PostToMainThread([this, pages, label] { m_UI->ResetPageProcessingProgressBar(pages, label); });
 
     const bool converted = RunEngine(settings, *destination, folderOutput);
     if (converted && inTempDirectory)

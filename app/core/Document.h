@@ -88,6 +88,8 @@ private:
     void OnPageProgress(int64_t pageNumber);
     // Runs `step` on the main thread and waits for it; skipped once the document is shutting down.
     template <typename Step> void OnMainThread(Step step);
+    // Has the main thread run `step` in turn after the steps asked for before, without waiting.
+    template <typename Step> void PostToMainThread(Step step);
 
     static void ProgressCallback(void *context, int64_t pageNumber);
 

@@ -6,6 +6,7 @@
 #include "viewer/SearchPane.h"
 #include "viewer/ThumbnailModel.h"
 
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -107,4 +108,6 @@ void DocumentSidebar::UpdateCellSize() {
 void DocumentSidebar::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     UpdateCellSize();
+    if (event->size().width() != event->oldSize().width())
+        emit widthChanged(width());
 }

@@ -38,6 +38,7 @@ public:
 
 signals:
     void goToPage(int page);
+    void widthChanged(int width);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -55,7 +55,8 @@ QMenu *MenuTitled(QMainWindow *window, const char *key) {
 } // namespace
 
 DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView *pageView, QWidget *pages)
-    : QObject(window), m_Window(window), m_Document(document), m_PageView(pageView) {
+    : QObject(window), m_Window(window), m_Document(document), m_PageView(pageView),
+      m_SidebarWidth(DocumentSidebar::kDefaultWidth) {
     m_Split = new SidebarSplitView(window);
     m_Split->setObjectName(QStringLiteral("splitView"));
     m_Sidebar = new DocumentSidebar(pageView, m_Split);
@@ -66,7 +67,7 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     m_Split->setStretchFactor(1, 1);
     window->setCentralWidget(m_Split);
     m_Split->setSizes({DocumentSidebar::kDefaultWidth, window->width() - DocumentSidebar::kDefaultWidth});
-    connect(m_Split, &QSplitter::splitterMoved, this, [this] { SaveSidebarWidth(m_Sidebar->width()); });
+    connect(m_Sidebar, &DocumentSidebar::widthChanged, this, &DocumentViewer::SaveSidebarWidth);
     connect(m_Sidebar, &DocumentSidebar::goToPage, this, [this](int page) {
         if (page != m_PageView->currentPage())
             Jump(page);
@@ -98,11 +99,15 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     QMenu *find = MenuTitled(window, "EditMenu")->addMenu(LocalizedString("FindMenu"));
     const std::pair<const char *, int> finds[] = {
         {"FindTitle", 1}, {"FindNextTitle", 2}, {"FindPreviousTitle", 3}, {"UseSelectionForFindTitle", 7}};
-    const QKeySequence findKeys[] = {QKeySequence::Find, QKeySequence::FindNext, QKeySequence::FindPrevious,
-                                     QKeySequence(Qt::CTRL | Qt::Key_E)};
+    // Find Next and Previous answer F3 and Ctrl+G, with Shift for Previous, as on other Linux viewers.
+    const QList<QKeySequence> findKeys[] = {
+        {QKeySequence::Find},
+        {QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+        {QKeySequence(Qt::CTRL | Qt::Key_E)}};
     for (int i = 0; i < 4; ++i) {
         QAction *item = AddCommand(find, "performFindPanelAction:", finds[i].first, finds[i].second);
-        item->setShortcut(findKeys[i]);
+        item->setShortcuts(findKeys[i]);
         connect(item, &QAction::triggered, this,
                 [this, tag = finds[i].second] { performFindPanelAction(tag); });
     }
@@ -361,12 +366,16 @@ void DocumentViewer::ShowContentView() {
 }
 
 void DocumentViewer::restoreSidebar() {
-    const std::optional<double> saved =
-        RealValue(GetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName")));
-    const int width = std::max(DocumentSidebar::kMinimumWidth, int(saved.value_or(0)));
-    m_SidebarShown = true;
-    m_Sidebar->show();
-    m_Split->setSidebarWidth(width);
+    // A sidebar already shown keeps its width whatever tab it shows; one shown again takes the width it
+    // had, within the limits.
+    if (!m_SidebarShown || !m_Sidebar->isVisible()) {
+        const std::optional<double> saved =
+            RealValue(GetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName")));
+        m_SidebarShown = true;
+        m_Sidebar->show();
+        m_Split->setSidebarWidth(
+            std::max(DocumentSidebar::kMinimumWidth, int(saved.value_or(m_SidebarWidth))));
+    }
     validateAll();
 }
 
@@ -384,7 +393,10 @@ void DocumentViewer::toggleSidebar() {
 }
 
 void DocumentViewer::SaveSidebarWidth(int width) {
-    if (width > DocumentSidebar::kMinimumWidth && !m_RestoreWindowFlag && m_SidebarShown)
+    if (!m_SidebarShown || m_RestoreWindowFlag || !m_Sidebar->isVisible())
+        return;
+    m_SidebarWidth = width;
+    if (width > DocumentSidebar::kMinimumWidth)
         SetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName"), double(width));
 }
 
@@ -471,15 +483,16 @@ void DocumentViewer::createThumbnailsForPDFPage() {
 }
 
 void DocumentViewer::DocumentShown(const QString &pdfPath) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
-    m_Sidebar->outlineView()->setDocument(document.get());
-    std::vector<QSizeF> sizes;
-    if (document)
-        for (int i = 0; i < document->numPages(); ++i) {
-            std::unique_ptr<Poppler::Page> page = document->page(i);
-            sizes.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
-        }
-    m_Sidebar->thumbnailModel()->setDocument(pdfPath, std::move(sizes));
+    m_Sidebar->outlineView()->setDocument(m_PageView->document());
+    ThumbnailModel *thumbnails = m_Sidebar->thumbnailModel();
+    thumbnails->setDocument(pdfPath, m_PageView->pageSizes());
+    // The page shown renders alone first; the thumbnails follow once it is painted.
+    thumbnails->setRenderingHeld(true);
+    disconnect(m_FirstPageDrawn);
+    m_FirstPageDrawn = connect(m_PageView, &PageView::pageDrawn, this, [this] {
+        disconnect(m_FirstPageDrawn);
+        m_Sidebar->thumbnailModel()->setRenderingHeld(false);
+    });
     m_Sidebar->UpdateCellSize();
     m_Sidebar->searchPane()->setDocument(pdfPath);
     m_Back.clear();
@@ -570,9 +583,8 @@ void DocumentViewer::RestoreWindowFrame() {
     const std::optional<double> width =
         RealValue(GetUserPreference(file, QStringLiteral("SidebarWidthName")));
     if (m_SidebarShown) {
-        const int sidebar =
-            std::max(DocumentSidebar::kMinimumWidth, int(width.value_or(DocumentSidebar::kDefaultWidth)));
-        m_Split->setSizes({sidebar, std::max(0, m_Split->width() - sidebar)});
+        m_Split->setSidebarWidth(
+            std::max(DocumentSidebar::kMinimumWidth, int(width.value_or(DocumentSidebar::kDefaultWidth))));
     }
     m_RestoreWindowFlag = false;
 }
@@ -581,20 +593,18 @@ void DocumentViewer::windowWillClose() {
     if (!m_PageView->hasDocument())
         return;
     m_Sidebar->searchPane()->cancelFind();
-    const QString file = FilePath(*m_Document);
-    const auto set = [&file](const char *key, const QVariant &value) {
-        SetUserPreference(file, QString::fromLatin1(key), value);
-    };
-    set("PDFPageIndex", qlonglong(m_PageView->currentPage() + 1));
-    set("PDFZoomFactor", m_PageView->scaleFactor());
-    set("PDFDisplayMode", qlonglong(m_PageView->displayMode()));
-    set("PDFDisplayAsBook", m_PageView->displaysAsBook());
-    set("PDFDisplayAsPageBreak", m_PageView->displaysPageBreaks());
-    set("DocumentDisplayX", qlonglong(m_Window->pos().x()));
-    set("DocumentDisplayY", qlonglong(m_Window->pos().y()));
-    set("DocumentDisplayWidth", qlonglong(m_Window->width()));
-    set("DocumentDisplayHeight", qlonglong(m_Window->height()));
     const qlonglong state = m_SidebarShown ? m_Sidebar->selectedTabIdentifier() : kSidebarHidden;
     SetUserDefault(QStringLiteral("DocumentDisplayType"), state);
-    set("DocumentDisplayType", state);
+    // One write of the file's entry, so closing (and quitting) does not wait on a write per key.
+    SetUserPreferences(FilePath(*m_Document),
+                       {{QStringLiteral("PDFPageIndex"), qlonglong(m_PageView->currentPage() + 1)},
+                        {QStringLiteral("PDFZoomFactor"), m_PageView->scaleFactor()},
+                        {QStringLiteral("PDFDisplayMode"), qlonglong(m_PageView->displayMode())},
+                        {QStringLiteral("PDFDisplayAsBook"), m_PageView->displaysAsBook()},
+                        {QStringLiteral("PDFDisplayAsPageBreak"), m_PageView->displaysPageBreaks()},
+                        {QStringLiteral("DocumentDisplayX"), qlonglong(m_Window->pos().x())},
+                        {QStringLiteral("DocumentDisplayY"), qlonglong(m_Window->pos().y())},
+                        {QStringLiteral("DocumentDisplayWidth"), qlonglong(m_Window->width())},
+                        {QStringLiteral("DocumentDisplayHeight"), qlonglong(m_Window->height())},
+                        {QStringLiteral("DocumentDisplayType"), state}});
 }

@@ -97,7 +97,10 @@ private:
     std::vector<QAction *> m_Commands;
     std::vector<int> m_Back, m_Forward;
     bool m_SidebarShown = true;
+    // The width the sidebar had last while shown.
+    int m_SidebarWidth;
     bool m_RestoreWindowFlag = true;
     bool m_Jumping = false;
     QList<QImage> m_PageThumbnailList;
+    QMetaObject::Connection m_FirstPageDrawn;
 };

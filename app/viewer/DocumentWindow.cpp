@@ -104,7 +104,15 @@ void DocumentWindow::BuildActions() {
     action(file, "ExtractImagesTitle", QKeySequence(), &DocumentWindow::ExtractImagesAction);
     file->addSeparator();
     action(file, "CloseTitle", QKeySequence::Close, &DocumentWindow::close);
-    action(file, "QuitTitle", QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
+    // Ctrl+Q on every platform theme.
+    QAction *quit = action(file, "QuitTitle", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (m_Host)
+            m_Host->Quit();
+        else
+            QApplication::closeAllWindows();
+    });
+    // Quit answers while the progress sheet has the focus too.
+    m_ProgressSheet->addAction(quit);
 
     if (m_Host)
         m_Host->AddLibraryMenus(this);
@@ -169,11 +177,14 @@ bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
 }
 
 void DocumentWindow::StartShowing() {
-    show();
-    m_Viewer->RestoreWindowFrame();
     const std::filesystem::path cached =
         m_Host ? m_Host->CheckAndGetPDFURLFromCollections(m_Document->filePath()) : std::filesystem::path();
-    if (cached.empty() || !m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument())
+    // Without a converted PDF the conversion starts while the window comes up.
+    if (cached.empty())
+        m_Document->StartViewingConversion();
+    show();
+    m_Viewer->RestoreWindowFrame();
+    if (!cached.empty() && (!m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument()))
         m_Document->StartViewingConversion();
 }
 
@@ -290,6 +301,9 @@ bool DocumentWindow::CheckConvertOptionsAreValid(const ConversionOptions &option
 }
 
 void DocumentWindow::BeginProgressSheet() {
+    // The pages and the toolbar rest while the sheet is up; the menus stay.
+    centralWidget()->setEnabled(false);
+    m_Toolbar->setEnabled(false);
     m_ProgressSheet->Begin();
 }
 
@@ -303,6 +317,8 @@ void DocumentWindow::UpdatePageProgressStatus(const QString &label) {
 
 void DocumentWindow::EndProgressSheet() {
     m_ProgressSheet->End();
+    centralWidget()->setEnabled(true);
+    m_Toolbar->setEnabled(true);
 }
 
 int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
@@ -345,11 +361,13 @@ void DocumentWindow::CloseDocumentWindowOnCancel() {
 
 void DocumentWindow::closeEvent(QCloseEvent *event) {
     if (m_Document->IsConverting()) {
-        // Cancel, and close once the conversion thread has ended.
+        // Cancel, leave the screen now, and close once the conversion thread has ended.
         m_Document->cancelConversion();
         m_CloseWhenConversionEnds = true;
         for (QMessageBox *alert : findChildren<QMessageBox *>(QStringLiteral("CustomAlert")))
             alert->reject();
+        m_ProgressSheet->End();
+        hide();
         event->ignore();
         return;
     }

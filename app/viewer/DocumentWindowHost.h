@@ -1,6 +1,6 @@
 // What a document window asks of the application that keeps it: opening files into windows, the open
-// panel, the PDF Collections keeps for a file, recording a shown document and the library's menus. Its
-// signal tells every window that a page view drew a page.
+// panel, the PDF Collections keeps for a file, recording a shown document, the library's menus and
+// quitting. Its signal tells every window that a page view drew a page.
 #pragma once
 
 #include <QObject>
@@ -25,6 +25,9 @@ public:
     virtual void AddFileToCollections(const Document &document) = 0;
     // The menus that reach the library: Bookmarks, and the Window menu with "Show Collections".
     virtual void AddLibraryMenus(DocumentWindow *window) = 0;
+    // Quit: every window closes at once, each conversion is cancelled, and the event loop ends once the
+    // last conversion thread has.
+    virtual void Quit() = 0;
 
 signals:
     // A page view drew a page.

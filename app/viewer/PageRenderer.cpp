@@ -1,5 +1,7 @@
 #include "viewer/PageRenderer.h"
 
+#include <QVariant>
+
 #include <poppler-qt6.h>
 
 #include <memory>
@@ -9,6 +11,7 @@ PageRenderer::PageRenderer(const QString &pdfPath, QObject *parent) : QObject(pa
 }
 
 PageRenderer::~PageRenderer() {
+    m_Stopping.store(true);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Stop = true;
@@ -21,9 +24,16 @@ PageRenderer::~PageRenderer() {
 void PageRenderer::Request(const std::vector<PageRenderRequest> &requests) {
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Queue.assign(requests.begin(), requests.end());
+        m_Queue.clear();
+        for (const PageRenderRequest &request : requests)
+            if (!m_Rendering || m_Rendering->page != request.page || m_Rendering->key != request.key)
+                m_Queue.push_back(request);
     }
     m_Wake.notify_all();
+}
+
+bool PageRenderer::ShouldStop(const QVariant &renderer) {
+    return static_cast<const PageRenderer *>(renderer.value<const void *>())->m_Stopping.load();
 }
 
 void PageRenderer::Loop(QString pdfPath) {
@@ -41,14 +51,21 @@ void PageRenderer::Loop(QString pdfPath) {
                 return;
             request = m_Queue.front();
             m_Queue.pop_front();
+            m_Rendering = request;
         }
         QImage image;
         if (document) {
             if (std::unique_ptr<Poppler::Page> page = document->page(request.page)) {
                 const double dpi = 72.0 * request.pixelsPerPoint;
-                image = page->renderToImage(dpi, dpi);
+                image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
+                                            nullptr, &PageRenderer::ShouldStop,
+                                            QVariant::fromValue(static_cast<const void *>(this)));
             }
         }
+        if (m_Stopping.load())
+            return;
         emit pageRendered(request.key, request.page, image);
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Rendering.reset();
     }
 }

@@ -1,14 +1,16 @@
 // Renders PDF pages to images on a thread of its own, newest requests only: a new set of requests
-// replaces those not yet started.
+// replaces those not yet started. Destroying it stops a page being rendered at once.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,10 +36,14 @@ signals:
 
 private:
     void Loop(QString pdfPath);
+    static bool ShouldStop(const QVariant &renderer);
 
+    std::atomic<bool> m_Stopping{false};
     std::mutex m_Lock;
     std::condition_variable m_Wake;
     std::deque<PageRenderRequest> m_Queue;
+    // The request being rendered, so asking for it again does not render it twice.
+    std::optional<PageRenderRequest> m_Rendering;
     bool m_Stop = false;
     std::thread m_Thread;
 };

@@ -21,6 +21,8 @@ constexpr double kClickSlop = 4;
 // Page images kept, in kilobytes.
 constexpr int kCacheKilobytes = 160 * 1024;
 constexpr double kZoomStep = 1.25;
+// The reading line lies this far down the view: the current page is the one it crosses.
+constexpr double kReadingLine = 1.0 / 3.0;
 
 quint16 g_Generation = 0;
 
@@ -50,6 +52,7 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_PagesPainted = 0;
     m_Highlights.clear();
     m_Selection.reset();
+    m_Place.reset();
     ++g_Generation;
     m_Document = std::move(document);
     if (m_Document) {
@@ -62,6 +65,7 @@ bool PageView::setDocument(const QString &pdfPath) {
     }
     m_CurrentPage = 0;
     Relayout();
+    RememberPlace();
     emit currentPageChanged(m_CurrentPage);
     return true;
 }
@@ -107,8 +111,44 @@ void PageView::Relayout() {
         0, std::max(0, int(std::ceil(m_Layout.contentSize.height())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(20);
+    ScrollToPlace();
     m_Relayouting = false;
     viewport()->update();
+}
+
+void PageView::RememberPlace() {
+    const QRectF rect = size_t(m_CurrentPage) < m_Layout.pageRects.size()
+                            ? m_Layout.pageRects[size_t(m_CurrentPage)]
+                            : QRectF();
+    if (rect.isEmpty()) {
+        m_Place.reset();
+        return;
+    }
+    const double line = verticalScrollBar()->value() + viewport()->height() * kReadingLine;
+    const double width = m_Layout.contentSize.width();
+    Place place;
+    place.down = (line - rect.top()) / rect.height();
+    if (width > viewport()->width())
+        place.across = (horizontalScrollBar()->value() + viewport()->width() / 2.0) / width;
+    m_Place = place;
+}
+
+void PageView::ScrollToPlace() {
+    const QRectF rect = size_t(m_CurrentPage) < m_Layout.pageRects.size()
+                            ? m_Layout.pageRects[size_t(m_CurrentPage)]
+                            : QRectF();
+    if (!m_Place || rect.isEmpty())
+        return;
+    const double y = rect.top() + m_Place->down * rect.height() - viewport()->height() * kReadingLine;
+    const double x = m_Place->across * m_Layout.contentSize.width() - viewport()->width() / 2.0;
+    ScrollTo(int(std::lround(x)), int(std::lround(y)));
+}
+
+void PageView::ScrollTo(int x, int y) {
+    const bool relayouting = std::exchange(m_Relayouting, true);
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+    m_Relayouting = relayouting;
 }
 
 QRect PageView::pageRect(int page) const {
@@ -128,10 +168,12 @@ void PageView::goToPage(int page) {
     if (!IsContinuous(m_DisplayMode))
         Relayout();
     const QRectF rect = m_Layout.pageRects[size_t(page)];
-    m_Relayouting = true; // the scroll below must not move the current page
-    verticalScrollBar()->setValue(int(rect.top() - kPageMargin));
-    m_Relayouting = false;
+    ScrollTo(horizontalScrollBar()->value(), int(rect.top() - kPageMargin));
+    RememberPlace();
     viewport()->update();
+    // The page is asked for now, not at the next paint.
+    if (isVisible())
+        RequestVisiblePages();
     if (changed)
         emit currentPageChanged(m_CurrentPage);
 }
@@ -151,10 +193,8 @@ void PageView::goToPreviousPage() {
 }
 
 template <typename Change> void PageView::KeepingCurrentPage(Change change) {
-    const int page = m_CurrentPage;
     change();
     Relayout();
-    goToPage(page);
 }
 
 void PageView::setDisplayMode(int mode) {
@@ -220,12 +260,16 @@ void PageView::setCurrentSelection(std::optional<PageArea> area) {
         if (!IsContinuous(m_DisplayMode) || pageRect(area->page).isEmpty())
             goToPage(area->page);
         const QRectF rect = ViewRect(*area);
-        if (!rect.isEmpty() && !viewport()->rect().contains(rect.toAlignedRect())) {
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + int(rect.center().y()) -
-                                          viewport()->height() / 2);
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(rect.center().x()) -
-                                            viewport()->width() / 2);
+        // A match out of view comes onto the reading line, so its page is the one shown.
+        if (!rect.isEmpty() && !viewport()->rect().contains(rect.toAlignedRect()))
+            ScrollTo(horizontalScrollBar()->value() + int(rect.center().x()) - viewport()->width() / 2,
+                     verticalScrollBar()->value() +
+                         int(std::lround(rect.center().y() - viewport()->height() * kReadingLine)));
+        if (area->page != m_CurrentPage) {
+            m_CurrentPage = area->page;
+            emit currentPageChanged(m_CurrentPage);
         }
+        RememberPlace();
     }
     viewport()->update();
 }
@@ -236,8 +280,10 @@ void PageView::resizeEvent(QResizeEvent *event) {
 }
 
 void PageView::scrollContentsBy(int, int) {
-    if (!m_Relayouting)
+    if (!m_Relayouting) {
         UpdateCurrentPageFromScroll();
+        RememberPlace();
+    }
     viewport()->update();
 }
 

@@ -1,5 +1,6 @@
 // The page view: shows the pages of a PDF in one of four display modes at a scale or fitted to the view's
 // width, rendering only the visible pages in the background and keeping a bounded cache of page images.
+// A change of size, scale or mode keeps the page shown and the point of it on the reading line.
 #pragma once
 
 #include "viewer/PageLayout.h"
@@ -32,6 +33,8 @@ public:
     // The PDF shown, for work on the main thread; null without one.
     Poppler::Document *document() const { return m_Document.get(); }
     int pageCount() const;
+    // The size of each page in points.
+    const std::vector<QSizeF> &pageSizes() const { return m_PageSizes; }
     // 0-based.
     int currentPage() const { return m_CurrentPage; }
     void goToPage(int page);
@@ -64,6 +67,7 @@ public:
         QRectF rect;
     };
     void setHighlightedSelections(std::vector<PageArea> areas);
+    // The area's page becomes the current page.
     void setCurrentSelection(std::optional<PageArea> area);
     const std::optional<PageArea> &currentSelection() const { return m_Selection; }
 
@@ -101,8 +105,14 @@ private:
     std::optional<PageLink> LinkAt(QPointF point) const;
 
     void Relayout();
-    // Makes a change of layout, then lays out again with the current page in view.
+    // Makes a change of layout, then lays out again with the current page and the place in it in view.
     template <typename Change> void KeepingCurrentPage(Change change);
+    // The place shown: where the reading line (a third down the view) crosses the current page, and the
+    // middle of the view across, as fractions of the page's height and the content's width.
+    void RememberPlace();
+    void ScrollToPlace();
+    // Scrolls without the current page following.
+    void ScrollTo(int x, int y);
     void UpdateCurrentPageFromScroll();
     void RequestVisiblePages();
     quint64 CacheKey(int page) const;
@@ -127,4 +137,9 @@ private:
     bool m_Relayouting = false;
     int m_PagesPainted = 0;
     std::optional<QPointF> m_LinkPress;
+    struct Place {
+        double down = 0;
+        double across = 0.5;
+    };
+    std::optional<Place> m_Place;
 };

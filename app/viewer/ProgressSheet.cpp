@@ -10,13 +10,16 @@
 
 ProgressSheet::ProgressSheet(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ProgressSheet"));
-    setWindowModality(Qt::WindowModal);
+    // Not modal: the window's menus, Quit among them, stay usable while a conversion runs; the window
+    // keeps its pages and controls still itself.
+    setWindowModality(Qt::NonModal);
     m_Label = new QLabel(this);
     m_Label->setObjectName(QStringLiteral("conversionPageNumberStaticText"));
     m_Label->setMinimumWidth(280);
     m_Bar = new QProgressBar(this);
     m_Bar->setObjectName(QStringLiteral("pageProcessingProgressIndicator"));
-    m_Bar->setTextVisible(false);
+    // "30 of 36": the pages done and the pages to do.
+    m_Bar->setFormat(LocalizedString("ProgressOfFormat"));
     m_Cancel = new QPushButton(LocalizedString("CancelConversionButton"), this);
     m_Cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *buttons = new QHBoxLayout;
@@ -33,7 +36,9 @@ void ProgressSheet::Begin() {
     m_Bar->setRange(0, 1);
     m_Bar->setValue(0);
     m_Label->clear();
-    open();
+    show();
+    raise();
+    activateWindow();
 }
 
 void ProgressSheet::Reset(std::optional<int64_t> maximum, const QString &label) {

@@ -72,6 +72,8 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_IgnoreCase->setParent(m_CountRow);
     m_Found = new QLabel(m_CountRow);
     m_Found->setObjectName(QStringLiteral("searchFoundTextField"));
+    // As small as the checkbox, so "Found on 36 pages" fits beside it at the usual sidebar width.
+    m_Found->setFont(small);
     m_NextPrevious = new QWidget(m_CountRow);
     m_NextPrevious->setObjectName(QStringLiteral("nextPreviousSegOutlet"));
     m_Previous = new QToolButton(m_NextPrevious);
@@ -106,6 +108,14 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_Table->setColumnWidth(kPageColumn, metrics.horizontalAdvance(QStringLiteral("Page 9999")) + 12);
     m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_Table->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
+    m_NotFound = new QLabel(m_Table->viewport());
+    m_NotFound->setObjectName(QStringLiteral("searchNotFoundMessage"));
+    m_NotFound->setAlignment(Qt::AlignCenter);
+    m_NotFound->setWordWrap(true);
+    m_NotFound->hide();
+    auto *message = new QVBoxLayout(m_Table->viewport());
+    message->addWidget(m_NotFound);
+    message->addStretch();
 
     // The search field is as wide as the pane less 10; the count row spans the pane.
     auto *layout = new QVBoxLayout(this);
@@ -151,6 +161,7 @@ void SearchPane::setDocument(const QString &pdfPath) {
 }
 
 void SearchPane::ClearResults() {
+    m_NotFound->hide();
     m_Results.clear();
     m_Match = -1;
     m_Table->setRowCount(0);
@@ -229,6 +240,8 @@ void SearchPane::OnEndFind(quint64) {
     m_NextPrevious->show();
     m_NextPrevious->setEnabled(pages > 0);
     recalculateFoundNumberTextField();
+    m_NotFound->setText(LocalizedString("SearchNoMatchMsg").arg(m_Field->text()));
+    m_NotFound->setVisible(pages == 0);
 }
 
 void SearchPane::recalculateFoundNumberTextField() {

@@ -42,6 +42,8 @@ public:
     // With the next/previous control shown, the count text runs from x 92 to 5 points left of it.
     void recalculateFoundNumberTextField();
     QLabel *foundTextField() const { return m_Found; }
+    // Shown in place of the results when a search found nothing.
+    QLabel *notFoundMessage() const { return m_NotFound; }
     QWidget *nextPreviousControl() const { return m_NextPrevious; }
 
     static constexpr int kFoundTextX = 92;
@@ -69,6 +71,7 @@ private:
     QTableWidget *m_Table;
     QWidget *m_CountRow;
     QLabel *m_Found;
+    QLabel *m_NotFound;
     QWidget *m_NextPrevious;
     QToolButton *m_Previous;
     QToolButton *m_Next;

@@ -47,6 +47,12 @@ void ThumbnailModel::setImageSize(QSize box) {
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
 
+void ThumbnailModel::setRenderingHeld(bool held) {
+    m_Held = held;
+    if (!held && !m_Pending.isEmpty())
+        m_RequestTimer.start();
+}
+
 int ThumbnailModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_PageSizes.size());
 }
@@ -69,7 +75,7 @@ QVariant ThumbnailModel::data(const QModelIndex &index, int role) const {
 }
 
 void ThumbnailModel::RequestPending() {
-    if (!m_Renderer || m_Pending.isEmpty())
+    if (!m_Renderer || m_Pending.isEmpty() || m_Held)
         return;
     // The pages asked for last stand for what is visible now; older requests not yet started give way.
     std::vector<int> pages(m_Pending.begin(), m_Pending.end());

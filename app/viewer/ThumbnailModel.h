@@ -27,6 +27,8 @@ public:
     // The box a thumbnail fits in, in pixels; images of another size are rendered again.
     void setImageSize(QSize box);
     QSize imageSize() const { return m_ImageSize; }
+    // While held, thumbnails asked for wait, so the page shown first renders alone.
+    void setRenderingHeld(bool held);
     // Thumbnails rendered since the document was set.
     int renderedCount() const { return m_Rendered; }
 
@@ -45,5 +47,6 @@ private:
     QTimer m_RequestTimer;
     QSize m_ImageSize{150, 110};
     quint64 m_Generation = 0;
+    bool m_Held = false;
     int m_Rendered = 0;
 };

@@ -29,9 +29,13 @@ QDateTime UpdatedAt(const QVariant &entry) {
 } // namespace
 
 void SetUserPreference(const QString &filePath, const QString &key, const QVariant &value) {
+    SetUserPreferences(filePath, {{key, value}});
+}
+
+void SetUserPreferences(const QString &filePath, const QVariantMap &values) {
     QVariantMap files = FilesInfo();
     QVariantMap entry = Entry(files, filePath);
-    entry.insert(key, value);
+    entry.insert(values);
     entry.insert(kUpdatedAtKey, QDateTime::currentDateTimeUtc());
     files.insert(filePath, entry);
     while (files.size() > kMaximumViewStates) {

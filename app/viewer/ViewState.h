@@ -15,6 +15,8 @@ enum SidebarState { kSidebarOutline = 1, kSidebarThumbnails = 2, kSidebarSearch 
 // Reads the file's entry, sets the key and "updated at", drops the oldest entries beyond 20 (never this
 // one) and writes the defaults back.
 void SetUserPreference(const QString &filePath, const QString &key, const QVariant &value);
+// The same for several keys in one write.
+void SetUserPreferences(const QString &filePath, const QVariantMap &values);
 // The value of the key in the file's entry; invalid when the entry or the key is missing.
 QVariant GetUserPreference(const QString &filePath, const QString &key);
 // True when the file has an entry.
