@@ -31,6 +31,9 @@ public:
     bool hasDocument() const;
     // The PDF shown, for work on the main thread; null without one.
     Poppler::Document *document() const { return m_Document.get(); }
+    // The shown PDF's title: the file's own until another is set; printing carries it.
+    QString documentTitle() const { return m_Title; }
+    void setDocumentTitle(const QString &title) { m_Title = title; }
     int pageCount() const;
     // 0-based.
     int currentPage() const { return m_CurrentPage; }
@@ -119,6 +122,7 @@ private:
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;
+    QString m_Title;
     bool m_PageBreaks = true;
     std::vector<PageArea> m_Highlights;
     std::optional<PageArea> m_Selection;

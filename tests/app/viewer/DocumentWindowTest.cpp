@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -74,7 +75,7 @@ private slots:
         PageView *view = window->pageView();
         QCOMPARE(view->pageCount(), 4);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 1 of 4)"));
-        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        QVERIFY(window->findChild<QWidget *>(QStringLiteral("gotoSegmentedToolbarButton"))->isEnabled());
         QCOMPARE(m_Application->OpenFile(m_Sample), window);
 
         // The painted page shows the gradient's blue and the picture's red.
@@ -92,15 +93,17 @@ private slots:
         view->goToNextPage();
         QCOMPARE(view->currentPage(), 1);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 2 of 4)"));
-        auto *modes = window->findChild<QComboBox *>(QStringLiteral("displayMode"));
+        const auto modeSegment = [window](int mode) {
+            return window->findChild<QAction *>(QStringLiteral("oneTwoPageViewSegOutlet%1").arg(mode));
+        };
         for (int mode : {kSinglePage, kTwoUp, kTwoUpContinuous, kSinglePageContinuous}) {
-            modes->setCurrentIndex(modes->findData(mode));
+            modeSegment(mode)->trigger();
             QCOMPARE(view->displayMode(), mode);
             QCOMPARE(view->currentPage(), 1);
             QVERIFY(view->pageRect(1).intersects(view->viewport()->rect()));
         }
         window->findChild<QAction *>(QStringLiteral("BookMode"))->trigger();
-        modes->setCurrentIndex(modes->findData(kTwoUp));
+        modeSegment(kTwoUp)->trigger();
         QVERIFY(!view->pageRect(1).isEmpty() && !view->pageRect(2).isEmpty());
         QVERIFY(view->pageRect(0).isEmpty());
         QCOMPARE(view->pageRect(1).top(), view->pageRect(2).top());
@@ -112,9 +115,12 @@ private slots:
         window->findChild<QAction *>(QStringLiteral("ZoomToFitTitle"))->trigger();
         QCOMPARE(view->scaleFactor(), fitted);
 
-        auto *pageField = window->findChild<QLineEdit *>(QStringLiteral("goToPageField"));
-        pageField->setText(QStringLiteral("4"));
-        emit pageField->returnPressed();
+        window->findChild<QAction *>(QStringLiteral("gotoSegmentedToolbarButton2"))->trigger();
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("gotoPageWindowOutlet"));
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->findChild<QLineEdit *>(QStringLiteral("gotoPageEditFieldOutlet"))
+            ->setText(QStringLiteral("4"));
+        sheet->accept();
         QCOMPARE(view->currentPage(), 3);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 4 of 4)"));
     }
@@ -238,8 +244,10 @@ private slots:
         QVERIFY(WaitFor([window] { return !window->viewMessage().isEmpty(); }));
         QVERIFY(window->viewMessage().contains(QStringLiteral("“Damaged.xps” could not be converted")));
         QVERIFY(!window->pageView()->hasDocument());
-        // Without pages the toolbar's go-to field is disabled; the scale field is not.
-        QVERIFY(!window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        // Without pages the toolbar's go-to control is disabled and shows no number; the scale field is not.
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("gotoSegmentedToolbarButton"))->isEnabled());
+        QCOMPARE(window->findChild<QAction *>(QStringLiteral("gotoSegmentedToolbarButton2"))->text(),
+                 QStringLiteral("-"));
         QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("scaleField"))->isEnabled());
         QVERIFY(FileNames(m_Home->CacheFolder()).size() >= 1); // the sample's earlier conversions only
         for (const std::string &name : FileNames(m_Home->CacheFolder()))
