@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstring>
+#include <set>
+
 // Takes the addresses QDesktopServices is asked to open.
 class AddressRecorder : public QObject {
     Q_OBJECT
@@ -179,6 +182,62 @@ private slots:
         RunCommand(window, "ConvertAsImagesTitle", out / "images");
         QCOMPARE(answerer.count(), 5);
         QCOMPARE(FileNames(out / "images").size(), size_t(4));
+    }
+
+    void imageTypePopupOffersEveryFormatTheKitWrites() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        const auto tags = [](ConversionPanel *panel) {
+            auto *popup = panel->findChild<QComboBox *>(QStringLiteral("destinationImageTypePopUp"));
+            std::set<int> list;
+            for (int i = 0; i < popup->count(); ++i)
+                list.insert(popup->itemData(i).toInt());
+            return list;
+        };
+        std::set<int> written = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 18, 19, 21};
+        window->findChild<QAction *>(QStringLiteral("ExtractImagesTitle"))->trigger();
+        QCOMPARE(tags(window->conversionPanel()), written);
+        window->conversionPanel()->reject();
+        QVERIFY(WaitFor([window] { return !window->conversionPanel(); }));
+
+        window->findChild<QAction *>(QStringLiteral("ConvertAsImagesTitle"))->trigger();
+        ConversionPanel *panel = window->conversionPanel();
+        written.insert(23);
+        QCOMPARE(tags(panel), written);
+        // Resolution for 1, 4, 7, 10, 11, 13 and 23; quality for 3 and 4.
+        auto *resolution = panel->findChild<QWidget *>(QStringLiteral("imageResolution"));
+        auto *quality = panel->findChild<QWidget *>(QStringLiteral("imageCompressionQualitySlider"));
+        for (int tag : written) {
+            Select(panel, "destinationImageTypePopUp", tag);
+            QCOMPARE(resolution->isEnabled(), std::set<int>({1, 4, 7, 10, 11, 13, 23}).count(tag) == 1);
+            QCOMPARE(quality->isEnabled(), tag == 3 || tag == 4);
+        }
+        panel->reject();
+        QVERIFY(WaitFor([window] { return !window->conversionPanel(); }));
+
+        // The formats new to the popup write files of their kind.
+        ScratchFolder out;
+        AlertAnswerer answerer;
+        const std::pair<int, const char *> formats[] = {
+            {kImageFormatTGA, "TGA"}, {kImageFormatSGI, "SGI"}, {kImageFormatXBitmap, "XBM"}};
+        for (const auto &[format, kind] : formats) {
+            const std::filesystem::path folder = out / kind;
+            RunCommand(window, "ConvertAsImagesTitle", folder, [format = format](ConversionPanel *options) {
+                Select(options, "destinationImageTypePopUp", format);
+                Select(options, "pageRangeTypePopUp", 1);
+            });
+            // Done when the one file has its final name.
+            std::vector<std::string> files;
+            QVERIFY2(WaitFor(
+                         [&files, &folder] {
+                             files = FileNames(folder);
+                             return files.size() == 1 && files[0].find(".part") == std::string::npos;
+                         },
+                         15000),
+                     kind);
+            QCOMPARE(Tool("identify -format '%m'", folder / files[0]).substr(0, std::strlen(kind)),
+                     std::string(kind));
+        }
     }
 
     void invalidPageRangeIsRefusedWithAnAlert() {
