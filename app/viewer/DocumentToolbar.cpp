@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -85,6 +86,9 @@ SegmentedControl *DocumentToolbar::AddSegmentedItem(const char *identifier, cons
     }
     auto *control = new SegmentedControl(actions, m_Toolbar);
     control->setObjectName(QString::fromLatin1(controlName));
+    // Segments show their images at the size of the toolbar's buttons.
+    for (int segment = 0; segment < control->segmentCount(); ++segment)
+        control->segmentButton(segment)->setIconSize(m_Toolbar->iconSize());
     FVValidatedViewToolbarItem *item =
         m_Toolbar->addControl(QString::fromLatin1(identifier), control, m_ValidationTarget);
 
