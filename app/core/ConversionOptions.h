@@ -1,8 +1,8 @@
 // The option values of one conversion, read from the option panel when the user confirms it.
 #pragma once
 
-#include "ImageFormats.h"
 #include "convert/XPSConversionSettings.h"
+#include "kit/ImageFormats.h"
 
 #include <cstdint>
 #include <filesystem>

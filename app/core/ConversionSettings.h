@@ -1,9 +1,9 @@
 // Fills the engine's and the kit's settings records from the option values, and checks the values.
 #pragma once
 
-#include "ImageConversion.h"
 #include "convert/XPSConversionSettings.h"
 #include "core/ConversionOptions.h"
+#include "kit/ImageConversion.h"
 
 // XPS units of 1/96 inch become points: a Letter page is 612 x 792 in every PDF the application makes.
 inline constexpr double kPDFResolution = 72.0;

@@ -1,13 +1,13 @@
 #include "core/Document.h"
 
 #include "FVUtil.h"
-#include "PDFToImages.h"
 #include "XException.h"
 #include "convert/XPSConvert.h"
 #include "core/ConversionSettings.h"
 #include "core/EngineLock.h"
 #include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
+#include "pdftoimages/PDFToImages.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
