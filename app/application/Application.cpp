@@ -1,5 +1,6 @@
 #include "application/Application.h"
 
+#include "application/HelpMenu.h"
 #include "library/BookmarkController.h"
 #include "library/ImageBrowserController.h"
 #include "platform/LocalizedString.h"
@@ -67,6 +68,7 @@ void Application::AddLibraryMenus(DocumentWindow *window) {
     connect(windows, &QMenu::aboutToShow, collections,
             [this, collections] { collections->setText(imageBrowserController()->ShowMenuTitle()); });
     connect(collections, &QAction::triggered, this, [this] { imageBrowserController()->showWindow(); });
+    window->menuBar()->addMenu(CreateHelpMenu(window));
 }
 
 std::vector<DocumentWindow *> Application::windows() const {

@@ -2,6 +2,10 @@
 
 #include "controls/FVValidatedViewToolbarItem.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QToolButton>
+
 FVValidatedViewToolbar::FVValidatedViewToolbar(const QString &title, QWidget *parent)
     : QToolBar(title, parent) {}
 
@@ -26,4 +30,33 @@ void FVValidatedViewToolbar::validateVisibleItems() {
 void FVValidatedViewToolbar::showEvent(QShowEvent *event) {
     QToolBar::showEvent(event);
     validateVisibleItems();
+}
+
+void FVValidatedViewToolbar::setTextOnly(bool on) {
+    m_TextOnly = on;
+    setToolButtonStyle(on ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    for (QAction *action : actions()) {
+        auto *item = qobject_cast<FVValidatedViewToolbarItem *>(action);
+        QAction *form = item ? item->menuFormRepresentation() : nullptr;
+        if (!form)
+            continue;
+        if (!actions().contains(form)) {
+            insertAction(item, form);
+            if (auto *button = qobject_cast<QToolButton *>(widgetForAction(form)))
+                button->setPopupMode(QToolButton::InstantPopup);
+        }
+        form->setVisible(on);
+        item->setVisible(!on);
+    }
+    if (!on)
+        validateVisibleItems();
+}
+
+void FVValidatedViewToolbar::contextMenuEvent(QContextMenuEvent *event) {
+    QMenu menu;
+    QAction *textOnly = menu.addAction(tr("Text Only"));
+    textOnly->setCheckable(true);
+    textOnly->setChecked(m_TextOnly);
+    if (menu.exec(event->globalPos()) == textOnly)
+        setTextOnly(!m_TextOnly);
 }

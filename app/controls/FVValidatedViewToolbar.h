@@ -16,7 +16,14 @@ public:
     FVValidatedViewToolbarItem *addControl(const QString &identifier, QWidget *control, QObject *target);
     // Validates every visible item whose control is in a window; other items keep their state.
     void validateVisibleItems();
+    // Text only: each control item gives way to its menu form, and buttons show their titles.
+    void setTextOnly(bool on);
+    bool isTextOnly() const { return m_TextOnly; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool m_TextOnly = false;
 };

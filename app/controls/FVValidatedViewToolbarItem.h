@@ -31,6 +31,11 @@ public:
     // without a target keeps its state.
     void validate();
 
+    // What the item becomes when the toolbar shows text only: a menu of its commands, or one command.
+    QAction *menuFormRepresentation() const { return m_MenuForm; }
+    void setMenuFormRepresentation(QAction *menuForm) { m_MenuForm = menuForm; }
+
 private:
     QPointer<QObject> m_Target;
+    QPointer<QAction> m_MenuForm;
 };

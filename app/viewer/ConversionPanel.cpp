@@ -170,6 +170,13 @@ QWidget *ConversionPanel::MakeImageOptions(const ConversionOptions &options) {
         {QStringLiteral("GIF"), kImageFormatGIF},
         {QStringLiteral("TIFF CMYK"), kImageFormatTIFFCMYK},
         {QStringLiteral("Photoshop"), kImageFormatPhotoshop},
+        {QStringLiteral("OpenEXR"), kImageFormatOpenEXR},
+        {QStringLiteral("ICNS"), kImageFormatAppleIcon},
+        {QStringLiteral("TGA"), kImageFormatTGA},
+        {QStringLiteral("SGI"), kImageFormatSGI},
+        {QStringLiteral("ICO"), kImageFormatWindowsIcon},
+        {QStringLiteral("XBM"), kImageFormatXBitmap},
+        {QStringLiteral("Fax"), kImageFormatFax},
     };
     int format = options.imageFormat;
     if (m_Command == ConversionCommand::ConvertAsImages)

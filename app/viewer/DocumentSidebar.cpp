@@ -2,13 +2,13 @@
 
 #include "controls/FVImageBrowserView.h"
 #include "controls/FVTabBar.h"
+#include "controls/ThemeIcon.h"
 #include "viewer/OutlinePane.h"
 #include "viewer/SearchPane.h"
 #include "viewer/ThumbnailModel.h"
 
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,16 +28,16 @@ DocumentSidebar::DocumentSidebar(PageView *pageView, QWidget *parent) : QWidget(
     m_TabBar = new FVTabBar(this);
     m_TabBar->setObjectName(QStringLiteral("fileTabBar"));
     struct Tab {
-        QStyle::StandardPixmap icon;
+        const char *icon;
         const char *toolTip;
     };
-    static const Tab kTabs[] = {{QStyle::SP_FileDialogListView, "Show the Outline Navigation"},
-                                {QStyle::SP_FileDialogContentsView, "Show the Thumbnail Navigation"},
-                                {QStyle::SP_FileDialogInfoView, "Show the Search Navigation"}};
+    static const Tab kTabs[] = {{"view-list-tree", "Show the Outline Navigation"},
+                                {"view-grid", "Show the Thumbnail Navigation"},
+                                {"edit-find", "Show the Search Navigation"}};
     QList<FVTabBarItem *> items;
     for (const Tab &tab : kTabs) {
         FVTabBarItem *item =
-            FVTabBarItem::tabBarItemWithIcon(style()->standardIcon(tab.icon), items.size(), this);
+            FVTabBarItem::tabBarItemWithIcon(ThemeIcon(QString::fromLatin1(tab.icon)), items.size(), this);
         item->setToolTip(QString::fromLatin1(tab.toolTip));
         items.push_back(item);
     }

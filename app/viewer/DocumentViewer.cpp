@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -83,18 +82,23 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     const std::pair<const char *, const char *> existing[] = {
         {"ZoomInTitle", "ZoomInPDFView:"},          {"ZoomOutTitle", "ZoomOutPDFView:"},
         {"ZoomToFitTitle", "zoomToFit:"},           {"ActualSizeTitle", "zoomActualSize:"},
-        {"PreviousPageTitle", "GotoPreviousPage:"}, {"NextPageTitle", "GotoNextPage:"},
-        {"BookMode", "SetTwoPageBookView:"}};
+        {"PreviousPageTitle", "GotoPreviousPage:"}, {"NextPageTitle", "GotoNextPage:"}};
     for (const auto &[name, selector] : existing)
         if (auto *action = window->findChild<QAction *>(QString::fromLatin1(name))) {
             action->setProperty("selector", QString::fromLatin1(selector));
             m_Commands.push_back(action);
         }
 
+    // File: Print above Close and Quit.
     QMenu *file = MenuTitled(window, "FileMenu");
-    file->addSeparator();
-    AddCommand(file, "printPDFDocument:", "PrintTitle")->setShortcut(QKeySequence::Print);
-    connect(m_Commands.back(), &QAction::triggered, this, &DocumentViewer::printPDFDocument);
+    QAction *print = AddCommand(file, "printPDFDocument:", "PrintTitle");
+    print->setShortcut(QKeySequence::Print);
+    connect(print, &QAction::triggered, this, &DocumentViewer::printPDFDocument);
+    if (QAction *close = window->findChild<QAction *>(QStringLiteral("CloseTitle"))) {
+        file->removeAction(print);
+        file->insertAction(close, print);
+        file->insertSeparator(close);
+    }
 
     QMenu *find = MenuTitled(window, "EditMenu")->addMenu(LocalizedString("FindMenu"));
     const std::pair<const char *, int> finds[] = {
@@ -112,6 +116,7 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
                 [this, tag = finds[i].second] { performFindPanelAction(tag); });
     }
 
+    // View: zoom (the window's), every page mode, the one sidebar toggle with the tabs, the Inspector.
     QMenu *view = MenuTitled(window, "ViewMenu");
     view->addSeparator();
     const std::pair<const char *, const char *> modes[] = {
@@ -123,29 +128,41 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
         QAction *item = AddCommand(view, modes[mode].first, modes[mode].second);
         connect(item, &QAction::triggered, this, [this, mode] { setDisplayMode(mode); });
     }
+    QAction *book = AddCommand(view, "SetTwoPageBookView:", "BookMode");
+    book->setObjectName(QStringLiteral("BookMode"));
+    connect(book, &QAction::triggered, this,
+            [this] { m_PageView->setDisplaysAsBook(!m_PageView->displaysAsBook()); });
     connect(AddCommand(view, "SetPageBreakView:", "PageBreaksTitle"), &QAction::triggered, this,
             [this] { m_PageView->setDisplaysPageBreaks(!m_PageView->displaysPageBreaks()); });
     view->addSeparator();
-    connect(AddCommand(view, "ShowContentView:", "HideSidebarTitle"), &QAction::triggered, this,
-            &DocumentViewer::ShowContentView);
+    QAction *sidebarToggle = AddCommand(view, "toggleSidebar:", "HideSidebarTitle");
+    connect(sidebarToggle, &QAction::triggered, this, &DocumentViewer::toggleSidebar);
     connect(AddCommand(view, "ShowOutlineTab:", "OutlineTabTitle"), &QAction::triggered, this,
             &DocumentViewer::ShowOutlineTab);
     connect(AddCommand(view, "ShowThumbnailTab:", "ThumbnailTabTitle"), &QAction::triggered, this,
             &DocumentViewer::ShowThumbnailTab);
     connect(AddCommand(view, "ShowSearchTab:", "SearchTabTitle"), &QAction::triggered, this,
             &DocumentViewer::ShowSearchTab);
-    connect(AddCommand(view, "toggleSidebar:", "SidebarTitle"), &QAction::triggered, this,
-            &DocumentViewer::toggleSidebar);
+    // Hiding the sidebar is the toggle's work in the menu; the command stays for the window.
+    QAction *contentView = AddCommand(view, "ShowContentView:", "HideSidebarTitle");
+    view->removeAction(contentView);
+    window->addAction(contentView);
+    connect(contentView, &QAction::triggered, this, &DocumentViewer::ShowContentView);
     view->addSeparator();
     connect(AddCommand(view, "docInfosheet:", "ShowInspectorTitle"), &QAction::triggered, this,
             &DocumentViewer::docInfosheet);
 
+    // Go: first, previous, next, last, a page by number, then back and forward.
     QMenu *go = MenuTitled(window, "GoMenu");
-    go->addSeparator();
-    connect(AddCommand(go, "GotoFirstPage:", "FirstPageTitle"), &QAction::triggered, this,
-            &DocumentViewer::GotoFirstPage);
+    QAction *first = AddCommand(go, "GotoFirstPage:", "FirstPageTitle");
+    connect(first, &QAction::triggered, this, &DocumentViewer::GotoFirstPage);
+    if (QAction *previous = window->findChild<QAction *>(QStringLiteral("PreviousPageTitle"))) {
+        go->removeAction(first);
+        go->insertAction(previous, first);
+    }
     connect(AddCommand(go, "GotoLastPage:", "LastPageTitle"), &QAction::triggered, this,
             &DocumentViewer::GotoLastPage);
+    go->addSeparator();
     connect(AddCommand(go, "GotoPageRange:", "GoToPageTitle"), &QAction::triggered, this,
             &DocumentViewer::GotoPageRange);
     go->addSeparator();
@@ -163,6 +180,13 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     connect(m_Sidebar->searchPane()->searchField(), &QLineEdit::textChanged, this,
             &DocumentViewer::validateAll);
     validateAll();
+}
+
+void DocumentViewer::addValidatedCommand(QAction *item, const char *selector) {
+    item->setProperty("selector", QString::fromLatin1(selector));
+    m_Commands.push_back(item);
+    connect(item, &QAction::triggered, this, &DocumentViewer::validateAll);
+    validateUserInterfaceItem(item);
 }
 
 QAction *DocumentViewer::AddCommand(QMenu *menu, const char *selector, const char *title, int tag) {
@@ -222,9 +246,11 @@ bool DocumentViewer::validateUserInterfaceItem(QAction *item) {
         state = m_PageView->displaysAsBook();
     else if (selector == QLatin1String("SetPageBreakView:"))
         state = m_PageView->displaysPageBreaks();
-    else if (selector == QLatin1String("docInfosheet:"))
+    else if (selector == QLatin1String("docInfosheet:") && !item->property("keepsTitle").toBool())
         item->setText(LocalizedString(m_Inspector && m_Inspector->isVisible() ? "HideInspectorTitle"
                                                                               : "ShowInspectorTitle"));
+    else if (selector == QLatin1String("toggleSidebar:") && !item->property("keepsTitle").toBool())
+        item->setText(LocalizedString(m_SidebarShown ? "HideSidebarTitle" : "ShowSidebarTitle"));
     else if (selector == QLatin1String("restoreSidebar:"))
         enabled = !m_SidebarShown;
     else if (selector == QLatin1String("hideSidebar:"))
@@ -338,6 +364,24 @@ void DocumentViewer::doGoForward() {
 
 void DocumentViewer::ZoomScaleAction(long long percent) {
     m_PageView->setScaleFactor(std::min(double(percent) / 100.0, kMaximumScaleFactor));
+}
+
+void DocumentViewer::ZoomInPDFView() {
+    if (m_PageView->canZoomIn())
+        m_PageView->zoomIn();
+}
+
+void DocumentViewer::ZoomOutPDFView() {
+    if (m_PageView->canZoomOut())
+        m_PageView->zoomOut();
+}
+
+void DocumentViewer::zoomToFit() {
+    m_PageView->setAutoScales(true);
+}
+
+void DocumentViewer::zoomActualSize() {
+    m_PageView->setScaleFactor(1);
 }
 
 void DocumentViewer::setDisplayMode(int mode) {
@@ -455,7 +499,14 @@ void DocumentViewer::printPDFDocument() {
     QPrintDialog dialog(&printer, m_Window);
     dialog.setMinMax(1, m_PageView->pageCount());
     if (dialog.exec() == QDialog::Accepted)
-        PrintPDFDocument(QString::fromStdString(m_Document->PDFFilePath().string()), printer);
+        PrintShownDocument(printer);
+}
+
+bool DocumentViewer::PrintShownDocument(QPrinter &printer) {
+    if (!m_PageView->hasDocument())
+        return false;
+    printer.setDocName(m_PageView->documentTitle());
+    return PrintPDFDocument(QString::fromStdString(m_Document->PDFFilePath().string()), printer);
 }
 
 void DocumentViewer::createThumbnailsForPDFPage() {
@@ -506,10 +557,6 @@ void DocumentViewer::updateGotoButton() {
         m_Sidebar->selectThumbnail(page);
         m_Sidebar->outlineView()->updateOutlineSelection(page);
         m_Document->currPageIndex = page + 1;
-        if (auto *modes = m_Window->findChild<QComboBox *>(QStringLiteral("displayMode"))) {
-            const QSignalBlocker blocker(modes);
-            modes->setCurrentIndex(modes->findData(m_PageView->displayMode()));
-        }
     }
     validateAll();
 }

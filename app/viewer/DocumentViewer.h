@@ -18,6 +18,7 @@ class PageView;
 class QAction;
 class QMainWindow;
 class QMenu;
+class QPrinter;
 class SidebarSplitView;
 class QWidget;
 
@@ -39,6 +40,9 @@ public:
     bool validateUserInterfaceItem(QAction *item);
     // Runs `validateUserInterfaceItem` over every command of the window.
     void validateAll();
+    // Makes an item made elsewhere (a toolbar segment, a menu form entry) a command validated with the
+    // others.
+    void addValidatedCommand(QAction *item, const char *selector);
 
     // While the window loads, before the PDF exists: page, zoom, page mode and sidebar from the file's
     // state, else the defaults.
@@ -73,10 +77,20 @@ public:
     void toggleSidebar();
     bool sidebarShown() const { return m_SidebarShown; }
     void ZoomScaleAction(long long percent);
+    void ZoomInPDFView();
+    void ZoomOutPDFView();
+    void zoomToFit();
+    void zoomActualSize();
     void setDisplayMode(int mode);
+    void SinglePageView() { setDisplayMode(0); }
+    void SinglePageContinuousView() { setDisplayMode(1); }
+    void TwoPageView() { setDisplayMode(2); }
+    void TwoPageContinuousView() { setDisplayMode(3); }
     void docInfosheet();
     void performFindPanelAction(int tag);
     void printPDFDocument();
+    // Prints the shown PDF on the printer as set up, under the PDF's title.
+    bool PrintShownDocument(QPrinter &printer);
     // Appends a small image of each page of the shown PDF to the page thumbnail list; a page whose image
     // cannot be made adds nothing.
     void createThumbnailsForPDFPage();

@@ -1,12 +1,11 @@
 #include "viewer/DocumentWindow.h"
 
 #include "controls/CustomAlert.h"
-#include "controls/FVValidatedViewToolbar.h"
-#include "controls/NumberFields.h"
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
 #include "viewer/ConversionPanel.h"
+#include "viewer/DocumentToolbar.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/PageView.h"
 #include "viewer/ProgressSheet.h"
@@ -14,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,8 +23,6 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -59,6 +55,9 @@ DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
     });
     BuildActions();
     m_Viewer = new DocumentViewer(this, m_Document, m_PageView, m_Stack);
+    m_Toolbar = new DocumentToolbar(this, m_Viewer, m_PageView, this);
+    if (m_Host)
+        m_Host->AddLibraryMenus(this);
     connect(m_PageView, &PageView::currentPageChanged, this, [this](int page) {
         m_Document->currPageIndex = page + 1;
         handleCollectionItem();
@@ -78,12 +77,9 @@ DocumentWindow::~DocumentWindow() {
 
 void DocumentWindow::BuildActions() {
     QMenu *file = menuBar()->addMenu(LocalizedString("FileMenu"));
+    menuBar()->addMenu(LocalizedString("EditMenu"));
     QMenu *view = menuBar()->addMenu(LocalizedString("ViewMenu"));
     QMenu *go = menuBar()->addMenu(LocalizedString("GoMenu"));
-    auto *toolbar = m_Toolbar = new FVValidatedViewToolbar(QStringLiteral("toolbar"), this);
-    addToolBar(toolbar);
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setMovable(false);
 
     auto action = [this](QMenu *menu, const char *key, QKeySequence shortcut, auto slot) {
         QAction *item = menu->addAction(LocalizedString(key));
@@ -92,7 +88,7 @@ void DocumentWindow::BuildActions() {
         connect(item, &QAction::triggered, this, slot);
         return item;
     };
-    QAction *open = action(file, "OpenTitle", QKeySequence::Open, [this] {
+    action(file, "OpenTitle", QKeySequence::Open, [this] {
         if (m_Host)
             m_Host->ShowOpenPanel();
     });
@@ -114,58 +110,15 @@ void DocumentWindow::BuildActions() {
     // Quit answers while the progress sheet has the focus too.
     m_ProgressSheet->addAction(quit);
 
-    if (m_Host)
-        m_Host->AddLibraryMenus(this);
-
-    QAction *zoomIn = action(view, "ZoomInTitle", QKeySequence::ZoomIn, [this] { m_PageView->zoomIn(); });
-    QAction *zoomOut = action(view, "ZoomOutTitle", QKeySequence::ZoomOut, [this] { m_PageView->zoomOut(); });
-    QAction *fit = action(view, "ZoomToFitTitle", QKeySequence(Qt::CTRL | Qt::Key_0),
-                          [this] { m_PageView->setAutoScales(true); });
+    action(view, "ZoomInTitle", QKeySequence::ZoomIn, [this] { m_Viewer->ZoomInPDFView(); });
+    action(view, "ZoomOutTitle", QKeySequence::ZoomOut, [this] { m_Viewer->ZoomOutPDFView(); });
+    action(view, "ZoomToFitTitle", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_Viewer->zoomToFit(); });
     action(view, "ActualSizeTitle", QKeySequence(Qt::CTRL | Qt::Key_1),
-           [this] { m_PageView->setScaleFactor(1); });
-    QAction *previous = action(go, "PreviousPageTitle", QKeySequence(Qt::Key_PageUp | Qt::ALT),
-                               [this] { m_PageView->goToPreviousPage(); });
-    QAction *next = action(go, "NextPageTitle", QKeySequence(Qt::Key_PageDown | Qt::ALT),
-                           [this] { m_PageView->goToNextPage(); });
-
-    toolbar->addAction(open);
-    toolbar->addSeparator();
-    toolbar->addAction(previous);
-    toolbar->addAction(next);
-    toolbar->addWidget(new QLabel(LocalizedString("GoToPageLabel"), toolbar));
-    m_PageField = new PageCountNumberField(toolbar);
-    m_PageField->setObjectName(QStringLiteral("goToPageField"));
-    m_PageField->setMaximumWidth(60);
-    toolbar->addControl(QStringLiteral("goToPage"), m_PageField, this);
-    m_PageCountLabel = new QLabel(toolbar);
-    toolbar->addWidget(m_PageCountLabel);
-    connect(m_PageField, &QLineEdit::returnPressed, this,
-            [this] { m_PageView->goToPage(int(m_PageField->integerValue()) - 1); });
-    toolbar->addSeparator();
-    toolbar->addAction(zoomOut);
-    m_ScaleField = new PDFScaleNumberField(toolbar);
-    m_ScaleField->setObjectName(QStringLiteral("scaleField"));
-    m_ScaleField->setMaximumWidth(60);
-    toolbar->addControl(QStringLiteral("scale"), m_ScaleField, this);
-    connect(m_ScaleField, &QLineEdit::returnPressed, this,
-            [this] { m_PageView->setScaleFactor(double(m_ScaleField->integerValue()) / 100.0); });
-    toolbar->addAction(zoomIn);
-    toolbar->addAction(fit);
-    toolbar->addSeparator();
-    m_ModeBox = new QComboBox(toolbar);
-    m_ModeBox->setObjectName(QStringLiteral("displayMode"));
-    m_ModeBox->addItem(LocalizedString("SinglePageMode"), kSinglePage);
-    m_ModeBox->addItem(LocalizedString("ContinuousMode"), kSinglePageContinuous);
-    m_ModeBox->addItem(LocalizedString("TwoPagesMode"), kTwoUp);
-    m_ModeBox->addItem(LocalizedString("TwoPagesContinuousMode"), kTwoUpContinuous);
-    m_ModeBox->setCurrentIndex(kSinglePageContinuous);
-    toolbar->addControl(QStringLiteral("pageView"), m_ModeBox, this);
-    connect(m_ModeBox, &QComboBox::currentIndexChanged, this,
-            [this] { m_PageView->setDisplayMode(m_ModeBox->currentData().toInt()); });
-    QAction *book = toolbar->addAction(LocalizedString("BookMode"));
-    book->setObjectName(QStringLiteral("BookMode"));
-    book->setCheckable(true);
-    connect(book, &QAction::toggled, this, [this](bool on) { m_PageView->setDisplaysAsBook(on); });
+           [this] { m_Viewer->zoomActualSize(); });
+    action(go, "PreviousPageTitle", QKeySequence(Qt::Key_PageUp | Qt::ALT),
+           [this] { m_Viewer->GotoPreviousPage(); });
+    action(go, "NextPageTitle", QKeySequence(Qt::Key_PageDown | Qt::ALT),
+           [this] { m_Viewer->GotoNextPage(); });
 }
 
 bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
@@ -204,12 +157,7 @@ void DocumentWindow::handleCollectionItem() {
 }
 
 void DocumentWindow::UpdatePageControls() {
-    m_Toolbar->validateVisibleItems();
-    if (!m_PageField->hasFocus())
-        m_PageField->setIntegerValue(m_Document->currPageIndex);
-    m_PageCountLabel->setText(QStringLiteral(" / %1 ").arg(m_PageView->pageCount()));
-    if (!m_ScaleField->hasFocus())
-        m_ScaleField->setText(QStringLiteral("%1%").arg(std::lround(m_PageView->scaleFactor() * 100)));
+    m_Toolbar->updateGotoButton(m_PageView->hasDocument(), m_Document->currPageIndex);
 }
 
 void DocumentWindow::SaveAsPDFAction() {
@@ -334,6 +282,7 @@ void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     const int64_t page = m_Document->currPageIndex;
     if (!m_PageView->setDocument(QString::fromStdString(pdf.string())))
         return;
+    m_PageView->setDocumentTitle(m_Document->baseTitle());
     m_Stack->setCurrentWidget(m_PageView);
     m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
     m_PageView->goToPage(int(page) - 1);
@@ -345,12 +294,12 @@ void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
 void DocumentWindow::ShowViewingFailure(const QString &message) {
     m_Message->setText(message);
     m_Stack->setCurrentWidget(m_Message);
-    m_Toolbar->validateVisibleItems();
+    UpdatePageControls();
 }
 
 bool DocumentWindow::validateToolbarItem(const FVValidatedViewToolbarItem &item) {
     // Going to a page needs pages.
-    if (item.itemIdentifier() == QLatin1String("goToPage"))
+    if (item.itemIdentifier() == QLatin1String("gotoPageToolbarButtonItem"))
         return m_PageView->hasDocument();
     return true;
 }

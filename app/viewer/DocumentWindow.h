@@ -19,10 +19,7 @@ class PageView;
 class ProgressSheet;
 class QLabel;
 class QStackedWidget;
-class QComboBox;
-class PageCountNumberField;
-class PDFScaleNumberField;
-class FVValidatedViewToolbar;
+class DocumentToolbar;
 
 class DocumentWindow : public QMainWindow, public DocumentUI, public ToolbarItemValidation {
     Q_OBJECT
@@ -42,6 +39,7 @@ public:
     ConversionPanel *conversionPanel() const { return m_Panel; }
     // The sidebar, the viewing commands and their validation.
     DocumentViewer *viewer() const { return m_Viewer; }
+    DocumentToolbar *toolbar() const { return m_Toolbar; }
 
     // Reads the file; false when it is no XPS document with pages.
     bool ReadFromURL(const std::filesystem::path &path);
@@ -93,11 +91,7 @@ private:
     DocumentViewer *m_Viewer;
     QLabel *m_Message;
     ProgressSheet *m_ProgressSheet;
-    FVValidatedViewToolbar *m_Toolbar;
-    PageCountNumberField *m_PageField;
-    QLabel *m_PageCountLabel;
-    PDFScaleNumberField *m_ScaleField;
-    QComboBox *m_ModeBox;
+    DocumentToolbar *m_Toolbar;
     QPointer<ConversionPanel> m_Panel;
     std::map<ConversionCommand, ConversionOptions> m_LastOptions;
     bool m_CloseWhenConversionEnds = false;

@@ -55,6 +55,7 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_Place.reset();
     ++g_Generation;
     m_Document = std::move(document);
+    m_Title = m_Document ? m_Document->info(QStringLiteral("Title")) : QString();
     if (m_Document) {
         for (int i = 0; i < m_Document->numPages(); ++i) {
             std::unique_ptr<Poppler::Page> page = m_Document->page(i);

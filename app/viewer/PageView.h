@@ -32,6 +32,9 @@ public:
     bool hasDocument() const;
     // The PDF shown, for work on the main thread; null without one.
     Poppler::Document *document() const { return m_Document.get(); }
+    // The shown PDF's title: the file's own until another is set; printing carries it.
+    QString documentTitle() const { return m_Title; }
+    void setDocumentTitle(const QString &title) { m_Title = title; }
     int pageCount() const;
     // The size of each page in points.
     const std::vector<QSizeF> &pageSizes() const { return m_PageSizes; }
@@ -129,6 +132,7 @@ private:
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;
+    QString m_Title;
     bool m_PageBreaks = true;
     std::vector<PageArea> m_Highlights;
     std::optional<PageArea> m_Selection;

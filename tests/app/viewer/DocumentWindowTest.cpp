@@ -15,11 +15,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
+
+#include <cstring>
+#include <set>
 
 // Takes the addresses QDesktopServices is asked to open.
 class AddressRecorder : public QObject {
@@ -74,7 +78,7 @@ private slots:
         PageView *view = window->pageView();
         QCOMPARE(view->pageCount(), 4);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 1 of 4)"));
-        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        QVERIFY(window->findChild<QWidget *>(QStringLiteral("gotoSegmentedToolbarButton"))->isEnabled());
         QCOMPARE(m_Application->OpenFile(m_Sample), window);
 
         // The painted page shows the gradient's blue and the picture's red.
@@ -92,15 +96,17 @@ private slots:
         view->goToNextPage();
         QCOMPARE(view->currentPage(), 1);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 2 of 4)"));
-        auto *modes = window->findChild<QComboBox *>(QStringLiteral("displayMode"));
+        const auto modeSegment = [window](int mode) {
+            return window->findChild<QAction *>(QStringLiteral("oneTwoPageViewSegOutlet%1").arg(mode));
+        };
         for (int mode : {kSinglePage, kTwoUp, kTwoUpContinuous, kSinglePageContinuous}) {
-            modes->setCurrentIndex(modes->findData(mode));
+            modeSegment(mode)->trigger();
             QCOMPARE(view->displayMode(), mode);
             QCOMPARE(view->currentPage(), 1);
             QVERIFY(view->pageRect(1).intersects(view->viewport()->rect()));
         }
         window->findChild<QAction *>(QStringLiteral("BookMode"))->trigger();
-        modes->setCurrentIndex(modes->findData(kTwoUp));
+        modeSegment(kTwoUp)->trigger();
         QVERIFY(!view->pageRect(1).isEmpty() && !view->pageRect(2).isEmpty());
         QVERIFY(view->pageRect(0).isEmpty());
         QCOMPARE(view->pageRect(1).top(), view->pageRect(2).top());
@@ -112,9 +118,12 @@ private slots:
         window->findChild<QAction *>(QStringLiteral("ZoomToFitTitle"))->trigger();
         QCOMPARE(view->scaleFactor(), fitted);
 
-        auto *pageField = window->findChild<QLineEdit *>(QStringLiteral("goToPageField"));
-        pageField->setText(QStringLiteral("4"));
-        emit pageField->returnPressed();
+        window->findChild<QAction *>(QStringLiteral("gotoSegmentedToolbarButton2"))->trigger();
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("gotoPageWindowOutlet"));
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->findChild<QLineEdit *>(QStringLiteral("gotoPageEditFieldOutlet"))
+            ->setText(QStringLiteral("4"));
+        sheet->accept();
         QCOMPARE(view->currentPage(), 3);
         QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 4 of 4)"));
     }
@@ -173,6 +182,62 @@ private slots:
         RunCommand(window, "ConvertAsImagesTitle", out / "images");
         QCOMPARE(answerer.count(), 5);
         QCOMPARE(FileNames(out / "images").size(), size_t(4));
+    }
+
+    void imageTypePopupOffersEveryFormatTheKitWrites() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        const auto tags = [](ConversionPanel *panel) {
+            auto *popup = panel->findChild<QComboBox *>(QStringLiteral("destinationImageTypePopUp"));
+            std::set<int> list;
+            for (int i = 0; i < popup->count(); ++i)
+                list.insert(popup->itemData(i).toInt());
+            return list;
+        };
+        std::set<int> written = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 18, 19, 21};
+        window->findChild<QAction *>(QStringLiteral("ExtractImagesTitle"))->trigger();
+        QCOMPARE(tags(window->conversionPanel()), written);
+        window->conversionPanel()->reject();
+        QVERIFY(WaitFor([window] { return !window->conversionPanel(); }));
+
+        window->findChild<QAction *>(QStringLiteral("ConvertAsImagesTitle"))->trigger();
+        ConversionPanel *panel = window->conversionPanel();
+        written.insert(23);
+        QCOMPARE(tags(panel), written);
+        // Resolution for 1, 4, 7, 10, 11, 13 and 23; quality for 3 and 4.
+        auto *resolution = panel->findChild<QWidget *>(QStringLiteral("imageResolution"));
+        auto *quality = panel->findChild<QWidget *>(QStringLiteral("imageCompressionQualitySlider"));
+        for (int tag : written) {
+            Select(panel, "destinationImageTypePopUp", tag);
+            QCOMPARE(resolution->isEnabled(), std::set<int>({1, 4, 7, 10, 11, 13, 23}).count(tag) == 1);
+            QCOMPARE(quality->isEnabled(), tag == 3 || tag == 4);
+        }
+        panel->reject();
+        QVERIFY(WaitFor([window] { return !window->conversionPanel(); }));
+
+        // The formats new to the popup write files of their kind.
+        ScratchFolder out;
+        AlertAnswerer answerer;
+        const std::pair<int, const char *> formats[] = {
+            {kImageFormatTGA, "TGA"}, {kImageFormatSGI, "SGI"}, {kImageFormatXBitmap, "XBM"}};
+        for (const auto &[format, kind] : formats) {
+            const std::filesystem::path folder = out / kind;
+            RunCommand(window, "ConvertAsImagesTitle", folder, [format = format](ConversionPanel *options) {
+                Select(options, "destinationImageTypePopUp", format);
+                Select(options, "pageRangeTypePopUp", 1);
+            });
+            // Done when the one file has its final name.
+            std::vector<std::string> files;
+            QVERIFY2(WaitFor(
+                         [&files, &folder] {
+                             files = FileNames(folder);
+                             return files.size() == 1 && files[0].find(".part") == std::string::npos;
+                         },
+                         15000),
+                     kind);
+            QCOMPARE(Tool("identify -format '%m'", folder / files[0]).substr(0, std::strlen(kind)),
+                     std::string(kind));
+        }
     }
 
     void invalidPageRangeIsRefusedWithAnAlert() {
@@ -238,8 +303,10 @@ private slots:
         QVERIFY(WaitFor([window] { return !window->viewMessage().isEmpty(); }));
         QVERIFY(window->viewMessage().contains(QStringLiteral("“Damaged.xps” could not be converted")));
         QVERIFY(!window->pageView()->hasDocument());
-        // Without pages the toolbar's go-to field is disabled; the scale field is not.
-        QVERIFY(!window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        // Without pages the toolbar's go-to control is disabled and shows no number; the scale field is not.
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("gotoSegmentedToolbarButton"))->isEnabled());
+        QCOMPARE(window->findChild<QAction *>(QStringLiteral("gotoSegmentedToolbarButton2"))->text(),
+                 QStringLiteral("-"));
         QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("scaleField"))->isEnabled());
         QVERIFY(FileNames(m_Home->CacheFolder()).size() >= 1); // the sample's earlier conversions only
         for (const std::string &name : FileNames(m_Home->CacheFolder()))

@@ -1,0 +1,127 @@
+#include "viewer/DocumentToolbar.h"
+
+#include "controls/FVValidatedViewToolbar.h"
+#include "controls/FVValidatedViewToolbarItem.h"
+#include "controls/NumberFields.h"
+#include "controls/SegmentedControl.h"
+#include "controls/ThemeIcon.h"
+#include "platform/LocalizedString.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/PageView.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QToolButton>
+
+#include <cmath>
+
+DocumentToolbar::DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, PageView *pageView,
+                                 QObject *validationTarget)
+    : QObject(window), m_Viewer(viewer), m_PageView(pageView), m_ValidationTarget(validationTarget) {
+    m_Toolbar = new FVValidatedViewToolbar(QStringLiteral("toolbar"), window);
+    m_Toolbar->setObjectName(QStringLiteral("toolbar"));
+    m_Toolbar->setMovable(false);
+    m_Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    window->addToolBar(m_Toolbar);
+
+    using V = DocumentViewer;
+    m_Goto = AddSegmentedItem("gotoPageToolbarButtonItem", "gotoSegmentedToolbarButton", "GoToMenuForm",
+                              {{"GotoFirstPage:", "go-first", &V::GotoFirstPage},
+                               {"GotoPreviousPage:", "go-previous", &V::GotoPreviousPage},
+                               {"GotoPageRange:", nullptr, &V::GotoPageRange},
+                               {"GotoNextPage:", "go-next", &V::GotoNextPage},
+                               {"GotoLastPage:", "go-last", &V::GotoLastPage}},
+                              {0, 1, 2, 3, 4});
+    AddSegmentedItem(
+        "BackForwardToolbarButtonItem", "BackForwardSegOutlet", "BackForwardMenuForm",
+        {{"doGoBack:", "go-previous-view", &V::doGoBack}, {"doGoForward:", "go-next-view", &V::doGoForward}},
+        {0, 1});
+    m_Toolbar->addSeparator();
+    AddSegmentedItem("zoomPDFToolbarButtonItem", "pdfZoomSegOutlet", "ZoomMenuForm",
+                     {{"ZoomOutPDFView:", "zoom-out", &V::ZoomOutPDFView},
+                      {"ZoomInPDFView:", "zoom-in", &V::ZoomInPDFView}},
+                     {1, 0});
+    m_ScaleField = new PDFScaleNumberField(m_Toolbar);
+    m_ScaleField->setObjectName(QStringLiteral("scaleField"));
+    m_ScaleField->setMaximumWidth(60);
+    m_Toolbar->addControl(QStringLiteral("PDFScaleToolbarButtonItem"), m_ScaleField, m_ValidationTarget);
+    connect(m_ScaleField, &QLineEdit::returnPressed, this,
+            [this] { m_Viewer->ZoomScaleAction(m_ScaleField->integerValue()); });
+    AddSegmentedItem("zoomActualFitPDFToolbarButtonItem", "pdfZoomActualFitSegOutlet",
+                     "ZoomFitActualMenuForm",
+                     {{"zoomToFit:", "zoom-fit-best", &V::zoomToFit},
+                      {"zoomActualSize:", "zoom-original", &V::zoomActualSize}},
+                     {0, 1});
+    m_Toolbar->addSeparator();
+    AddSegmentedItem("oneTwoPageViewToolbarButtonItem", "oneTwoPageViewSegOutlet", "PageViewMenuForm",
+                     {{"SinglePageView:", "view-pages-single", &V::SinglePageView},
+                      {"SinglePageContinuousView:", "view-pages-continuous", &V::SinglePageContinuousView},
+                      {"TwoPageView:", "view-pages-facing", &V::TwoPageView},
+                      {"TwoPageContinuousView:", "view-pages-facing-continuous", &V::TwoPageContinuousView}},
+                     {0, 1, 2, 3});
+    m_Toolbar->addSeparator();
+    AddButton("docInfoButton", "docInfosheet:", "document-properties", "InspectorTitle", &V::docInfosheet);
+    AddButton("toggleSidebarPushButton", "toggleSidebar:", "sidebar-show", "SidebarTitle", &V::toggleSidebar);
+    AddButton("printButton", "printPDFDocument:", "document-print", "PrintToolbarTitle",
+              &V::printPDFDocument);
+    updateGotoButton(false, 0);
+}
+
+SegmentedControl *DocumentToolbar::AddSegmentedItem(const char *identifier, const char *controlName,
+                                                    const char *menuTitle,
+                                                    std::initializer_list<Segment> segments,
+                                                    std::initializer_list<int> menuOrder) {
+    const std::vector<Segment> list(segments);
+    QList<QAction *> actions;
+    for (size_t index = 0; index < list.size(); ++index) {
+        const Segment &segment = list[index];
+        auto *action = new QAction(this);
+        action->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(controlName)).arg(index));
+        if (segment.icon)
+            action->setIcon(ThemeIcon(QString::fromLatin1(segment.icon)));
+        connect(action, &QAction::triggered, m_Viewer, segment.command);
+        m_Viewer->addValidatedCommand(action, segment.selector);
+        actions.push_back(action);
+    }
+    auto *control = new SegmentedControl(actions, m_Toolbar);
+    control->setObjectName(QString::fromLatin1(controlName));
+    // Segments show their images at the size of the toolbar's buttons.
+    for (int segment = 0; segment < control->segmentCount(); ++segment)
+        control->segmentButton(segment)->setIconSize(m_Toolbar->iconSize());
+    FVValidatedViewToolbarItem *item =
+        m_Toolbar->addControl(QString::fromLatin1(identifier), control, m_ValidationTarget);
+
+    // The menu form: the segments' images without titles, except the page entry.
+    auto *menu = new QMenu(LocalizedString(menuTitle), m_Toolbar);
+    menu->setObjectName(QString::fromLatin1(identifier) + QStringLiteral("Menu"));
+    for (int index : menuOrder) {
+        const Segment &segment = list[size_t(index)];
+        QAction *entry = menu->addAction(actions[index]->icon(), QString());
+        if (!segment.icon)
+            entry->setText(LocalizedString("PageMenuEntry"));
+        entry->setObjectName(menu->objectName() + QString::number(index));
+        connect(entry, &QAction::triggered, m_Viewer, segment.command);
+        m_Viewer->addValidatedCommand(entry, segment.selector);
+    }
+    connect(menu, &QMenu::aboutToShow, m_Viewer, &DocumentViewer::validateAll);
+    item->setMenuFormRepresentation(menu->menuAction());
+    return control;
+}
+
+void DocumentToolbar::AddButton(const char *name, const char *selector, const char *icon, const char *title,
+                                void (DocumentViewer::*command)()) {
+    QAction *button = m_Toolbar->addAction(ThemeIcon(QString::fromLatin1(icon)), LocalizedString(title));
+    button->setObjectName(QString::fromLatin1(name));
+    // The button keeps its own title whatever the menu item of the same command says.
+    button->setProperty("keepsTitle", true);
+    connect(button, &QAction::triggered, m_Viewer, command);
+    m_Viewer->addValidatedCommand(button, selector);
+}
+
+void DocumentToolbar::updateGotoButton(bool hasPages, long long pageNumber) {
+    m_Goto->segmentAction(2)->setText(hasPages ? QString::number(pageNumber) : QStringLiteral("-"));
+    m_Toolbar->validateVisibleItems();
+    if (!m_ScaleField->hasFocus())
+        m_ScaleField->setText(QStringLiteral("%1%").arg(std::lround(m_PageView->scaleFactor() * 100)));
+}

@@ -1,0 +1,114 @@
+// The Help menu: the user manual made at build time and handed to the desktop's opener, the support
+// address, and what opens nothing.
+#include "application/HelpMenu.h"
+#include "AppTestCase.h"
+#include "ScopedEnvironment.h"
+#include "application/Application.h"
+#include "viewer/DocumentWindow.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include <vector>
+
+// Stands for the desktop's opener: takes the addresses it is asked to open.
+class FakeOpener : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FakeOpener(const QStringList &schemes) : m_Schemes(schemes) {
+        for (const QString &scheme : m_Schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~FakeOpener() override {
+        for (const QString &scheme : m_Schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+
+private:
+    QStringList m_Schemes;
+};
+
+class HelpMenuTest : public AppTestCase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        MakeSample("Folivo Sample.xps", 2);
+        StartApplication();
+    }
+    void cleanupTestCase() {
+        QVERIFY(CloseWindows());
+        m_Application.reset();
+    }
+
+    void theWindowHasTheHelpMenuLast() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QMenu *help = window->menuBar()->actions().last()->menu();
+        QVERIFY(help);
+        QCOMPARE(help->title(), QStringLiteral("&Help"));
+        QStringList items;
+        for (QAction *action : help->actions())
+            items << action->objectName() + QLatin1Char(' ') + action->text();
+        QCOMPARE(items, (QStringList{"UserManualHelpAction Folivo User Manual",
+                                     "ContactSupportAction Contact Support…"}));
+    }
+
+    void theManualIsAPDFOfSeveralPagesHandedToTheOpener() {
+        ScopedEnvironment resources("FOLIVO_RESOURCES", FOLIVO_APP_RESOURCES);
+        FakeOpener opener({QStringLiteral("file")});
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->findChild<QAction *>(QStringLiteral("UserManualHelpAction"))->trigger();
+        QCOMPARE(opener.opened.size(), size_t(1));
+        const QUrl url = opener.opened[0];
+        QVERIFY(url.isLocalFile());
+        const std::filesystem::path manual = url.toLocalFile().toStdString();
+        QCOMPARE(manual.filename().string(), std::string("Folivo User Manual.pdf"));
+        QVERIFY(PDFPageCount(manual) >= 2);
+        QVERIFY(Tool("pdfinfo", manual).find("Title:           Folivo User Manual\n") != std::string::npos);
+        const std::string text = PDFText(manual);
+        for (const char *part : {"Opening a document", "Collections", "Bookmarks and tags", "Printing",
+                                 "Convert As Images", "What Folivo does not do"})
+            QVERIFY2(text.find(part) != std::string::npos, part);
+    }
+
+    void aMissingManualOpensNothing() {
+        ScratchFolder empty;
+        ScopedEnvironment resources("FOLIVO_RESOURCES", empty.Path().c_str());
+        FakeOpener opener({QStringLiteral("file")});
+        QVERIFY(!UserManualHelpAction());
+        QVERIFY(opener.opened.empty());
+    }
+
+    void theSupportAddressOpensWhenItIsAURL() {
+        FakeOpener opener({QStringLiteral("mailto"), QStringLiteral("https")});
+        QVERIFY(ContactSupportAction());
+        QCOMPARE(opener.opened.size(), size_t(1));
+        QCOMPARE(opener.opened[0].scheme(), QStringLiteral("mailto"));
+
+        const std::pair<const char *, bool> addresses[] = {{"https://example.org/support", true},
+                                                           {"mailto:help@example.org", true},
+                                                           {"", false},
+                                                           {"not an address", false},
+                                                           {"example.org/support", false},
+                                                           {"https://", false},
+                                                           {"https://exa mple.org/", false}};
+        for (const auto &[address, opens] : addresses) {
+            opener.opened.clear();
+            QCOMPARE(OpenAddress(QString::fromLatin1(address)), opens);
+            QCOMPARE(opener.opened.size(), size_t(opens ? 1 : 0));
+        }
+    }
+};
+
+QTEST_MAIN(HelpMenuTest)
+#include "HelpMenuTest.moc"
