@@ -1,5 +1,6 @@
 // Extracts the images of one PDF file through the kit's PDF image extractor and prints the number of files
 // in the output folder afterwards (give it an empty one), the result, the wall time and the peak memory.
+// SIGINT or SIGTERM cancels the extraction.
 //
 // pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER
 
@@ -7,6 +8,7 @@
 #include "HarnessArguments.h"
 #include "PDFImageExtraction.h"
 #include "PageRangeOptions.h"
+#include "StopSignalObserver.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +47,9 @@ int main(int argc, char **argv) {
         return Usage();
     conversion.sourceURL = input;
     conversion.destinationURL = output;
+    StopSignalObserver observer;
+    conversion.progressCallback = observer.Callback();
+    CatchStopSignals();
 
     const auto start = std::chrono::steady_clock::now();
     const bool extracted = ExtractImagesFromPDF(&conversion);
@@ -55,6 +60,7 @@ int main(int argc, char **argv) {
         if (item.is_regular_file(error))
             ++images;
     std::printf("images=%lld ", static_cast<long long>(images));
-    PrintResultLine(extracted ? "ok" : "failed", wall);
-    return extracted ? 0 : 1;
+    const bool cancelled = StopSignalReceived();
+    PrintResultLine(cancelled ? "cancelled" : extracted ? "ok" : "failed", wall);
+    return extracted && !cancelled ? 0 : 1;
 }
