@@ -3,7 +3,7 @@
 #pragma once
 
 #include "FVProgramEntry.h"
-#include "ImageConversion.h"
+#include "kit/ImageConversion.h"
 
 class StopSignalObserver : public ProgressTarget {
 public:

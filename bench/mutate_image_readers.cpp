@@ -10,9 +10,9 @@
 #include "ImageFixtures.h"
 #include "SGIFileBuilder.h"
 #include "TGAFileBuilder.h"
-#include "WebPConversion.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
+#include "webp/WebPConversion.h"
 
 #include <png.h>
 #include <tiffio.h>

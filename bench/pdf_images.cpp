@@ -6,11 +6,10 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFImageExtraction.h"
 #include "PageRangeOptions.h"
 #include "StopSignalObserver.h"
+#include "pdftoimages/PDFImageExtraction.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,16 +50,14 @@ int main(int argc, char **argv) {
     conversion.progressCallback = observer.Callback();
     CatchStopSignals();
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool extracted = ExtractImagesFromPDF(&conversion);
-    const auto wall = std::chrono::steady_clock::now() - start;
-    int64_t images = 0;
-    std::error_code error;
-    for (const auto &item : std::filesystem::directory_iterator(output, error))
-        if (item.is_regular_file(error))
-            ++images;
-    std::printf("images=%lld ", static_cast<long long>(images));
-    const bool cancelled = StopSignalReceived();
-    PrintResultLine(cancelled ? "cancelled" : extracted ? "ok" : "failed", wall);
-    return extracted && !cancelled ? 0 : 1;
+    return RunAndPrintCountedResult("images", [&] {
+        const bool extracted = ExtractImagesFromPDF(&conversion);
+        int64_t images = 0;
+        std::error_code error;
+        for (const auto &item : std::filesystem::directory_iterator(output, error))
+            if (item.is_regular_file(error))
+                ++images;
+        const char *result = StopSignalReceived() ? "cancelled" : extracted ? "ok" : "failed";
+        return CountedResult{result, images};
+    });
 }

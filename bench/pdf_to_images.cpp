@@ -6,11 +6,10 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFToImages.h"
 #include "PageRangeOptions.h"
 #include "StopSignalObserver.h"
+#include "pdftoimages/PDFToImages.h"
 
-#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -74,10 +73,9 @@ int main(int argc, char **argv) {
     conversion.progressCallback.selector = Observer::Progress;
     CatchStopSignals();
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool converted = ConvertPDFToImages(&conversion);
-    const char *result = StopSignalReceived() ? "cancelled" : converted ? "ok" : "failed";
-    PrintHarnessResult(static_cast<int64_t>(observer.Pages()), result,
-                       std::chrono::steady_clock::now() - start);
-    return converted && !StopSignalReceived() ? 0 : 1;
+    return RunAndPrintCountedResult("pages", [&] {
+        const bool converted = ConvertPDFToImages(&conversion);
+        const char *result = StopSignalReceived() ? "cancelled" : converted ? "ok" : "failed";
+        return CountedResult{result, static_cast<int64_t>(observer.Pages())};
+    });
 }

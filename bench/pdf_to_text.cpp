@@ -5,9 +5,9 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFToTextDocuments.h"
 #include "StopSignalObserver.h"
 #include "XException.h"
+#include "pdftotext/PDFToTextDocuments.h"
 
 #include <cstdio>
 #include <string_view>
