@@ -13,6 +13,7 @@
 #include "kit/WriteDataFile.h"
 #include "pdfread/PDFPageSize.h"
 #include "pdfread/PageBandRows.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <cairo.h>
 #include <poppler-document.h>
@@ -291,6 +292,7 @@ bool LoadConversion(ImageConversionContext &context, const ImageConversion &conv
 bool ChangeImageFormat(ImageConversion *conversion) {
     if (!conversion || conversion->sourceURL.empty() || conversion->destinationURL.empty())
         return false;
+    const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     bool result = false;
     if (LoadConversion(context, *conversion)) {
@@ -307,6 +309,7 @@ bool ConvertImageFile(ImageConversion *conversion) {
     if (!conversion || conversion->sourceURL.empty() ||
         (conversion->destinationURL.empty() && !conversion->returnImage))
         return false;
+    const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     bool result = false;
     if (LoadConversion(context, *conversion)) {

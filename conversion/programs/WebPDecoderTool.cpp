@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 #include "XException.h"
 #include "kit/SourceFileBytes.h"
+#include "stream/XSourceFileGuard.h"
 #include "webp/WebPConversion.h"
 
 #include <charconv>
@@ -74,6 +75,8 @@ VP8StatusCode DecodeIncrementally(const std::vector<uint8_t> &bytes, WebPDecoder
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    // A stop signal lets the tool finish, so no partial output is left.
+    CatchStopSignals();
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
         std::fprintf(stderr, "Library version mismatch!\n");
@@ -153,6 +156,8 @@ int main(int argc, char **argv) {
         Help();
         return 1;
     }
+    // The output never replaces the input.
+    const XSourceFileGuard source(input);
     std::vector<uint8_t> bytes;
     try {
         bytes = ReadSourceFileBytes(input);
