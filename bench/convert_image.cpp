@@ -1,5 +1,6 @@
 // Converts one image file through the kit's image converter (WebP for format 24) and prints the result,
-// the wall time and the peak memory.
+// the wall time and the peak memory. SIGINT or SIGTERM lets the conversion end and then removes its
+// temporary files.
 //
 // convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] [--rotate DEG]
 //               [--sharpen] [--text-stamp TEXT] IN OUT
@@ -88,6 +89,7 @@ int main(int argc, char **argv) {
         return Usage();
     conversion.sourceURL = input;
     conversion.destinationURL = output;
+    CatchStopSignals();
 
     return RunAndPrintResult([&] { return ConvertImageFile(&conversion); });
 }

@@ -1,11 +1,13 @@
 // Extracts the images of one PDF file through the kit's PDF image extractor and prints the number of files
 // in the output folder afterwards (give it an empty one), the result, the wall time and the peak memory.
+// SIGINT or SIGTERM cancels the extraction.
 //
 // pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "PageRangeOptions.h"
+#include "StopSignalObserver.h"
 #include "pdftoimages/PDFImageExtraction.h"
 
 #include <cstdio>
@@ -44,6 +46,9 @@ int main(int argc, char **argv) {
         return Usage();
     conversion.sourceURL = input;
     conversion.destinationURL = output;
+    StopSignalObserver observer;
+    conversion.progressCallback = observer.Callback();
+    CatchStopSignals();
 
     return RunAndPrintCountedResult("images", [&] {
         const bool extracted = ExtractImagesFromPDF(&conversion);
@@ -52,6 +57,7 @@ int main(int argc, char **argv) {
         for (const auto &item : std::filesystem::directory_iterator(output, error))
             if (item.is_regular_file(error))
                 ++images;
-        return CountedResult{extracted ? "ok" : "failed", images};
+        const char *result = StopSignalReceived() ? "cancelled" : extracted ? "ok" : "failed";
+        return CountedResult{result, images};
     });
 }

@@ -1,15 +1,15 @@
 // Converts the pages of one PDF file into image files through the kit's PDF-to-images entry and prints
-// the page count, the result, the wall time and the peak memory. Ctrl-C cancels the conversion.
+// the page count, the result, the wall time and the peak memory. SIGINT (Ctrl-C) or SIGTERM cancels the
+// conversion.
 //
 // pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "PageRangeOptions.h"
+#include "StopSignalObserver.h"
 #include "pdftoimages/PDFToImages.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -17,15 +17,8 @@
 
 namespace {
 
-std::atomic<bool> g_Cancel{false};
-
-void OnInterrupt(int) {
-    g_Cancel.store(true);
-}
-
-class Observer : public ProgressTarget {
+class Observer : public StopSignalObserver {
 public:
-    bool IsConversionCancelled() override { return g_Cancel.load(); }
     static void Progress(ProgressTarget *target, int64_t page) {
         auto *observer = static_cast<Observer *>(target);
         const std::lock_guard<std::mutex> lock(observer->m_Mutex);
@@ -78,11 +71,11 @@ int main(int argc, char **argv) {
     Observer observer;
     conversion.progressCallback.object = &observer;
     conversion.progressCallback.selector = Observer::Progress;
-    std::signal(SIGINT, OnInterrupt);
+    CatchStopSignals();
 
     return RunAndPrintCountedResult("pages", [&] {
         const bool converted = ConvertPDFToImages(&conversion);
-        const char *result = g_Cancel.load() ? "cancelled" : converted ? "ok" : "failed";
+        const char *result = StopSignalReceived() ? "cancelled" : converted ? "ok" : "failed";
         return CountedResult{result, static_cast<int64_t>(observer.Pages())};
     });
 }

@@ -1,10 +1,11 @@
 // Writes the text of a PDF's pages into text documents through the kit's PDF-to-text entry and prints the
-// result, the wall time and the peak memory.
+// result, the wall time and the peak memory. SIGINT or SIGTERM cancels the conversion.
 //
 // pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "StopSignalObserver.h"
 #include "XException.h"
 #include "pdftotext/PDFToTextDocuments.h"
 
@@ -65,6 +66,9 @@ int main(int argc, char **argv) {
     options.sourceURL = input;
     options.destinationURL = output;
     options.fileExtension = ExtensionOf(options.outputFormat);
+    StopSignalObserver observer;
+    options.progressCallback = observer.Callback();
+    CatchStopSignals();
 
     return RunAndPrintResult([&] {
         try {

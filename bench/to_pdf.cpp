@@ -1,5 +1,6 @@
 // Converts files to PDF through the kit's to-PDF entries and prints the result, the wall time and the peak
-// memory. OUT is the output folder, or the output file with --single.
+// memory. OUT is the output folder, or the output file with --single. SIGINT or SIGTERM cancels the
+// conversion, which then ends the normal way.
 //
 // to_pdf (--images|--text|--mixed|--html) [--single] [--paper W H] [--margins L R T B] [--landscape]
 //        OUT INPUT...
@@ -8,6 +9,7 @@
 #include "HTMLToPDF.h"
 #include "HarnessArguments.h"
 #include "MixedFilesToPDF.h"
+#include "StopSignalObserver.h"
 #include "TextToPDF.h"
 #include "kit/ImageFormatOfURL.h"
 #include "pdfwrite/ImagesToPDF.h"
@@ -45,6 +47,7 @@ struct ToPDFRun {
     double top = 72;
     double bottom = 72;
     bool landscape = false;
+    ProgressCallbackInfo progress;
     std::filesystem::path output;
     std::vector<std::filesystem::path> inputs;
 };
@@ -66,6 +69,7 @@ bool ConvertText(const ToPDFRun &run) {
         options.sourceURLs.push_back({input});
     options.destinationURL = run.output;
     options.saveAsSinglePDF = run.single;
+    options.progressCallback = run.progress;
     SetPaper(options, run);
     return ConvertTextDocumentsToPDF(&options);
 }
@@ -87,6 +91,7 @@ bool ConvertImages(const ToPDFRun &run) {
     options.topMargin = run.top;
     options.bottomMargin = run.bottom;
     options.orientation = run.landscape ? 1 : 0;
+    options.progressCallback = run.progress;
     return ConvertImagesToPDF(&options);
 }
 
@@ -111,6 +116,7 @@ bool ConvertMixed(const ToPDFRun &run) {
     options.destinationURL = run.output;
     options.saveAsSinglePDF = run.single;
     options.addOutlineEntries = run.single;
+    options.progressCallback = run.progress;
     SetPaper(options, run);
     options.imageFormat = 4;
     options.imageQuality = 0.9;
@@ -123,6 +129,7 @@ bool ConvertWebPages(const ToPDFRun &run) {
     printer.Init(run.landscape ? 1 : 0, {}, run.width, run.height, run.left, run.right, run.top, run.bottom);
     printer.SetSourceURLs(run.inputs);
     printer.SetDestinationURL(run.output);
+    printer.SetProgressCallbackInfo(run.progress);
     return run.single ? printer.SaveAsTextToSinglePDF() : printer.SaveAsPDF();
 }
 
@@ -184,6 +191,9 @@ int main(int argc, char **argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QGuiApplication application(argc, argv);
+    StopSignalObserver observer;
+    run.progress = observer.Callback();
+    CatchStopSignals();
     return RunAndPrintResult([&] {
         // Web pages load on the main thread while the converter waits on its own thread.
         bool converted = false;

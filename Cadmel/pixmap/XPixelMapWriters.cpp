@@ -37,8 +37,13 @@ File OpenForWriting(XSafeOutputFile &output, const char *path) {
 
 // Closes `file` and completes `output`; a byte that did not reach it throws kPixelMapWriteFailed.
 void Finish(File file, bool written, XSafeOutputFile &output) {
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed || !output.Commit())
+    std::FILE *stream = file.release();
+    if (!written) {
+        std::fclose(stream);
+        output.Discard();
+        XThrow(kPixelMapWriteFailed);
+    }
+    if (!output.CloseAndCommit(stream))
         XThrow(kPixelMapWriteFailed);
 }
 

@@ -1,6 +1,7 @@
 #include "stream/XSafeOutputFile.h"
 
 #include "XException.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,15 @@ fs::path CreateTemporaryBeside(const fs::path &target) {
     return {};
 }
 
+// The file's bytes reach the disk; false when the sync reports an error.
+bool SyncFile(const fs::path &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
 } // namespace
 
 XSafeOutputFile::~XSafeOutputFile() {
@@ -69,7 +79,7 @@ void XSafeOutputFile::Open(const fs::path &destination, const fs::path &source) 
         errno = ENOENT;
         XThrow(kOutputFileFailed);
     }
-    if (IsSameFile(destination, source)) {
+    if (IsSameFile(destination, source) || XSourceFileGuard::IsGuarded(destination)) {
         errno = EEXIST;
         XThrow(kOutputIsSource);
     }
@@ -101,6 +111,10 @@ bool XSafeOutputFile::Commit() {
     if (m_WritePath.empty())
         return false;
     if (!m_InPlace) {
+        if (!SyncFile(m_WritePath)) {
+            Discard();
+            return false;
+        }
         struct stat replaced {};
         if (::stat(m_Destination.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
             ::chmod(m_WritePath.c_str(), replaced.st_mode & 07777);
@@ -113,6 +127,20 @@ bool XSafeOutputFile::Commit() {
     m_Destination.clear();
     m_InPlace = false;
     return true;
+}
+
+bool XSafeOutputFile::CloseAndCommit(std::FILE *file) {
+    if (!file) {
+        Discard();
+        return false;
+    }
+    bool complete = std::fflush(file) == 0 && std::ferror(file) == 0;
+    complete = std::fclose(file) == 0 && complete;
+    if (!complete) {
+        Discard();
+        return false;
+    }
+    return Commit();
 }
 
 void XSafeOutputFile::Discard() {

@@ -1,8 +1,10 @@
 // One output file written so that a failure never destroys what the destination held: a regular file (or a
 // new name) is written into a temporary file in the destination's folder that replaces it only when
-// complete; a device or pipe is written in place and never removed; the source file itself is refused.
+// complete and on disk; a device or pipe is written in place and never removed; the source file itself, and
+// every file an XSourceFileGuard holds, is refused.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 
 // Thrown when an output file cannot be created or written.
@@ -19,7 +21,8 @@ public:
     XSafeOutputFile &operator=(const XSafeOutputFile &) = delete;
 
     // Prepares writing to `destination`. Throws kOutputIsSource when it is the same file as `source`
-    // (device and inode, links followed; an empty source is no file), and kOutputFileFailed when it is a
+    // (device and inode, links followed; an empty source is no file) or a guarded source (XSourceFileGuard),
+    // and kOutputFileFailed when it is a
     // folder or no temporary file can be made beside it. A destination that is a link is written at its
     // target, so the link stays. An output already open is discarded first. After a throw errno tells why.
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
@@ -31,9 +34,14 @@ public:
     const std::filesystem::path &WritePath() const { return m_WritePath; }
     bool InPlace() const { return m_InPlace; }
 
-    // The writer closed the file complete: the temporary file takes the destination's place (keeping the
-    // permissions of a file it replaces). False, with the temporary file removed, when the rename fails.
+    // The writer closed the file complete: once its bytes are on disk (fsync) the temporary file takes the
+    // destination's place (keeping the permissions of a file it replaces). False, with the temporary file
+    // removed and the destination as it was, when the sync or the rename fails.
     bool Commit();
+    // Closes `file`, the writer's stream on WritePath(), and commits when every byte reached the file: false,
+    // discarding, when an earlier write failed or the buffered bytes cannot be flushed or closed (a full disk
+    // often shows only there).
+    bool CloseAndCommit(std::FILE *file);
     // Removes the temporary file; the destination is never touched.
     void Discard();
 

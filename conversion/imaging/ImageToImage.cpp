@@ -14,6 +14,7 @@
 #include "kit/WriteDataFile.h"
 #include "pdfread/PDFPageSize.h"
 #include "pdfread/PageBandRows.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <cairo.h>
 #include <poppler-document.h>
@@ -295,6 +296,7 @@ bool LoadConversion(ImageConversionContext &context, const ImageConversion &conv
 bool ChangeImageFormat(ImageConversion *conversion) {
     if (!conversion || conversion->sourceURL.empty() || conversion->destinationURL.empty())
         return false;
+    const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     bool result = false;
     if (LoadConversion(context, *conversion)) {
@@ -311,6 +313,7 @@ bool ConvertImageFile(ImageConversion *conversion) {
     if (!conversion || conversion->sourceURL.empty() ||
         (conversion->destinationURL.empty() && !conversion->returnImage))
         return false;
+    const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     bool result = false;
     if (LoadConversion(context, *conversion)) {

@@ -7,7 +7,9 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> ReadSourceFileBytes(const fs::path &url) {
     uint64_t size = 0;
-    if (url.empty() || GetFileSizeAtURL(url, size) != 0 || fs::is_directory(url))
+    // A pipe or device could block the read or never end it.
+    std::error_code error;
+    if (url.empty() || !fs::is_regular_file(url, error) || GetFileSizeAtURL(url, size) != 0)
         XThrow(kSourceFileUnreadable);
     if (size > static_cast<uint64_t>(kMaxSourceFileBytes))
         XThrow(kSourceFileTooLarge);

@@ -13,5 +13,6 @@ inline constexpr int kSourceFileUnreadable = -186;
 // Bytes of the largest source file read.
 inline constexpr int64_t kMaxSourceFileBytes = int64_t{1} << 30;
 
-// The file's bytes after checking its size against kMaxSourceFileBytes; throws the codes above.
+// The bytes of a regular file after checking its size against kMaxSourceFileBytes; throws the codes above
+// (kSourceFileUnreadable for a pipe, device or folder).
 std::vector<uint8_t> ReadSourceFileBytes(const std::filesystem::path &url);

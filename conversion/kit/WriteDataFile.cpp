@@ -17,8 +17,12 @@ bool WriteDataFile(const std::filesystem::path &path, const std::vector<uint8_t>
             *created = false;
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written && output.Commit();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::fclose(file);
+        output.Discard();
+        return false;
+    }
+    return output.CloseAndCommit(file);
 }
 
 bool CopyDataFile(const std::filesystem::path &source, const std::filesystem::path &path) {

@@ -30,6 +30,9 @@ struct PDFImageExtractionContext : ImageConversionContext {
     std::set<QPDFObjGen> savedImages;
     // Form XObjects being walked.
     std::set<QPDFObjGen> walkingForms;
+    // Images rebuilt, and those of them written to their files.
+    int64_t imagesMade = 0;
+    int64_t imagesWritten = 0;
 };
 
 // Clears the context (InitImageConversionContext, counter 0).

@@ -9,6 +9,7 @@
 #include "pdfread/PDFImageBuilder.h"
 #include "pdfread/PDFStreamData.h"
 #include "pdftoimages/PDFToImages.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -133,6 +134,7 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
     } catch (const std::exception &) {
         return;
     }
+    ++context.imagesMade;
     const fs::path url = GetUniqueFileURL(context.destinationFolder,
                                           context.imageNamePrefix + std::to_string(context.imageCounter),
                                           GetImageFileExtension(context.imageFormat), true);
@@ -144,7 +146,9 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
     } catch (const std::bad_alloc &) {
         written = false;
     }
-    if (!written)
+    if (written)
+        ++context.imagesWritten;
+    else
         ReleaseFileClaim(url);
     ++context.imageCounter;
 }
@@ -241,6 +245,7 @@ bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context) {
 bool ExtractImagesFromPDF(ImageConversion *conversion) {
     if (!conversion || conversion->sourceURL.empty() || conversion->destinationURL.empty())
         return false;
+    const XSourceFileGuard source(conversion->sourceURL);
     PDFImageExtractionContext context;
     InitPDFImageExtractionContext(context);
     SetPassword(context, conversion->options.password);
@@ -254,7 +259,7 @@ bool ExtractImagesFromPDF(ImageConversion *conversion) {
         context.destinationFolder = conversion->destinationURL;
         SetPageRange(context, conversion->options.firstPage, conversion->options.lastPage,
                      conversion->options.pageRangeType);
-        result = ExtractImagesFromPDFPages(context);
+        result = ExtractImagesFromPDFPages(context) && (context.imagesMade == 0 || context.imagesWritten > 0);
     }
     DestroyImageConversionContext(context);
     return result;

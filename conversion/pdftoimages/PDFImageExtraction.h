@@ -19,8 +19,9 @@ bool OpenPDFImageExtractionSource(PDFImageExtractionContext &context, const std:
 
 // Writes the images of the source PDF's pages into the destination folder as files of the chosen format,
 // named "<base>_Page<n>_<k>.<extension>". False only for a missing record, source or destination, a PDF
-// that cannot be opened, or an encrypted PDF without a password that unlocks it; images that cannot be
-// rebuilt or written are skipped, and a cancelled run stops before the next page and returns true.
+// that cannot be opened, an encrypted PDF without a password that unlocks it, or a run that rebuilt images
+// but could write none of them (an unwritable folder); other images that cannot be rebuilt or written are
+// skipped, and a cancelled run stops before the next page and returns true.
 bool ExtractImagesFromPDF(ImageConversion *conversion);
 
 // The page loop over the context's open document; always true.

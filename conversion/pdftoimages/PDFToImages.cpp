@@ -10,6 +10,7 @@
 #include "pdfread/PageBandRows.h"
 #include "pdftoimages/MultiPageTIFF.h"
 #include "stream/XSafeOutputFile.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <poppler-document.h>
 #include <poppler-page.h>
@@ -306,6 +307,7 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
 bool ConvertPDFToImages(ImageConversion *conversion) {
     if (!conversion || conversion->sourceURL.empty() || conversion->destinationURL.empty())
         return false;
+    const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     InitImageConversionContext(context);
     SetPassword(context, conversion->options.password);

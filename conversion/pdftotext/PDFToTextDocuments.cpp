@@ -7,6 +7,7 @@
 #include "FVUtil.h"
 #include "XException.h"
 #include "stream/XSafeOutputFile.h"
+#include "stream/XSourceFileGuard.h"
 #include "text/UTF8.h"
 
 #include <poppler-document.h>
@@ -225,6 +226,7 @@ bool ExtractPDFText(PDFTextConversion &conversion) {
 }
 
 bool ConvertPDFToTextDocuments(const PDFToTextConversionOptions &options) {
+    const XSourceFileGuard source(options.sourceURL);
     PDFTextConversion conversion{options, nullptr};
     OpenPDFForText(conversion);
     return ExtractPDFText(conversion);

@@ -6,6 +6,7 @@
 #include "imaging/SourceImageLoading.h"
 #include "kit/ImageFormats.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,10 @@ void SetImagesToPDFProgress(ImagesToPDFContext &context, const ProgressCallbackI
 bool ConvertImagesToPDF(const ImagesToPDFConversionOptions *options) {
     if (!options)
         return false;
+    std::vector<std::filesystem::path> sources;
+    for (const ImageToPDFSource &source : options->sourceList)
+        sources.push_back(source.filePath);
+    const XSourceFileGuard guard(sources);
     ImagesToPDFContext context;
     InitImagesToPDFContext(context);
     SetImagesToPDFOptions(context, *options);

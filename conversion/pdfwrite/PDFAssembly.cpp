@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -104,6 +105,10 @@ std::shared_ptr<PDFSource> PDFSource::OpenFile(const std::filesystem::path &url,
                                                Status &status) {
     std::shared_ptr<PDFSource> source(new PDFSource());
     status = Status::Unreadable;
+    // A pipe or device could block the read or never end it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(url, error))
+        return nullptr;
     try {
         source->m_PDF->processFile(url.c_str(), password.c_str());
         if (source->m_PDF->isEncrypted() && !source->m_PDF->allowPrintLowRes()) {
@@ -243,6 +248,10 @@ bool PDFAssembly::Write(const std::filesystem::path &url, const PDFDocumentAttri
     XSafeOutputFile output;
     if (!output.TryOpen(url))
         return false;
+    // Our own stream, so the last buffered bytes and the close are checked before the file is committed.
+    std::FILE *file = std::fopen(output.WritePath().c_str(), "wbe");
+    if (!file)
+        return false;
     try {
         QPDFObjectHandle trailer = m_PDF->getTrailer();
         QPDFObjectHandle info = m_PDF->makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -272,7 +281,8 @@ bool PDFAssembly::Write(const std::filesystem::path &url, const PDFDocumentAttri
             root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
         }
 
-        QPDFWriter writer(*m_PDF, output.WritePath().c_str());
+        QPDFWriter writer(*m_PDF);
+        writer.setOutputFile(output.WritePath().c_str(), file, false);
         writer.setPreserveEncryption(false);
         if (!attributes.userPassword.empty() || !attributes.ownerPassword.empty())
             writer.setR6EncryptionParameters(attributes.userPassword.c_str(),
@@ -281,10 +291,11 @@ bool PDFAssembly::Write(const std::filesystem::path &url, const PDFDocumentAttri
                                              attributes.allowsPrinting ? qpdf_r3p_full : qpdf_r3p_none, true);
         writer.write();
     } catch (const std::exception &) {
+        std::fclose(file);
         output.Discard();
         return false;
     }
-    return output.Commit();
+    return output.CloseAndCommit(file);
 }
 
 bool RewritePDFFile(const std::filesystem::path &pdf, const std::filesystem::path &target,

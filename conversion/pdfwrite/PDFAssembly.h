@@ -33,8 +33,9 @@ class PDFSource {
 public:
     enum class Status { Opened, Unreadable, Locked };
 
-    // A PDF file; `status` tells why none was made. An encrypted file opens only when `password` (also
-    // when empty) unlocks it and it allows printing; otherwise the status is Locked.
+    // A PDF file (a regular one: no pipe or device); `status` tells why none was made. An encrypted file
+    // opens only when `password` (also when empty) unlocks it and it allows printing; otherwise the status
+    // is Locked.
     static std::shared_ptr<PDFSource> OpenFile(const std::filesystem::path &url, const std::string &password,
                                                Status &status);
     // PDF bytes; null when they cannot be read.

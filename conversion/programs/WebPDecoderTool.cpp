@@ -3,6 +3,7 @@
 #include "FVProgramEntry.h"
 #include "ToolArguments.h"
 #include "kit/SourceFileBytes.h"
+#include "stream/XSourceFileGuard.h"
 #include "webp/WebPConversion.h"
 
 #include <charconv>
@@ -96,6 +97,8 @@ VP8StatusCode DecodeIncrementally(const std::vector<uint8_t> &bytes, WebPDecoder
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    // A stop signal lets the tool finish, so no partial output is left.
+    CatchStopSignals();
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
         std::fprintf(stderr, "Library version mismatch!\n");
@@ -175,6 +178,8 @@ int main(int argc, char **argv) {
         Help();
         return 1;
     }
+    // The output never replaces the input.
+    const XSourceFileGuard source(input);
     std::vector<uint8_t> bytes;
     if (!ReadInputFile(input, bytes))
         return 1;

@@ -3,6 +3,7 @@
 #include "FVProgramEntry.h"
 #include "ToolArguments.h"
 #include "kit/WriteDataFile.h"
+#include "stream/XSourceFileGuard.h"
 #include "webp/WebPConversion.h"
 
 #include <charconv>
@@ -149,6 +150,8 @@ void PrintDistortion(const WebPPicture &source, const std::vector<uint8_t> &file
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    // A stop signal lets the tool finish, so no partial output is left.
+    CatchStopSignals();
     if (argc == 1) {
         Help(false);
         return 0;
@@ -316,6 +319,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "Error! Invalid configuration.\n");
         return 1;
     }
+    // The output never replaces the input.
+    const XSourceFileGuard inputGuard(input);
     const WebPPictureRelease release{&picture};
     picture.width = yuvSize[0];
     picture.height = yuvSize[1];

@@ -5,18 +5,68 @@
 #include "TextToPDF.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <functional>
 #include <system_error>
 
+#include <sys/stat.h>
+
+// A page that takes the one navigation it was told to expect and refuses every other one of its main frame
+// (a refresh, a script moving to another address), so each print is of exactly one load.
+class SinglePrintPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    void ExpectNavigation() { m_NavigationExpected = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame)
+            return true;
+        const bool expected = m_NavigationExpected;
+        m_NavigationExpected = false;
+        return expected;
+    }
+
+private:
+    bool m_NavigationExpected = false;
+};
+
+// Blocks every request for a local file that is not a regular file: folders (their listings), pipes and
+// devices, which could block or never end.
+class LocalFileFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile())
+            return;
+        struct stat status {};
+        const QByteArray path = url.toLocalFile().toLocal8Bit();
+        if (::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            info.block(true);
+    }
+};
+
 namespace {
+
+// The interval at which a waiting caller looks for a cancellation.
+constexpr std::chrono::milliseconds kCancelPollInterval{50};
+// How long the page's end waits for a print under way to finish, and then for its teardown.
+constexpr std::chrono::milliseconds kPrintEndWait = std::chrono::seconds(30);
 
 bool OnMainThread() {
     const QCoreApplication *application = QCoreApplication::instance();
@@ -49,8 +99,27 @@ HTMLToPDF::HTMLToPDF() {
 HTMLToPDF::~HTMLToPDF() {
     RunOnMainThread(
         [this] {
-            delete webView;
-            delete m_Profile;
+            // The page may not go while it prints.
+            if (m_State == LoadState::PrintingAbandoned || m_State == LoadState::Printing) {
+                QEventLoop printing;
+                QObject::connect(webView, &QWebEnginePage::pdfPrintingFinished, &printing, &QEventLoop::quit,
+                                 Qt::QueuedConnection);
+                QTimer::singleShot(kPrintEndWait, &printing, &QEventLoop::quit);
+                printing.exec();
+            }
+            // Nothing more may start on the page. It goes in a turn of the event loop of its own, and the
+            // profile in a later one, once the engine's work for the page's end has run.
+            webView->disconnect();
+            webView->triggerAction(QWebEnginePage::Stop);
+            QEventLoop teardown;
+            QObject::connect(m_Profile, &QObject::destroyed, &teardown, &QEventLoop::quit);
+            QCoreApplication *application = QCoreApplication::instance();
+            QTimer::singleShot(0, application, [application, page = webView, profile = m_Profile] {
+                delete page;
+                QTimer::singleShot(0, application, [profile] { delete profile; });
+            });
+            QTimer::singleShot(kPrintEndWait, &teardown, &QEventLoop::quit);
+            teardown.exec();
         },
         true);
 }
@@ -82,7 +151,9 @@ void HTMLToPDF::Init(uint64_t orientation, const PDFDocumentAttributes &attribut
 void HTMLToPDF::InitWebView() {
     // An off-the-record profile: nothing of the page is kept on disk.
     m_Profile = new QWebEngineProfile();
-    webView = new QWebEnginePage(m_Profile);
+    m_FileFilter = new LocalFileFilter(m_Profile);
+    m_Profile->setUrlRequestInterceptor(m_FileFilter);
+    webView = new SinglePrintPage(m_Profile);
     webView->setBackgroundColor(Qt::transparent);
     QObject::connect(webView, &QWebEnginePage::loadFinished, webView, [this](bool ok) {
         if (ok)
@@ -100,30 +171,49 @@ bool HTMLToPDF::SaveAsPDF(const std::filesystem::path &url) {
     // The page loads on the main thread while this one waits; there it could never finish.
     if (!webView || OnMainThread())
         return false;
+    // A pipe or device could block the load for ever, a folder would print its listing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(url, error))
+        return false;
+    const XSourceFileGuard source(url);
     m_IsSaveAsPDF = false;
     InitConditionalLock();
     RunOnMainThread([this, url] { WebViewLoadRequestOnMainThread(url); }, false);
-    LockWhenCondition();
+    bool ended = LockWhenCondition();
+    if (!ended) {
+        RunOnMainThread([this] { AbandonLoad(); }, true);
+        // The load may have ended just before it was abandoned.
+        std::lock_guard lock(m_LockMutex);
+        ended = m_Condition == 1;
+    }
     ReleaseLock();
-    return m_IsSaveAsPDF;
+    return ended && m_IsSaveAsPDF;
 }
 
 void HTMLToPDF::WebViewLoadRequestOnMainThread(const std::filesystem::path &url) {
-    m_Loading = true;
+    // The page is still printing for a caller that stopped waiting: no second load on it.
+    if (m_State != LoadState::Idle) {
+        m_IsSaveAsPDF = false;
+        UnlockWithCondition();
+        return;
+    }
+    m_State = LoadState::Loading;
+    webView->ExpectNavigation();
     webView->load(QUrl::fromLocalFile(QString::fromStdString(std::filesystem::absolute(url).string())));
 }
 
 void HTMLToPDF::DidFailLoad() {
-    if (!m_Loading)
+    // A refused navigation while the page prints ends a load that no longer counts.
+    if (m_State != LoadState::Loading)
         return;
-    m_Loading = false;
+    m_State = LoadState::Idle;
     webView->triggerAction(QWebEnginePage::Stop);
     m_IsSaveAsPDF = false;
     UnlockWithCondition();
 }
 
 void HTMLToPDF::DidFinishLoad() {
-    if (!m_Loading)
+    if (m_State != LoadState::Loading)
         return;
     webView->triggerAction(QWebEnginePage::Stop);
     const std::optional<std::filesystem::path> printFile = GetTemporaryURL();
@@ -133,18 +223,33 @@ void HTMLToPDF::DidFinishLoad() {
     if (!printFile || !layout.isValid()) {
         if (printFile)
             RemoveFile(*printFile);
-        m_Loading = false;
+        m_State = LoadState::Idle;
         m_IsSaveAsPDF = false;
         UnlockWithCondition();
         return;
     }
+    m_State = LoadState::Printing;
     webView->printToPdf(QString::fromStdString(printFile->string()), layout);
 }
 
+void HTMLToPDF::AbandonLoad() {
+    m_IsSaveAsPDF = false;
+    if (m_State == LoadState::Printing) {
+        m_State = LoadState::PrintingAbandoned;
+    } else if (m_State == LoadState::Loading) {
+        m_State = LoadState::Idle;
+        webView->triggerAction(QWebEnginePage::Stop);
+    }
+}
+
 void HTMLToPDF::DidFinishPrinting(const std::filesystem::path &printFile, bool printed) {
-    if (!m_Loading)
+    if (m_State != LoadState::Printing) {
+        // A print whose caller stopped waiting.
+        RemoveFile(printFile);
+        m_State = LoadState::Idle;
         return;
-    m_Loading = false;
+    }
+    m_State = LoadState::Idle;
     m_IsSaveAsPDF = printed;
     if (m_IsSaveAsSinglePDF)
         m_IsSaveAsPDF = RewritePDFFile(printFile, m_TempDestinationURL, {});
@@ -155,6 +260,7 @@ void HTMLToPDF::DidFinishPrinting(const std::filesystem::path &printFile, bool p
 }
 
 bool HTMLToPDF::SaveAsPDF() {
+    const XSourceFileGuard sources(m_SourceURLs);
     bool result = true;
     for (const std::filesystem::path &source : m_SourceURLs) {
         m_TempDestinationURL = GetUniqueFileURLForFile(m_DestinationURL, source, "pdf", false);
@@ -169,6 +275,7 @@ bool HTMLToPDF::SaveAsPDF() {
 }
 
 bool HTMLToPDF::SaveAsTextToSinglePDF() {
+    const XSourceFileGuard sources(m_SourceURLs);
     PDFAssembly combined;
     bool succeeded = true;
     for (const std::filesystem::path &source : m_SourceURLs) {
@@ -205,9 +312,15 @@ void HTMLToPDF::InitConditionalLock() {
     m_Condition = 0;
 }
 
-void HTMLToPDF::LockWhenCondition() {
+bool HTMLToPDF::LockWhenCondition() {
+    const auto deadline = std::chrono::steady_clock::now() + m_LoadTimeout;
     std::unique_lock lock(m_LockMutex);
-    m_LockCondition.wait(lock, [this] { return m_Condition == 1; });
+    while (m_Condition != 1) {
+        if (ToPDFConversionCancelled(m_ProgressCallback) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        m_LockCondition.wait_for(lock, kCancelPollInterval);
+    }
+    return true;
 }
 
 void HTMLToPDF::UnlockWithCondition() {

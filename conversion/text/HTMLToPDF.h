@@ -1,20 +1,23 @@
 // Web pages printed to PDF by Qt WebEngine on the given paper. The page is loaded and printed on the main
 // thread while the calling worker thread waits on a condition lock, so SaveAsPDF must never be called on
-// the main thread (it returns false there).
+// the main thread (it returns false there). Each print is one load of a local regular file: the page may
+// not navigate elsewhere (a refresh, a script), and it reads no local file that is not a regular one.
 #pragma once
 
+#include "TextToPDF.h"
 #include "kit/ImageConversion.h"
 #include "pdfwrite/PDFDocumentAttributes.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
-struct TextToPDFConversionOptions;
-class QWebEnginePage;
 class QWebEngineProfile;
+class SinglePrintPage;
+class LocalFileFilter;
 
 class HTMLToPDF {
 public:
@@ -35,8 +38,11 @@ public:
     void SetProgressCallbackInfo(const ProgressCallbackInfo &progress) { m_ProgressCallback = progress; }
     void SetTempDestinationURL(const std::filesystem::path &url) { m_TempDestinationURL = url; }
     void SetSaveAsSinglePDF(bool single) { m_IsSaveAsSinglePDF = single; }
+    void SetLoadTimeout(std::chrono::milliseconds timeout) { m_LoadTimeout = timeout; }
 
     // Loads the local file and prints it to the temporary destination; true when that PDF was written.
+    // False at once for anything but a regular file, and when the load and print do not end within the
+    // load timeout or the progress target cancels; the page is then stopped.
     bool SaveAsPDF(const std::filesystem::path &url);
     // Every source into its own PDF in the destination folder; stops at the first failure.
     bool SaveAsPDF();
@@ -49,9 +55,12 @@ private:
     void DidFinishLoad();
     void DidFailLoad();
     void DidFinishPrinting(const std::filesystem::path &printFile, bool printed);
+    // Main thread: a load that went on too long is stopped and its end no longer awaited.
+    void AbandonLoad();
 
     void InitConditionalLock();
-    void LockWhenCondition();
+    // Waits for the condition within the load timeout, polling for a cancellation; true when it came.
+    bool LockWhenCondition();
     void UnlockWithCondition();
     void ReleaseLock();
 
@@ -66,12 +75,16 @@ private:
     double m_BottomMargin = 0;
     uint64_t m_Orientation = 0;
     PDFDocumentAttributes m_PDFDocumentAttributes;
+    std::chrono::milliseconds m_LoadTimeout = kDocumentLoadTimeout;
     QWebEngineProfile *m_Profile = nullptr;
-    QWebEnginePage *webView = nullptr;
+    LocalFileFilter *m_FileFilter = nullptr;
+    SinglePrintPage *webView = nullptr;
     std::filesystem::path m_TempDestinationURL;
     bool m_IsSaveAsPDF = false;
-    // Main thread only: a load or print is under way whose end releases the waiting caller.
-    bool m_Loading = false;
+    // Main thread only: what the page does for the waiting caller; a print runs to its end even when the
+    // caller stopped waiting, since the page may not go while it prints.
+    enum class LoadState { Idle, Loading, Printing, PrintingAbandoned };
+    LoadState m_State = LoadState::Idle;
     std::mutex m_LockMutex;
     std::condition_variable m_LockCondition;
     int m_Condition = 0;

@@ -9,6 +9,7 @@
 #include "pdfread/BlankPDFPage.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,7 @@ void InitTextContext(TextToPDFContext &context, const MixedFilesToPDFConversionO
                          options.pdfDocumentAttributes, options.textAttributes,
                          options.applyTextAttributesToRichText);
     context.saveAsSinglePDF = single;
+    context.loadTimeout = options.loadTimeout;
 }
 
 // An HTMLToPDF on the options' paper printing into `target`.
@@ -69,6 +71,7 @@ bool PrintWebPage(const MixedFilesToPDFConversionOptions &options, const PDFDocu
     printer.Init(options.orientation, attributes, options.customPageWidth, options.customPageHeight,
                  options.leftMargin, options.rightMargin, options.topMargin, options.bottomMargin);
     printer.SetProgressCallbackInfo(options.progressCallback);
+    printer.SetLoadTimeout(options.loadTimeout);
     printer.SetTempDestinationURL(target);
     return printer.SaveAsPDF(page);
 }
@@ -131,6 +134,10 @@ bool IsWebFile(const fs::path &url) {
 bool ConvertMixedFilesToPDF(const MixedFilesToPDFConversionOptions *options) {
     if (!options || options->sourceURLs.empty() || options->destinationURL.empty())
         return false;
+    std::vector<fs::path> sources;
+    for (const MixedFileSource &source : options->sourceURLs)
+        sources.push_back(source.filePath);
+    const XSourceFileGuard guard(sources);
     return options->saveAsSinglePDF ? ConvertMixedFilesToSinglePDF(*options)
                                     : ConvertMixedFilesToSeparatePDFs(*options);
 }

@@ -4,11 +4,13 @@
 // waits, so a list with web pages must be converted off the main thread.
 #pragma once
 
+#include "TextToPDF.h"
 #include "kit/ImageConversion.h"
 #include "pdfwrite/PDFDocumentAttributes.h"
 
 #include <QTextCharFormat>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -61,6 +63,8 @@ struct MixedFilesToPDFConversionOptions {
     PDFDocumentAttributes pdfDocumentAttributes;
     // Text attributes for text documents (font, colour and so on).
     QTextCharFormat textAttributes;
+    // Per text document or web page.
+    std::chrono::milliseconds loadTimeout = kDocumentLoadTimeout;
 };
 
 // False without options, sources or destination; else the single or separate conversion's result.

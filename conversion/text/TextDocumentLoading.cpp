@@ -35,13 +35,22 @@ constexpr KindOfExtension kKinds[] = {
     {"wpd", TextDocumentKind::Office},        {"wps", TextDocumentKind::Office},
 };
 
-// The file's bytes when it is a regular file within the budget.
-bool ReadDocumentBytes(const fs::path &url, QByteArray &bytes) {
+// True for a regular file within the budget.
+bool IsReadableFile(const fs::path &url) {
     std::error_code error;
     if (!fs::is_regular_file(url, error))
         return false;
     const uintmax_t size = fs::file_size(url, error);
-    if (error || size > kTextDocumentByteBudget)
+    return !error && size <= kTextDocumentByteBudget;
+}
+
+// The file's bytes when it is a regular file within the budget.
+bool ReadDocumentBytes(const fs::path &url, QByteArray &bytes) {
+    std::error_code error;
+    if (!IsReadableFile(url))
+        return false;
+    const uintmax_t size = fs::file_size(url, error);
+    if (error)
         return false;
     std::ifstream stream(url, std::ios::binary);
     bytes.resize(static_cast<qsizetype>(size));
@@ -60,9 +69,75 @@ QUrl FolderURL(const fs::path &file) {
     return QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()) + "/");
 }
 
+// Elements without an end tag, and elements whose end tag may be left out (the next one closes them): no
+// level is counted for either.
+constexpr std::string_view kLevelessElements[] = {
+    "area", "base",  "br",     "col",    "embed",    "hr",    "img",   "input", "link",
+    "meta", "param", "source", "track",  "wbr",      "p",     "li",    "dt",    "dd",
+    "tr",   "td",    "th",     "option", "optgroup", "thead", "tbody", "tfoot", "colgroup"};
+// Elements whose content is text up to their end tag.
+constexpr std::string_view kRawTextElements[] = {"script", "style", "textarea", "title"};
+
+template <size_t N> bool IsOneOf(const std::string_view (&names)[N], std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Where the end tag of `name` (lower case; the tag in any case) starts from `at` on; the end of the text
+// without one.
+size_t FindEndTag(std::string_view text, size_t at, std::string_view name) {
+    while ((at = text.find("</", at)) != std::string_view::npos) {
+        const std::string_view candidate = text.substr(at + 2, name.size());
+        if (std::equal(candidate.begin(), candidate.end(), name.begin(), name.end(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return at;
+        at += 2;
+    }
+    return text.size();
+}
+
+// The deepest nesting of elements in the HTML, start tags counting up and end tags down; comments,
+// declarations and self-closed or leveless elements count nothing. Stops counting past `limit`.
+int HTMLNestingDepth(const QByteArray &html, int limit) {
+    const std::string_view text(html.constData(), static_cast<size_t>(html.size()));
+    int depth = 0;
+    int deepest = 0;
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos && deepest <= limit) {
+        if (text.substr(at, 4) == "<!--") {
+            const size_t end = text.find("-->", at + 4);
+            at = end == std::string_view::npos ? text.size() : end + 3;
+            continue;
+        }
+        const size_t close = text.find('>', at);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view tag = text.substr(at + 1, close - at - 1);
+        at = close + 1;
+        const bool endTag = !tag.empty() && tag.front() == '/';
+        size_t nameStart = endTag ? 1 : 0;
+        size_t nameEnd = nameStart;
+        while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd])))
+            ++nameEnd;
+        std::string name(tag.substr(nameStart, nameEnd - nameStart));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name.empty() || IsOneOf(kLevelessElements, name) || (!endTag && tag.back() == '/'))
+            continue;
+        if (endTag) {
+            depth = std::max(depth - 1, 0);
+            continue;
+        }
+        deepest = std::max(deepest, ++depth);
+        if (IsOneOf(kRawTextElements, name))
+            at = FindEndTag(text, at, name);
+    }
+    return deepest;
+}
+
 bool LoadHTML(QTextDocument &document, const fs::path &url) {
     QByteArray bytes;
-    if (!ReadDocumentBytes(url, bytes))
+    if (!ReadDocumentBytes(url, bytes) ||
+        HTMLNestingDepth(bytes, kTextDocumentMaxNesting) > kTextDocumentMaxNesting)
         return false;
     document.setBaseUrl(FolderURL(url));
     document.setHtml(
@@ -84,7 +159,14 @@ TextDocumentKind TextDocumentKindOfURL(const fs::path &url) {
     return TextDocumentKind::Plain;
 }
 
-bool LoadTextDocument(QTextDocument &document, const fs::path &url, OfficeConversion &office) {
+QVariant LocalTextDocument::loadResource(int type, const QUrl &name) {
+    const QUrl url = name.isRelative() ? baseUrl().resolved(name) : name;
+    if (url.isLocalFile() && !IsReadableFile(fs::path(url.toLocalFile().toStdString())))
+        return {};
+    return QTextDocument::loadResource(type, name);
+}
+
+bool LoadTextDocument(LocalTextDocument &document, const fs::path &url, OfficeConversion &office) {
     QByteArray bytes;
     switch (TextDocumentKindOfURL(url)) {
     case TextDocumentKind::Plain:

@@ -30,7 +30,8 @@ private:
 
 } // namespace
 
-bool PrintTextDocument(QTextDocument &document, const TextPaper &paper, const fs::path &path) {
+bool PrintTextDocument(QTextDocument &document, const TextPaper &paper, const fs::path &path,
+                       const std::function<bool()> &stopped) {
     const QPageLayout layout = paper.PageLayout();
     if (!layout.isValid())
         return false;
@@ -49,6 +50,10 @@ bool PrintTextDocument(QTextDocument &document, const TextPaper &paper, const fs
             return false;
         const int pages = document.pageCount();
         for (int page = 0; page < pages; ++page) {
+            if (stopped()) {
+                painter.end();
+                return false;
+            }
             if (page > 0)
                 writer.newPage();
             const QRectF view(0, page * area.height(), area.width(), area.height());

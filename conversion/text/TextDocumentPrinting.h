@@ -7,7 +7,10 @@
 #include <QTextDocument>
 
 #include <filesystem>
+#include <functional>
 
 // Lays `document` out at the text area's width and writes one PDF page per area height into `path`
-// (created or replaced). False when the paper leaves no text area or the file cannot be written.
-bool PrintTextDocument(QTextDocument &document, const TextPaper &paper, const std::filesystem::path &path);
+// (created or replaced). False when the paper leaves no text area, the file cannot be written, or `stopped`
+// (asked before each page) answers true.
+bool PrintTextDocument(QTextDocument &document, const TextPaper &paper, const std::filesystem::path &path,
+                       const std::function<bool()> &stopped);

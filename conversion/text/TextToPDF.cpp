@@ -9,6 +9,7 @@
 #include "process/OfficeConversion.h"
 
 #include "FVUtil.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>
@@ -90,6 +91,7 @@ void InitTextToPDFContext(TextToPDFContext &context, const TextToPDFConversionOp
     context.observer = options.progressCallback.object;
     context.progressSelector = options.progressCallback.selector;
     context.saveAsSinglePDF = options.saveAsSinglePDF != 0;
+    context.loadTimeout = options.loadTimeout;
 }
 
 void InitTextToPDFContext(TextToPDFContext &context, double paperWidth, double paperHeight, double leftMargin,
@@ -115,19 +117,23 @@ bool ConvertTextDocumentToPDF(TextToPDFContext &context, const fs::path &documen
     const TemporaryFile print(GetTemporaryURL());
     if (!print.Path())
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + context.loadTimeout;
+    const auto timedOut = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
     OfficeConversion office;
+    office.timeout = context.loadTimeout;
     ProgressTarget *observer = context.observer;
-    if (observer)
-        office.isCancelled = [observer] { return observer->IsConversionCancelled(); };
-    QTextDocument text;
-    if (!LoadTextDocument(text, document, office))
+    office.isCancelled = [observer, timedOut] {
+        return (observer && observer->IsConversionCancelled()) || timedOut();
+    };
+    LocalTextDocument text;
+    if (!LoadTextDocument(text, document, office) || timedOut())
         return false;
     if (TextDocumentKindOfURL(document) == TextDocumentKind::Plain || context.applyTextAttributesToRichText) {
         QTextCursor cursor(&text);
         cursor.select(QTextCursor::Document);
         cursor.mergeCharFormat(context.textAttributes);
     }
-    if (!PrintTextDocument(text, PaperOf(context), *print.Path()))
+    if (!PrintTextDocument(text, PaperOf(context), *print.Path(), timedOut))
         return false;
     if (context.saveAsSinglePDF)
         return ReplaceFileAtURL(*print.Path(), target);
@@ -181,6 +187,10 @@ bool ConvertTextDocumentsToSinglePDF(TextToPDFContext &context) {
 bool ConvertTextDocumentsToPDF(const TextToPDFConversionOptions *options) {
     if (!options)
         return false;
+    std::vector<fs::path> sources;
+    for (const TextToPDFSource &source : options->sourceURLs)
+        sources.push_back(source.filePath);
+    const XSourceFileGuard guard(sources);
     TextToPDFContext context;
     InitTextToPDFContext(context, *options);
     return context.saveAsSinglePDF ? ConvertTextDocumentsToSinglePDF(context)

@@ -12,9 +12,13 @@
 
 #include <QTextCharFormat>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
+
+// How long one text document or web page may take to load and print before it fails.
+inline constexpr std::chrono::milliseconds kDocumentLoadTimeout = std::chrono::seconds(60);
 
 // One input of a text-to-PDF list.
 struct TextToPDFSource {
@@ -43,6 +47,8 @@ struct TextToPDFConversionOptions {
     PDFDocumentAttributes pdfDocumentAttributes;
     // Merged over the whole text (font, colour and so on).
     QTextCharFormat textAttributes;
+    // Per document, with its office conversion.
+    std::chrono::milliseconds loadTimeout = kDocumentLoadTimeout;
 };
 
 struct TextToPDFContext {
@@ -61,6 +67,7 @@ struct TextToPDFContext {
     QTextCharFormat textAttributes;
     uint8_t applyTextAttributesToRichText = 0;
     uint8_t saveAsSinglePDF = 0;
+    std::chrono::milliseconds loadTimeout = kDocumentLoadTimeout;
 };
 
 // The context of a run from the options.
@@ -82,6 +89,8 @@ bool ConvertTextDocumentsToSeparatePDFs(TextToPDFContext &context);
 bool ConvertTextDocumentsToSinglePDF(TextToPDFContext &context);
 // One document into `target`, which is replaced only by a complete file. In separate mode empty pages are
 // left out and the file is written with the PDF attributes; in single mode every page stays. False when the
-// document (or its office conversion) cannot be read, when no page remains, or the write fails.
+// document (or its office conversion) cannot be read, when no page remains, or the write fails, and when
+// the load and print take longer than loadTimeout (checked before each page) or an office conversion is
+// cancelled.
 bool ConvertTextDocumentToPDF(TextToPDFContext &context, const std::filesystem::path &document,
                               const std::filesystem::path &target);

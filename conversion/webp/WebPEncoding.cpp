@@ -10,6 +10,7 @@
 #include "kit/SourceFileBytes.h"
 #include "kit/WriteDataFile.h"
 #include "pixmap/XPixelBudgetCheck.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -306,6 +307,7 @@ bool WriteWebPFileWithMetadata(std::vector<uint8_t> &file, const WebPPicture &pi
 
 int EncodeImageFileToWebP(const std::filesystem::path &inputPath, const std::filesystem::path &outputPath,
                           const WebPConfig &config, int metadataFlags) {
+    const XSourceFileGuard source(inputPath);
     WebPMetadata metadata;
     WebPPicture picture;
     if (!WebPPictureInit(&picture))

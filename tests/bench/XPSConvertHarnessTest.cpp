@@ -1,3 +1,4 @@
+#include "ChildProgram.h"
 #include "PDFTools.h"
 #include "ScratchFolder.h"
 #include "XPSPackageBuilder.h"
@@ -47,22 +48,6 @@ std::vector<std::string> OtherNames(const fs::path &folder, const std::string &e
     return names;
 }
 
-pid_t StartHarness(const std::vector<std::string> &arguments) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(FOLIVO_XPS_CONVERT));
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(FOLIVO_XPS_CONVERT, argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
 } // namespace
 
 TEST(XPSConvertHarness, SignalDuringAConversionCancelsItAndLeavesNoTemporaryFile) {
@@ -70,18 +55,14 @@ TEST(XPSConvertHarness, SignalDuringAConversionCancelsItAndLeavesNoTemporaryFile
         SCOPED_TRACE(signal);
         ScratchFolder folder;
         WriteSlowPackage(folder / "in.xps", 8, 4000);
-        const pid_t child = StartHarness({(folder / "in.xps").string(), (folder / "out.pdf").string()});
+        const pid_t child =
+            StartProgram(FOLIVO_XPS_CONVERT, {(folder / "in.xps").string(), (folder / "out.pdf").string()});
         ASSERT_GT(child, 0);
         // The signal goes once the output has begun, that is while the first page is drawn.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (OtherNames(folder.Path(), "in.xps").empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return !OtherNames(folder.Path(), "in.xps").empty(); });
         ASSERT_EQ(::kill(child, signal), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        // 1: the harness reports the conversion as cancelled.
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        // 1: the harness reports the conversion as cancelled (not ended by the signal).
+        EXPECT_EQ(WaitForProgram(child), 1);
         EXPECT_EQ(OtherNames(folder.Path(), "in.xps"), std::vector<std::string>{"out.pdf"});
         EXPECT_TRUE(QpdfCheckIsClean((folder / "out.pdf").string()));
     }

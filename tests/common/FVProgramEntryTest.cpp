@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,4 +49,26 @@ TEST(ProgramEntry, MallocThresholdsKeepMidSizedBlocksOnTheHeapAndFreedMemoryInIt
 #endif
     EXPECT_EQ(ChildMallocBehaviour(true), 3);
     EXPECT_EQ(ChildMallocBehaviour(false), 0);
+}
+
+TEST(ProgramEntry, SIGINTAndSIGTERMRaiseTheStopFlagOnceAndEndTheProcessTheSecondTime) {
+    for (const int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(number);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CatchStopSignals();
+            if (StopSignalReceived())
+                ::_exit(10);
+            ::raise(number);
+            if (!StopSignalReceived())
+                ::_exit(11);
+            // The second one is not caught.
+            ::raise(number);
+            ::_exit(12);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        EXPECT_EQ(WTERMSIG(status), number);
+    }
 }

@@ -24,16 +24,16 @@ void XOutputFileStream::Open(const char *path, const std::filesystem::path &sour
 int XOutputFileStream::Close() {
     if (!m_File)
         return 0;
-    bool failed = m_Failed || std::ferror(m_File) != 0;
-    if (std::fclose(m_File) != 0)
-        failed = true;
+    std::FILE *file = m_File;
+    const bool failed = m_Failed;
     m_File = nullptr;
     m_Failed = false;
-    if (failed || !m_Target.Commit()) {
+    if (failed) {
+        std::fclose(file);
         m_Target.Discard();
         return -1;
     }
-    return 0;
+    return m_Target.CloseAndCommit(file) ? 0 : -1;
 }
 
 void XOutputFileStream::Discard() {

@@ -2,10 +2,14 @@
 #include "CapturedCall.h"
 #include "FileBytes.h"
 #include "ScratchFolder.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +20,23 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs `call` in a child process whose files may not grow past `limit` bytes (writes beyond fail with
+// EFBIG, as on a full disk); its exit code, -1 when it did not exit.
+template <typename Call> int InChildWithFileSizeLimit(rlim_t limit, Call &&call) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit size{limit, limit};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            ::_exit(100);
+        ::_exit(call());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 } // namespace
 
@@ -142,4 +163,60 @@ TEST(XSafeOutputFile, DestinationsThatCannotBeMadeThrow201) {
         EXPECT_FALSE(output.Commit());
     }
     EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"plain", "sub"}));
+}
+
+TEST(XSafeOutputFile, GuardedSourcesAreRefusedByAnyNameWhileTheGuardLives) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "a.png", "first source");
+    WriteFileBytes(folder / "b.png", "second source");
+    fs::create_symlink(folder / "b.png", folder / "link.png");
+    fs::create_hard_link(folder / "a.png", folder / "hard.png");
+    {
+        const XSourceFileGuard guard({folder / "a.png", folder / "missing.png", folder / "b.png"});
+        for (const fs::path &destination : {folder / "a.png", folder / "hard.png", folder / "link.png"}) {
+            SCOPED_TRACE(destination);
+            XSafeOutputFile output;
+            EXPECT_EQ(ThrownCode([&] { output.Open(destination); }), kOutputIsSource);
+            EXPECT_FALSE(output.TryOpen(destination));
+        }
+        EXPECT_TRUE(XSourceFileGuard::IsGuarded(folder / "link.png"));
+        EXPECT_FALSE(XSourceFileGuard::IsGuarded(folder / "missing.png"));
+        {
+            // A second guard of the same file ends without freeing the first one's.
+            const XSourceFileGuard inner(folder / "a.png");
+        }
+        EXPECT_TRUE(XSourceFileGuard::IsGuarded(folder / "a.png"));
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "a.png"), "first source");
+    EXPECT_EQ(ReadFileBytes(folder / "b.png"), "second source");
+    XSafeOutputFile output;
+    output.Open(folder / "a.png");
+    WriteFileBytes(output.WritePath(), "replaced");
+    ASSERT_TRUE(output.Commit());
+    EXPECT_EQ(ReadFileBytes(folder / "a.png"), "replaced");
+}
+
+TEST(XSafeOutputFile, BytesThatCannotBeFlushedOnCloseLeaveTheDestinationAsItWas) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "out.pdf", "earlier");
+    // 200 buffered bytes fit the stream; only the flush on close meets the 100-byte limit.
+    const auto write = [&](size_t bytes) {
+        XSafeOutputFile output;
+        output.Open(folder / "out.pdf");
+        std::FILE *file = std::fopen(output.WritePath().c_str(), "wb");
+        const std::string text(bytes, 'x');
+        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size())
+            return 2;
+        return output.CloseAndCommit(file) ? 0 : 1;
+    };
+    EXPECT_EQ(InChildWithFileSizeLimit(100, [&] { return write(200); }), 1);
+    EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "earlier");
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(InChildWithFileSizeLimit(100, [&] { return write(50); }), 0);
+    EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), std::string(50, 'x'));
+
+    XSafeOutputFile output;
+    output.Open(folder / "out.pdf");
+    EXPECT_FALSE(output.CloseAndCommit(nullptr));
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
 }

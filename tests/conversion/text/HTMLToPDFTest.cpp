@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,4 +135,75 @@ TEST_F(HTMLToPDFTest, SingleBatchAppendsThePagesInOrder) {
     converter.SetDestinationURL(folder / "partial.pdf");
     EXPECT_FALSE(RunOffMainThread([&] { return converter.SaveAsTextToSinglePDF(); }));
     EXPECT_EQ(PdfInfoField(folder / "partial.pdf", "Pages"), "1\n");
+}
+
+TEST_F(HTMLToPDFTest, PagesThatNeverEndAndInputsThatAreNoFilesFailWithinTheLoadTimeout) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "loop.html",
+                   std::string_view("<html><body>Start<script>while (true) {}</script></body></html>"));
+    ASSERT_EQ(::mkfifo((folder / "pipe.html").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.html");
+    struct Case {
+        fs::path page;
+        size_t cancelAfter;
+    };
+    // The third case is cancelled by its progress target long before the timeout.
+    for (const Case &c : {Case{folder / "loop.html", 0}, Case{folder / "pipe.html", 0},
+                          Case{folder / "folder.html", 0}, Case{folder / "loop.html", 1}}) {
+        SCOPED_TRACE(c.page);
+        StatusRecorder recorder(c.cancelAfter);
+        recorder.statuses.push_back(3);
+        HTMLToPDF converter;
+        converter.Init(0, {}, 612, 792, 36, 36, 36, 36);
+        converter.SetLoadTimeout(c.cancelAfter ? std::chrono::minutes(10) : std::chrono::seconds(3));
+        converter.SetProgressCallbackInfo(recorder.Callback());
+        converter.SetTempDestinationURL(folder / "out.pdf");
+        EXPECT_FALSE(RunOffMainThread([&] { return converter.SaveAsPDF(c.page); }));
+        EXPECT_FALSE(fs::exists(folder / "out.pdf"));
+    }
+}
+
+TEST_F(HTMLToPDFTest, APageReadsNoLocalFileThatIsNotARegularOne) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    fs::create_directory(folder / "sub");
+    WriteFileBytes(folder / "sub" / "listed-name.txt", "x");
+    const std::string html = "<html><body><h1>Still printed</h1><img src='/dev/urandom'>"
+                             "<img src='pipe.png'><iframe src='/dev/zero'></iframe>"
+                             "<iframe src='sub/'></iframe></body></html>";
+    WriteFileBytes(folder / "page.html", std::string_view(html));
+    HTMLToPDF converter;
+    converter.Init(0, {}, 612, 792, 36, 36, 36, 36);
+    // Generous for a loaded machine; a read that never ends fails the print instead of hanging the test.
+    converter.SetLoadTimeout(std::chrono::seconds(40));
+    converter.SetTempDestinationURL(folder / "page.pdf");
+    ASSERT_TRUE(RunOffMainThread([&] { return converter.SaveAsPDF(folder / "page.html"); }));
+    const std::string text = RunCommand("pdftotext " + Quoted(folder / "page.pdf") + " -");
+    EXPECT_NE(text.find("Still printed"), std::string::npos) << text;
+    // The folder's listing is not part of the page.
+    EXPECT_EQ(text.find("listed-name"), std::string::npos) << text;
+}
+
+TEST_F(HTMLToPDFTest, APageThatRefreshesToItselfIsPrintedOnceAndTheConverterEndsCleanly) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "refresh.html",
+                   std::string_view("<html><head><meta http-equiv='refresh' content='0; url=refresh.html'>"
+                                    "</head><body>Refreshing page</body></html>"));
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const fs::path pdf = folder / ("out" + std::to_string(run) + ".pdf");
+        auto converter = std::make_unique<HTMLToPDF>();
+        converter->Init(0, {}, 612, 792, 36, 36, 36, 36);
+        converter->SetLoadTimeout(std::chrono::seconds(60));
+        converter->SetTempDestinationURL(pdf);
+        // Made, used and ended on the worker thread, as the mixed converter does.
+        EXPECT_TRUE(RunOffMainThread([&] {
+            const bool printed = converter->SaveAsPDF(folder / "refresh.html");
+            converter.reset();
+            return printed;
+        }));
+        EXPECT_TRUE(QpdfCheckIsClean(pdf.string()));
+        EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1\n");
+        EXPECT_NE(RunCommand("pdftotext " + Quoted(pdf) + " -").find("Refreshing page"), std::string::npos);
+    }
 }

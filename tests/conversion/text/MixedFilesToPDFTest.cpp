@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -270,4 +273,27 @@ TEST(MixedFilesToPDF, WebFilesAreKnownByTypeOrExtension) {
     };
     for (const auto &[name, web] : cases)
         EXPECT_EQ(IsWebFile(name), web) << name;
+}
+
+TEST_F(MixedFilesToPDFTest, InputsThatAreNoRegularFilesFailAtOnceAndTheListGoesOn) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "out");
+    for (const char *name : {"pipe.pdf", "pipe.png", "pipe.txt", "pipe.html"})
+        ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
+    const std::vector<MixedFileSource> sources = {
+        {kMixedFilePDF, folder / "pipe.pdf", std::nullopt, ""},
+        {kMixedFileImage, folder / "pipe.png", std::nullopt, ""},
+        {kMixedFileTextDocument, folder / "pipe.txt", std::nullopt, ""},
+        {kMixedFileWebPage, folder / "pipe.html", std::nullopt, ""},
+        {kMixedFileTextDocument, MakeText(folder / "notes.txt", "After the pipes\n"), std::nullopt, ""},
+    };
+    MixedFilesToPDFConversionOptions options = Options(sources, folder / "out", false);
+    // Generous for a loaded machine; a read that blocks fails the entry instead of hanging the test.
+    options.loadTimeout = std::chrono::seconds(40);
+    EXPECT_TRUE(Convert(options));
+    EXPECT_EQ(FileNames(folder / "out"), std::vector<std::string>{"notes.pdf"});
+    options = Options(sources, folder / "all.pdf", true);
+    options.loadTimeout = std::chrono::seconds(40);
+    EXPECT_TRUE(Convert(options));
+    EXPECT_EQ(PdfInfoField(folder / "all.pdf", "Pages"), "1\n");
 }

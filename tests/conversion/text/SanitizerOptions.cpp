@@ -1,6 +1,6 @@
-// What the sanitizers leave alone in this suite: the web engine's own allocator frees some blocks with a
-// sized delete that does not match their type, and the web engine, udev (opened by the engine) and
-// fontconfig keep caches and singletons until the process ends.
+// What the sanitizers leave alone in this suite and in the to-PDF harness: the web engine's own allocator
+// frees some blocks with a sized delete that does not match their type, and the web engine, udev (opened by
+// the engine) and fontconfig keep caches and singletons until the process ends.
 extern "C" const char *__asan_default_options() {
     return "new_delete_type_mismatch=0";
 }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -308,4 +311,60 @@ TEST(TextToPDF, UnreadableInputsAndNoRoomForTextWriteNothing) {
     EXPECT_TRUE(FileNames(folder / "out").empty());
     options.sourceURLs.clear();
     EXPECT_TRUE(ConvertTextDocumentsToPDF(&options));
+}
+
+TEST(TextToPDF, HostileDocumentsFailOrPrintWithoutReadingDevicesAndNeverHang) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "out");
+    const auto nested = [](int levels, const std::string &tag) {
+        std::string html = "<html><body>";
+        for (int i = 0; i < levels; ++i)
+            html += "<" + tag + ">";
+        html += "Deep text";
+        for (int i = 0; i < levels; ++i)
+            html += "</" + tag + ">";
+        return html + "</body></html>";
+    };
+    WriteFileBytes(folder / "nested.html", std::string_view(nested(100000, "div")));
+    WriteFileBytes(folder / "shallow.html", std::string_view(nested(300, "div")));
+    std::string paragraphs = "<html><body>";
+    for (int i = 0; i < 2000; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + "<li>item";
+    WriteFileBytes(folder / "unclosed.html", std::string_view(paragraphs + "<script>if (a<b) x();</script>"));
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    WriteFileBytes(folder / "devices.html",
+                   std::string_view("<html><body><p>Device text</p><img src='/dev/urandom'>"
+                                    "<img src='pipe.png'><img src='file:///dev/zero'></body></html>"));
+    ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.html");
+    struct Case {
+        const char *name;
+        const char *text; // expected in the PDF; null: the document fails
+    };
+    const Case cases[] = {
+        {"nested.html", nullptr},        {"shallow.html", "Deep text"}, {"unclosed.html", "Paragraph 1999"},
+        {"devices.html", "Device text"}, {"pipe.txt", nullptr},         {"folder.html", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextToPDFConversionOptions options = LetterOptions({folder / c.name}, folder / "out", false);
+        EXPECT_EQ(ConvertTextDocumentsToPDF(&options), c.text != nullptr);
+        const fs::path pdf = (folder / "out" / c.name).replace_extension(".pdf");
+        if (c.text)
+            EXPECT_NE(PDFText(pdf).find(c.text), std::string::npos);
+        else
+            EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
+TEST(TextToPDF, ADocumentPastItsLoadTimeoutFails) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "long.txt", NumberedLines(3000));
+    TextToPDFConversionOptions options = LetterOptions({folder / "long.txt"}, folder / "all.pdf", true);
+    options.loadTimeout = std::chrono::milliseconds(0);
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_FALSE(fs::exists(folder / "all.pdf"));
+    options.loadTimeout = std::chrono::minutes(10);
+    EXPECT_TRUE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_GT(PageCount(folder / "all.pdf"), 40);
 }

@@ -1,0 +1,12 @@
+// The harnesses' progress target: the conversion is cancelled once SIGINT or SIGTERM arrived
+// (CatchStopSignals), so it ends the normal way and its temporary files go with it.
+#pragma once
+
+#include "FVProgramEntry.h"
+#include "kit/ImageConversion.h"
+
+class StopSignalObserver : public ProgressTarget {
+public:
+    bool IsConversionCancelled() override { return StopSignalReceived(); }
+    ProgressCallbackInfo Callback() { return {this, nullptr}; }
+};

@@ -1,0 +1,19 @@
+// Programs under test run as child processes that a test can signal: started with their output on
+// /dev/null and, when given, a temporary folder of their own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Starts `program` with the arguments; TMPDIR is `temporaryFolder` when one is given. The child's pid, -1
+// when it could not start.
+pid_t StartProgram(const std::string &program, const std::vector<std::string> &arguments,
+                   const std::filesystem::path &temporaryFolder = {});
+// Waits for the child to end: its exit code, or 128 plus the number of the signal that ended it.
+int WaitForProgram(pid_t child);
+// Polls `ready` every few milliseconds for up to a minute; true once it answered true.
+bool WaitUntil(const std::function<bool()> &ready);
