@@ -251,7 +251,7 @@ bool DocumentWindow::CheckConvertOptionsAreValid(const ConversionOptions &option
 void DocumentWindow::BeginProgressSheet() {
     // The pages and the toolbar rest while the sheet is up; the menus stay.
     centralWidget()->setEnabled(false);
-    m_Toolbar->setEnabled(false);
+    m_Toolbar->toolbar()->setEnabled(false);
     m_ProgressSheet->Begin();
 }
 
@@ -266,7 +266,7 @@ void DocumentWindow::UpdatePageProgressStatus(const QString &label) {
 void DocumentWindow::EndProgressSheet() {
     m_ProgressSheet->End();
     centralWidget()->setEnabled(true);
-    m_Toolbar->setEnabled(true);
+    m_Toolbar->toolbar()->setEnabled(true);
 }
 
 int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
