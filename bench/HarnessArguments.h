@@ -90,8 +90,20 @@ inline int RunAndPrintResult(const std::function<bool()> &run) {
     return ok ? 0 : 1;
 }
 
-// Prints the result line with the page count first.
-inline void PrintHarnessResult(int64_t pages, const char *result, std::chrono::steady_clock::duration wall) {
-    std::printf("pages=%lld ", static_cast<long long>(pages));
-    PrintResultLine(result, wall);
+// What a counted run gives back: its result word ("ok", "failed", "cancelled") and how many pages or
+// images it made.
+struct CountedResult {
+    const char *result;
+    int64_t count;
+};
+
+// Runs `run`, timing it, and prints "<countName>=N " before its result line; gives the exit code, 0 when
+// the result is "ok".
+inline int RunAndPrintCountedResult(const char *countName, const std::function<CountedResult()> &run) {
+    const auto start = std::chrono::steady_clock::now();
+    const CountedResult outcome = run();
+    const auto wall = std::chrono::steady_clock::now() - start;
+    std::printf("%s=%lld ", countName, static_cast<long long>(outcome.count));
+    PrintResultLine(outcome.result, wall);
+    return std::strcmp(outcome.result, "ok") == 0 ? 0 : 1;
 }

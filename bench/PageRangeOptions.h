@@ -2,7 +2,7 @@
 #pragma once
 
 #include "HarnessArguments.h"
-#include "ImageConversion.h"
+#include "kit/ImageConversion.h"
 
 #include <string_view>
 

@@ -6,14 +6,14 @@
 // app_collections XPS [ITEMS]   (QT_QPA_PLATFORM=offscreen, or under xvfb-run; ITEMS defaults to 2000)
 // Works in a private data folder of its own under $TMPDIR.
 
-#include "Application.h"
-#include "CollectionsModel.h"
-#include "CollectionsStore.h"
-#include "DocumentWindow.h"
 #include "FVProgramEntry.h"
-#include "ImageBrowserController.h"
-#include "ImageBrowserView.h"
-#include "PageView.h"
+#include "application/Application.h"
+#include "library/CollectionsModel.h"
+#include "library/CollectionsStore.h"
+#include "library/ImageBrowserController.h"
+#include "library/ImageBrowserView.h"
+#include "viewer/DocumentWindow.h"
+#include "viewer/PageView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // app_page_view PDF   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
 #include "FVProgramEntry.h"
-#include "PageView.h"
+#include "viewer/PageView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,15 +6,15 @@
 // app_sidebar XPS [QUERY]   (QT_QPA_PLATFORM=offscreen, or under xvfb-run; make_sample_document OUT 500
 // makes a 500-page document)
 
-#include "Application.h"
-#include "DocumentSidebar.h"
-#include "DocumentViewer.h"
-#include "DocumentWindow.h"
-#include "FVImageBrowserView.h"
 #include "FVProgramEntry.h"
-#include "PageView.h"
-#include "SearchPane.h"
-#include "ThumbnailModel.h"
+#include "application/Application.h"
+#include "controls/FVImageBrowserView.h"
+#include "viewer/DocumentSidebar.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/DocumentWindow.h"
+#include "viewer/PageView.h"
+#include "viewer/SearchPane.h"
+#include "viewer/ThumbnailModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "ImageToImage.h"
-#include "KitColor.h"
-#include "KitFont.h"
+#include "imaging/ImageToImage.h"
+#include "kit/KitColor.h"
+#include "kit/KitFont.h"
 
 #include <cstdio>
 #include <memory>

@@ -8,11 +8,11 @@
 
 #include "HarnessArguments.h"
 
-#include "ARGBImage.h"
 #include "FVProgramEntry.h"
-#include "ImageScaling.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
+#include "imaging/ARGBImage.h"
+#include "imaging/ImageScaling.h"
 #include "pixmap/ScalePixmapCached.h"
 #include "pixmap/XPixelMap.h"
 #include "raster/XDrawAffine.h"

@@ -8,9 +8,9 @@
 #include "FVUtil.h"
 #include "HarnessArguments.h"
 #include "ImageReaderSamples.h"
-#include "WebPConversion.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
+#include "webp/WebPConversion.h"
 
 #include <cstdio>
 #include <filesystem>

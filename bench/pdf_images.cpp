@@ -5,10 +5,9 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFImageExtraction.h"
 #include "PageRangeOptions.h"
+#include "pdftoimages/PDFImageExtraction.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,15 +45,13 @@ int main(int argc, char **argv) {
     conversion.sourceURL = input;
     conversion.destinationURL = output;
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool extracted = ExtractImagesFromPDF(&conversion);
-    const auto wall = std::chrono::steady_clock::now() - start;
-    int64_t images = 0;
-    std::error_code error;
-    for (const auto &item : std::filesystem::directory_iterator(output, error))
-        if (item.is_regular_file(error))
-            ++images;
-    std::printf("images=%lld ", static_cast<long long>(images));
-    PrintResultLine(extracted ? "ok" : "failed", wall);
-    return extracted ? 0 : 1;
+    return RunAndPrintCountedResult("images", [&] {
+        const bool extracted = ExtractImagesFromPDF(&conversion);
+        int64_t images = 0;
+        std::error_code error;
+        for (const auto &item : std::filesystem::directory_iterator(output, error))
+            if (item.is_regular_file(error))
+                ++images;
+        return CountedResult{extracted ? "ok" : "failed", images};
+    });
 }

@@ -5,11 +5,10 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFToImages.h"
 #include "PageRangeOptions.h"
+#include "pdftoimages/PDFToImages.h"
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -81,10 +80,9 @@ int main(int argc, char **argv) {
     conversion.progressCallback.selector = Observer::Progress;
     std::signal(SIGINT, OnInterrupt);
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool converted = ConvertPDFToImages(&conversion);
-    const char *result = g_Cancel.load() ? "cancelled" : converted ? "ok" : "failed";
-    PrintHarnessResult(static_cast<int64_t>(observer.Pages()), result,
-                       std::chrono::steady_clock::now() - start);
-    return converted && !g_Cancel.load() ? 0 : 1;
+    return RunAndPrintCountedResult("pages", [&] {
+        const bool converted = ConvertPDFToImages(&conversion);
+        const char *result = g_Cancel.load() ? "cancelled" : converted ? "ok" : "failed";
+        return CountedResult{result, static_cast<int64_t>(observer.Pages())};
+    });
 }

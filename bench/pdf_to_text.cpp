@@ -5,8 +5,8 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "PDFToTextDocuments.h"
 #include "XException.h"
+#include "pdftotext/PDFToTextDocuments.h"
 
 #include <cstdio>
 #include <string_view>

@@ -17,7 +17,6 @@
 #include "raster/XClippingsContext.h"
 #include "raster/XStroker.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -71,24 +70,24 @@ int main(int argc, char **argv) {
         }
     }
     SetProgramMallocThresholds();
-    const auto start = std::chrono::steady_clock::now();
     const double scale = resolution / 96;
     const XMatrix ctm = XMatrix::Scale(scale, scale);
-    bool ok = true;
-    try {
-        XPixelMapPtr page(new XPixelMap(GetDeviceRGB(), int32_t(std::ceil(PathDocument::kPageWidth * scale)),
-                                        int32_t(std::ceil(PathDocument::kPageHeight * scale)), nullptr));
-        XClippingsContext cc;
-        PathDocument::ShapeMaker maker;
-        for (int p = 0; p < PathDocument::kPages; ++p) {
-            FillPage(cc, *page, ctm, p, maker);
-            if (p == 0 && output)
-                page->WritePNG(output, 0);
+    return RunAndPrintCountedResult("pages", [&] {
+        try {
+            XPixelMapPtr page(new XPixelMap(GetDeviceRGB(),
+                                            int32_t(std::ceil(PathDocument::kPageWidth * scale)),
+                                            int32_t(std::ceil(PathDocument::kPageHeight * scale)), nullptr));
+            XClippingsContext cc;
+            PathDocument::ShapeMaker maker;
+            for (int p = 0; p < PathDocument::kPages; ++p) {
+                FillPage(cc, *page, ctm, p, maker);
+                if (p == 0 && output)
+                    page->WritePNG(output, 0);
+            }
+        } catch (const XException &error) {
+            std::printf("raster_paths: code %d\n", error.code);
+            return CountedResult{"failed", PathDocument::kPages};
         }
-    } catch (const XException &error) {
-        std::printf("raster_paths: code %d\n", error.code);
-        ok = false;
-    }
-    PrintHarnessResult(PathDocument::kPages, ok ? "ok" : "failed", std::chrono::steady_clock::now() - start);
-    return ok ? 0 : 1;
+        return CountedResult{"ok", PathDocument::kPages};
+    });
 }

@@ -7,10 +7,10 @@
 #include "FVProgramEntry.h"
 #include "HTMLToPDF.h"
 #include "HarnessArguments.h"
-#include "ImageFormatOfURL.h"
-#include "ImagesToPDF.h"
 #include "MixedFilesToPDF.h"
 #include "TextToPDF.h"
+#include "kit/ImageFormatOfURL.h"
+#include "pdfwrite/ImagesToPDF.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

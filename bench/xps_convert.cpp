@@ -12,10 +12,9 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
-#include "KitPDFDocument.h"
 #include "convert/XPSConvert.h"
+#include "kit/KitPDFDocument.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -75,16 +74,17 @@ int main(int argc, char **argv) {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool converted = ConvertXPSFile(&settings, nullptr);
-    const bool cancelled = converted && g_Progress.cancelRequested.load() != 0;
-    const char *result = !converted ? "failed" : cancelled ? "cancelled" : "ok";
-    int64_t pages =
-        converted && settings.startPage <= settings.endPage ? settings.endPage - settings.startPage + 1 : 0;
-    if (converted && settings.useCoreGraphicsPDF && settings.conversionType == kXPSConvertToPDF) {
-        const std::shared_ptr<KitPDFDocument> written = KitPDFDocument::Open(output);
-        pages = written ? written->PageCount() : 0;
-    }
-    PrintHarnessResult(pages, result, std::chrono::steady_clock::now() - start);
-    return converted && !cancelled ? 0 : 1;
+    return RunAndPrintCountedResult("pages", [&] {
+        const bool converted = ConvertXPSFile(&settings, nullptr);
+        const bool cancelled = converted && g_Progress.cancelRequested.load() != 0;
+        const char *result = !converted ? "failed" : cancelled ? "cancelled" : "ok";
+        int64_t pages = converted && settings.startPage <= settings.endPage
+                            ? settings.endPage - settings.startPage + 1
+                            : 0;
+        if (converted && settings.useCoreGraphicsPDF && settings.conversionType == kXPSConvertToPDF) {
+            const std::shared_ptr<KitPDFDocument> written = KitPDFDocument::Open(output);
+            pages = written ? written->PageCount() : 0;
+        }
+        return CountedResult{result, pages};
+    });
 }

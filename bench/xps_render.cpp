@@ -16,7 +16,6 @@
 #include "imageio/WriteImageFile.h"
 #include "pixmap/XPixelMap.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -108,11 +107,11 @@ int main(int argc, char **argv) {
     if (!HarnessArguments(argc, argv).Read(option, input, prefix))
         return Usage();
 
-    const auto start = std::chrono::steady_clock::now();
-    XPSDocument document(input);
-    bool ok = OpenXPSDocument(document, input);
-    document.resolution = resolution;
-    const int64_t pages = ok ? RenderPages(document, first, last, prefix, ok) : 0;
-    PrintHarnessResult(pages, ok ? "ok" : "failed", std::chrono::steady_clock::now() - start);
-    return ok ? 0 : 1;
+    return RunAndPrintCountedResult("pages", [&] {
+        XPSDocument document(input);
+        bool ok = OpenXPSDocument(document, input);
+        document.resolution = resolution;
+        const int64_t pages = ok ? RenderPages(document, first, last, prefix, ok) : 0;
+        return CountedResult{ok ? "ok" : "failed", pages};
+    });
 }

@@ -2,7 +2,6 @@
 
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
-#include "imageio/ImageDecoder.h"
 #include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"

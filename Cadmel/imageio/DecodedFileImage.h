@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+// Thrown for a file the reader of its format finds damaged or cannot decode.
+inline constexpr int kImageFileDamaged = -184;
+
 struct DecodedFileImage {
     int32_t width = 0;
     int32_t height = 0;

@@ -1,4 +1,4 @@
-#include "ImageRaster.h"
+#include "imageio/ImageRaster.h"
 
 #include "pixmap/Div255.h"
 

@@ -1,10 +1,10 @@
 // The WebP decoder tool: decodes a WebP file at once or incrementally and saves it as PNG (the default),
 // PAM, PPM, BMP, TIFF, PGM of the planes, raw YUV or the alpha plane.
 #include "FVProgramEntry.h"
-#include "SourceImageLoading.h"
 #include "ToolArguments.h"
-#include "WebPConversion.h"
 #include "XException.h"
+#include "kit/SourceFileBytes.h"
+#include "webp/WebPConversion.h"
 
 #include <charconv>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // options given and writes the WebP file with the metadata asked for.
 #include "FVProgramEntry.h"
 #include "ToolArguments.h"
-#include "WebPConversion.h"
-#include "WriteDataFile.h"
+#include "kit/WriteDataFile.h"
+#include "webp/WebPConversion.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "HTMLToPDF.h"
 
 #include "FVUtil.h"
-#include "ImagesToPDF.h"
-#include "PDFAssembly.h"
 #include "TextPageLayout.h"
 #include "TextToPDF.h"
+#include "pdfwrite/ImagesToPDF.h"
+#include "pdfwrite/PDFAssembly.h"
 
 #include <QColor>
 #include <QCoreApplication>

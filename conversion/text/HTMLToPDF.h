@@ -3,8 +3,8 @@
 // the main thread (it returns false there).
 #pragma once
 
-#include "ImageConversion.h"
-#include "PDFDocumentAttributes.h"
+#include "kit/ImageConversion.h"
+#include "pdfwrite/PDFDocumentAttributes.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "MixedFilesToPDF.h"
 
-#include "BlankPDFPage.h"
-#include "DocumentTypes.h"
 #include "FVUtil.h"
 #include "HTMLToPDF.h"
-#include "ImageFormatOfURL.h"
-#include "ImagesToPDF.h"
-#include "PDFAssembly.h"
 #include "TextToPDF.h"
-#include "WriteDataFile.h"
+#include "kit/DocumentTypes.h"
+#include "kit/ImageFormatOfURL.h"
+#include "kit/WriteDataFile.h"
+#include "pdfread/BlankPDFPage.h"
+#include "pdfwrite/ImagesToPDF.h"
+#include "pdfwrite/PDFAssembly.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 // waits, so a list with web pages must be converted off the main thread.
 #pragma once
 
-#include "ImageConversion.h"
-#include "PDFDocumentAttributes.h"
+#include "kit/ImageConversion.h"
+#include "pdfwrite/PDFDocumentAttributes.h"
 
 #include <QTextCharFormat>
 

@@ -1,6 +1,6 @@
 #include "TextDocumentLoading.h"
 
-#include "OfficeConversion.h"
+#include "process/OfficeConversion.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

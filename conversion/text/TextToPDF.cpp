@@ -1,12 +1,12 @@
 #include "TextToPDF.h"
 
-#include "BlankPDFPage.h"
-#include "ImagesToPDF.h"
-#include "KitPDFDocument.h"
-#include "OfficeConversion.h"
-#include "PDFAssembly.h"
 #include "TextDocumentLoading.h"
 #include "TextDocumentPrinting.h"
+#include "kit/KitPDFDocument.h"
+#include "pdfread/BlankPDFPage.h"
+#include "pdfwrite/ImagesToPDF.h"
+#include "pdfwrite/PDFAssembly.h"
+#include "process/OfficeConversion.h"
 
 #include "FVUtil.h"
 

@@ -7,8 +7,8 @@
 // serves where there is no display); without one they convert nothing and return false.
 #pragma once
 
-#include "ImageConversion.h"
-#include "PDFDocumentAttributes.h"
+#include "kit/ImageConversion.h"
+#include "pdfwrite/PDFDocumentAttributes.h"
 
 #include <QTextCharFormat>
 

@@ -1,8 +1,8 @@
 #include "AppFixtures.h"
 
-#include "Application.h"
-#include "DocumentWindow.h"
-#include "PageView.h"
+#include "application/Application.h"
+#include "viewer/DocumentWindow.h"
+#include "viewer/PageView.h"
 
 #include "ScopedEnvironment.h"
 #include "ShellCommand.h"

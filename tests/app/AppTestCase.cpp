@@ -1,7 +1,7 @@
 #include "AppTestCase.h"
 
-#include "Application.h"
 #include "SampleDocument.h"
+#include "application/Application.h"
 
 AppTestCase::AppTestCase() = default;
 

@@ -2,7 +2,7 @@
 // cancel once a given number of them arrived.
 #pragma once
 
-#include "ImageConversion.h"
+#include "kit/ImageConversion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,11 +4,11 @@
 
 #include "FakeProgram.h"
 #include "FileBytes.h"
-#include "OfficeConversion.h"
 #include "PDFTools.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "StatusRecorder.h"
+#include "process/OfficeConversion.h"
 
 #include <QFont>
 

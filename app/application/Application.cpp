@@ -1,0 +1,121 @@
+#include "application/Application.h"
+
+#include "library/BookmarkController.h"
+#include "library/ImageBrowserController.h"
+#include "platform/LocalizedString.h"
+#include "viewer/DocumentWindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+
+std::filesystem::path Normalised(const std::filesystem::path &path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
+    return error ? path : absolute;
+}
+
+} // namespace
+
+Application::Application() = default;
+
+Application::~Application() {
+    m_Bookmarks.reset();
+    m_Collections.reset();
+}
+
+ImageBrowserController *Application::imageBrowserController() {
+    if (!m_Collections) {
+        m_Collections = std::make_unique<ImageBrowserController>();
+        connect(m_Collections.get(), &ImageBrowserController::openRequested, this,
+                [this](const QString &path) { OpenFile(path.toStdString()); });
+    }
+    return m_Collections.get();
+}
+
+BookmarkController *Application::bookmarkController() {
+    if (!m_Bookmarks)
+        m_Bookmarks = std::make_unique<BookmarkController>(this);
+    return m_Bookmarks.get();
+}
+
+std::filesystem::path Application::CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) {
+    return imageBrowserController()->CheckAndGetPDFURLFromCollections(path);
+}
+
+void Application::AddFileToCollections(const Document &document) {
+    if (const auto &source = document.sourceURLDict())
+        imageBrowserController()->AddFileToCollections(source->filePath, document.PDFFilePath(),
+                                                       source->numOfPages);
+}
+
+void Application::AddLibraryMenus(DocumentWindow *window) {
+    window->menuBar()->addMenu(bookmarkController()->CreateBookmarksMenu(window));
+    QMenu *windows = window->menuBar()->addMenu(LocalizedString("WindowMenu"));
+    windows->setObjectName(QStringLiteral("windowMenu"));
+    QAction *collections = windows->addAction(QStringLiteral("Show Collections"));
+    collections->setObjectName(QStringLiteral("ShowCollections"));
+    connect(windows, &QMenu::aboutToShow, collections,
+            [this, collections] { collections->setText(imageBrowserController()->ShowMenuTitle()); });
+    connect(collections, &QAction::triggered, this, [this] { imageBrowserController()->showWindow(); });
+}
+
+std::vector<DocumentWindow *> Application::windows() const {
+    std::vector<DocumentWindow *> list;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<DocumentWindow *>(widget))
+            list.push_back(window);
+    return list;
+}
+
+DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
+    const std::filesystem::path normalised = Normalised(path);
+    for (DocumentWindow *window : windows()) {
+        if (window->isVisible() && Normalised(window->document().filePath()) == normalised) {
+            window->raise();
+            window->activateWindow();
+            return window;
+        }
+    }
+    auto *window = new DocumentWindow(this);
+    if (!window->ReadFromURL(normalised)) {
+        delete window;
+        if (m_OpenFailure)
+            m_OpenFailure->close();
+        m_OpenFailure = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Folivo"),
+            LocalizedString("OpenFailedTitle").arg(QString::fromStdString(normalised.filename().string())));
+        m_OpenFailure->setObjectName(QStringLiteral("OpenFailedAlert"));
+        m_OpenFailure->setInformativeText(LocalizedString("OpenFailedMsg"));
+        m_OpenFailure->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_OpenFailure, &QObject::destroyed, this, [this] { m_OpenFailure = nullptr; });
+        m_OpenFailure->open();
+        return nullptr;
+    }
+    window->StartShowing();
+    return window;
+}
+
+QMessageBox *Application::openFailureAlert() const {
+    return m_OpenFailure;
+}
+
+void Application::Terminate() {
+    QApplication::closeAllWindows();
+    const QWidgetList remaining = QApplication::topLevelWidgets();
+    if (std::none_of(remaining.begin(), remaining.end(), [](QWidget *widget) { return widget->isVisible(); }))
+        QCoreApplication::quit();
+}
+
+void Application::ShowOpenPanel() {
+    const QStringList files = QFileDialog::getOpenFileNames(nullptr, LocalizedString("OpenTitle"), QString(),
+                                                            LocalizedString("XPSFilesFilter"));
+    for (const QString &file : files)
+        OpenFile(file.toStdString());
+}

@@ -1,0 +1,46 @@
+// The application: keeps the document windows, opening files into them (bringing forward a window that
+// shows the file already), the open panel, and the library (Collections, bookmarks) that the windows reach
+// through it.
+#pragma once
+
+#include "viewer/DocumentWindowHost.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class BookmarkController;
+class Document;
+class DocumentWindow;
+class ImageBrowserController;
+class QMessageBox;
+
+class Application : public DocumentWindowHost {
+    Q_OBJECT
+
+public:
+    Application();
+    ~Application() override;
+
+    DocumentWindow *OpenFile(const std::filesystem::path &path) override;
+    void ShowOpenPanel() override;
+    std::vector<DocumentWindow *> windows() const;
+    // The message of the last file that could not be opened; null when it was closed.
+    QMessageBox *openFailureAlert() const;
+
+    // Collections and the bookmarks, made on first use.
+    ImageBrowserController *imageBrowserController();
+    BookmarkController *bookmarkController();
+    std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) override;
+    void AddFileToCollections(const Document &document) override;
+    void AddLibraryMenus(DocumentWindow *window) override;
+
+    // Asked to stop (SIGTERM, SIGINT): closes every window, each cancelling its conversion and closing once
+    // the conversion thread has ended; the event loop ends with the last window.
+    void Terminate();
+
+private:
+    QMessageBox *m_OpenFailure = nullptr;
+    std::unique_ptr<ImageBrowserController> m_Collections;
+    std::unique_ptr<BookmarkController> m_Bookmarks;
+};

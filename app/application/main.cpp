@@ -1,0 +1,45 @@
+// The viewer's entry: opens the files named on the command line, or asks for one. When an instance runs
+// already, the files go to it and this start ends.
+
+#include "FVProgramEntry.h"
+#include "application/Application.h"
+#include "platform/OpenRequestChannel.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/TerminationSignals.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <memory>
+
+int main(int argc, char **argv) {
+    SetProgramMallocThresholds();
+
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Folivo"));
+    QApplication::setDesktopFileName(QStringLiteral("folivo"));
+    Application application;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application, &Application::Terminate);
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    std::unique_ptr<OpenRequestChannel> channel;
+    if (const std::optional<std::filesystem::path> folder = PrivateRuntimeFolder()) {
+        channel = std::make_unique<OpenRequestChannel>(*folder);
+        if (channel->Start(arguments) == OpenRequestChannel::Role::HandedOver)
+            return 0;
+        // Requests of later starts open as if chosen in File > Open.
+        QObject::connect(channel.get(), &OpenRequestChannel::openRequested, &application,
+                         [&application](const QStringList &paths) {
+                             for (const QString &path : paths)
+                                 application.OpenFile(path.toStdString());
+                         });
+    }
+    for (const QString &file : arguments)
+        application.OpenFile(file.toStdString());
+    if (arguments.isEmpty())
+        application.ShowOpenPanel();
+    if (application.windows().empty() && !application.openFailureAlert())
+        return 0;
+    return QApplication::exec();
+}

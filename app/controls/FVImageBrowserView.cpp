@@ -1,0 +1,55 @@
+#include "controls/FVImageBrowserView.h"
+
+#include "controls/FVImageBrowserViewCell.h"
+
+FVImageBrowserView::FVImageBrowserView(QWidget *parent, FVImageBrowserViewCell *cell)
+    : QListView(parent), m_Cell(cell ? cell : new FVImageBrowserViewCell(this)) {
+    if (!m_Cell->parent())
+        m_Cell->setParent(this);
+    setItemDelegate(m_Cell);
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+double FVImageBrowserView::zoomValue() const {
+    return m_Cell->zoomValue();
+}
+
+void FVImageBrowserView::setZoomValue(double zoom) {
+    m_Cell->setZoomValue(zoom);
+    UpdateGrid();
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void FVImageBrowserView::setCellSize(int side) {
+    setZoomValue(double(side) / FVImageBrowserViewCell::kCellUnit);
+}
+
+QSize FVImageBrowserView::cellSize() const {
+    return m_Cell->CellSize();
+}
+
+void FVImageBrowserView::setIntercellSpacing(QSize spacing) {
+    m_Spacing = spacing;
+    setSpacing(0);
+    UpdateGrid();
+}
+
+QSize FVImageBrowserView::imageFrameSize() const {
+    return CellFrames(QRectF(QPointF(), QSizeF(cellSize())), zoomValue()).image.size().toSize();
+}
+
+void FVImageBrowserView::UpdateGrid() {
+    if (m_Spacing.isValid())
+        setGridSize(cellSize() + m_Spacing);
+}
+
+void FVImageBrowserView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) {
+    QListView::selectionChanged(selected, deselected);
+    // Highlights reach beyond their cells.
+    viewport()->update();
+}

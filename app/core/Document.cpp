@@ -1,0 +1,391 @@
+#include "core/Document.h"
+
+#include "FVUtil.h"
+#include "XException.h"
+#include "convert/XPSConvert.h"
+#include "core/ConversionSettings.h"
+#include "core/EngineLock.h"
+#include "core/XPSFileTypes.h"
+#include "platform/LocalizedString.h"
+#include "pdftoimages/PDFToImages.h"
+#include "stream/XSafeOutputFile.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr uint32_t kConversionStackSize = 16 * 1024 * 1024;
+// Stored in the conversion type after page images were made, to choose the success message.
+constexpr int32_t kImagesConvertedType = 10;
+
+bool IsExtractionType(int32_t type) {
+    return type >= kXPSExtractJPEGImages && type <= kXPSExtractBMPImages;
+}
+
+// The names in a folder, to find what a run added.
+std::set<std::filesystem::path> FolderEntries(const std::filesystem::path &folder) {
+    std::set<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.insert(it->path());
+    return entries;
+}
+
+void RemoveAll(const std::filesystem::path &path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+// Removes what a run added to its destination folder: the per-file folder it made, else the entries that
+// were not there before.
+void RemoveAddedOutput(const ConversionDestination &destination,
+                       const std::set<std::filesystem::path> &before) {
+    if (!destination.createdFolder.empty()) {
+        RemoveAll(destination.createdFolder);
+        return;
+    }
+    for (const std::filesystem::path &entry : FolderEntries(destination.url))
+        if (!before.count(entry))
+            RemoveAll(entry);
+}
+
+// The kit's page-image records: the page range of the temporary PDF and the base of the file names.
+void PrepareImageRecord(ImageConversion &conversion, const std::filesystem::path &temporaryPDF,
+                        const std::filesystem::path &source, const std::filesystem::path &destination) {
+    conversion.sourceURL = temporaryPDF;
+    conversion.options.password.reset();
+    conversion.baseName = GetBaseNameStringFromURL(source);
+    conversion.destinationURL = destination;
+}
+
+} // namespace
+
+// Reports the engine's progress to the main thread without waiting.
+class DocumentProgressTarget : public ProgressTarget {
+public:
+    explicit DocumentProgressTarget(Document *document) : m_Document(document) {}
+    bool IsConversionCancelled() override { return m_Document->isConversionCancelled(); }
+    Document *document() const { return m_Document; }
+
+private:
+    Document *m_Document;
+};
+
+Document::Document(DocumentUI *ui, QObject *parent)
+    : QObject(parent), m_UI(ui), m_ProgressInfo(std::make_unique<XProgressInfo>()) {
+    m_ProgressInfo->progressCallback = &Document::ProgressCallback;
+    m_ProgressInfo->progressContext = this;
+}
+
+Document::~Document() {
+    Shutdown();
+}
+
+bool Document::ReadFromURL(const std::filesystem::path &path) {
+    m_FilePath = path;
+    return ProcessPreInfoForXPSFile() != 0;
+}
+
+int64_t Document::ProcessPreInfoForXPSFile() {
+    if (m_FilePath.empty())
+        return 0;
+    const int64_t count = GetXPSPageCount(m_FilePath);
+    if (count < 1)
+        return 0;
+    m_Source = SourceInfo{m_FilePath, count};
+    return count;
+}
+
+QString Document::docTitle() const {
+    return QString::fromStdString(m_FilePath.filename().string());
+}
+
+QString Document::baseTitle() const {
+    return QString::fromStdString(m_FilePath.stem().string());
+}
+
+bool Document::IsConverting() const {
+    return m_Thread && m_Thread->isRunning();
+}
+
+bool Document::DisplayCachedPDF(const std::filesystem::path &pdf) {
+    if (IsConverting() || !m_Source)
+        return false;
+    m_DisplayDestination = pdf;
+    m_UI->DisplayConvertedXPSFile(pdf);
+    return true;
+}
+
+bool Document::StartViewingConversion() {
+    ConversionOptions options;
+    options.command = ConversionCommand::View;
+    return Start(options);
+}
+
+bool Document::StartCommand(const ConversionOptions &options) {
+    if (!m_Source || options.command == ConversionCommand::View)
+        return false;
+    return Start(options);
+}
+
+bool Document::Start(const ConversionOptions &options) {
+    if (IsConverting() || m_ShuttingDown)
+        return false;
+    m_Cancelled.store(0);
+    m_DisplayConversion.store(options.command == ConversionCommand::View);
+    m_DestinationURL = options.folder;
+    m_Thread.reset(QThread::create([this, options] { Run(options); }));
+    m_Thread->setStackSize(kConversionStackSize);
+    connect(m_Thread.get(), &QThread::finished, this, &Document::conversionFinished);
+    m_Thread->start();
+    return true;
+}
+
+void Document::cancelConversion() {
+    m_Cancelled.store(1);
+    m_ProgressInfo->cancelRequested.store(1);
+}
+
+void Document::Shutdown() {
+    if (!m_Thread)
+        return;
+    m_ShuttingDown = true;
+    cancelConversion();
+    // The thread may be waiting for a step on this thread: serve those until it ends.
+    while (!m_Thread->wait(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template <typename Step> void Document::OnMainThread(Step step) {
+    auto guarded = [this, step] {
+        if (!m_ShuttingDown)
+            step();
+    };
+    if (QThread::currentThread() == thread())
+        guarded();
+    else
+        QMetaObject::invokeMethod(this, guarded, Qt::BlockingQueuedConnection);
+}
+
+void Document::ProgressCallback(void *context, int64_t pageNumber) {
+    auto *document = static_cast<Document *>(context);
+    QMetaObject::invokeMethod(
+        document, [document, pageNumber] { document->OnPageProgress(pageNumber); }, Qt::QueuedConnection);
+}
+
+void Document::OnPageProgress(int64_t pageNumber) {
+    if (m_ShuttingDown)
+        return;
+    const char *key = m_DisplayConversion.load() ? "ReadingPage" : "ProcessingPage";
+    m_UI->UpdatePageProgressStatus(LocalizedString(key).arg(pageNumber));
+}
+
+void Document::Run(const ConversionOptions &options) {
+    XPStoPDFConversionSettings settings;
+    switch (options.command) {
+    case ConversionCommand::View:
+        settings.conversionType = kXPSConvertToPDF;
+        GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
+        settings.pdfImageCompression = 1;
+        settings.quality = 1.0;
+        Export(settings, nullptr, options);
+        break;
+    case ConversionCommand::SaveAsPDF:
+        settings.conversionType = kXPSConvertToPDF;
+        GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
+        Export(settings, nullptr, options);
+        break;
+    case ConversionCommand::ConvertAsImages: {
+        // Filled as an extraction, so the temporary PDF keeps its images as they are.
+        settings.conversionType = kXPSExtractJPEGImages;
+        GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
+        settings.conversionType = kXPSConvertToPDF;
+        ImageConversion imageSettings;
+        GetConversionSettings(imageSettings, options);
+        Export(settings, &imageSettings, options);
+        break;
+    }
+    case ConversionCommand::ConvertToText:
+        settings.conversionType = options.textType;
+        GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
+        Export(settings, nullptr, options);
+        break;
+    case ConversionCommand::ExtractImages:
+        settings.conversionType = ExtractionTypeForImageFormat(options.imageFormat);
+        GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
+        if (settings.conversionType == kXPSExtractJPEGImages ||
+            settings.conversionType == kXPSExtractJPEG2000Images)
+            settings.quality = options.imageQuality;
+        Export(settings, nullptr, options);
+        break;
+    }
+    m_DisplayConversion.store(false);
+}
+
+void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
+                      const ConversionOptions &options) {
+    m_Cancelled.store(0);
+    const bool viewing = m_DisplayConversion.load();
+    const std::filesystem::path chosenFolder = m_DestinationURL;
+    bool succeeded = false;
+    OnMainThread([this] { m_UI->BeginProgressSheet(); });
+    if (isConversionCancelled() || !m_Source) {
+        OnMainThread([this] { m_UI->EndProgressSheet(); });
+    } else {
+        std::filesystem::path temporaryPDF;
+        int64_t startPage = settings.startPage;
+        int64_t endPage = settings.endPage;
+        XPStoPDFConversionSettings copy = settings;
+        copy.progressInfo = settings.progressInfo;
+        succeeded =
+            ConvertXPStoAll(copy, options, imageSettings != nullptr, temporaryPDF, startPage, endPage);
+        if (succeeded && imageSettings)
+            succeeded = ConvertPDFtoImage(*imageSettings, options, temporaryPDF, startPage, endPage);
+        OnMainThread([this] { m_UI->EndProgressSheet(); });
+    }
+    const bool cancelled = isConversionCancelled();
+    if (succeeded && !cancelled && !viewing) {
+        if (imageSettings)
+            settings.conversionType = kImagesConvertedType;
+        const int32_t type = settings.conversionType;
+        OnMainThread([this, type, chosenFolder] { AlertOnSuccessConversion(type, chosenFolder); });
+    }
+    if (viewing && !m_DestinationURL.empty()) {
+        const std::filesystem::path cache = m_DestinationURL;
+        if (succeeded && !cancelled) {
+            OnMainThread([this, cache] {
+                m_DisplayDestination = cache;
+                m_UI->DisplayConvertedXPSFile(cache);
+            });
+        } else if (!cancelled) {
+            const QString message = LocalizedString("ViewFailedMsg").arg(docTitle());
+            OnMainThread([this, message] { m_UI->ShowViewingFailure(message); });
+        }
+    }
+    m_DestinationURL.clear();
+    if (cancelled)
+        OnMainThread([this] { m_UI->CloseDocumentWindowOnCancel(); });
+}
+
+bool Document::ConvertXPStoAll(XPStoPDFConversionSettings &settings, const ConversionOptions &options,
+                               bool inTempDirectory, std::filesystem::path &temporaryPDF, int64_t &startPage,
+                               int64_t &endPage) {
+    const bool viewing = m_DisplayConversion.load();
+    const int32_t type = settings.conversionType;
+    std::optional<ConversionDestination> destination;
+    bool folderOutput = false;
+    if (viewing) {
+        destination = ConversionDestination{
+            GetTemporaryURLInDirectory(GetApplicationSupportFolder("Folivo-Files"), "XPStoPDF", "pdf"), {}};
+        m_DestinationURL = destination->url;
+    } else if (inTempDirectory) {
+        destination = ConversionDestination{GetTemporaryURLWithPrefix("XPStoPDF"), {}};
+    } else if (IsExtractionType(type)) {
+        destination = GetDestinationURL(m_Source->filePath, m_DestinationURL, options.perFileFolder, {});
+        folderOutput = true;
+    } else {
+        const char *extension = type == kXPSConvertToPDF ? "pdf" : "txt";
+        destination = GetDestinationURL(m_Source->filePath, m_DestinationURL, false, extension);
+    }
+    if (!destination)
+        return false;
+    settings.sourceURL = m_Source->filePath;
+
+    const int64_t pages = m_Source->numOfPages;
+    const QString label = LocalizedString(viewing ? "Reading" : "Processing");
+    OnMainThread([this, pages, label] { m_UI->ResetPageProcessingProgressBar(pages, label); });
+
+    const bool converted = RunEngine(settings, *destination, folderOutput);
+    if (converted && inTempDirectory)
+        temporaryPDF = destination->url;
+    startPage = settings.startPage;
+    endPage = settings.endPage;
+    return converted;
+}
+
+bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionDestination &destination,
+                         bool folderOutput) {
+    auto convert = [this, &settings](const std::filesystem::path &output) {
+        settings.destinationURL = output;
+        bool converted = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(EngineLock());
+            converted = ConvertXPSFile(&settings, nullptr);
+        }
+        return converted && !isConversionCancelled();
+    };
+    if (!folderOutput) {
+        // The engine writes a temporary file that takes the destination's place only once complete.
+        XSafeOutputFile output;
+        try {
+            output.Open(destination.url, m_Source->filePath);
+            if (convert(output.WritePath()) && output.Commit())
+                return true;
+        } catch (const XException &e) {
+            if (e.code == kOutputIsSource)
+                return false;
+        }
+        output.Discard();
+        // The name claimed for this run (or the cache file) goes too.
+        RemoveAll(destination.url);
+        return false;
+    }
+    const std::set<std::filesystem::path> before = FolderEntries(destination.url);
+    if (convert(destination.url))
+        return true;
+    RemoveAddedOutput(destination, before);
+    return false;
+}
+
+bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const ConversionOptions &options,
+                                 const std::filesystem::path &temporaryPDF, int64_t startPage,
+                                 int64_t endPage) {
+    std::optional<ConversionDestination> destination =
+        GetDestinationURL(m_Source->filePath, m_DestinationURL, options.perFileFolder, {});
+    if (!destination)
+        return false;
+    PrepareImageRecord(imageSettings, temporaryPDF, m_Source->filePath, destination->url);
+    DocumentProgressTarget target(this);
+    imageSettings.progressCallback.object = &target;
+    imageSettings.progressCallback.selector = [](ProgressTarget *object, int64_t pageNumber) {
+        ProgressCallback(static_cast<DocumentProgressTarget *>(object)->document(), pageNumber);
+    };
+    imageSettings.pageRangeGiven = 0;
+    int64_t maximum = m_Source->numOfPages;
+    if (imageSettings.options.pageRangeType != kXPSAllPages) {
+        imageSettings.options.pageRangeType = kXPSAllPages;
+        imageSettings.pageRangeGiven = 1;
+        imageSettings.options.firstPage = startPage;
+        imageSettings.options.lastPage = endPage;
+        maximum = endPage - startPage + 1;
+    }
+    const QString label = LocalizedString("Processing");
+    OnMainThread([this, maximum, label] { m_UI->ResetPageProcessingProgressBar(maximum, label); });
+
+    const std::set<std::filesystem::path> before = FolderEntries(destination->url);
+    const bool converted = ConvertPDFToImages(&imageSettings) && !isConversionCancelled();
+    RemoveAll(temporaryPDF);
+    if (!converted)
+        RemoveAddedOutput(*destination, before);
+    return converted;
+}
+
+void Document::AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder) {
+    const char *key = "XPStoImageExtractSuccessMsg";
+    if (conversionType == kImagesConvertedType)
+        key = "XPStoImageConvertSuccessMsg";
+    else if (conversionType == kXPSConvertToPDF)
+        key = "QueltoSuccessMsg";
+    else if (conversionType == kXPSConvertToUTF8Text || conversionType == kXPSConvertToUTF16Text)
+        key = "XPStoTextSuccessMsg";
+    const int64_t answer = m_UI->ShowAlert(LocalizedString(key), QString(), LocalizedString("OkButtonString"),
+                                           LocalizedString("OpenDestinationTitle"));
+    if (answer == 0)
+        m_UI->OpenDestination(folder);
+}

@@ -1,0 +1,104 @@
+// One open XPS file: its source and page count, the conversions it runs on their own thread (for viewing
+// and the four commands), their progress and cancellation, and the PDF it shows. Needs no window: what it
+// asks of one goes through DocumentUI.
+#pragma once
+
+#include "core/ConversionDestination.h"
+#include "core/ConversionOptions.h"
+#include "core/DocumentUI.h"
+#include "document/XProgressInfo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class QThread;
+struct ImageConversion;
+struct XPStoPDFConversionSettings;
+
+// The document's source: the file and its page count.
+struct SourceInfo {
+    std::filesystem::path filePath;
+    int64_t numOfPages = 0;
+};
+
+class Document : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Document(DocumentUI *ui, QObject *parent = nullptr);
+    // Cancels a running conversion and waits for its thread.
+    ~Document() override;
+
+    // Keeps the path and reads the page count; false when the file is no XPS document with pages.
+    bool ReadFromURL(const std::filesystem::path &path);
+    // The page count, also kept in the source; 0 (the source unchanged) when it is below 1.
+    int64_t ProcessPreInfoForXPSFile();
+
+    const std::filesystem::path &filePath() const { return m_FilePath; }
+    const std::optional<SourceInfo> &sourceURLDict() const { return m_Source; }
+    // The file name, and the file name without its extension.
+    QString docTitle() const;
+    QString baseTitle() const;
+    // The PDF shown; empty when none is.
+    const std::filesystem::path &PDFFilePath() const { return m_DisplayDestination; }
+
+    int64_t currPageIndex = 1;
+
+    // Shows a PDF converted earlier instead of converting again; false when it cannot be shown.
+    bool DisplayCachedPDF(const std::filesystem::path &pdf);
+    // Starts the conversion for viewing into the cache folder; false while another conversion runs.
+    bool StartViewingConversion();
+    // Starts a command with its options (folder included); false while another conversion runs or
+    // without a source.
+    bool StartCommand(const ConversionOptions &options);
+    bool IsConverting() const;
+    bool displayConversionFlag() const { return m_DisplayConversion; }
+
+    // The progress sheet's Cancel.
+    void cancelConversion();
+    bool isConversionCancelled() const { return m_Cancelled.load() != 0; }
+
+    // Cancels a running conversion and waits for its thread, serving its calls to the main thread.
+    void Shutdown();
+
+signals:
+    // On the main thread, once the conversion thread has ended.
+    void conversionFinished();
+
+private:
+    bool Start(const ConversionOptions &options);
+    void Run(const ConversionOptions &options);
+    void Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
+                const ConversionOptions &options);
+    bool ConvertXPStoAll(XPStoPDFConversionSettings &settings, const ConversionOptions &options,
+                         bool inTempDirectory, std::filesystem::path &temporaryPDF, int64_t &startPage,
+                         int64_t &endPage);
+    bool ConvertPDFtoImage(ImageConversion &imageSettings, const ConversionOptions &options,
+                           const std::filesystem::path &temporaryPDF, int64_t startPage, int64_t endPage);
+    // The XPS engine writes the destination; a failed or cancelled run leaves nothing it started behind.
+    bool RunEngine(XPStoPDFConversionSettings &settings, const ConversionDestination &destination,
+                   bool folderOutput);
+    void AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder);
+    void OnPageProgress(int64_t pageNumber);
+    // Runs `step` on the main thread and waits for it; skipped once the document is shutting down.
+    template <typename Step> void OnMainThread(Step step);
+
+    static void ProgressCallback(void *context, int64_t pageNumber);
+
+    DocumentUI *m_UI;
+    std::filesystem::path m_FilePath;
+    std::optional<SourceInfo> m_Source;
+    std::filesystem::path m_DestinationURL;
+    std::filesystem::path m_DisplayDestination;
+    std::unique_ptr<XProgressInfo> m_ProgressInfo;
+    std::unique_ptr<QThread> m_Thread;
+    std::atomic<int32_t> m_Cancelled{0};
+    std::atomic<bool> m_DisplayConversion{false};
+    bool m_ShuttingDown = false; // main thread only
+};

@@ -1,0 +1,391 @@
+#include "library/BookmarkStore.h"
+
+#include "FVUtil.h"
+#include "library/SQLiteStatement.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <system_error>
+
+namespace {
+
+// Identifies our stores among other SQLite files.
+constexpr int kApplicationID = 0x466f6c76; // "Folv"
+
+const char *const kSchema = R"(
+CREATE TABLE File(
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    title TEXT NOT NULL DEFAULT '',
+    isValid INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE Bookmark(
+    id INTEGER PRIMARY KEY,
+    url TEXT NOT NULL UNIQUE,
+    title TEXT NOT NULL DEFAULT '',
+    createdAt REAL NOT NULL,
+    file INTEGER REFERENCES File(id) ON DELETE SET NULL);
+CREATE TABLE Tag(
+    id INTEGER PRIMARY KEY,
+    tag TEXT NOT NULL UNIQUE);
+CREATE TABLE BookmarkTag(
+    bookmark INTEGER NOT NULL REFERENCES Bookmark(id) ON DELETE CASCADE,
+    tag INTEGER NOT NULL REFERENCES Tag(id) ON DELETE CASCADE,
+    PRIMARY KEY(bookmark, tag));
+CREATE INDEX BookmarkByDate ON Bookmark(createdAt);
+CREATE INDEX BookmarkByFile ON Bookmark(file);
+CREATE INDEX BookmarkTagByTag ON BookmarkTag(tag);
+)";
+
+const char *const kBookmarkColumns =
+    "SELECT b.id, b.url, b.title, b.createdAt, f.id, f.path, f.title, f.isValid FROM Bookmark b "
+    "LEFT JOIN File f ON f.id = b.file ";
+
+double Seconds(const QDateTime &date) {
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+XPSBookmark BookmarkFromRow(const SQLiteStatement &row) {
+    XPSBookmark bookmark;
+    bookmark.id = row.Integer(0);
+    bookmark.url = row.Text(1);
+    bookmark.title = row.Text(2);
+    bookmark.createdAt = QDateTime::fromMSecsSinceEpoch(qint64(row.Real(3) * 1000.0 + 0.5), QTimeZone::utc());
+    if (!row.IsNull(4)) {
+        bookmark.file.id = row.Integer(4);
+        bookmark.file.path = row.Text(5);
+        bookmark.file.title = row.Text(6);
+        bookmark.file.isValid = row.Integer(7) != 0;
+    }
+    return bookmark;
+}
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3 *db) : m_DB(db) {
+        m_Open = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Transaction() {
+        if (m_Open)
+            sqlite3_exec(m_DB, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool open() const { return m_Open; }
+    bool Commit() {
+        if (!m_Open)
+            return false;
+        m_Open = false;
+        if (sqlite3_exec(m_DB, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        sqlite3_exec(m_DB, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+private:
+    sqlite3 *m_DB;
+    bool m_Open = false;
+};
+
+std::filesystem::path WithSuffix(const std::filesystem::path &path, const char *suffix) {
+    return std::filesystem::path(path.string() + suffix);
+}
+
+} // namespace
+
+BookmarkStore::BookmarkStore() = default;
+
+BookmarkStore::~BookmarkStore() {
+    Close();
+}
+
+void BookmarkStore::Close() {
+    if (m_DB)
+        sqlite3_close_v2(m_DB);
+    m_DB = nullptr;
+}
+
+bool BookmarkStore::Execute(const char *sql) {
+    return m_DB && sqlite3_exec(m_DB, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::optional<int64_t> BookmarkStore::QueryInteger(const char *sql) {
+    SQLiteStatement query(m_DB, sql);
+    if (!query.Step())
+        return std::nullopt;
+    return query.Integer(0);
+}
+
+QString BookmarkStore::QueryText(const char *sql) {
+    SQLiteStatement query(m_DB, sql);
+    return query.Step() ? query.Text(0) : QString();
+}
+
+bool BookmarkStore::Open(const std::filesystem::path &path) {
+    Close();
+    m_MovedAside.clear();
+    if (OpenFile(path))
+        return true;
+    const bool newer = m_DB != nullptr; // opened, but written by a later version
+    Close();
+    if (newer)
+        return false;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return false;
+    // Damaged: keep it (and its journal) under a new name and start afresh.
+    const std::filesystem::path aside =
+        GetUniqueFileURL(path.parent_path(), path.stem().string() + " damaged", "sqlite", false);
+    std::filesystem::rename(path, aside, error);
+    if (error)
+        return false;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(WithSuffix(path, suffix), ignored))
+            std::filesystem::rename(WithSuffix(path, suffix), WithSuffix(aside, suffix), ignored);
+    }
+    m_MovedAside = aside;
+    if (OpenFile(path))
+        return true;
+    Close();
+    return false;
+}
+
+bool BookmarkStore::OpenFile(const std::filesystem::path &path) {
+    if (sqlite3_open_v2(path.c_str(), &m_DB,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_DB, 2000);
+    if (QueryText("PRAGMA quick_check") != QLatin1String("ok")) {
+        Close();
+        return false;
+    }
+    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") ||
+        !Execute("PRAGMA foreign_keys=ON")) {
+        Close();
+        return false;
+    }
+    if (!PrepareSchema()) {
+        // Keep m_DB set only for a newer schema, which is left as it is.
+        const bool newer = QueryInteger("PRAGMA user_version").value_or(0) > kSchemaVersion;
+        if (!newer)
+            Close();
+        return false;
+    }
+    return true;
+}
+
+bool BookmarkStore::PrepareSchema() {
+    const std::optional<int64_t> version = QueryInteger("PRAGMA user_version");
+    const std::optional<int64_t> application = QueryInteger("PRAGMA application_id");
+    const std::optional<int64_t> objects = QueryInteger("SELECT count(*) FROM sqlite_master");
+    if (!version || !application || !objects)
+        return false;
+    if (*version == kSchemaVersion)
+        return *application == kApplicationID;
+    if (*version > kSchemaVersion)
+        return false;
+    // A new file: nothing in it yet. Migrations from earlier versions go here.
+    if (*version != 0 || *objects != 0)
+        return false;
+    Transaction transaction(m_DB);
+    if (!transaction.open() || !Execute(kSchema))
+        return false;
+    const std::string pragmas = "PRAGMA application_id=" + std::to_string(kApplicationID) +
+                                "; PRAGMA user_version=" + std::to_string(kSchemaVersion);
+    return Execute(pragmas.c_str()) && transaction.Commit();
+}
+
+std::vector<XPSBookmark> BookmarkStore::Bookmarks(const char *where, const QString *text,
+                                                  const int64_t *number, int limit) {
+    std::vector<XPSBookmark> list;
+    if (!m_DB)
+        return list;
+    const std::string sql = std::string(kBookmarkColumns) + where;
+    SQLiteStatement query(m_DB, sql.c_str());
+    int parameter = 1;
+    if (text)
+        query.Bind(parameter++, *text);
+    if (number)
+        query.Bind(parameter++, *number);
+    if (limit >= 0)
+        query.Bind(parameter++, int64_t(limit));
+    while (query.Step())
+        list.push_back(BookmarkFromRow(query));
+    return list;
+}
+
+std::optional<XPSBookmark> BookmarkStore::bookmarkByURL(const QString &url) {
+    if (url.isNull())
+        return std::nullopt;
+    std::vector<XPSBookmark> found = Bookmarks("WHERE b.url = ?1", &url, nullptr);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::optional<XPSFile> BookmarkStore::fileByPath(const QString &path) {
+    if (!m_DB || path.isNull())
+        return std::nullopt;
+    SQLiteStatement query(m_DB, "SELECT id, path, title, isValid FROM File WHERE path = ?1");
+    query.Bind(1, path);
+    if (!query.Step())
+        return std::nullopt;
+    return XPSFile{query.Integer(0), query.Text(1), query.Text(2), query.Integer(3) != 0};
+}
+
+std::vector<XPSFile> BookmarkStore::allFiles() {
+    std::vector<XPSFile> files;
+    SQLiteStatement query(m_DB, "SELECT id, path, title, isValid FROM File ORDER BY title, id");
+    while (query.Step())
+        files.push_back(XPSFile{query.Integer(0), query.Text(1), query.Text(2), query.Integer(3) != 0});
+    return files;
+}
+
+std::vector<XPSTag> BookmarkStore::allTags() {
+    std::vector<XPSTag> tags;
+    SQLiteStatement query(m_DB, "SELECT id, tag FROM Tag ORDER BY tag, id");
+    while (query.Step())
+        tags.push_back(XPSTag{query.Integer(0), query.Text(1)});
+    return tags;
+}
+
+std::optional<XPSTag> BookmarkStore::getTagByString(const QString &tag, bool create) {
+    if (tag.isNull())
+        return std::nullopt;
+    SQLiteStatement query(m_DB, "SELECT id, tag FROM Tag WHERE tag = ?1");
+    query.Bind(1, tag);
+    if (query.Step())
+        return XPSTag{query.Integer(0), query.Text(1)};
+    if (!query.Run()) {
+        qWarning("Can not fetch tag info: %s", m_DB ? sqlite3_errmsg(m_DB) : "no store");
+        return std::nullopt;
+    }
+    if (!create)
+        return std::nullopt;
+    SQLiteStatement insert(m_DB, "INSERT INTO Tag(tag) VALUES (?1)");
+    if (!insert.Bind(1, tag).Run()) {
+        qWarning("Can not create tag: %s", sqlite3_errmsg(m_DB));
+        return std::nullopt;
+    }
+    return XPSTag{sqlite3_last_insert_rowid(m_DB), tag};
+}
+
+bool BookmarkStore::purge() {
+    Transaction transaction(m_DB);
+    if (!transaction.open())
+        return false;
+    for (const XPSFile &file : allFiles()) {
+        SQLiteStatement count(m_DB, "SELECT count(*) FROM Bookmark WHERE file = ?1");
+        if (!count.Bind(1, file.id).Step())
+            return false;
+        if (count.Integer(0) == 0) {
+            SQLiteStatement remove(m_DB, "DELETE FROM File WHERE id = ?1");
+            if (!remove.Bind(1, file.id).Run())
+                return false;
+            continue;
+        }
+        const bool valid = QFileInfo(file.path).isFile();
+        SQLiteStatement update(m_DB, "UPDATE File SET isValid = ?1 WHERE id = ?2");
+        if (!update.Bind(1, int64_t(valid ? 1 : 0)).Bind(2, file.id).Run())
+            return false;
+    }
+    return transaction.Commit();
+}
+
+bool BookmarkStore::AddBookmark(const QString &url, const QString &title, const QString &filePath,
+                                const QString &fileTitle, const QString &tagsText) {
+    if (url.isEmpty())
+        return false;
+    Transaction transaction(m_DB);
+    if (!transaction.open())
+        return false;
+    int64_t fileId = 0;
+    if (std::optional<XPSFile> file = fileByPath(filePath)) {
+        fileId = file->id;
+    } else {
+        SQLiteStatement insert(m_DB, "INSERT INTO File(path, title, isValid) VALUES (?1, ?2, 1)");
+        if (!insert.Bind(1, filePath).Bind(2, fileTitle).Run())
+            return false;
+        fileId = sqlite3_last_insert_rowid(m_DB);
+    }
+    const double now = Seconds(QDateTime::currentDateTimeUtc());
+    int64_t bookmarkId = 0;
+    if (std::optional<XPSBookmark> bookmark = bookmarkByURL(url)) {
+        bookmarkId = bookmark->id;
+        SQLiteStatement update(m_DB,
+                               "UPDATE Bookmark SET title = ?1, createdAt = ?2, file = ?3 WHERE id = ?4");
+        if (!update.Bind(1, title).Bind(2, now).Bind(3, fileId).Bind(4, bookmarkId).Run())
+            return false;
+    } else {
+        SQLiteStatement insert(m_DB,
+                               "INSERT INTO Bookmark(url, title, createdAt, file) VALUES (?1, ?2, ?3, ?4)");
+        if (!insert.Bind(1, url).Bind(2, title).Bind(3, now).Bind(4, fileId).Run())
+            return false;
+        bookmarkId = sqlite3_last_insert_rowid(m_DB);
+    }
+    return AddTags(bookmarkId, tagsText) && transaction.Commit();
+}
+
+bool BookmarkStore::AddTags(int64_t bookmarkId, const QString &tagsText) {
+    if (tagsText.isEmpty())
+        return true;
+    for (const QString &piece : tagsText.split(QLatin1Char(','))) {
+        const QString tag = piece.trimmed();
+        if (tag.isEmpty())
+            continue;
+        const std::optional<XPSTag> found = getTagByString(tag, true);
+        if (!found)
+            return false;
+        SQLiteStatement link(m_DB, "INSERT OR IGNORE INTO BookmarkTag(bookmark, tag) VALUES (?1, ?2)");
+        if (!link.Bind(1, bookmarkId).Bind(2, found->id).Run())
+            return false;
+    }
+    return true;
+}
+
+bool BookmarkStore::setTagsString(int64_t bookmarkId, const QString &tagsText) {
+    Transaction transaction(m_DB);
+    return transaction.open() && AddTags(bookmarkId, tagsText) && transaction.Commit();
+}
+
+QString BookmarkStore::tagsString(int64_t bookmarkId) {
+    QStringList tags;
+    SQLiteStatement query(m_DB, "SELECT t.tag FROM BookmarkTag bt JOIN Tag t ON t.id = bt.tag "
+                                "WHERE bt.bookmark = ?1 ORDER BY bt.rowid");
+    query.Bind(1, bookmarkId);
+    while (query.Step())
+        tags.append(query.Text(0));
+    return tags.join(QStringLiteral(", "));
+}
+
+bool BookmarkStore::RemoveBookmark(int64_t bookmarkId) {
+    Transaction transaction(m_DB);
+    SQLiteStatement remove(m_DB, "DELETE FROM Bookmark WHERE id = ?1");
+    return transaction.open() && remove.Bind(1, bookmarkId).Run() && transaction.Commit();
+}
+
+std::vector<XPSBookmark> BookmarkStore::RecentBookmarks(int limit) {
+    return Bookmarks("ORDER BY b.createdAt DESC, b.id DESC LIMIT ?1", nullptr, nullptr, limit);
+}
+
+std::vector<XPSBookmark> BookmarkStore::AllBookmarks() {
+    return Bookmarks("ORDER BY b.createdAt DESC, b.id DESC", nullptr, nullptr);
+}
+
+std::vector<XPSBookmark> BookmarkStore::BookmarksWithTag(const QString &tag) {
+    return Bookmarks("WHERE b.id IN (SELECT bt.bookmark FROM BookmarkTag bt JOIN Tag t ON t.id = bt.tag "
+                     "WHERE t.tag = ?1) ORDER BY b.createdAt DESC, b.id DESC",
+                     &tag, nullptr);
+}
+
+std::vector<XPSBookmark> BookmarkStore::BookmarksOfFile(int64_t fileId) {
+    return Bookmarks("WHERE b.file = ?1 ORDER BY b.createdAt DESC, b.id DESC", nullptr, &fileId);
+}

@@ -1,0 +1,106 @@
+#include "library/CollectionsStore.h"
+
+#include "FVUtil.h"
+#include "platform/InfoPlist.h"
+
+#include <QFileInfo>
+
+#include <system_error>
+
+const QString kCollectionsFileName = QStringLiteral("Collections.plist");
+
+namespace {
+
+const QString kURLData = QStringLiteral("URLData");
+const QString kPDFFile = QStringLiteral("PDFFile");
+const QString kPDFPageCount = QStringLiteral("PDFPageCount");
+const QString kDate = QStringLiteral("Date");
+
+// The fields an item sets; "URLData" is written empty (there is no sandbox to hold a bookmark for).
+void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData) {
+    if (withURLData)
+        entry.insert(kURLData, QByteArray());
+    if (!item.pdfPath.isEmpty())
+        entry.insert(kPDFFile, item.pdfPath);
+    if (item.pageCount != 0)
+        entry.insert(kPDFPageCount, qlonglong(item.pageCount));
+    if (item.date.isValid())
+        entry.insert(kDate, item.date);
+}
+
+} // namespace
+
+CollectionsLoad ReadCollections() {
+    CollectionsLoad load;
+    QVariantMap store;
+    if (!ReadInfoPlist(store, kCollectionsFileName, &load.movedAside))
+        return load;
+    for (auto entry = store.cbegin(); entry != store.cend(); ++entry) {
+        if (!QFileInfo::exists(entry.key()))
+            continue;
+        const QVariantMap fields = entry.value().toMap();
+        CollectionItem item;
+        item.xpsPath = entry.key();
+        item.pdfPath = fields.value(kPDFFile).toString();
+        item.pageCount = fields.value(kPDFPageCount).toLongLong();
+        const QVariant date = fields.value(kDate);
+        if (date.typeId() == QMetaType::QDateTime)
+            item.date = date.toDateTime();
+        load.items.push_back(item);
+    }
+    return load;
+}
+
+bool WriteCollections(const std::vector<CollectionItem> &items) {
+    QVariantMap store;
+    for (const CollectionItem &item : items) {
+        QVariantMap entry;
+        SetFields(entry, item, true);
+        store.insert(item.xpsPath, entry);
+    }
+    return WriteInfoPlist(store, kCollectionsFileName);
+}
+
+bool AddUpdateObjAndWriteCollections(const std::vector<CollectionItem> &items) {
+    QVariantMap store;
+    ReadInfoPlist(store, kCollectionsFileName);
+    for (const CollectionItem &item : items) {
+        const bool existing = store.contains(item.xpsPath);
+        QVariantMap entry = store.value(item.xpsPath).toMap();
+        SetFields(entry, item, !existing);
+        store.insert(item.xpsPath, entry);
+    }
+    return WriteInfoPlist(store, kCollectionsFileName);
+}
+
+bool RemoveObjAndWriteCollections(const std::vector<CollectionItem> &items) {
+    QVariantMap store;
+    if (!ReadInfoPlist(store, kCollectionsFileName))
+        return false;
+    for (const CollectionItem &item : items) {
+        if (!store.contains(item.xpsPath))
+            continue;
+        const QString pdf = store.value(item.xpsPath).toMap().value(kPDFFile).toString();
+        if (IsCachedPDF(pdf) && pdf != item.xpsPath) {
+            std::error_code error;
+            std::filesystem::remove(pdf.toStdString(), error);
+        }
+        store.remove(item.xpsPath);
+    }
+    return WriteInfoPlist(store, kCollectionsFileName);
+}
+
+bool IsCachedPDF(const QString &pdf) {
+    if (pdf.isEmpty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path path = pdf.toStdString();
+    if (std::filesystem::is_symlink(path, error) || !std::filesystem::is_regular_file(path, error))
+        return false;
+    const std::filesystem::path folder =
+        std::filesystem::canonical(GetApplicationSupportFolder("Folivo-Files"), error);
+    if (error)
+        return false;
+    const std::filesystem::path parent = std::filesystem::canonical(path.parent_path(), error);
+    return !error && parent == folder;
+}

@@ -1,0 +1,28 @@
+// "Collections.plist" in "Folivo-Info": a dictionary keyed by each XPS file's path, holding "URLData",
+// "PDFFile", "PDFPageCount" and "Date". Removing an item deletes its cached PDF, but only a file in the
+// cache folder "Folivo-Files".
+#pragma once
+
+#include "library/CollectionItem.h"
+
+#include <filesystem>
+#include <vector>
+
+extern const QString kCollectionsFileName;
+
+struct CollectionsLoad {
+    std::vector<CollectionItem> items; // entries whose XPS file still exists
+    std::filesystem::path movedAside;  // a damaged store, kept under this name; empty when none
+};
+
+// Reads the store.
+CollectionsLoad ReadCollections();
+// Writes a new store from the items alone.
+bool WriteCollections(const std::vector<CollectionItem> &items);
+// Updates or adds the items' entries (an existing entry keeps its "URLData").
+bool AddUpdateObjAndWriteCollections(const std::vector<CollectionItem> &items);
+// Removes the items' entries and deletes their cached PDFs.
+bool RemoveObjAndWriteCollections(const std::vector<CollectionItem> &items);
+
+// True when `pdf` is a file directly in the cache folder "Folivo-Files".
+bool IsCachedPDF(const QString &pdf);

@@ -1,0 +1,396 @@
+#include "library/ImageBrowserController.h"
+
+#include "core/XPSFileTypes.h"
+#include "library/CollectionsModel.h"
+#include "library/CollectionsSort.h"
+#include "library/CollectionsStore.h"
+#include "library/ImageBrowserView.h"
+#include "library/StoreDamageAlert.h"
+#include "platform/LocalizedString.h"
+#include "platform/UserDefaults.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kZoomKey = QStringLiteral("CollectionsZoom");
+const QString kSortKey = QStringLiteral("CollectionsSort");
+const QString kSortOrderKey = QStringLiteral("CollectionsSortOrder");
+constexpr double kDefaultZoom = 0.4;
+constexpr int kSliderSteps = 100;
+
+QColor White(double level) {
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
+
+// An arrow for the sort direction: up for ascending.
+QIcon DirectionIcon(bool descending) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(90, 90, 90));
+    if (descending)
+        painter.drawPolygon(QPolygonF({QPointF(1, 3), QPointF(11, 3), QPointF(6, 10)}));
+    else
+        painter.drawPolygon(QPolygonF({QPointF(1, 9), QPointF(11, 9), QPointF(6, 2)}));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("CollectionsWindow"));
+    m_Model = new CollectionsModel(this);
+    BuildWindow();
+
+    const double zoom = UserDefault(kZoomKey).toDouble();
+    m_ZoomSlider->setValue(int(std::lround((zoom > 0 ? std::min(zoom, 1.0) : kDefaultZoom) * kSliderSteps)));
+    zoomSliderDidChange();
+    m_IsDescendingOrder = UserDefault(kSortOrderKey).toBool();
+    const int sort = std::max(0, UserDefault(kSortKey).toInt());
+    m_SortPopup->setCurrentIndex(std::max(0, m_SortPopup->findData(sort)));
+
+    CollectionsLoad load = ReadCollections();
+    m_MovedAside = load.movedAside;
+    m_Model->SetImages(std::move(load.items));
+    if (!m_Model->images().empty())
+        SortPopupAction();
+    WriteCurrent();
+    setTitle();
+}
+
+ImageBrowserController::~ImageBrowserController() {
+    if (m_AddThread) {
+        m_AddThread->wait();
+        delete m_AddThread;
+    }
+}
+
+void ImageBrowserController::BuildWindow() {
+    resize(900, 640);
+    m_ImageBrowser = new ImageBrowserView(this);
+    m_ImageBrowser->setObjectName(QStringLiteral("imageBrowser"));
+    m_ImageBrowser->setModel(m_Model);
+    QPalette palette = m_ImageBrowser->palette();
+    palette.setColor(QPalette::Base, White(0.2));
+    m_ImageBrowser->setPalette(palette);
+
+    auto *add = new QPushButton(QStringLiteral("+"), this);
+    add->setObjectName(QStringLiteral("addButton"));
+    add->setToolTip(LocalizedString("AddToCollectionsTip"));
+    auto *remove = new QPushButton(QStringLiteral("−"), this);
+    remove->setObjectName(QStringLiteral("removeButton"));
+    remove->setToolTip(LocalizedString("RemoveFromCollectionsTip"));
+    m_SortPopup = new QComboBox(this);
+    m_SortPopup->setObjectName(QStringLiteral("sortPopUpButton"));
+    m_SortPopup->addItem(LocalizedString("SortDateAdded"), int(kSortDateAdded));
+    m_SortPopup->addItem(LocalizedString("SortTitle"), int(kSortTitle));
+    m_SortPopup->addItem(LocalizedString("SortCreationDate"), int(kSortCreationDate));
+    m_SortPopup->addItem(LocalizedString("SortSize"), int(kSortSize));
+    m_ZoomSlider = new QSlider(Qt::Horizontal, this);
+    m_ZoomSlider->setObjectName(QStringLiteral("zoomSlider"));
+    m_ZoomSlider->setRange(10, kSliderSteps);
+    m_ZoomSlider->setMaximumWidth(180);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(add);
+    bar->addWidget(remove);
+    bar->addStretch();
+    bar->addWidget(m_SortPopup);
+    bar->addSpacing(12);
+    bar->addWidget(m_ZoomSlider);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(m_ImageBrowser, 1);
+    auto *barHolder = new QWidget(this);
+    barHolder->setLayout(bar);
+    layout->addWidget(barHolder);
+
+    connect(add, &QPushButton::clicked, this, &ImageBrowserController::addXPSButtonClicked);
+    connect(remove, &QPushButton::clicked, this, &ImageBrowserController::RemoveButtonClicked);
+    connect(m_SortPopup, &QComboBox::activated, this, &ImageBrowserController::SortPopupAction);
+    connect(m_ZoomSlider, &QSlider::valueChanged, this, &ImageBrowserController::zoomSliderDidChange);
+    connect(m_ImageBrowser, &ImageBrowserView::removeButtonClicked, this,
+            &ImageBrowserController::RemoveButtonClicked);
+    connect(m_ImageBrowser, &ImageBrowserView::removeItemsAtIndexes, this,
+            &ImageBrowserController::RemoveItemsAtIndexes);
+    connect(m_ImageBrowser, &ImageBrowserView::filesDropped, this,
+            &ImageBrowserController::addImagesWithPathsNow);
+    connect(m_ImageBrowser, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { cellWasDoubleClickedAtIndex(index.row()); });
+}
+
+void ImageBrowserController::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_MovedAside.empty() || m_DamageReported)
+        return;
+    m_DamageReported = true;
+    ShowStoreMovedAsideAlert(this, LocalizedString("CollectionsDamagedTitle"), m_MovedAside,
+                             QStringLiteral("CollectionsDamagedAlert"));
+}
+
+void ImageBrowserController::setTitle() {
+    const size_t count = m_Model->images().size();
+    if (count == 0)
+        setWindowTitle(QStringLiteral("Collections"));
+    else if (count == 1)
+        setWindowTitle(QStringLiteral("Collections (%1 file)").arg(count));
+    else
+        setWindowTitle(QStringLiteral("Collections (%1 files)").arg(count));
+}
+
+void ImageBrowserController::WriteCurrent() {
+    WriteCollections(m_Model->images());
+}
+
+void ImageBrowserController::showWindow() {
+    if (isVisible()) {
+        close();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+QString ImageBrowserController::ShowMenuTitle() const {
+    return isVisible() ? QStringLiteral("Hide Collections") : QStringLiteral("Show Collections");
+}
+
+std::filesystem::path
+ImageBrowserController::CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const {
+    const int row = m_Model->RowOfPath(QString::fromStdString(xpsPath.string()));
+    if (row < 0)
+        return {};
+    const CollectionItem &item = m_Model->at(row);
+    return item.HasPDF() ? std::filesystem::path(item.pdfPath.toStdString()) : std::filesystem::path();
+}
+
+void ImageBrowserController::AddFileToCollections(const std::filesystem::path &xpsPath,
+                                                  const std::filesystem::path &pdfPath, int64_t pageCount) {
+    const QString path = QString::fromStdString(xpsPath.string());
+    const int row = m_Model->RowOfPath(path);
+    if (row < 0) {
+        CollectionItem item;
+        item.xpsPath = path;
+        item.pdfPath = QString::fromStdString(pdfPath.string());
+        item.pageCount = pageCount;
+        item.date = QDateTime::currentDateTimeUtc();
+        updateDatasource({item}, 0);
+        return;
+    }
+    CollectionItem item = m_Model->at(row);
+    item.date = QDateTime::currentDateTimeUtc();
+    item.pdfPath = QString::fromStdString(pdfPath.string());
+    m_Model->Update(row, item);
+    AddUpdateObjAndWriteCollections({item});
+    if (m_SortPopup->currentData().toInt() == kSortDateAdded)
+        addNoneSortTypeMenuAndSelect();
+}
+
+std::vector<CollectionItem> ImageBrowserController::ReadAddedFiles(const QStringList &paths) {
+    std::vector<CollectionItem> found;
+    auto consider = [&found](const QString &file) {
+        const int32_t pages = GetXPSPageCount(file.toStdString());
+        if (pages < 1)
+            return;
+        CollectionItem item;
+        item.xpsPath = QFileInfo(file).absoluteFilePath();
+        item.pageCount = pages;
+        item.date = QDateTime::currentDateTimeUtc();
+        // The front of the imported list: the last one read comes first.
+        found.insert(found.begin(), item);
+    };
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            const QFileInfoList entries =
+                QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QFileInfo &entry : entries)
+                consider(entry.absoluteFilePath());
+        } else if (info.isFile()) {
+            consider(info.absoluteFilePath());
+        }
+    }
+    return found;
+}
+
+bool ImageBrowserController::IsAdding() const {
+    return m_AddThread != nullptr;
+}
+
+bool ImageBrowserController::addImagesWithPaths(const QStringList &paths, int index) {
+    if (m_AddThread)
+        return false;
+    m_AddThread = QThread::create([this, paths, index] {
+        std::vector<CollectionItem> found = ReadAddedFiles(paths);
+        QMetaObject::invokeMethod(
+            this,
+            [this, found, index] {
+                // The thread ends right after asking for this.
+                m_AddThread->wait();
+                delete m_AddThread;
+                m_AddThread = nullptr;
+                updateDatasource(found, index);
+            },
+            Qt::QueuedConnection);
+    });
+    m_AddThread->start();
+    return true;
+}
+
+void ImageBrowserController::addImagesWithPathsNow(const QStringList &paths, int index) {
+    updateDatasource(ReadAddedFiles(paths), index);
+}
+
+void ImageBrowserController::updateDatasource(std::vector<CollectionItem> imported, int index) {
+    // A file already listed moves to the insertion point.
+    QList<int> existing;
+    for (const CollectionItem &item : imported) {
+        const int row = m_Model->RowOfPath(item.xpsPath);
+        if (row < 0)
+            continue;
+        existing.append(row);
+        if (row < index)
+            --index;
+    }
+    for (CollectionItem &item : imported) {
+        const int row = m_Model->RowOfPath(item.xpsPath);
+        if (row >= 0)
+            item.pdfPath = m_Model->at(row).pdfPath;
+    }
+    m_Model->RemoveRows(existing);
+    index = std::clamp(index, 0, m_Model->rowCount());
+    m_Model->Insert(index, imported);
+    AddUpdateObjAndWriteCollections(imported);
+    if (!imported.empty()) {
+        SelectRows(index, int(imported.size()));
+        m_ImageBrowser->scrollTo(m_Model->index(index));
+        addNoneSortTypeMenuAndSelect();
+    }
+    setTitle();
+    emit itemsAdded();
+}
+
+void ImageBrowserController::SelectRows(int first, int count) {
+    QItemSelection selection(m_Model->index(first), m_Model->index(first + count - 1));
+    m_ImageBrowser->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void ImageBrowserController::addNoneSortTypeMenuAndSelect() {
+    int none = m_SortPopup->findData(int(kSortNone));
+    if (none < 0) {
+        m_SortPopup->addItem(LocalizedString("SortNone"), int(kSortNone));
+        none = m_SortPopup->count() - 1;
+    }
+    m_SortPopup->setCurrentIndex(none);
+}
+
+void ImageBrowserController::SortPopupAction() {
+    const int type = m_SortPopup->currentData().toInt();
+    if (type == kSortNone)
+        return;
+    const int none = m_SortPopup->findData(int(kSortNone));
+    if (none >= 0)
+        m_SortPopup->removeItem(none);
+    if (type == m_LastSelectedSortType)
+        m_IsDescendingOrder = !m_IsDescendingOrder;
+    else
+        m_IsDescendingOrder = false;
+    for (int item = 0; item < m_SortPopup->count(); ++item)
+        m_SortPopup->setItemIcon(item, QIcon());
+    m_SortPopup->setItemIcon(m_SortPopup->currentIndex(), DirectionIcon(m_IsDescendingOrder));
+
+    std::vector<CollectionItem> images = m_Model->images();
+    SortCollectionItems(images, type, m_IsDescendingOrder);
+    m_Model->SetImages(std::move(images));
+    setTitle();
+    m_LastSelectedSortType = type;
+    SetUserDefault(kSortKey, type);
+    SetUserDefault(kSortOrderKey, m_IsDescendingOrder);
+}
+
+void ImageBrowserController::zoomSliderDidChange() {
+    const double zoom = double(m_ZoomSlider->value()) / kSliderSteps;
+    m_ImageBrowser->setZoomValue(zoom);
+    m_Model->setPreviewSize(m_ImageBrowser->imageFrameSize(), m_ImageBrowser->devicePixelRatioF());
+    SetUserDefault(kZoomKey, zoom);
+}
+
+void ImageBrowserController::RemoveButtonClicked() {
+    QList<int> rows;
+    for (const QModelIndex &index : m_ImageBrowser->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    RemoveItemsAtIndexes(rows);
+}
+
+void ImageBrowserController::RemoveItemsAtIndexes(const QList<int> &rows) {
+    std::vector<CollectionItem> removed;
+    for (int row : rows)
+        if (row >= 0 && row < m_Model->rowCount())
+            removed.push_back(m_Model->at(row));
+    if (removed.empty())
+        return;
+    RemoveObjAndWriteCollections(removed);
+    m_Model->RemoveRows(rows);
+    setTitle();
+}
+
+void ImageBrowserController::cellWasDoubleClickedAtIndex(int row) {
+    if (row < 0 || row >= m_Model->rowCount())
+        return;
+    const CollectionItem item = m_Model->at(row);
+    if (QFileInfo(item.xpsPath).isFile()) {
+        emit openRequested(item.xpsPath);
+        return;
+    }
+    if (m_Alert)
+        m_Alert->close();
+    m_Alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"),
+                              LocalizedString("FilePathNotFound").arg(QFileInfo(item.xpsPath).fileName()),
+                              QMessageBox::NoButton, this);
+    m_Alert->setObjectName(QStringLiteral("FileMissingAlert"));
+    QPushButton *removeButton =
+        m_Alert->addButton(LocalizedString("RemoveButtonTitle"), QMessageBox::AcceptRole);
+    m_Alert->addButton(LocalizedString("NoTitle"), QMessageBox::RejectRole);
+    m_Alert->setDefaultButton(removeButton);
+    m_Alert->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = item.xpsPath;
+    connect(m_Alert, &QMessageBox::buttonClicked, this, [this, removeButton, path](QAbstractButton *button) {
+        if (button != removeButton)
+            return;
+        const int current = m_Model->RowOfPath(path);
+        if (current >= 0)
+            RemoveItemsAtIndexes({current});
+    });
+    m_Alert->open();
+}
+
+void ImageBrowserController::addXPSButtonClicked() {
+    auto *dialog = new QFileDialog(this, LocalizedString("OpenDialogTitle"));
+    dialog->setObjectName(QStringLiteral("CollectionsOpenPanel"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setLabelText(QFileDialog::Accept, LocalizedString("OpenDialogButton"));
+    dialog->setNameFilter(LocalizedString("XPSFilesFilter"));
+    // Folders are chosen as a whole: their XPS files are added, one level deep.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this](const QStringList &files) { addImagesWithPaths(files, 0); });
+    dialog->open();
+}

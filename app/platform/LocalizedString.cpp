@@ -1,0 +1,36 @@
+#include "platform/LocalizedString.h"
+
+#include <QFile>
+#include <QHash>
+
+// The resources of a static library are registered by hand.
+static void InitialiseResources() {
+    Q_INIT_RESOURCE(app);
+}
+
+namespace {
+
+// "key = text" lines; blank lines and lines starting with '#' are skipped.
+QHash<QString, QString> LoadStringTable() {
+    InitialiseResources();
+    QHash<QString, QString> table;
+    QFile file(QStringLiteral(":/Strings.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return table;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype separator = line.indexOf(QStringLiteral(" = "));
+        if (separator > 0)
+            table.insert(line.left(separator), line.mid(separator + 3));
+    }
+    return table;
+}
+
+} // namespace
+
+QString LocalizedString(const char *key) {
+    static const QHash<QString, QString> table = LoadStringTable();
+    const QString name = QString::fromLatin1(key);
+    return table.value(name, name);
+}

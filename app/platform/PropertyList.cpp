@@ -1,0 +1,194 @@
+#include "platform/PropertyList.h"
+
+#include "platform/StoreFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Property lists here hold settings and small records; anything larger is not ours.
+constexpr qint64 kMaximumPropertyListBytes = 64 * 1024 * 1024;
+// Nesting deeper than this is refused rather than followed.
+constexpr int kMaximumDepth = 64;
+// Dates count seconds from 2001-01-01 00:00:00 UTC.
+const QDateTime &ReferenceDate() {
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
+}
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistNode = std::unique_ptr<void, PlistDeleter>;
+
+struct FreeDeleter {
+    void operator()(void *memory) const { std::free(memory); }
+};
+
+std::optional<QVariant> ToVariant(plist_t node, int depth) {
+    if (depth > kMaximumDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        std::unique_ptr<void, FreeDeleter> iteratorOwner(iterator);
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator, &key, &value);
+            std::unique_ptr<char, FreeDeleter> keyOwner(key);
+            if (!value)
+                break;
+            auto converted = ToVariant(value, depth + 1);
+            if (!converted || !key)
+                return std::nullopt;
+            map.insert(QString::fromUtf8(key), *converted);
+        }
+        return QVariant(map);
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t count = plist_array_get_size(node);
+        for (uint32_t index = 0; index < count; ++index) {
+            auto converted = ToVariant(plist_array_get_item(node, index), depth + 1);
+            if (!converted)
+                return std::nullopt;
+            list.append(*converted);
+        }
+        return QVariant(list);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char *text = nullptr;
+        plist_get_string_val(node, &text);
+        std::unique_ptr<char, FreeDeleter> owner(text);
+        return QVariant(QString::fromUtf8(text ? text : ""));
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT: {
+        // Signed integers are kept as their two's complement.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant(static_cast<qlonglong>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0, microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        return QVariant(ReferenceDate().addMSecs(qint64(seconds) * 1000 + microseconds / 1000));
+    }
+    case PLIST_DATA: {
+        char *bytes = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &bytes, &length);
+        std::unique_ptr<char, FreeDeleter> owner(bytes);
+        return QVariant(QByteArray(bytes, bytes ? qsizetype(length) : 0));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+PlistNode FromVariant(const QVariant &value, int depth) {
+    if (depth > kMaximumDepth)
+        return nullptr;
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        PlistNode dict(plist_new_dict());
+        const QVariantMap map = value.toMap();
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            PlistNode item = FromVariant(entry.value(), depth + 1);
+            if (!item)
+                return nullptr;
+            plist_dict_set_item(dict.get(), entry.key().toUtf8().constData(), item.release());
+        }
+        return dict;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        PlistNode array(plist_new_array());
+        for (const QVariant &element : value.toList()) {
+            PlistNode item = FromVariant(element, depth + 1);
+            if (!item)
+                return nullptr;
+            plist_array_append_item(array.get(), item.release());
+        }
+        return array;
+    }
+    case QMetaType::QString:
+        return PlistNode(plist_new_string(value.toString().toUtf8().constData()));
+    case QMetaType::Bool:
+        return PlistNode(plist_new_bool(value.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return PlistNode(plist_new_uint(static_cast<uint64_t>(value.toLongLong())));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PlistNode(plist_new_real(value.toDouble()));
+    case QMetaType::QDateTime: {
+        const qint64 milliseconds = ReferenceDate().msecsTo(value.toDateTime());
+        const qint64 seconds = milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
+        if (seconds < INT32_MIN || seconds > INT32_MAX)
+            return nullptr;
+        return PlistNode(plist_new_date(static_cast<int32_t>(seconds),
+                                        static_cast<int32_t>((milliseconds - seconds * 1000) * 1000)));
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return PlistNode(plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size())));
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<QVariant> ReadPropertyList(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaximumPropertyListBytes)
+        return std::nullopt;
+    const QByteArray bytes = file.read(kMaximumPropertyListBytes + 1);
+    if (bytes.isEmpty() || bytes.size() > kMaximumPropertyListBytes)
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root)
+        return std::nullopt;
+    PlistNode owner(root);
+    return ToVariant(root, 0);
+}
+
+bool WritePropertyList(const QString &path, const QVariant &root) {
+    PlistNode node = FromVariant(root, 0);
+    if (!node)
+        return false;
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node.get(), &xml, &length);
+    if (!xml)
+        return false;
+    const std::string bytes(xml, length);
+    plist_to_xml_free(xml);
+    return WriteStoreFile(path.toStdString(), bytes);
+}

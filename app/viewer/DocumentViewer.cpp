@@ -1,0 +1,600 @@
+#include "viewer/DocumentViewer.h"
+
+#include "controls/FVTabBar.h"
+#include "controls/NumberFields.h"
+#include "core/Document.h"
+#include "platform/LocalizedString.h"
+#include "platform/UserDefaults.h"
+#include "viewer/DocumentSidebar.h"
+#include "viewer/InspectorPanel.h"
+#include "viewer/OutlinePane.h"
+#include "viewer/PagePrinting.h"
+#include "viewer/PageView.h"
+#include "viewer/SearchPane.h"
+#include "viewer/SidebarSplitView.h"
+#include "viewer/SmallPageImage.h"
+#include "viewer/ThumbnailModel.h"
+#include "viewer/ViewState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kMaximumScaleFactor = 20.0;
+
+QString FilePath(const Document &document) {
+    return QString::fromStdString(document.filePath().string());
+}
+
+QMenu *MenuTitled(QMainWindow *window, const char *key) {
+    const QString title = LocalizedString(key);
+    for (QAction *action : window->menuBar()->actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return window->menuBar()->addMenu(title);
+}
+
+} // namespace
+
+DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView *pageView, QWidget *pages)
+    : QObject(window), m_Window(window), m_Document(document), m_PageView(pageView) {
+    m_Split = new SidebarSplitView(window);
+    m_Split->setObjectName(QStringLiteral("splitView"));
+    m_Sidebar = new DocumentSidebar(pageView, m_Split);
+    m_Sidebar->setMinimumWidth(DocumentSidebar::kMinimumWidth);
+    m_Split->addWidget(m_Sidebar);
+    m_Split->addWidget(pages);
+    m_Split->setStretchFactor(0, 0);
+    m_Split->setStretchFactor(1, 1);
+    window->setCentralWidget(m_Split);
+    m_Split->setSizes({DocumentSidebar::kDefaultWidth, window->width() - DocumentSidebar::kDefaultWidth});
+    connect(m_Split, &QSplitter::splitterMoved, this, [this] { SaveSidebarWidth(m_Sidebar->width()); });
+    connect(m_Sidebar, &DocumentSidebar::goToPage, this, [this](int page) {
+        if (page != m_PageView->currentPage())
+            Jump(page);
+    });
+    connect(m_Sidebar->tabBar(), &FVTabBar::tabViewSelectionHandler, this,
+            [this](int phase, FVTabBarItem *, qsizetype index) {
+                if (phase == 1 && index == 1)
+                    m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
+            });
+    connect(m_PageView, &PageView::currentPageChanged, this, &DocumentViewer::updateGotoButton);
+
+    // Commands of the window's own menus join the validation.
+    const std::pair<const char *, const char *> existing[] = {
+        {"ZoomInTitle", "ZoomInPDFView:"},          {"ZoomOutTitle", "ZoomOutPDFView:"},
+        {"ZoomToFitTitle", "zoomToFit:"},           {"ActualSizeTitle", "zoomActualSize:"},
+        {"PreviousPageTitle", "GotoPreviousPage:"}, {"NextPageTitle", "GotoNextPage:"},
+        {"BookMode", "SetTwoPageBookView:"}};
+    for (const auto &[name, selector] : existing)
+        if (auto *action = window->findChild<QAction *>(QString::fromLatin1(name))) {
+            action->setProperty("selector", QString::fromLatin1(selector));
+            m_Commands.push_back(action);
+        }
+
+    QMenu *file = MenuTitled(window, "FileMenu");
+    file->addSeparator();
+    AddCommand(file, "printPDFDocument:", "PrintTitle")->setShortcut(QKeySequence::Print);
+    connect(m_Commands.back(), &QAction::triggered, this, &DocumentViewer::printPDFDocument);
+
+    QMenu *find = MenuTitled(window, "EditMenu")->addMenu(LocalizedString("FindMenu"));
+    const std::pair<const char *, int> finds[] = {
+        {"FindTitle", 1}, {"FindNextTitle", 2}, {"FindPreviousTitle", 3}, {"UseSelectionForFindTitle", 7}};
+    const QKeySequence findKeys[] = {QKeySequence::Find, QKeySequence::FindNext, QKeySequence::FindPrevious,
+                                     QKeySequence(Qt::CTRL | Qt::Key_E)};
+    for (int i = 0; i < 4; ++i) {
+        QAction *item = AddCommand(find, "performFindPanelAction:", finds[i].first, finds[i].second);
+        item->setShortcut(findKeys[i]);
+        connect(item, &QAction::triggered, this,
+                [this, tag = finds[i].second] { performFindPanelAction(tag); });
+    }
+
+    QMenu *view = MenuTitled(window, "ViewMenu");
+    view->addSeparator();
+    const std::pair<const char *, const char *> modes[] = {
+        {"SinglePageView:", "SinglePageMode"},
+        {"SinglePageContinuousView:", "ContinuousMode"},
+        {"TwoPageView:", "TwoPagesMode"},
+        {"TwoPageContinuousView:", "TwoPagesContinuousMode"}};
+    for (int mode = 0; mode < 4; ++mode) {
+        QAction *item = AddCommand(view, modes[mode].first, modes[mode].second);
+        connect(item, &QAction::triggered, this, [this, mode] { setDisplayMode(mode); });
+    }
+    connect(AddCommand(view, "SetPageBreakView:", "PageBreaksTitle"), &QAction::triggered, this,
+            [this] { m_PageView->setDisplaysPageBreaks(!m_PageView->displaysPageBreaks()); });
+    view->addSeparator();
+    connect(AddCommand(view, "ShowContentView:", "HideSidebarTitle"), &QAction::triggered, this,
+            &DocumentViewer::ShowContentView);
+    connect(AddCommand(view, "ShowOutlineTab:", "OutlineTabTitle"), &QAction::triggered, this,
+            &DocumentViewer::ShowOutlineTab);
+    connect(AddCommand(view, "ShowThumbnailTab:", "ThumbnailTabTitle"), &QAction::triggered, this,
+            &DocumentViewer::ShowThumbnailTab);
+    connect(AddCommand(view, "ShowSearchTab:", "SearchTabTitle"), &QAction::triggered, this,
+            &DocumentViewer::ShowSearchTab);
+    connect(AddCommand(view, "toggleSidebar:", "SidebarTitle"), &QAction::triggered, this,
+            &DocumentViewer::toggleSidebar);
+    view->addSeparator();
+    connect(AddCommand(view, "docInfosheet:", "ShowInspectorTitle"), &QAction::triggered, this,
+            &DocumentViewer::docInfosheet);
+
+    QMenu *go = MenuTitled(window, "GoMenu");
+    go->addSeparator();
+    connect(AddCommand(go, "GotoFirstPage:", "FirstPageTitle"), &QAction::triggered, this,
+            &DocumentViewer::GotoFirstPage);
+    connect(AddCommand(go, "GotoLastPage:", "LastPageTitle"), &QAction::triggered, this,
+            &DocumentViewer::GotoLastPage);
+    connect(AddCommand(go, "GotoPageRange:", "GoToPageTitle"), &QAction::triggered, this,
+            &DocumentViewer::GotoPageRange);
+    go->addSeparator();
+    connect(AddCommand(go, "doGoBack:", "BackTitle"), &QAction::triggered, this, &DocumentViewer::doGoBack);
+    connect(AddCommand(go, "doGoForward:", "ForwardTitle"), &QAction::triggered, this,
+            &DocumentViewer::doGoForward);
+    m_Commands.back()->setShortcut(QKeySequence::Forward);
+    for (QAction *action : window->menuBar()->actions())
+        if (QMenu *menu = action->menu())
+            connect(menu, &QMenu::aboutToShow, this, &DocumentViewer::validateAll);
+    // Commands change what the others may do, so every state is checked again after each.
+    for (QAction *command : m_Commands)
+        connect(command, &QAction::triggered, this, &DocumentViewer::validateAll);
+    connect(m_PageView, &PageView::scaleChanged, this, &DocumentViewer::validateAll);
+    connect(m_Sidebar->searchPane()->searchField(), &QLineEdit::textChanged, this,
+            &DocumentViewer::validateAll);
+    validateAll();
+}
+
+QAction *DocumentViewer::AddCommand(QMenu *menu, const char *selector, const char *title, int tag) {
+    QAction *item = menu->addAction(LocalizedString(title));
+    QString name = QString::fromLatin1(selector);
+    name.chop(1);
+    item->setObjectName(tag ? name + QString::number(tag) : name);
+    item->setProperty("selector", QString::fromLatin1(selector));
+    if (tag)
+        item->setProperty("tag", tag);
+    m_Commands.push_back(item);
+    return item;
+}
+
+bool DocumentViewer::validateUserInterfaceItem(QAction *item) {
+    const QString selector = item->property("selector").toString();
+    const bool pdf = m_PageView->hasDocument();
+    const int page = m_PageView->currentPage();
+    const int last = m_PageView->pageCount() - 1;
+    bool enabled = true;
+    std::optional<bool> state;
+    if (selector == QLatin1String("GotoFirstPage:") || selector == QLatin1String("GotoPreviousPage:"))
+        enabled = pdf && page > 0;
+    else if (selector == QLatin1String("GotoNextPage:") || selector == QLatin1String("GotoLastPage:"))
+        enabled = pdf && page < last;
+    else if (selector == QLatin1String("GotoPageRange:"))
+        enabled = pdf;
+    else if (selector == QLatin1String("doGoBack:"))
+        enabled = pdf && canGoBack();
+    else if (selector == QLatin1String("doGoForward:"))
+        enabled = pdf && canGoForward();
+    else if (selector == QLatin1String("ShowOutlineTab:"))
+        state = m_SidebarShown && m_Sidebar->selectedTabIdentifier() == 1;
+    else if (selector == QLatin1String("ShowThumbnailTab:"))
+        state = m_SidebarShown && m_Sidebar->selectedTabIdentifier() == 2;
+    else if (selector == QLatin1String("ShowSearchTab:"))
+        state = m_SidebarShown && m_Sidebar->selectedTabIdentifier() == 3;
+    else if (selector == QLatin1String("ShowContentView:"))
+        state = !m_SidebarShown;
+    else if (selector == QLatin1String("zoomActualSize:"))
+        enabled = m_PageView->scaleFactor() != 1.0;
+    else if (selector == QLatin1String("zoomToFit:"))
+        enabled = !m_PageView->autoScales();
+    else if (selector == QLatin1String("ZoomInPDFView:"))
+        enabled = m_PageView->canZoomIn();
+    else if (selector == QLatin1String("ZoomOutPDFView:"))
+        enabled = m_PageView->canZoomOut();
+    else if (selector == QLatin1String("SinglePageView:"))
+        state = m_PageView->displayMode() == 0;
+    else if (selector == QLatin1String("SinglePageContinuousView:"))
+        state = m_PageView->displayMode() == 1;
+    else if (selector == QLatin1String("TwoPageView:"))
+        state = m_PageView->displayMode() == 2;
+    else if (selector == QLatin1String("TwoPageContinuousView:"))
+        state = m_PageView->displayMode() == 3;
+    else if (selector == QLatin1String("SetTwoPageBookView:"))
+        state = m_PageView->displaysAsBook();
+    else if (selector == QLatin1String("SetPageBreakView:"))
+        state = m_PageView->displaysPageBreaks();
+    else if (selector == QLatin1String("docInfosheet:"))
+        item->setText(LocalizedString(m_Inspector && m_Inspector->isVisible() ? "HideInspectorTitle"
+                                                                              : "ShowInspectorTitle"));
+    else if (selector == QLatin1String("restoreSidebar:"))
+        enabled = !m_SidebarShown;
+    else if (selector == QLatin1String("hideSidebar:"))
+        enabled = m_SidebarShown;
+    else if (selector == QLatin1String("performFindPanelAction:")) {
+        const int tag = item->property("tag").toInt();
+        enabled = tag == 1 || tag == 7 || !m_Sidebar->searchPane()->searchField()->text().isEmpty();
+    }
+    item->setEnabled(enabled);
+    if (state) {
+        const QSignalBlocker blocker(item);
+        item->setCheckable(true);
+        item->setChecked(*state);
+    }
+    return enabled;
+}
+
+void DocumentViewer::validateAll() {
+    for (QAction *item : m_Commands)
+        validateUserInterfaceItem(item);
+}
+
+void DocumentViewer::Jump(int page) {
+    if (!m_PageView->hasDocument())
+        return;
+    page = std::clamp(page, 0, m_PageView->pageCount() - 1);
+    const int from = m_PageView->currentPage();
+    if (page != from && !m_Jumping) {
+        m_Back.push_back(from);
+        m_Forward.clear();
+    }
+    m_PageView->goToPage(page);
+    updateGotoButton();
+}
+
+void DocumentViewer::GotoFirstPage() {
+    if (m_PageView->hasDocument() && m_PageView->currentPage() > 0)
+        Jump(0);
+}
+
+void DocumentViewer::GotoPreviousPage() {
+    m_PageView->goToPreviousPage();
+}
+
+void DocumentViewer::GotoNextPage() {
+    m_PageView->goToNextPage();
+}
+
+void DocumentViewer::GotoLastPage() {
+    if (m_PageView->hasDocument() && m_PageView->currentPage() < m_PageView->pageCount() - 1)
+        Jump(m_PageView->pageCount() - 1);
+}
+
+void DocumentViewer::GotoPageAtIndex(long long number) {
+    m_Document->currPageIndex = number;
+    if (!m_PageView->hasDocument())
+        return;
+    Jump(int(std::clamp<long long>(number, 1, m_PageView->pageCount())) - 1);
+}
+
+void DocumentViewer::GotoPageRange() {
+    if (!m_PageView->hasDocument())
+        return;
+    auto *sheet = new QDialog(m_Window);
+    sheet->setObjectName(QStringLiteral("gotoPageWindowOutlet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(LocalizedString("GoToPageTitle"));
+    auto *field = new PageCountNumberField(sheet);
+    field->setObjectName(QStringLiteral("gotoPageEditFieldOutlet"));
+    field->setIntegerValue(m_PageView->currentPage() + 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(sheet, &QDialog::finished, this, [this, field](int code) {
+        if (code != QDialog::Accepted || !m_PageView->hasDocument())
+            return;
+        long long value = field->integerValue();
+        if (value > m_PageView->pageCount())
+            value = m_PageView->pageCount();
+        if (value < 1)
+            value = 1;
+        Jump(int(value) - 1);
+    });
+    sheet->open();
+}
+
+void DocumentViewer::doGoBack() {
+    if (m_Back.empty() || !m_PageView->hasDocument())
+        return;
+    m_Forward.push_back(m_PageView->currentPage());
+    const int page = m_Back.back();
+    m_Back.pop_back();
+    m_Jumping = true;
+    Jump(page);
+    m_Jumping = false;
+}
+
+void DocumentViewer::doGoForward() {
+    if (m_Forward.empty() || !m_PageView->hasDocument())
+        return;
+    m_Back.push_back(m_PageView->currentPage());
+    const int page = m_Forward.back();
+    m_Forward.pop_back();
+    m_Jumping = true;
+    Jump(page);
+    m_Jumping = false;
+}
+
+void DocumentViewer::ZoomScaleAction(long long percent) {
+    m_PageView->setScaleFactor(std::min(double(percent) / 100.0, kMaximumScaleFactor));
+}
+
+void DocumentViewer::setDisplayMode(int mode) {
+    m_PageView->setDisplayMode(mode);
+    updateGotoButton();
+}
+
+void DocumentViewer::ShowOutlineTab() {
+    restoreSidebar();
+    m_Sidebar->selectTab(0);
+}
+
+void DocumentViewer::ShowThumbnailTab() {
+    restoreSidebar();
+    m_Sidebar->selectTab(1);
+    m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
+}
+
+void DocumentViewer::ShowSearchTab() {
+    restoreSidebar();
+    m_Sidebar->selectTab(2);
+}
+
+void DocumentViewer::ShowContentView() {
+    hideSidebar();
+}
+
+void DocumentViewer::restoreSidebar() {
+    const std::optional<double> saved =
+        RealValue(GetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName")));
+    const int width = std::max(DocumentSidebar::kMinimumWidth, int(saved.value_or(0)));
+    m_SidebarShown = true;
+    m_Sidebar->show();
+    m_Split->setSidebarWidth(width);
+    validateAll();
+}
+
+void DocumentViewer::hideSidebar() {
+    m_SidebarShown = false;
+    m_Sidebar->hide();
+    validateAll();
+}
+
+void DocumentViewer::toggleSidebar() {
+    if (m_SidebarShown)
+        hideSidebar();
+    else
+        restoreSidebar();
+}
+
+void DocumentViewer::SaveSidebarWidth(int width) {
+    if (width > DocumentSidebar::kMinimumWidth && !m_RestoreWindowFlag && m_SidebarShown)
+        SetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName"), double(width));
+}
+
+void DocumentViewer::docInfosheet() {
+    if (m_Inspector && m_Inspector->isVisible()) {
+        m_Inspector->hide();
+        validateAll();
+        return;
+    }
+    if (!m_Inspector) {
+        m_Inspector = new InspectorPanel(m_Window);
+        m_Inspector->ProcessDocInfoForXPSFile(m_Document->filePath());
+    }
+    m_Inspector->show();
+    m_Inspector->raise();
+    m_Inspector->activateWindow();
+    validateAll();
+}
+
+void DocumentViewer::performFindPanelAction(int tag) {
+    SearchPane *search = m_Sidebar->searchPane();
+    switch (tag) {
+    case 1:
+        ShowSearchTab();
+        search->searchField()->setFocus();
+        search->searchField()->selectAll();
+        break;
+    case 2:
+        if (!search->searchField()->text().isEmpty())
+            search->findNext();
+        break;
+    case 3:
+        if (!search->searchField()->text().isEmpty())
+            search->findPrevious();
+        break;
+    case 7:
+        ShowSearchTab();
+        break;
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+        QApplication::beep();
+        break;
+    default:
+        break;
+    }
+}
+
+void DocumentViewer::printPDFDocument() {
+    if (!m_PageView->hasDocument())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, m_Window);
+    dialog.setMinMax(1, m_PageView->pageCount());
+    if (dialog.exec() == QDialog::Accepted)
+        PrintPDFDocument(QString::fromStdString(m_Document->PDFFilePath().string()), printer);
+}
+
+void DocumentViewer::createThumbnailsForPDFPage() {
+    if (!m_PageView->hasDocument() || m_PageView->pageCount() < 1)
+        return;
+    // A copy of the PDF whose pages render on a clear ground, for the white swatch under them.
+    std::unique_ptr<Poppler::Document> document =
+        Poppler::Document::load(QString::fromStdString(m_Document->PDFFilePath().string()));
+    if (!document || document->isLocked())
+        return;
+    document->setPaperColor(Qt::transparent);
+    document->setRenderHint(Poppler::Document::IgnorePaperColor);
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    if (m_PageThumbnailList.isEmpty())
+        m_PageThumbnailList.reserve(10);
+    for (int index = 0; index < document->numPages(); ++index) {
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        if (!page)
+            continue;
+        const QImage image = SmallPageImage(*page);
+        if (!image.isNull())
+            m_PageThumbnailList.append(image);
+    }
+}
+
+void DocumentViewer::DocumentShown(const QString &pdfPath) {
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
+    m_Sidebar->outlineView()->setDocument(document.get());
+    std::vector<QSizeF> sizes;
+    if (document)
+        for (int i = 0; i < document->numPages(); ++i) {
+            std::unique_ptr<Poppler::Page> page = document->page(i);
+            sizes.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
+        }
+    m_Sidebar->thumbnailModel()->setDocument(pdfPath, std::move(sizes));
+    m_Sidebar->UpdateCellSize();
+    m_Sidebar->searchPane()->setDocument(pdfPath);
+    m_Back.clear();
+    m_Forward.clear();
+    updateGotoButton();
+}
+
+void DocumentViewer::updateGotoButton() {
+    if (m_PageView->hasDocument()) {
+        const int page = m_PageView->currentPage();
+        m_Sidebar->selectThumbnail(page);
+        m_Sidebar->outlineView()->updateOutlineSelection(page);
+        m_Document->currPageIndex = page + 1;
+        if (auto *modes = m_Window->findChild<QComboBox *>(QStringLiteral("displayMode"))) {
+            const QSignalBlocker blocker(modes);
+            modes->setCurrentIndex(modes->findData(m_PageView->displayMode()));
+        }
+    }
+    validateAll();
+}
+
+void DocumentViewer::setUserDefaultOrApplicationDefaultValue() {
+    const QString file = FilePath(*m_Document);
+    long long sidebarState = kSidebarThumbnails;
+    if (HasUserPreferences(file)) {
+        const auto value = [&file](const char *key) {
+            return GetUserPreference(file, QString::fromLatin1(key));
+        };
+        m_Document->currPageIndex = IntegerValue(value("PDFPageIndex")).value_or(1);
+        if (const std::optional<double> zoom = RealValue(value("PDFZoomFactor")); zoom && *zoom > 0)
+            m_PageView->setScaleFactor(*zoom);
+        else
+            m_PageView->setAutoScales(true);
+        const long long mode = IntegerValue(value("PDFDisplayMode")).value_or(1);
+        m_PageView->setDisplayMode(mode >= 0 && mode <= 3 ? int(mode) : 1);
+        if (const std::optional<bool> book = BoolValue(value("PDFDisplayAsBook")))
+            m_PageView->setDisplaysAsBook(*book);
+        if (const std::optional<bool> breaks = BoolValue(value("PDFDisplayAsPageBreak")))
+            m_PageView->setDisplaysPageBreaks(*breaks);
+        const std::optional<long long> state = IntegerValue(value("DocumentDisplayType"));
+        if (!state) {
+            ShowThumbnailTab();
+            return;
+        }
+        sidebarState = *state;
+    } else {
+        m_Document->currPageIndex = 1;
+        m_PageView->setAutoScales(true);
+        m_PageView->setDisplayMode(1);
+        sidebarState = IntegerValue(UserDefault(QStringLiteral("DocumentDisplayType"))).value_or(0);
+        if (sidebarState == 0)
+            sidebarState = kSidebarThumbnails;
+    }
+    switch (sidebarState) {
+    case kSidebarOutline:
+        ShowOutlineTab();
+        break;
+    case kSidebarSearch:
+        ShowSearchTab();
+        break;
+    case kSidebarHidden:
+        ShowContentView();
+        break;
+    default:
+        ShowThumbnailTab();
+        break;
+    }
+}
+
+void DocumentViewer::RestoreWindowFrame() {
+    if (!m_RestoreWindowFlag)
+        return;
+    const QString file = FilePath(*m_Document);
+    QRect frame(m_Window->pos(), m_Window->size());
+    const auto value = [&file](const char *key) {
+        return IntegerValue(GetUserPreference(file, QString::fromLatin1(key)));
+    };
+    if (const auto x = value("DocumentDisplayX"))
+        frame.moveLeft(int(*x));
+    if (const auto y = value("DocumentDisplayY"))
+        frame.moveTop(int(*y));
+    if (const auto width = value("DocumentDisplayWidth"))
+        frame.setWidth(int(std::clamp<long long>(*width, 0, 1 << 15)));
+    if (const auto height = value("DocumentDisplayHeight"))
+        frame.setHeight(int(std::clamp<long long>(*height, 0, 1 << 15)));
+    m_Window->move(frame.topLeft());
+    m_Window->resize(frame.size());
+    const std::optional<double> width =
+        RealValue(GetUserPreference(file, QStringLiteral("SidebarWidthName")));
+    if (m_SidebarShown) {
+        const int sidebar =
+            std::max(DocumentSidebar::kMinimumWidth, int(width.value_or(DocumentSidebar::kDefaultWidth)));
+        m_Split->setSizes({sidebar, std::max(0, m_Split->width() - sidebar)});
+    }
+    m_RestoreWindowFlag = false;
+}
+
+void DocumentViewer::windowWillClose() {
+    if (!m_PageView->hasDocument())
+        return;
+    m_Sidebar->searchPane()->cancelFind();
+    const QString file = FilePath(*m_Document);
+    const auto set = [&file](const char *key, const QVariant &value) {
+        SetUserPreference(file, QString::fromLatin1(key), value);
+    };
+    set("PDFPageIndex", qlonglong(m_PageView->currentPage() + 1));
+    set("PDFZoomFactor", m_PageView->scaleFactor());
+    set("PDFDisplayMode", qlonglong(m_PageView->displayMode()));
+    set("PDFDisplayAsBook", m_PageView->displaysAsBook());
+    set("PDFDisplayAsPageBreak", m_PageView->displaysPageBreaks());
+    set("DocumentDisplayX", qlonglong(m_Window->pos().x()));
+    set("DocumentDisplayY", qlonglong(m_Window->pos().y()));
+    set("DocumentDisplayWidth", qlonglong(m_Window->width()));
+    set("DocumentDisplayHeight", qlonglong(m_Window->height()));
+    const qlonglong state = m_SidebarShown ? m_Sidebar->selectedTabIdentifier() : kSidebarHidden;
+    SetUserDefault(QStringLiteral("DocumentDisplayType"), state);
+    set("DocumentDisplayType", state);
+}

@@ -1,0 +1,103 @@
+// The viewing side of a document window: the sidebar beside the pages, going to pages, back and forward,
+// zoom, page modes, the Find commands, the Inspector, printing, the per-file view state and the one
+// validation of every document command that menus and toolbars call.
+#pragma once
+
+#include "viewer/InspectorPanel.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class Document;
+class DocumentSidebar;
+class PageView;
+class QAction;
+class QMainWindow;
+class QMenu;
+class SidebarSplitView;
+class QWidget;
+
+class DocumentViewer : public QObject {
+    Q_OBJECT
+
+public:
+    // Puts the sidebar and `pages` (the window's central widget) side by side and adds the commands to the
+    // window's menus.
+    DocumentViewer(QMainWindow *window, Document *document, PageView *pageView, QWidget *pages);
+
+    DocumentSidebar *sidebar() const { return m_Sidebar; }
+    SidebarSplitView *splitView() const { return m_Split; }
+    InspectorPanel *inspector() const { return m_Inspector; }
+
+    // Sets the item's enabled state, check state and title from the window's state, by the command the
+    // item carries in its "selector" property (and for "performFindPanelAction:" its "tag" property);
+    // returns whether it is enabled.
+    bool validateUserInterfaceItem(QAction *item);
+    // Runs `validateUserInterfaceItem` over every command of the window.
+    void validateAll();
+
+    // While the window loads, before the PDF exists: page, zoom, page mode and sidebar from the file's
+    // state, else the defaults.
+    void setUserDefaultOrApplicationDefaultValue();
+    // Once, when the window is first shown: its frame and the sidebar width from the file's state.
+    void RestoreWindowFrame();
+    // The window closes: saves the file's state unless no PDF was ever shown.
+    void windowWillClose();
+    // The PDF is in the view: outline, thumbnails and search follow it.
+    void DocumentShown(const QString &pdfPath);
+    // After a page is drawn or the page changes: thumbnail and outline selection, the commands' states.
+    void updateGotoButton();
+
+    // Commands.
+    void GotoFirstPage();
+    void GotoPreviousPage();
+    void GotoNextPage();
+    void GotoLastPage();
+    void GotoPageRange();
+    // 1-based; clamped to the pages.
+    void GotoPageAtIndex(long long number);
+    void doGoBack();
+    void doGoForward();
+    bool canGoBack() const { return !m_Back.empty(); }
+    bool canGoForward() const { return !m_Forward.empty(); }
+    void ShowOutlineTab();
+    void ShowThumbnailTab();
+    void ShowSearchTab();
+    void ShowContentView();
+    void restoreSidebar();
+    void hideSidebar();
+    void toggleSidebar();
+    bool sidebarShown() const { return m_SidebarShown; }
+    void ZoomScaleAction(long long percent);
+    void setDisplayMode(int mode);
+    void docInfosheet();
+    void performFindPanelAction(int tag);
+    void printPDFDocument();
+    // Appends a small image of each page of the shown PDF to the page thumbnail list; a page whose image
+    // cannot be made adds nothing.
+    void createThumbnailsForPDFPage();
+    const QList<QImage> &pageThumbnailList() const { return m_PageThumbnailList; }
+
+private:
+    QAction *AddCommand(QMenu *menu, const char *selector, const char *title, int tag = 0);
+    // Goes to a page (0-based), remembering the page left for going back.
+    void Jump(int page);
+    void SaveSidebarWidth(int width);
+
+    QMainWindow *m_Window;
+    Document *m_Document;
+    PageView *m_PageView;
+    SidebarSplitView *m_Split;
+    DocumentSidebar *m_Sidebar;
+    QPointer<InspectorPanel> m_Inspector;
+    std::vector<QAction *> m_Commands;
+    std::vector<int> m_Back, m_Forward;
+    bool m_SidebarShown = true;
+    bool m_RestoreWindowFlag = true;
+    bool m_Jumping = false;
+    QList<QImage> m_PageThumbnailList;
+};

@@ -1,0 +1,376 @@
+#include "viewer/DocumentWindow.h"
+
+#include "controls/CustomAlert.h"
+#include "controls/FVValidatedViewToolbar.h"
+#include "controls/NumberFields.h"
+#include "core/ConversionSettings.h"
+#include "core/XPSFileTypes.h"
+#include "platform/LocalizedString.h"
+#include "viewer/ConversionPanel.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/PageView.h"
+#include "viewer/ProgressSheet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+bool IsXPSFileName(const QString &path) {
+    return IsXPSFileExtension(QFileInfo(path).suffix().toStdString());
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
+    : QMainWindow(parent), m_Host(host) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    resize(900, 1000);
+    m_Document = new Document(this, this);
+    m_PageView = new PageView(this);
+    m_Message = new QLabel(this);
+    m_Message->setObjectName(QStringLiteral("viewMessage"));
+    m_Message->setAlignment(Qt::AlignCenter);
+    m_Message->setWordWrap(true);
+    m_Message->setMargin(40);
+    m_Stack = new QStackedWidget(this);
+    m_Stack->addWidget(m_PageView);
+    m_Stack->addWidget(m_Message);
+    m_ProgressSheet = new ProgressSheet(this);
+    connect(m_ProgressSheet, &ProgressSheet::cancelRequested, m_Document, &Document::cancelConversion);
+    connect(m_Document, &Document::conversionFinished, this, [this] {
+        if (m_CloseWhenConversionEnds)
+            close();
+    });
+    BuildActions();
+    m_Viewer = new DocumentViewer(this, m_Document, m_PageView, m_Stack);
+    connect(m_PageView, &PageView::currentPageChanged, this, [this](int page) {
+        m_Document->currPageIndex = page + 1;
+        handleCollectionItem();
+    });
+    if (m_Host) {
+        connect(m_PageView, &PageView::pageDrawn, m_Host, &DocumentWindowHost::handleCollectionItem);
+        connect(m_Host, &DocumentWindowHost::handleCollectionItem, this,
+                &DocumentWindow::handleCollectionItem);
+    }
+    connect(m_PageView, &PageView::scaleChanged, this, &DocumentWindow::UpdatePageControls);
+}
+
+DocumentWindow::~DocumentWindow() {
+    // The conversion thread may still call into this window: let it end first.
+    m_Document->Shutdown();
+}
+
+void DocumentWindow::BuildActions() {
+    QMenu *file = menuBar()->addMenu(LocalizedString("FileMenu"));
+    QMenu *view = menuBar()->addMenu(LocalizedString("ViewMenu"));
+    QMenu *go = menuBar()->addMenu(LocalizedString("GoMenu"));
+    auto *toolbar = m_Toolbar = new FVValidatedViewToolbar(QStringLiteral("toolbar"), this);
+    addToolBar(toolbar);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+
+    auto action = [this](QMenu *menu, const char *key, QKeySequence shortcut, auto slot) {
+        QAction *item = menu->addAction(LocalizedString(key));
+        item->setObjectName(QString::fromLatin1(key));
+        item->setShortcut(shortcut);
+        connect(item, &QAction::triggered, this, slot);
+        return item;
+    };
+    QAction *open = action(file, "OpenTitle", QKeySequence::Open, [this] {
+        if (m_Host)
+            m_Host->ShowOpenPanel();
+    });
+    file->addSeparator();
+    action(file, "SaveAsPDFTitle", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+           &DocumentWindow::SaveAsPDFAction);
+    action(file, "ConvertAsImagesTitle", QKeySequence(), &DocumentWindow::ConvertAsImageAction);
+    action(file, "ConvertToTextTitle", QKeySequence(), &DocumentWindow::ConvertToTextAction);
+    action(file, "ExtractImagesTitle", QKeySequence(), &DocumentWindow::ExtractImagesAction);
+    file->addSeparator();
+    action(file, "CloseTitle", QKeySequence::Close, &DocumentWindow::close);
+    action(file, "QuitTitle", QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
+
+    if (m_Host)
+        m_Host->AddLibraryMenus(this);
+
+    QAction *zoomIn = action(view, "ZoomInTitle", QKeySequence::ZoomIn, [this] { m_PageView->zoomIn(); });
+    QAction *zoomOut = action(view, "ZoomOutTitle", QKeySequence::ZoomOut, [this] { m_PageView->zoomOut(); });
+    QAction *fit = action(view, "ZoomToFitTitle", QKeySequence(Qt::CTRL | Qt::Key_0),
+                          [this] { m_PageView->setAutoScales(true); });
+    action(view, "ActualSizeTitle", QKeySequence(Qt::CTRL | Qt::Key_1),
+           [this] { m_PageView->setScaleFactor(1); });
+    QAction *previous = action(go, "PreviousPageTitle", QKeySequence(Qt::Key_PageUp | Qt::ALT),
+                               [this] { m_PageView->goToPreviousPage(); });
+    QAction *next = action(go, "NextPageTitle", QKeySequence(Qt::Key_PageDown | Qt::ALT),
+                           [this] { m_PageView->goToNextPage(); });
+
+    toolbar->addAction(open);
+    toolbar->addSeparator();
+    toolbar->addAction(previous);
+    toolbar->addAction(next);
+    toolbar->addWidget(new QLabel(LocalizedString("GoToPageLabel"), toolbar));
+    m_PageField = new PageCountNumberField(toolbar);
+    m_PageField->setObjectName(QStringLiteral("goToPageField"));
+    m_PageField->setMaximumWidth(60);
+    toolbar->addControl(QStringLiteral("goToPage"), m_PageField, this);
+    m_PageCountLabel = new QLabel(toolbar);
+    toolbar->addWidget(m_PageCountLabel);
+    connect(m_PageField, &QLineEdit::returnPressed, this,
+            [this] { m_PageView->goToPage(int(m_PageField->integerValue()) - 1); });
+    toolbar->addSeparator();
+    toolbar->addAction(zoomOut);
+    m_ScaleField = new PDFScaleNumberField(toolbar);
+    m_ScaleField->setObjectName(QStringLiteral("scaleField"));
+    m_ScaleField->setMaximumWidth(60);
+    toolbar->addControl(QStringLiteral("scale"), m_ScaleField, this);
+    connect(m_ScaleField, &QLineEdit::returnPressed, this,
+            [this] { m_PageView->setScaleFactor(double(m_ScaleField->integerValue()) / 100.0); });
+    toolbar->addAction(zoomIn);
+    toolbar->addAction(fit);
+    toolbar->addSeparator();
+    m_ModeBox = new QComboBox(toolbar);
+    m_ModeBox->setObjectName(QStringLiteral("displayMode"));
+    m_ModeBox->addItem(LocalizedString("SinglePageMode"), kSinglePage);
+    m_ModeBox->addItem(LocalizedString("ContinuousMode"), kSinglePageContinuous);
+    m_ModeBox->addItem(LocalizedString("TwoPagesMode"), kTwoUp);
+    m_ModeBox->addItem(LocalizedString("TwoPagesContinuousMode"), kTwoUpContinuous);
+    m_ModeBox->setCurrentIndex(kSinglePageContinuous);
+    toolbar->addControl(QStringLiteral("pageView"), m_ModeBox, this);
+    connect(m_ModeBox, &QComboBox::currentIndexChanged, this,
+            [this] { m_PageView->setDisplayMode(m_ModeBox->currentData().toInt()); });
+    QAction *book = toolbar->addAction(LocalizedString("BookMode"));
+    book->setObjectName(QStringLiteral("BookMode"));
+    book->setCheckable(true);
+    connect(book, &QAction::toggled, this, [this](bool on) { m_PageView->setDisplaysAsBook(on); });
+}
+
+bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
+    if (!m_Document->ReadFromURL(path))
+        return false;
+    setWindowTitle(m_Document->docTitle());
+    m_Viewer->setUserDefaultOrApplicationDefaultValue();
+    return true;
+}
+
+void DocumentWindow::StartShowing() {
+    show();
+    m_Viewer->RestoreWindowFrame();
+    const std::filesystem::path cached =
+        m_Host ? m_Host->CheckAndGetPDFURLFromCollections(m_Document->filePath()) : std::filesystem::path();
+    if (cached.empty() || !m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument())
+        m_Document->StartViewingConversion();
+}
+
+QString DocumentWindow::viewMessage() const {
+    return m_Stack->currentWidget() == m_Message ? m_Message->text() : QString();
+}
+
+void DocumentWindow::handleCollectionItem() {
+    if (!m_PageView->hasDocument())
+        return;
+    UpdatePageControls();
+    m_Viewer->updateGotoButton();
+    setWindowTitle(LocalizedString("PageTitleFormat")
+                       .arg(m_Document->docTitle())
+                       .arg(m_Document->currPageIndex)
+                       .arg(m_PageView->pageCount()));
+}
+
+void DocumentWindow::UpdatePageControls() {
+    m_Toolbar->validateVisibleItems();
+    if (!m_PageField->hasFocus())
+        m_PageField->setIntegerValue(m_Document->currPageIndex);
+    m_PageCountLabel->setText(QStringLiteral(" / %1 ").arg(m_PageView->pageCount()));
+    if (!m_ScaleField->hasFocus())
+        m_ScaleField->setText(QStringLiteral("%1%").arg(std::lround(m_PageView->scaleFactor() * 100)));
+}
+
+void DocumentWindow::SaveAsPDFAction() {
+    if (!m_Document->sourceURLDict()) {
+        m_Document->StartViewingConversion();
+        return;
+    }
+    OpenPanel(ConversionCommand::SaveAsPDF);
+}
+
+void DocumentWindow::ConvertAsImageAction() {
+    OpenPanel(ConversionCommand::ConvertAsImages);
+}
+
+void DocumentWindow::ConvertToTextAction() {
+    OpenPanel(ConversionCommand::ConvertToText);
+}
+
+void DocumentWindow::ExtractImagesAction() {
+    OpenPanel(ConversionCommand::ExtractImages);
+}
+
+void DocumentWindow::OpenPanel(ConversionCommand command) {
+    if (!m_Document->sourceURLDict() || m_Document->IsConverting() || m_Panel)
+        return;
+    ConversionOptions options = m_LastOptions[command];
+    // Options shared by the image commands follow the one used last.
+    if (command == ConversionCommand::ExtractImages || command == ConversionCommand::ConvertAsImages) {
+        const ConversionCommand other = command == ConversionCommand::ExtractImages
+                                            ? ConversionCommand::ConvertAsImages
+                                            : ConversionCommand::ExtractImages;
+        if (m_LastOptions.count(other) && m_LastOptions.count(command) == 0)
+            options = m_LastOptions[other];
+    }
+    options.command = command;
+    m_Panel = new ConversionPanel(command, options, this);
+    m_Panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_Panel, &QDialog::finished, this, &DocumentWindow::PanelFinished);
+    m_Panel->open();
+}
+
+void DocumentWindow::PanelFinished(int result) {
+    ConversionPanel *panel = m_Panel;
+    if (!panel)
+        return;
+    const ConversionOptions options = panel->Options();
+    m_LastOptions[options.command] = options;
+    m_Panel = nullptr;
+    if (result != QDialog::Accepted || !ISExportOptionValid(options))
+        return;
+    if (options.command == ConversionCommand::ConvertAsImages && !CheckConvertOptionsAreValid(options))
+        return;
+    m_Document->StartCommand(options);
+}
+
+bool DocumentWindow::ISExportOptionValid(const ConversionOptions &options) {
+    if (PageRangeIsValid(options.pageRangeType, options.startPage, options.endPage))
+        return true;
+    ShowCustomAlert(LocalizedString("WrongPageRangeWarningTitle"),
+                    LocalizedString("WrongPageRangeWarningMsg"), LocalizedString("OkButtonString"), QString(),
+                    QString(), this);
+    return false;
+}
+
+bool DocumentWindow::CheckConvertOptionsAreValid(const ConversionOptions &options) {
+    if (!ResolutionBoxEnabledForFormat(options.imageFormat))
+        return true;
+    switch (CheckResolution(options.resolution)) {
+    case ResolutionCheck::Valid:
+        return true;
+    case ResolutionCheck::Invalid: {
+        CustomAlert alert(LocalizedString("InvalidValueTitle").arg(options.resolution),
+                          LocalizedString("InvalidValueMsg"), LocalizedString("OkButtonString"), QString(),
+                          QString());
+        alert.window = this;
+        alert.showModalAlert();
+        return false;
+    }
+    case ResolutionCheck::High: {
+        CustomAlert alert(LocalizedString("HighValueTitle").arg(options.resolution),
+                          LocalizedString("HighValueMsg"), LocalizedString("YesButtonTitle"),
+                          LocalizedString("CancelTitle"), QString());
+        alert.window = this;
+        alert.showModalAlert();
+        return alert.responseCode == CustomAlert::kDefaultResponse;
+    }
+    }
+    return false;
+}
+
+void DocumentWindow::BeginProgressSheet() {
+    m_ProgressSheet->Begin();
+}
+
+void DocumentWindow::ResetPageProcessingProgressBar(std::optional<int64_t> maximum, const QString &label) {
+    m_ProgressSheet->Reset(maximum, label);
+}
+
+void DocumentWindow::UpdatePageProgressStatus(const QString &label) {
+    m_ProgressSheet->Advance(label);
+}
+
+void DocumentWindow::EndProgressSheet() {
+    m_ProgressSheet->End();
+}
+
+int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
+                                  const QString &alternateButton) {
+    return ShowCustomAlert(title, message, defaultButton, alternateButton, QString(), this);
+}
+
+void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
+    const int64_t page = m_Document->currPageIndex;
+    if (!m_PageView->setDocument(QString::fromStdString(pdf.string())))
+        return;
+    m_Stack->setCurrentWidget(m_PageView);
+    m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
+    m_PageView->goToPage(int(page) - 1);
+    handleCollectionItem();
+    if (m_Host)
+        m_Host->AddFileToCollections(*m_Document);
+}
+
+void DocumentWindow::ShowViewingFailure(const QString &message) {
+    m_Message->setText(message);
+    m_Stack->setCurrentWidget(m_Message);
+    m_Toolbar->validateVisibleItems();
+}
+
+bool DocumentWindow::validateToolbarItem(const FVValidatedViewToolbarItem &item) {
+    // Going to a page needs pages.
+    if (item.itemIdentifier() == QLatin1String("goToPage"))
+        return m_PageView->hasDocument();
+    return true;
+}
+
+void DocumentWindow::CloseDocumentWindowOnCancel() {
+    close();
+}
+
+void DocumentWindow::closeEvent(QCloseEvent *event) {
+    if (m_Document->IsConverting()) {
+        // Cancel, and close once the conversion thread has ended.
+        m_Document->cancelConversion();
+        m_CloseWhenConversionEnds = true;
+        for (QMessageBox *alert : findChildren<QMessageBox *>(QStringLiteral("CustomAlert")))
+            alert->reject();
+        event->ignore();
+        return;
+    }
+    m_Viewer->windowWillClose();
+    event->accept();
+}
+
+void DocumentWindow::dragEnterEvent(QDragEnterEvent *event) {
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && IsXPSFileName(url.toLocalFile())) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void DocumentWindow::dropEvent(QDropEvent *event) {
+    if (!m_Host)
+        return;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile() && IsXPSFileName(url.toLocalFile()))
+            m_Host->OpenFile(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+}

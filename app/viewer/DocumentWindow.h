@@ -1,0 +1,104 @@
+// The window of one open document: the page view with its toolbar and menus, the conversion commands
+// with their panels, the progress sheet and the alerts.
+#pragma once
+
+#include "controls/FVValidatedViewToolbarItem.h"
+#include "core/ConversionOptions.h"
+#include "core/Document.h"
+#include "core/DocumentUI.h"
+#include "viewer/ConversionPanel.h"
+#include "viewer/DocumentWindowHost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+
+class DocumentViewer;
+class PageView;
+class ProgressSheet;
+class QLabel;
+class QStackedWidget;
+class QComboBox;
+class PageCountNumberField;
+class PDFScaleNumberField;
+class FVValidatedViewToolbar;
+
+class DocumentWindow : public QMainWindow, public DocumentUI, public ToolbarItemValidation {
+    Q_OBJECT
+
+public:
+    // Takes a document that has read its file. Without a host the window opens nothing else and has no
+    // library menus.
+    explicit DocumentWindow(DocumentWindowHost *host = nullptr, QWidget *parent = nullptr);
+    ~DocumentWindow() override;
+
+    Document &document() { return *m_Document; }
+    PageView *pageView() const { return m_PageView; }
+    ProgressSheet *progressSheet() const { return m_ProgressSheet; }
+    // The message shown in place of the pages; empty when there is none.
+    QString viewMessage() const;
+    // The panel of the running command; null when none is open.
+    ConversionPanel *conversionPanel() const { return m_Panel; }
+    // The sidebar, the viewing commands and their validation.
+    DocumentViewer *viewer() const { return m_Viewer; }
+
+    // Reads the file; false when it is no XPS document with pages.
+    bool ReadFromURL(const std::filesystem::path &path);
+    // Shows the window and starts the conversion for viewing.
+    void StartShowing();
+
+    // The four commands: each opens its panel.
+    void SaveAsPDFAction();
+    void ConvertAsImageAction();
+    void ConvertToTextAction();
+    void ExtractImagesAction();
+
+    // The window title and the page field, from the page shown.
+    void handleCollectionItem();
+
+    // DocumentUI
+    void BeginProgressSheet() override;
+    void ResetPageProcessingProgressBar(std::optional<int64_t> maximum, const QString &label) override;
+    void UpdatePageProgressStatus(const QString &label) override;
+    void EndProgressSheet() override;
+    int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
+                      const QString &alternateButton) override;
+    void OpenDestination(const std::filesystem::path &folder) override;
+    void DisplayConvertedXPSFile(const std::filesystem::path &pdf) override;
+    void ShowViewingFailure(const QString &message) override;
+    void CloseDocumentWindowOnCancel() override;
+
+    // ToolbarItemValidation
+    bool validateToolbarItem(const FVValidatedViewToolbarItem &item) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void BuildActions();
+    void OpenPanel(ConversionCommand command);
+    void PanelFinished(int result);
+    // The option checks of a confirmed panel; false after telling the user what is wrong.
+    bool ISExportOptionValid(const ConversionOptions &options);
+    bool CheckConvertOptionsAreValid(const ConversionOptions &options);
+    void UpdatePageControls();
+
+    QPointer<DocumentWindowHost> m_Host;
+    Document *m_Document;
+    QStackedWidget *m_Stack;
+    PageView *m_PageView;
+    DocumentViewer *m_Viewer;
+    QLabel *m_Message;
+    ProgressSheet *m_ProgressSheet;
+    FVValidatedViewToolbar *m_Toolbar;
+    PageCountNumberField *m_PageField;
+    QLabel *m_PageCountLabel;
+    PDFScaleNumberField *m_ScaleField;
+    QComboBox *m_ModeBox;
+    QPointer<ConversionPanel> m_Panel;
+    std::map<ConversionCommand, ConversionOptions> m_LastOptions;
+    bool m_CloseWhenConversionEnds = false;
+};

@@ -1,0 +1,32 @@
+// What a document window asks of the application that keeps it: opening files into windows, the open
+// panel, the PDF Collections keeps for a file, recording a shown document and the library's menus. Its
+// signal tells every window that a page view drew a page.
+#pragma once
+
+#include <QObject>
+
+#include <filesystem>
+
+class Document;
+class DocumentWindow;
+
+class DocumentWindowHost : public QObject {
+    Q_OBJECT
+
+public:
+    // The window of the file: an open one brought forward, or a new one converting it. Null when the
+    // file is no XPS document with pages; the user is told so.
+    virtual DocumentWindow *OpenFile(const std::filesystem::path &path) = 0;
+    // File > Open: a file dialog filtered to XPS documents.
+    virtual void ShowOpenPanel() = 0;
+    // The cached PDF Collections has for the file; empty when none exists.
+    virtual std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) = 0;
+    // Records a document whose PDF is shown.
+    virtual void AddFileToCollections(const Document &document) = 0;
+    // The menus that reach the library: Bookmarks, and the Window menu with "Show Collections".
+    virtual void AddLibraryMenus(DocumentWindow *window) = 0;
+
+signals:
+    // A page view drew a page.
+    void handleCollectionItem();
+};

@@ -1,0 +1,130 @@
+// The page view: shows the pages of a PDF in one of four display modes at a scale or fitted to the view's
+// width, rendering only the visible pages in the background and keeping a bounded cache of page images.
+#pragma once
+
+#include "viewer/PageLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+class PageRenderer;
+
+class PageView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit PageView(QWidget *parent = nullptr);
+    ~PageView() override;
+
+    // Shows the PDF; false (nothing changes) when it cannot be opened. An empty path clears the view.
+    bool setDocument(const QString &pdfPath);
+    bool hasDocument() const;
+    // The PDF shown, for work on the main thread; null without one.
+    Poppler::Document *document() const { return m_Document.get(); }
+    int pageCount() const;
+    // 0-based.
+    int currentPage() const { return m_CurrentPage; }
+    void goToPage(int page);
+    void goToNextPage();
+    void goToPreviousPage();
+
+    int displayMode() const { return m_DisplayMode; }
+    // Keeps the current page in view.
+    void setDisplayMode(int mode);
+    bool displaysAsBook() const { return m_DisplaysAsBook; }
+    void setDisplaysAsBook(bool book);
+    // Gaps between the rows of pages.
+    bool displaysPageBreaks() const { return m_PageBreaks; }
+    void setDisplaysPageBreaks(bool breaks);
+
+    // Pixels per point.
+    double scaleFactor() const { return m_Scale; }
+    void setScaleFactor(double scale);
+    bool autoScales() const { return m_AutoScales; }
+    void setAutoScales(bool on);
+    void zoomIn();
+    void zoomOut();
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+
+    // Areas of pages in points (origin at the top left), drawn marked: the highlights, and the current
+    // selection above them, which is scrolled into view when set.
+    struct PageArea {
+        int page = -1;
+        QRectF rect;
+    };
+    void setHighlightedSelections(std::vector<PageArea> areas);
+    void setCurrentSelection(std::optional<PageArea> area);
+    const std::optional<PageArea> &currentSelection() const { return m_Selection; }
+
+    // The page's rectangle in the viewport; empty when it is not laid out.
+    QRect pageRect(int page) const;
+    // Images cached and pages painted from the cache since the document was set.
+    int cachedImageCount() const { return m_Cache.count(); }
+    int pagesPainted() const { return m_PagesPainted; }
+
+    static constexpr double kMinScale = 0.1;
+    static constexpr double kMaxScale = 64;
+
+signals:
+    void currentPageChanged(int page);
+    // After a page image was painted.
+    void pageDrawn(int page);
+    void scaleChanged(double scale);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // A click on a link goes to its page or opens its address.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Where a link leads: a page (0-based) of this document, else an address.
+    struct PageLink {
+        int page = -1;
+        QUrl url;
+    };
+    // The link under a point of the viewport.
+    std::optional<PageLink> LinkAt(QPointF point) const;
+
+    void Relayout();
+    // Makes a change of layout, then lays out again with the current page in view.
+    template <typename Change> void KeepingCurrentPage(Change change);
+    void UpdateCurrentPageFromScroll();
+    void RequestVisiblePages();
+    quint64 CacheKey(int page) const;
+    double PixelsPerPoint() const;
+    // An area of a page in viewport pixels.
+    QRectF ViewRect(const PageArea &area) const;
+    void OnPageRendered(quint64 key, int page, const QImage &image);
+
+    std::unique_ptr<Poppler::Document> m_Document;
+    std::unique_ptr<PageRenderer> m_Renderer;
+    std::vector<QSizeF> m_PageSizes;
+    PageLayout m_Layout;
+    QCache<quint64, QImage> m_Cache;
+    int m_CurrentPage = 0;
+    int m_DisplayMode = kSinglePageContinuous;
+    bool m_DisplaysAsBook = false;
+    bool m_PageBreaks = true;
+    std::vector<PageArea> m_Highlights;
+    std::optional<PageArea> m_Selection;
+    double m_Scale = 1;
+    bool m_AutoScales = true;
+    bool m_Relayouting = false;
+    int m_PagesPainted = 0;
+    std::optional<QPointF> m_LinkPress;
+};

@@ -1,0 +1,335 @@
+#include "viewer/SearchPane.h"
+
+#include "controls/DataCellView.h"
+#include "platform/LocalizedString.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum Column { kSnippetColumn, kCountColumn, kPageColumn };
+
+// A row whose children are placed by hand each time it changes size.
+class PlacedRow : public QWidget {
+public:
+    PlacedRow(QWidget *parent, std::function<void()> place) : QWidget(parent), m_Place(std::move(place)) {}
+    QSize sizeHint() const override {
+        int height = 0;
+        for (const QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            height = std::max(height, child->sizeHint().height());
+        return {0, height};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_Place(); }
+
+private:
+    std::function<void()> m_Place;
+};
+
+// Whether two rectangles of page points are the same match.
+bool SameArea(const QRectF &a, const QRectF &b) {
+    constexpr double kTolerance = 0.5;
+    return std::abs(a.left() - b.left()) < kTolerance && std::abs(a.top() - b.top()) < kTolerance &&
+           std::abs(a.right() - b.right()) < kTolerance && std::abs(a.bottom() - b.bottom()) < kTolerance;
+}
+
+// Whether `a` comes before `b` in reading order: a higher line, or the same line further left.
+bool ReadsBefore(const QRectF &a, const QRectF &b) {
+    if (std::abs(a.center().y() - b.center().y()) >= std::min(a.height(), b.height()) / 2)
+        return a.center().y() < b.center().y();
+    return a.left() < b.left();
+}
+
+} // namespace
+
+SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m_PageView(pageView) {
+    m_Field = new QLineEdit(this);
+    m_Field->setObjectName(QStringLiteral("searchFieldView"));
+    m_Field->setPlaceholderText(LocalizedString("SearchPlaceholder"));
+    m_Field->setClearButtonEnabled(true);
+    m_IgnoreCase = new QCheckBox(LocalizedString("IgnoreCaseTitle"), this);
+    m_IgnoreCase->setObjectName(QStringLiteral("ignoreCaseCheckbox"));
+    // A small control, so it fits left of the count text.
+    QFont small = m_IgnoreCase->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_IgnoreCase->setFont(small);
+    m_IgnoreCase->setChecked(true);
+    m_CountRow = new PlacedRow(this, [this] { recalculateFoundNumberTextField(); });
+    m_IgnoreCase->setParent(m_CountRow);
+    m_Found = new QLabel(m_CountRow);
+    m_Found->setObjectName(QStringLiteral("searchFoundTextField"));
+    m_NextPrevious = new QWidget(m_CountRow);
+    m_NextPrevious->setObjectName(QStringLiteral("nextPreviousSegOutlet"));
+    m_Previous = new QToolButton(m_NextPrevious);
+    m_Previous->setArrowType(Qt::UpArrow);
+    m_Previous->setToolTip(LocalizedString("FindPreviousTitle"));
+    m_Next = new QToolButton(m_NextPrevious);
+    m_Next->setArrowType(Qt::DownArrow);
+    m_Next->setToolTip(LocalizedString("FindNextTitle"));
+    auto *segments = new QHBoxLayout(m_NextPrevious);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    segments->addWidget(m_Previous);
+    segments->addWidget(m_Next);
+    m_NextPrevious->hide();
+
+    m_Table = new QTableWidget(0, 3, this);
+    m_Table->setObjectName(QStringLiteral("searchResultsTable"));
+    m_Table->horizontalHeader()->hide();
+    m_Table->verticalHeader()->hide();
+    m_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_Table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_Table->setShowGrid(false);
+    m_Table->setWordWrap(false);
+    m_Table->horizontalHeader()->setSectionResizeMode(kSnippetColumn, QHeaderView::Stretch);
+    m_Table->setItemDelegate(new DataCellView(m_Table));
+    // Fixed widths: measuring every row as rows arrive would slow down with the row count.
+    const QFontMetrics metrics = m_Table->fontMetrics();
+    m_Table->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::Fixed);
+    m_Table->horizontalHeader()->setSectionResizeMode(kPageColumn, QHeaderView::Fixed);
+    m_Table->setColumnWidth(kCountColumn, metrics.horizontalAdvance(QStringLiteral("9999 Matches")) + 12);
+    m_Table->setColumnWidth(kPageColumn, metrics.horizontalAdvance(QStringLiteral("Page 9999")) + 12);
+    m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_Table->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
+
+    // The search field is as wide as the pane less 10; the count row spans the pane.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 5);
+    auto *fieldRow = new QVBoxLayout;
+    fieldRow->setContentsMargins(5, 0, 5, 0);
+    fieldRow->addWidget(m_Field);
+    layout->addLayout(fieldRow);
+    layout->addWidget(m_CountRow);
+    auto *tableRow = new QVBoxLayout;
+    tableRow->setContentsMargins(5, 0, 5, 0);
+    tableRow->addWidget(m_Table);
+    layout->addLayout(tableRow, 1);
+
+    connect(m_Field, &QLineEdit::returnPressed, this, &SearchPane::doSearch);
+    connect(m_Field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty())
+            doSearch();
+    });
+    connect(m_Table, &QTableWidget::itemSelectionChanged, this, &SearchPane::SelectionChanged);
+    connect(m_Next, &QToolButton::clicked, this, [this] {
+        if (!m_Field->text().isEmpty())
+            findNext();
+    });
+    connect(m_Previous, &QToolButton::clicked, this, [this] {
+        if (!m_Field->text().isEmpty())
+            findPrevious();
+    });
+    connect(&m_Search, &TextSearch::didBeginFind, this, &SearchPane::OnBeginFind);
+    connect(&m_Search, &TextSearch::didFindPage, this, &SearchPane::OnFindPage);
+    connect(&m_Search, &TextSearch::didEndFind, this, &SearchPane::OnEndFind);
+}
+
+QString SearchPane::foundText() const {
+    return m_Found->text();
+}
+
+void SearchPane::setDocument(const QString &pdfPath) {
+    m_Search.setDocument(pdfPath);
+    ClearResults();
+    m_Found->clear();
+    m_NextPrevious->hide();
+}
+
+void SearchPane::ClearResults() {
+    m_Results.clear();
+    m_Match = -1;
+    m_Table->setRowCount(0);
+}
+
+void SearchPane::doSearch() {
+    m_Search.cancelFind();
+    const QString text = m_Field->text();
+    if (text.isEmpty()) {
+        ClearResults();
+        m_Found->clear();
+        m_NextPrevious->hide();
+        m_PageView->setCurrentSelection(std::nullopt);
+        m_PageView->setHighlightedSelections({});
+        return;
+    }
+    m_SearchedText = text.normalized(QString::NormalizationForm_KD);
+    m_Search.beginFind(text, m_IgnoreCase->isChecked());
+}
+
+void SearchPane::OnBeginFind(quint64) {
+    ClearResults();
+    m_PageView->setHighlightedSelections({});
+}
+
+QString SearchPane::SnippetHTML(const QString &snippet, const QString &text) {
+    QString html;
+    qsizetype from = 0;
+    while (!text.isEmpty()) {
+        const qsizetype at = snippet.indexOf(text, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        html += snippet.mid(from, at - from).toHtmlEscaped() + QStringLiteral("<b>") +
+                snippet.mid(at, text.size()).toHtmlEscaped() + QStringLiteral("</b>");
+        from = at + text.size();
+    }
+    return QStringLiteral("<span style=\"white-space:pre\">") + html + snippet.mid(from).toHtmlEscaped() +
+           QStringLiteral("</span>");
+}
+
+void SearchPane::AddRow(const PageMatches &matches) {
+    const int row = m_Table->rowCount();
+    m_Table->insertRow(row);
+    auto *snippet = new QTableWidgetItem;
+    snippet->setData(DataCellView::kHTMLRole, SnippetHTML(matches.snippet, m_SearchedText));
+    snippet->setToolTip(matches.snippet);
+    m_Table->setItem(row, kSnippetColumn, snippet);
+    const qsizetype count = matches.matches.size();
+    m_Table->setItem(
+        row, kCountColumn,
+        new QTableWidgetItem(
+            (count == 1 ? QStringLiteral("%1 Match") : QStringLiteral("%1 Matches")).arg(count)));
+    m_Table->setItem(row, kPageColumn,
+                     new QTableWidgetItem(QStringLiteral("Page %1").arg(matches.pageLabel)));
+}
+
+void SearchPane::OnFindPage(quint64, const PageMatches &matches) {
+    m_Results.push_back(matches);
+    AddRow(matches);
+    const int pages = int(m_Results.size());
+    if (pages == 1) {
+        m_Table->selectRow(0);
+        m_Found->setText(LocalizedString("SearchFoundPageTitle").arg(pages));
+        m_NextPrevious->show();
+        m_NextPrevious->setEnabled(true);
+        recalculateFoundNumberTextField();
+    } else {
+        m_Found->setText(LocalizedString("SearchFoundPagesTitle").arg(pages));
+    }
+}
+
+void SearchPane::OnEndFind(quint64) {
+    const int pages = int(m_Results.size());
+    m_Found->setText(pages ? LocalizedString("SearchFoundPagesTitle").arg(pages)
+                           : LocalizedString("SearchNotFoundTitle"));
+    m_NextPrevious->show();
+    m_NextPrevious->setEnabled(pages > 0);
+    recalculateFoundNumberTextField();
+}
+
+void SearchPane::recalculateFoundNumberTextField() {
+    const int height = m_CountRow->height();
+    const QSize box = m_IgnoreCase->sizeHint();
+    m_IgnoreCase->setGeometry(5, (height - box.height()) / 2, std::min(box.width(), kFoundTextX - 7),
+                              box.height());
+    const QSize control = m_NextPrevious->sizeHint();
+    m_NextPrevious->setGeometry(m_CountRow->width() - 5 - control.width(), (height - control.height()) / 2,
+                                control.width(), control.height());
+    const int right = m_NextPrevious->isHidden() ? m_CountRow->width() : m_NextPrevious->x() - 5;
+    m_Found->setGeometry(kFoundTextX, 0, std::max(0, right - kFoundTextX), height);
+}
+
+void SearchPane::SelectionChanged() {
+    const QModelIndexList rows = m_Table->selectionModel()->selectedRows();
+    if (rows.isEmpty() || size_t(rows.front().row()) >= m_Results.size())
+        return;
+    const int row = rows.front().row();
+    const PageMatches &page = m_Results[size_t(row)];
+    std::vector<PageView::PageArea> areas;
+    for (const QRectF &match : page.matches)
+        areas.push_back({page.page, match});
+    m_PageView->setHighlightedSelections(std::move(areas));
+    ShowMatch(row, m_PreviousFind ? int(page.matches.size()) - 1 : 0);
+}
+
+void SearchPane::ShowMatch(int row, int match) {
+    const PageMatches &page = m_Results[size_t(row)];
+    m_Match = match;
+    m_PageView->setCurrentSelection(PageView::PageArea{page.page, page.matches[match]});
+}
+
+void SearchPane::Step(int direction) {
+    const QModelIndexList rows = m_Table->selectionModel()->selectedRows();
+    if (rows.isEmpty() || m_Results.empty())
+        return;
+    const int row = rows.front().row();
+    const int match = m_Match + direction;
+    if (match >= 0 && match < int(m_Results[size_t(row)].matches.size())) {
+        ShowMatch(row, match);
+        return;
+    }
+    const int neighbour = row + direction;
+    if (neighbour < 0 || size_t(neighbour) >= m_Results.size())
+        return;
+    m_PreviousFind = direction < 0;
+    m_Table->selectRow(neighbour);
+    m_Table->scrollToItem(m_Table->item(neighbour, kCountColumn));
+    m_PreviousFind = false;
+}
+
+std::optional<PageView::PageArea> SearchPane::FindFromSelection(bool backwards) const {
+    Poppler::Document *document = m_PageView->document();
+    const QString text = m_Field->text().normalized(QString::NormalizationForm_KD);
+    if (!document || document->isLocked() || text.isEmpty())
+        return std::nullopt;
+    const Poppler::Page::SearchFlags flags = m_IgnoreCase->isChecked()
+                                                 ? Poppler::Page::SearchFlags(Poppler::Page::IgnoreCase)
+                                                 : Poppler::Page::NoSearchFlags;
+    const std::optional<PageView::PageArea> &from = m_PageView->currentSelection();
+    const int pages = document->numPages();
+    const int step = backwards ? -1 : 1;
+    int index = from && from->page >= 0 && from->page < pages ? from->page : (backwards ? pages - 1 : 0);
+    for (; index >= 0 && index < pages; index += step) {
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        if (!page)
+            continue;
+        QList<QRectF> matches = page->search(text, flags);
+        if (backwards)
+            std::reverse(matches.begin(), matches.end());
+        bool passed = !from || index != from->page;
+        for (const QRectF &match : matches) {
+            if (!passed) {
+                // Matches up to the selection, and the selection itself, lie behind.
+                passed = SameArea(match, from->rect);
+                if (passed || (backwards ? !ReadsBefore(match, from->rect) : !ReadsBefore(from->rect, match)))
+                    continue;
+            }
+            return PageView::PageArea{index, match};
+        }
+    }
+    return std::nullopt;
+}
+
+void SearchPane::findNext() {
+    m_Search.cancelFind();
+    if (!m_Results.empty()) {
+        Step(1);
+        return;
+    }
+    if (const std::optional<PageView::PageArea> match = FindFromSelection(false))
+        m_PageView->setCurrentSelection(match);
+}
+
+void SearchPane::findPrevious() {
+    m_Search.cancelFind();
+    if (!m_Results.empty()) {
+        Step(-1);
+        return;
+    }
+    if (const std::optional<PageView::PageArea> match = FindFromSelection(true))
+        m_PageView->setCurrentSelection(match);
+}

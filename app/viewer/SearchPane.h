@@ -1,0 +1,79 @@
+// The search pane of the sidebar: the search field, ignore case, one result row per page with matches
+// (snippet with the matches in bold, the count, the page label), the count text and next/previous.
+#pragma once
+
+#include "viewer/PageView.h"
+#include "viewer/TextSearch.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QToolButton;
+
+class SearchPane : public QWidget {
+    Q_OBJECT
+
+public:
+    SearchPane(PageView *pageView, QWidget *parent = nullptr);
+
+    // The PDF of the page view; cancels a running search and clears the results.
+    void setDocument(const QString &pdfPath);
+
+    QLineEdit *searchField() const { return m_Field; }
+    QTableWidget *resultsTable() const { return m_Table; }
+    QString foundText() const;
+    const std::vector<PageMatches> &searchResults() const { return m_Results; }
+    bool isFinding() const { return m_Search.isFinding(); }
+
+    // The search field's action: a new search, or with an empty field clearing everything.
+    void doSearch();
+    void cancelFind() { m_Search.cancelFind(); }
+    // Cancel the running search, then show the next or previous match: with result rows, stepping to the
+    // neighbouring row at the ends of a page (at the ends of the table the selection stays); without
+    // rows, the match found from the view's current selection on, when there is one.
+    void findNext();
+    void findPrevious();
+    // With the next/previous control shown, the count text runs from x 92 to 5 points left of it.
+    void recalculateFoundNumberTextField();
+    QLabel *foundTextField() const { return m_Found; }
+    QWidget *nextPreviousControl() const { return m_NextPrevious; }
+
+    static constexpr int kFoundTextX = 92;
+
+    // The snippet with every occurrence of the text, in any case, in bold; as HTML.
+    static QString SnippetHTML(const QString &snippet, const QString &text);
+
+private:
+    void OnBeginFind(quint64 search);
+    void OnFindPage(quint64 search, const PageMatches &matches);
+    void OnEndFind(quint64 search);
+    void SelectionChanged();
+    void Step(int direction);
+    // The match of the field's text after (or before) the view's current selection, searching the pages
+    // of the shown PDF on this thread; from the start (or end) when nothing is selected.
+    std::optional<PageView::PageArea> FindFromSelection(bool backwards) const;
+    void ShowMatch(int row, int match);
+    void AddRow(const PageMatches &matches);
+    void ClearResults();
+
+    PageView *m_PageView;
+    TextSearch m_Search;
+    QLineEdit *m_Field;
+    QCheckBox *m_IgnoreCase;
+    QTableWidget *m_Table;
+    QWidget *m_CountRow;
+    QLabel *m_Found;
+    QWidget *m_NextPrevious;
+    QToolButton *m_Previous;
+    QToolButton *m_Next;
+    std::vector<PageMatches> m_Results;
+    QString m_SearchedText;
+    bool m_PreviousFind = false;
+    int m_Match = -1; // the match of the selected row shown
+};

@@ -1,0 +1,98 @@
+#include "viewer/ThumbnailModel.h"
+
+#include "viewer/PageRenderer.h"
+
+#include <algorithm>
+
+namespace {
+
+// Thumbnails kept, in kilobytes.
+constexpr int kCacheKilobytes = 48 * 1024;
+
+} // namespace
+
+ThumbnailModel::ThumbnailModel(QObject *parent) : QAbstractListModel(parent) {
+    m_Images.setMaxCost(kCacheKilobytes);
+    m_RequestTimer.setSingleShot(true);
+    m_RequestTimer.setInterval(0);
+    connect(&m_RequestTimer, &QTimer::timeout, this, &ThumbnailModel::RequestPending);
+}
+
+ThumbnailModel::~ThumbnailModel() = default;
+
+void ThumbnailModel::setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes) {
+    beginResetModel();
+    m_Renderer.reset();
+    m_Images.clear();
+    m_Pending.clear();
+    m_Rendered = 0;
+    ++m_Generation;
+    m_PageSizes = pdfPath.isEmpty() ? std::vector<QSizeF>() : std::move(pageSizes);
+    if (!m_PageSizes.empty()) {
+        m_Renderer = std::make_unique<PageRenderer>(pdfPath);
+        connect(m_Renderer.get(), &PageRenderer::pageRendered, this, &ThumbnailModel::OnRendered);
+    }
+    endResetModel();
+}
+
+void ThumbnailModel::setImageSize(QSize box) {
+    box = box.expandedTo(QSize(8, 8));
+    if (box == m_ImageSize)
+        return;
+    m_ImageSize = box;
+    m_Images.clear();
+    m_Pending.clear();
+    ++m_Generation;
+    if (!m_PageSizes.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
+int ThumbnailModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_PageSizes.size());
+}
+
+QVariant ThumbnailModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    const int page = index.row();
+    if (role == Qt::DisplayRole)
+        return QString::number(page + 1);
+    if (role != Qt::DecorationRole)
+        return QVariant();
+    if (const QImage *image = m_Images.object(page))
+        return *image;
+    if (!m_Pending.contains(page)) {
+        m_Pending.insert(page);
+        const_cast<QTimer &>(m_RequestTimer).start();
+    }
+    return QVariant();
+}
+
+void ThumbnailModel::RequestPending() {
+    if (!m_Renderer || m_Pending.isEmpty())
+        return;
+    // The pages asked for last stand for what is visible now; older requests not yet started give way.
+    std::vector<int> pages(m_Pending.begin(), m_Pending.end());
+    std::sort(pages.begin(), pages.end());
+    std::vector<PageRenderRequest> requests;
+    for (int page : pages) {
+        const QSizeF size = m_PageSizes[size_t(page)];
+        if (size.width() <= 0 || size.height() <= 0)
+            continue;
+        // The page fills the box across or down, so the cell draws it without scaling.
+        const double scale =
+            std::min(m_ImageSize.width() / size.width(), m_ImageSize.height() / size.height());
+        requests.push_back({page, scale, m_Generation});
+    }
+    m_Pending.clear();
+    m_Renderer->Request(requests);
+}
+
+void ThumbnailModel::OnRendered(quint64 key, int page, const QImage &image) {
+    if (key != m_Generation || image.isNull() || page < 0 || page >= rowCount())
+        return;
+    m_Images.insert(page, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    ++m_Rendered;
+    const QModelIndex changed = index(page);
+    emit dataChanged(changed, changed, {Qt::DecorationRole});
+}

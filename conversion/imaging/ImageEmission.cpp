@@ -1,0 +1,96 @@
+#include "imaging/ImageEmission.h"
+
+#include "imageio/ImageEncoder.h"
+#include "imageio/ImageMemorySink.h"
+#include "imageio/WriteImageFile.h"
+#include "imaging/FileAttributes.h"
+#include "kit/ImageConversionContext.h"
+#include "kit/ImageFormats.h"
+
+#include <new>
+
+std::string GetOutputTypeIdentifier(const ImageConversionContext &context) {
+    if (context.imageFormat == kImageFormatWebP)
+        return "org.webmproject.webp";
+    return CopyFormatUTI(context);
+}
+
+ImageProperties CreateDestinationProperties(const ImageConversionContext &context) {
+    ImageProperties properties;
+    properties.orientation = context.orientation;
+    if (context.resolutionX != 0 || context.resolutionY != 0) {
+        properties.dpiWidth = context.resolutionX;
+        properties.dpiHeight = context.resolutionY;
+    }
+    switch (context.imageFormat) {
+    case kImageFormatGIF:
+        properties.hasAlpha = true;
+        break;
+    case kImageFormatPNG:
+        properties.hasAlpha = true;
+        properties.fastPNG = true;
+        break;
+    case kImageFormatTIFF:
+    case kImageFormatTIFFCMYK:
+    case kImageFormatMultiPageTIFF:
+        properties.tiffCompression = 5;
+        break;
+    case kImageFormatJPEG2000:
+        properties.hasAlpha = true;
+        properties.lossyQuality = context.quality;
+        break;
+    case kImageFormatJPEG:
+    case kImageFormatWebP:
+        properties.lossyQuality = context.quality;
+        break;
+    default:
+        break;
+    }
+    return properties;
+}
+
+bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
+                       std::vector<uint8_t> &data) {
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
+    if (!encoder)
+        return false;
+    ImageMemorySink sink;
+    if (!encoder->Encode(raster, CreateDestinationProperties(context), sink))
+        return false;
+    data = std::move(sink.Bytes());
+    return true;
+}
+
+bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url) {
+    try {
+        if (context.returnImage) {
+            auto image = std::make_shared<KitRasterImage>();
+            image->width = raster.width;
+            image->height = raster.height;
+            image->model = raster.model;
+            const size_t rowBytes =
+                static_cast<size_t>(raster.width) * static_cast<size_t>(raster.ColorChannels());
+            image->samples.resize(rowBytes * static_cast<size_t>(raster.height));
+            for (int32_t y = 0; y < raster.height; ++y)
+                if (!raster.ReadRow(y, false, image->samples.data() + rowBytes * static_cast<size_t>(y)))
+                    return false;
+            context.resultImage = std::move(image);
+            return true;
+        }
+        if (context.keepEncodedData || context.encodedDataHandler) {
+            std::vector<uint8_t> data;
+            const bool encoded = EncodeImageToData(context, raster, data);
+            if (context.encodedDataHandler)
+                context.encodedDataHandler(data, context.encodedDataUserData);
+            if (context.keepEncodedData)
+                context.encodedData = std::move(data);
+            return encoded;
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const std::filesystem::path &path = url.empty() ? context.outputURL : url;
+    return WriteImageFile(path, GetOutputTypeIdentifier(context), raster,
+                          CreateDestinationProperties(context)) &&
+           ApplyFileAttributes(path, context.fileAttributes.get());
+}

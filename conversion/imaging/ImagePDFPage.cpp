@@ -1,0 +1,89 @@
+#include "imaging/ImagePDFPage.h"
+
+#include "XException.h"
+#include "imaging/ARGBImage.h"
+#include "imaging/SourceImageLoading.h"
+#include "imaging/UprightImage.h"
+#include "kit/KitImage.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+bool IsJPEG(const std::vector<uint8_t> &bytes) {
+    return bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// Gives cairo its own copy of the bytes, freed with the image surface.
+void AttachJPEGData(cairo_surface_t *surface, const std::vector<uint8_t> &jpeg) {
+    auto *copy = static_cast<unsigned char *>(std::malloc(jpeg.size()));
+    if (!copy)
+        return;
+    std::memcpy(copy, jpeg.data(), jpeg.size());
+    if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, copy, jpeg.size(), std::free, copy) !=
+        CAIRO_STATUS_SUCCESS)
+        std::free(copy);
+}
+
+} // namespace
+
+bool DrawImagePDFPage(cairo_t *cr, const DecodedFileImage &image, const std::vector<uint8_t> *jpeg,
+                      KitSize &size) {
+    const DecodedFileImage upright = UprightImage(image);
+    KitImageRep page;
+    page.image = upright;
+    size = page.Size();
+    ARGBImage pixels;
+    try {
+        pixels = ARGBImageFromFileImage(upright);
+    } catch (const XException &) {
+        return false;
+    }
+    cairo_surface_t *surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(pixels.pixels.data()),
+                                            upright.hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                            pixels.width, pixels.height, pixels.Stride());
+    const bool uprightAsStored = image.orientation <= 1 || image.orientation > 8;
+    if (jpeg && IsJPEG(*jpeg) && uprightAsStored && image.model != ImageColorModel::CMYK)
+        AttachJPEGData(surface, *jpeg);
+    cairo_pdf_surface_set_size(cairo_get_target(cr), size.width, size.height);
+    cairo_save(cr);
+    cairo_scale(cr, size.width / pixels.width, size.height / pixels.height);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+    cairo_surface_destroy(surface);
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+bool MakeCairoPDF(std::vector<uint8_t> &bytes, const std::function<bool(cairo_t *)> &draw) {
+    const auto write = [](void *closure, const unsigned char *data, unsigned int length) {
+        auto *out = static_cast<std::vector<uint8_t> *>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(write, &bytes, 1, 1);
+    cairo_t *cr = cairo_create(pdf);
+    const bool drawn = draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    const bool made = drawn && cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(pdf);
+    return made;
+}
+
+std::vector<uint8_t> MakeImagePDFPage(const std::vector<uint8_t> &encoded, KitSize &size) {
+    std::shared_ptr<KitImageRep> rep;
+    if (!CreateImageFromData(encoded, rep))
+        return {};
+    std::vector<uint8_t> bytes;
+    if (!MakeCairoPDF(bytes, [&](cairo_t *cr) { return DrawImagePDFPage(cr, rep->image, &encoded, size); }))
+        bytes.clear();
+    return bytes;
+}

@@ -1,0 +1,370 @@
+#include "imaging/ImageToImage.h"
+
+#include "FVUtil.h"
+#include "XException.h"
+#include "imaging/FileAttributes.h"
+#include "imaging/ImagePDFPage.h"
+#include "imaging/ImageRedraw.h"
+#include "imaging/SourceImageLoading.h"
+#include "imaging/UnitConversion.h"
+#include "imaging/UprightImage.h"
+#include "kit/ImageFormats.h"
+#include "kit/KitImage.h"
+#include "kit/WriteDataFile.h"
+#include "pdfread/PDFPageSize.h"
+#include "pdfread/PageBandRows.h"
+
+#include <cairo.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kUnitPercent = 1;
+constexpr int32_t kUnitPixels = 2;
+constexpr int32_t kUnitPoints = 6;
+
+void ResolutionFromOptions(ImageConversionContext &context, const ImageResizeOptions &options) {
+    if (options.resolution >= 1) {
+        context.resolutionX = context.resolutionY = static_cast<double>(options.resolution);
+    } else {
+        context.resolutionX = SourceResolutionX(context);
+        context.resolutionY = SourceResolutionY(context);
+    }
+}
+
+// The stored image with the source's orientation written with it, unless one was asked for.
+bool EmitAsStored(ImageConversionContext &context, const DecodedFileImage &image) {
+    const int32_t orientation = context.orientation;
+    if (orientation == 0 && image.orientation > 1)
+        context.orientation = image.orientation;
+    const bool emitted = EmitConvertedImage(context, image);
+    context.orientation = orientation;
+    return emitted;
+}
+
+// The scale of a by-size resize; a side of 0 follows the other in the fit modes too.
+double ScaleBySize(int32_t mode, double g, double h, double W, double H) {
+    if (mode == 2 || mode == 5 || mode == 6) {
+        if (W <= 0)
+            return H > 0 ? H / h : 0;
+        if (H <= 0)
+            return W / g;
+        double s = W / g;
+        const double scaledHeight = std::nearbyint(h * W / g);
+        if (mode == 2 ? scaledHeight > H : scaledHeight < H)
+            s = H / h;
+        return s;
+    }
+    if (H == 0 && W > 0)
+        return W / g;
+    if (W == 0 && H > 0)
+        return H / h;
+    return 0;
+}
+
+bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &image,
+                     const ImageResizeOptions &options, double W, double H) {
+    const double g = image.width;
+    const double h = image.height;
+    double canvasWidth = g;
+    double canvasHeight = h;
+    DrawRect draw{0, 0, g, h};
+    if (options.resizeBySize) {
+        const double s = ScaleBySize(options.fitMode, g, h, W, H);
+        const double w2 = std::nearbyint(g * s);
+        const double h2 = std::nearbyint(s * h);
+        if (!options.allowEnlarging && (w2 > g || h2 > h)) {
+            // keeps its size
+        } else if (options.fitMode == 6) {
+            const bool cropX = W > 0 && w2 > W;
+            const bool cropY = H > 0 && h2 > H;
+            canvasWidth = cropX ? std::trunc(W) : w2;
+            canvasHeight = cropY ? std::trunc(H) : h2;
+            draw = {cropX ? -std::nearbyint((w2 - W) * 0.5) : 0, cropY ? -std::nearbyint((h2 - H) * 0.5) : 0,
+                    w2, h2};
+        } else {
+            canvasWidth = w2;
+            canvasHeight = h2;
+            draw = {0, 0, w2, h2};
+        }
+    } else if (options.fitMode == 3) {
+        canvasWidth = std::trunc(std::min(g, W));
+        canvasHeight = std::trunc(std::min(h, H));
+        draw = {-std::nearbyint((g - canvasWidth) * 0.5), -std::nearbyint((h - canvasHeight) * 0.5), g, h};
+    } else if (options.allowEnlarging || (W <= g && H <= h)) {
+        canvasWidth = W;
+        canvasHeight = H;
+        draw = {0, 0, W, H};
+    }
+    return RedrawImage(context, image, std::llround(canvasWidth), std::llround(canvasHeight), options.sharpen,
+                       draw);
+}
+
+// Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF or a colour model asks.
+bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &upright, double W, double H) {
+    const double g = upright.width;
+    const double h = upright.height;
+    if (W == 0 && H > 0) {
+        const double y = h / (H / 72);
+        context.resolutionX *= y / context.resolutionY;
+        context.resolutionY = y;
+    } else if (W > 0) {
+        const double x = g / (W / 72);
+        context.resolutionY *= x / context.resolutionX;
+        context.resolutionX = x;
+    }
+    if (context.addImageStamp || context.addTextStamp || context.imageFormat == kImageFormatTIFFCMYK ||
+        context.colorMode != 0)
+        return RedrawImage(context, upright, upright.width, upright.height, false, {0, 0, g, h});
+    if (context.imageFormat == 0)
+        context.imageFormat = GetImageFormatOfURL(context.sourceURL);
+    return EmitConvertedImage(context, upright);
+}
+
+// The representations as the pages of one PDF file, each page the image's size in points.
+bool WritePDF(const ImageConversionContext &context) {
+    std::vector<uint8_t> bytes;
+    const bool made = MakeCairoPDF(bytes, [&context](cairo_t *cr) {
+        for (const auto &rep : context.representations) {
+            KitSize size;
+            if (!DrawImagePDFPage(cr, rep->image, nullptr, size))
+                return false;
+        }
+        return true;
+    });
+    return made && WriteDataFile(context.outputURL, bytes) &&
+           ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
+}
+
+// The page drawn on white at twice its size in points; at 72 dots per inch the image is twice the page.
+bool RenderPageImage(const poppler::page &page, DecodedFileImage &image) {
+    const KitSize size = PDFPageSize(page);
+    const double width = std::nearbyint(size.width * 2);
+    const double height = std::nearbyint(size.height * 2);
+    if (!(width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX))
+        return false;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    image.model = ImageColorModel::RGB;
+    image.Allocate();
+    PageBandRows rows(page, 144, image.width, image.height, ImageColorModel::RGB, false, {});
+    const ImageRaster raster = rows.Raster();
+    for (int32_t y = 0; y < image.height; ++y)
+        if (!raster.ReadRow(y, false, image.samples.data() + image.BytesPerRow() * y))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ConvertImageWithResize(ImageConversionContext &context, const ImageResizeOptions &resizeOptions) {
+    ResolutionFromOptions(context, resizeOptions);
+    double W = 0;
+    double H = 0;
+    switch (resizeOptions.unit) {
+    case kUnitPercent:
+        W = resizeOptions.width / 100 * CurrentPixelWidth(context);
+        H = resizeOptions.height / 100 * CurrentPixelHeight(context);
+        break;
+    case kUnitPixels:
+        W = resizeOptions.width;
+        H = resizeOptions.height;
+        break;
+    case kUnitPoints:
+        W = resizeOptions.width * context.resolutionX / 72;
+        H = resizeOptions.height * context.resolutionY / 72;
+        break;
+    default:
+        W = UnitToPoints(resizeOptions.unit, resizeOptions.width) * context.resolutionX / 72;
+        H = UnitToPoints(resizeOptions.unit, resizeOptions.height) * context.resolutionY / 72;
+        break;
+    }
+    return ConvertImageRepresentations(context, resizeOptions, W, H);
+}
+
+void PrepareNextRepresentation(ImageConversionContext &context, double &width, double &height,
+                               ImageResizeOptions &resizeOptions) {
+    if (context.resizeOptionsHandler)
+        context.resizeOptionsHandler(context, resizeOptions, context.resizeOptionsUserData);
+    switch (resizeOptions.unit) {
+    case kUnitPercent:
+        width = resizeOptions.width / 100 * CurrentPixelWidth(context);
+        height = resizeOptions.height / 100 * CurrentPixelHeight(context);
+        break;
+    case kUnitPixels:
+    case kUnitPoints:
+        ResolutionFromOptions(context, resizeOptions);
+        break;
+    default:
+        resizeOptions.width = UnitToPoints(resizeOptions.unit, resizeOptions.width);
+        resizeOptions.height = UnitToPoints(resizeOptions.unit, resizeOptions.height);
+        ResolutionFromOptions(context, resizeOptions);
+        break;
+    }
+}
+
+bool ConvertImageRepresentations(ImageConversionContext &context, ImageResizeOptions resizeOptions,
+                                 double width, double height) {
+    if (context.representations.empty())
+        return false;
+    const size_t count = context.encodedDataHandler ? context.representations.size() : 1;
+    bool result = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            context.currentRepresentation = context.representations[i];
+            PrepareNextRepresentation(context, width, height, resizeOptions);
+        }
+        if (!context.currentRepresentation)
+            continue;
+        const DecodedFileImage &image = context.currentRepresentation->image;
+        if (resizeOptions.resizeEnabled)
+            result = ResizeAndRedraw(context, image, resizeOptions, width, height);
+        else
+            result = ChangeResolution(context, image, width, height);
+    }
+    return result;
+}
+
+bool ConvertImageRepresentationsAsIs(ImageConversionContext &context) {
+    const auto &reps = context.representations;
+    if (reps.empty())
+        return false;
+    if (!context.currentRepresentation)
+        context.currentRepresentation = reps.front();
+    if (context.imageFormat == 0)
+        context.imageFormat = GetImageFormatOfURL(context.sourceURL);
+    if (context.imageFormat == kImageFormatPDF)
+        return WritePDF(context);
+    const fs::path destination = context.outputURL;
+    std::string extension = destination.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    const std::string baseName = destination.stem().string();
+    fs::path folder;
+    if (reps.size() > 1) {
+        folder = destination.parent_path() / baseName;
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return false;
+    }
+    bool result = false;
+    for (const auto &rep : reps) {
+        if (context.resolutionFromSource) {
+            const KitSize size = rep->Size();
+            context.resolutionX = rep->PixelWidth() / (size.width / 72);
+            context.resolutionY = rep->PixelHeight() / (size.height / 72);
+        }
+        if (!folder.empty())
+            context.outputURL = GetUniqueFileURL(folder, baseName, extension, false);
+        result = EmitAsStored(context, rep->image);
+    }
+    context.outputURL = destination;
+    return result;
+}
+
+namespace {
+
+// Loads the source into a cleared context and takes the output settings both converters share.
+bool LoadConversion(ImageConversionContext &context, const ImageConversion &conversion) {
+    InitImageConversionContext(context);
+    if (!LoadSourceImage(context, conversion.sourceURL))
+        return false;
+    SetOutputOptions(context, conversion.options.imageFormat, conversion.destinationURL,
+                     conversion.options.quality);
+    context.keepMetadata = conversion.options.keepMetadata;
+    context.fileAttributes = conversion.fileAttributes;
+    return true;
+}
+
+} // namespace
+
+bool ChangeImageFormat(ImageConversion *conversion) {
+    if (!conversion || conversion->sourceURL.empty() || conversion->destinationURL.empty())
+        return false;
+    ImageConversionContext context;
+    bool result = false;
+    if (LoadConversion(context, *conversion)) {
+        const double resolution = static_cast<double>(conversion->options.resolution);
+        SetOutputResolution(context, resolution, resolution);
+        SetResolutionFromSource(context, resolution == 0);
+        result = ConvertImageRepresentationsAsIs(context);
+    }
+    DestroyImageConversionContext(context);
+    return result;
+}
+
+bool ConvertImageFile(ImageConversion *conversion) {
+    if (!conversion || conversion->sourceURL.empty() ||
+        (conversion->destinationURL.empty() && !conversion->returnImage))
+        return false;
+    ImageConversionContext context;
+    bool result = false;
+    if (LoadConversion(context, *conversion)) {
+        SetColorMode(context, conversion->options.colorMode);
+        // This road draws every image upright.
+        for (auto &rep : context.representations) {
+            auto upright = std::make_shared<KitImageRep>();
+            upright->image = UprightImage(rep->image);
+            rep = std::move(upright);
+        }
+        context.currentRepresentation = context.representations.front();
+        if (conversion->addTextWatermark)
+            SetStampOptions(context, conversion->watermarkOptions, true);
+        if (conversion->addImageWatermark)
+            SetStampOptions(context, conversion->watermarkOptions, false);
+        context.rotationAngle = conversion->rotationAngle;
+        context.flipFlags = conversion->flipFlags;
+        context.returnImage = conversion->returnImage;
+        result = ConvertImageWithResize(context, conversion->resizeOptions);
+        if (result && conversion->returnImage)
+            conversion->resultImage = context.resultImage;
+    }
+    DestroyImageConversionContext(context);
+    return result;
+}
+
+bool ConvertPDFImageRepPages(ImageConversionContext &context) {
+    if (!context.pdfImageRep || !context.pdfImageRep->document)
+        return false;
+    const poppler::document &document = *context.pdfImageRep->document;
+    const fs::path folder = context.outputURL;
+    const std::string name = context.sourceURL.stem().string();
+    const std::string extension = GetOutputFileExtension(context);
+    bool result = false;
+    for (int i = 0; i < document.pages(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", i + 1);
+        fs::path output = folder / (name + "-" + number);
+        if (!extension.empty())
+            output += "." + extension;
+        const std::unique_ptr<poppler::page> page(document.create_page(i));
+        auto rep = std::make_shared<KitImageRep>();
+        try {
+            result = page && RenderPageImage(*page, rep->image);
+        } catch (const XException &) {
+            result = false;
+        }
+        if (!result)
+            continue;
+        auto image = std::make_shared<KitImage>();
+        image->url = context.sourceURL;
+        image->representations.push_back(rep);
+        context.sourceImage = image;
+        context.representations = image->representations;
+        context.currentRepresentation = rep;
+        context.outputURL = output;
+        result = ConvertImageRepresentationsAsIs(context);
+        context.outputURL = folder;
+    }
+    return result;
+}

@@ -1,0 +1,174 @@
+#include "imaging/SourceImageLoading.h"
+
+#include "FVUtil.h"
+#include "XException.h"
+#include "image/DecodeXPSImage.h"
+#include "imageio/ImageDecoder.h"
+#include "kit/ImageFormats.h"
+#include "webp/WebPConversion.h"
+
+#include <poppler-document.h>
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t FormatOfKind(ImageFileKind kind) {
+    switch (kind) {
+    case ImageFileKind::JPEG:
+        return kImageFormatJPEG;
+    case ImageFileKind::PNG:
+        return kImageFormatPNG;
+    case ImageFileKind::TIFF:
+        return kImageFormatTIFF;
+    case ImageFileKind::GIF:
+        return kImageFormatGIF;
+    case ImageFileKind::BMP:
+        return kImageFormatBMP;
+    case ImageFileKind::JPEG2000:
+        return kImageFormatJPEG2000;
+    case ImageFileKind::ICO:
+        return kImageFormatWindowsIcon;
+    case ImageFileKind::PSD:
+        return kImageFormatPhotoshop;
+    case ImageFileKind::OpenEXR:
+        return kImageFormatOpenEXR;
+    case ImageFileKind::ICNS:
+        return kImageFormatAppleIcon;
+    case ImageFileKind::TGA:
+        return kImageFormatTGA;
+    case ImageFileKind::SGI:
+        return kImageFormatSGI;
+    default:
+        return 0;
+    }
+}
+
+const KitImageRep *Current(const ImageConversionContext &context) {
+    return context.currentRepresentation.get();
+}
+
+// Decodes a WebP file into a temporary TIFF file; empty when that fails.
+fs::path DecodeWebPFile(const fs::path &url) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadSourceFileBytes(url);
+    } catch (const XException &) {
+        return {};
+    }
+    const std::optional<fs::path> temporary = GetTemporaryURL();
+    if (bytes.empty() || !temporary)
+        return {};
+    fs::path tiff = *temporary;
+    tiff += ".tif";
+    std::error_code ignored;
+    fs::remove(*temporary, ignored);
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) ||
+        DecodeWebPToTiffFile(bytes.data(), bytes.size(), config, tiff) != 0 || !fs::exists(tiff, ignored))
+        return {};
+    return tiff;
+}
+
+} // namespace
+
+std::shared_ptr<KitImage> ReadImageFile(const fs::path &url) {
+    const std::vector<uint8_t> bytes = ReadSourceFileBytes(url);
+    std::vector<DecodedFileImage> images = DecodeImageFile(bytes.data(), bytes.size());
+    auto image = std::make_shared<KitImage>();
+    image->url = url;
+    image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
+    for (DecodedFileImage &decoded : images) {
+        auto rep = std::make_shared<KitImageRep>();
+        rep->image = std::move(decoded);
+        image->representations.push_back(std::move(rep));
+    }
+    return image;
+}
+
+bool LoadSourceImage(ImageConversionContext &context, const fs::path &url) {
+    context.sourceURL = url;
+    bool webp = url.extension() == ".webp";
+    try {
+        context.sourceImage = ReadImageFile(url);
+    } catch (const XException &error) {
+        context.sourceImage.reset();
+        webp = webp || error.code == kImageUnknownFormat;
+    }
+    if (!context.sourceImage || context.sourceImage->representations.empty()) {
+        const fs::path tiff = webp ? DecodeWebPFile(url) : fs::path();
+        if (tiff.empty())
+            return false;
+        context.sourceURL = tiff;
+        context.sourceIsTemporary = 1;
+        try {
+            context.sourceImage = ReadImageFile(tiff);
+        } catch (const XException &) {
+            context.sourceImage.reset();
+        }
+    }
+    if (!context.sourceImage)
+        return false;
+    context.representations = context.sourceImage->representations;
+    context.currentRepresentation =
+        context.representations.empty() ? nullptr : context.representations.front();
+    return context.currentRepresentation != nullptr;
+}
+
+bool LoadSourcePDFImageRep(ImageConversionContext &context, const fs::path &url) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadSourceFileBytes(url);
+    } catch (const XException &) {
+        return context.pdfImageRep != nullptr;
+    }
+    auto rep = std::make_shared<KitPDFImageRep>();
+    rep->bytes.assign(bytes.begin(), bytes.end());
+    rep->document.reset(
+        poppler::document::load_from_raw_data(rep->bytes.data(), static_cast<int>(rep->bytes.size())));
+    if (!rep->document)
+        return context.pdfImageRep != nullptr;
+    context.pdfImageRep = std::move(rep);
+    return true;
+}
+
+bool CreateImageFromData(const std::vector<uint8_t> &data, std::shared_ptr<KitImageRep> &image) {
+    try {
+        std::vector<DecodedFileImage> images = DecodeImageFile(data.data(), data.size());
+        if (images.empty())
+            return false;
+        image = std::make_shared<KitImageRep>();
+        image->image = std::move(images.front());
+        return true;
+    } catch (const XException &) {
+        return false;
+    }
+}
+
+int32_t CurrentPixelWidth(const ImageConversionContext &context) {
+    return Current(context) ? Current(context)->PixelWidth() : 0;
+}
+
+int32_t CurrentPixelHeight(const ImageConversionContext &context) {
+    return Current(context) ? Current(context)->PixelHeight() : 0;
+}
+
+KitSize CurrentSizeInPoints(const ImageConversionContext &context) {
+    return Current(context) ? Current(context)->Size() : KitSize{};
+}
+
+bool CurrentHasAlpha(const ImageConversionContext &context) {
+    return Current(context) && Current(context)->HasAlpha();
+}
+
+double SourceResolutionX(const ImageConversionContext &context) {
+    const KitSize size = CurrentSizeInPoints(context);
+    return size.width > 0 ? CurrentPixelWidth(context) / size.width * 72 : 72;
+}
+
+double SourceResolutionY(const ImageConversionContext &context) {
+    const KitSize size = CurrentSizeInPoints(context);
+    return size.height > 0 ? CurrentPixelHeight(context) / size.height * 72 : 72;
+}

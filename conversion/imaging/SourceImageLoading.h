@@ -1,0 +1,38 @@
+// Reading the source of the image converters: every image of an image file (WebP through a temporary
+// TIFF file), a PDF file as an image, encoded bytes back into an image, and the accessors of the
+// representation being converted.
+#pragma once
+
+#include "kit/ImageFormatOfURL.h"
+
+#include "kit/ImageConversionContext.h"
+#include "kit/KitImage.h"
+#include "kit/SourceFileBytes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+// The image of a file with every representation it holds. Throws kSourceFileUnreadable,
+// kSourceFileTooLarge and the codes of DecodeImageFile (ImageDecoder.h); WebP files are not read here.
+std::shared_ptr<KitImage> ReadImageFile(const std::filesystem::path &url);
+
+// Reads all representations of the file into the context and takes the first as the current one;
+// sourceURL becomes the URL. A WebP file (by its extension or its signature) is decoded into a temporary
+// TIFF file first, which becomes the source and is deleted with the context. True when an image with a
+// current representation was read.
+bool LoadSourceImage(ImageConversionContext &context, const std::filesystem::path &url);
+// Reads a PDF file into pdfImageRep; false when it cannot be read and no representation was there.
+bool LoadSourcePDFImageRep(ImageConversionContext &context, const std::filesystem::path &url);
+// The first image of encoded bytes; false when none can be read.
+bool CreateImageFromData(const std::vector<uint8_t> &data, std::shared_ptr<KitImageRep> &image);
+
+// Of the current representation (0 or false without one).
+int32_t CurrentPixelWidth(const ImageConversionContext &context);
+int32_t CurrentPixelHeight(const ImageConversionContext &context);
+KitSize CurrentSizeInPoints(const ImageConversionContext &context);
+bool CurrentHasAlpha(const ImageConversionContext &context);
+// Pixel width over width in points, times 72 (likewise vertically); 72 without a representation.
+double SourceResolutionX(const ImageConversionContext &context);
+double SourceResolutionY(const ImageConversionContext &context);

@@ -1,0 +1,41 @@
+// The working record of one run of the PDF image extractor: the kit's converter context with the image
+// names, the document's objects and what was already written or is being walked.
+#pragma once
+
+#include "kit/ImageConversionContext.h"
+
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+class QPDF;
+
+struct PDFImageExtractionContext : ImageConversionContext {
+    // The base name, an underscore, the word for page, the page number and an underscore.
+    std::string imageNamePrefix;
+    // The number of the next image of the current page; 1 at the start of each page.
+    int64_t imageCounter = 0;
+    // The current page's ColorSpace resources, for colour spaces given by name.
+    QPDFObjectHandle pageColorSpaces;
+    // The folder the images are written to.
+    std::filesystem::path destinationFolder;
+    // The document's objects, read through qpdf.
+    std::shared_ptr<QPDF> objects;
+    // Image XObjects already written, each written once.
+    std::set<QPDFObjGen> savedImages;
+    // Form XObjects being walked.
+    std::set<QPDFObjGen> walkingForms;
+};
+
+// Clears the context (InitImageConversionContext, counter 0).
+void InitPDFImageExtractionContext(PDFImageExtractionContext &context);
+// The same as InitPDFImageExtractionContext.
+void ResetPDFImageExtractionContext(PDFImageExtractionContext &context);
+// Releases what DestroyImageConversionContext releases, and the document's objects and the page's colour
+// spaces.
+void ReleasePDFImageExtractionContext(PDFImageExtractionContext &context);

@@ -1,0 +1,330 @@
+#include "pdftoimages/PDFToImages.h"
+
+#include "FVUtil.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/ImageEmission.h"
+#include "imaging/UnitConversion.h"
+#include "kit/ImageFormats.h"
+#include "kit/KitPDFDocument.h"
+#include "pdfread/PDFPageSize.h"
+#include "pdfread/PageBandRows.h"
+#include "pdftoimages/MultiPageTIFF.h"
+#include "stream/XSafeOutputFile.h"
+
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kUnitPercent = 1;
+constexpr int32_t kUnitPixels = 2;
+constexpr int32_t kUnitPoints = 6;
+constexpr int64_t kBigTIFFBytes = int64_t{3} << 30;
+
+struct PageJob {
+    int64_t pageNumber;
+    int64_t pageIndex;
+    fs::path outputURL;
+    // Whether the output name was claimed for this run, rather than taken from a file to replace.
+    bool claimed = false;
+};
+
+// What the page jobs of one conversion share. Jobs only read it, except `failed`, which they only set.
+struct PageLoop {
+    ImageConversionContext &context;
+    bool resizeOutput;
+    ImageResizeOptions resizeOptions;
+    double scale;
+    int64_t pagesInRange;
+    TIFF *tiff = nullptr;
+    std::atomic<bool> failed{false};
+};
+
+bool IsCancelled(const ImageConversionContext &context) {
+    return context.observer && context.observer->IsConversionCancelled();
+}
+
+int64_t DecimalDigits(int64_t value) {
+    int64_t digits = 1;
+    for (; value >= 10; value /= 10)
+        ++digits;
+    return digits;
+}
+
+// The page's scale with the resize options applied to its size in points.
+double ResizedScale(const PageLoop &loop, double w, double h) {
+    const ImageResizeOptions &resize = loop.resizeOptions;
+    double W = resize.width;
+    double H = resize.height;
+    if (resize.unit == kUnitPercent) {
+        W = resize.width / 100 * w;
+        H = resize.height / 100 * h;
+    }
+    double s;
+    if (H == 0 && W > 0)
+        s = W / w;
+    else if (W == 0 && H > 0)
+        s = H / h;
+    else {
+        s = W / w;
+        if (std::nearbyint(s * h) > H)
+            s = H / h;
+    }
+    return resize.unit == kUnitPixels ? s : loop.scale * s;
+}
+
+ImageColorModel ModelOf(const ImageConversionContext &context) {
+    if (context.imageFormat == kImageFormatTIFFCMYK || context.colorMode == 2)
+        return ImageColorModel::CMYK;
+    if (context.colorMode == 3)
+        return ImageColorModel::Gray;
+    return ImageColorModel::RGB;
+}
+
+// Renders and writes one page; false when the page failed. A page without a usable box is skipped.
+bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob &job) {
+    ImageConversionContext &context = loop.context;
+    const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(job.pageNumber - 1)));
+    if (!page)
+        return false;
+    const KitSize size = PDFPageSize(*page);
+    if (size.width == 0 || size.height == 0)
+        return true;
+    const double w = size.width;
+    const double h = size.height;
+
+    const double scale = loop.resizeOutput ? ResizedScale(loop, w, h) : loop.scale;
+    const double width = std::nearbyint(scale * w);
+    const double height = std::nearbyint(scale * h);
+    if (!(width >= 1 && height >= 1 && width <= std::numeric_limits<int32_t>::max() &&
+          height <= std::numeric_limits<int32_t>::max()))
+        return false;
+
+    ImageColorModel model = ModelOf(context);
+    bool expandGray = false;
+    const bool multiPage = loop.tiff != nullptr;
+    if (!multiPage) {
+        const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
+        if (!encoder)
+            return false;
+        if (!encoder->Accepts(model)) {
+            expandGray = model == ImageColorModel::Gray;
+            model = ImageColorModel::RGB;
+        }
+    }
+    if (IsCancelled(context))
+        return false;
+    PageBandRows rows(*page, scale * 72, static_cast<int32_t>(width), static_cast<int32_t>(height), model,
+                      expandGray, [&context] { return IsCancelled(context); });
+    if (!rows.IsReady())
+        return false;
+    const ImageRaster raster = rows.Raster();
+    if (multiPage)
+        return WriteTIFFPageRows(loop.tiff, raster, context.resolutionX, context.resolutionY, job.pageIndex,
+                                 loop.pagesInRange);
+    if (loop.failed.load() || IsCancelled(context))
+        return false;
+    return EmitImage(context, raster, job.outputURL);
+}
+
+void RasterizePDFPage(PageLoop &loop, const poppler::document &document, const PageJob &job) {
+    ImageConversionContext &context = loop.context;
+    if (loop.failed.load())
+        return;
+    if (context.observer) {
+        if (context.observer->IsConversionCancelled())
+            return;
+        if (context.progressSelector)
+            context.progressSelector(context.observer,
+                                     job.pageNumber + (context.pageRangeGiven ? context.firstPage - 1 : 0));
+    }
+    bool written = false;
+    try {
+        written = RenderPage(loop, document, job);
+    } catch (const std::bad_alloc &) {
+        written = false;
+    }
+    if (!written)
+        loop.failed.store(true);
+}
+
+// Runs the jobs on `workers` threads, each with its own parse of the document.
+void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned workers) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        const std::unique_ptr<poppler::document> document = loop.context.pdfDocument->Copy();
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            if (!document)
+                loop.failed.store(true);
+            else
+                RasterizePDFPage(loop, *document, jobs[i]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers; ++i)
+        threads.emplace_back(work);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+bool OpenSourcePDF(ImageConversionContext &context, const fs::path &url) {
+    context.sourceURL = url;
+    context.pdfDocument = KitPDFDocument::Open(url);
+    return context.pdfDocument != nullptr;
+}
+
+bool IsSourcePDFEncrypted(const ImageConversionContext &context) {
+    return context.pdfDocument && context.pdfDocument->IsEncrypted();
+}
+
+bool UnlockSourcePDF(ImageConversionContext &context) {
+    if (!context.pdfDocument || !context.password)
+        return false;
+    return context.pdfDocument->Unlock(*context.password);
+}
+
+bool IsSourcePDFLockedWithPassword(ImageConversionContext &context) {
+    return IsSourcePDFEncrypted(context) && context.pdfDocument->IsLocked() && !UnlockSourcePDF(context);
+}
+
+bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
+                       const ImageResizeOptions &resizeOptions) {
+    if (!context.pdfDocument || context.pdfDocument->IsLocked())
+        return false;
+    ImageResizeOptions resize = resizeOptions;
+    if (resizeOutput && resize.unit != kUnitPercent && resize.unit != kUnitPixels &&
+        resize.unit != kUnitPoints) {
+        resize.width = UnitToPoints(resize.unit, resize.width);
+        resize.height = UnitToPoints(resize.unit, resize.height);
+    }
+    const int64_t count = context.pdfDocument->PageCount();
+    int64_t first = 0, last = 0;
+    ResolvePageRange(context, count, first, last);
+
+    if (context.resolutionX != 0 && context.resolutionY == 0)
+        context.resolutionY = context.resolutionX;
+    if (context.resolutionX == 0)
+        context.resolutionX = context.resolutionY;
+    if (context.resolutionX == 0)
+        context.resolutionX = context.resolutionY = 72;
+    PageLoop loop{context, resizeOutput, resize, std::max(context.resolutionX, context.resolutionY) / 72,
+                  last - first + 1};
+
+    bool success = false;
+    const std::string baseName =
+        !context.baseName.empty() ? context.baseName : GetBaseNameStringFromURL(context.sourceURL, &success);
+    if (first == last && context.imageFormat == kImageFormatMultiPageTIFF)
+        context.imageFormat = kImageFormatTIFF;
+    const bool multiPage = context.imageFormat == kImageFormatMultiPageTIFF;
+    const std::string extension = GetImageFileExtension(context.imageFormat);
+    const fs::path folder = context.outputURL;
+
+    unsigned workers = 1;
+    if (context.useMultipleThreads)
+        workers = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+
+    std::vector<PageJob> jobs;
+    std::unique_ptr<XSafeOutputFile> tiffFile;
+    fs::path tiffURL;
+    bool tiffClaimed = false;
+    int64_t written = 0;
+    for (int64_t p = first, i = 0; p <= last; ++p, ++i) {
+        if (IsCancelled(context))
+            break;
+        const int64_t number = context.pageRangeGiven ? p + context.firstPage - 1 : p;
+        std::string name = baseName;
+        if (count > 1 && !multiPage) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "-%0*lld", static_cast<int>(DecimalDigits(count)),
+                          static_cast<long long>(number));
+            name += suffix;
+        }
+        PageJob job{p, i, {}};
+        if (!multiPage || i == 0)
+            job.outputURL =
+                GetUniqueFileURL(folder, name, extension, context.overwriteExisting, &job.claimed);
+        if (multiPage) {
+            if (i == 0) {
+                tiffURL = job.outputURL;
+                tiffClaimed = job.claimed;
+                tiffFile = std::make_unique<XSafeOutputFile>();
+                const int64_t pageBytes = static_cast<int64_t>(loop.scale * loop.scale * 612 * 792 * 4);
+                if (tiffFile->TryOpen(tiffURL))
+                    loop.tiff = OpenMultiPageTIFF(tiffFile->WritePath(),
+                                                  pageBytes > kBigTIFFBytes /
+                                                                  std::max<int64_t>(loop.pagesInRange, 1));
+                if (!loop.tiff) {
+                    loop.failed.store(true);
+                    break;
+                }
+            }
+            RasterizePDFPage(loop, context.pdfDocument->Document(), job);
+            if (loop.failed.load())
+                break;
+            ++written;
+            continue;
+        }
+        jobs.push_back(std::move(job));
+    }
+
+    if (multiPage) {
+        if (loop.tiff)
+            TIFFClose(loop.tiff);
+        if (written != loop.pagesInRange || !tiffFile->Commit())
+            loop.failed.store(true);
+        if (loop.failed.load() && tiffClaimed)
+            ReleaseFileClaim(tiffURL);
+    } else if (workers > 1 && jobs.size() > 1) {
+        RunOnWorkers(loop, jobs, std::min<unsigned>(workers, static_cast<unsigned>(jobs.size())));
+    } else {
+        for (const PageJob &job : jobs)
+            RasterizePDFPage(loop, context.pdfDocument->Document(), job);
+    }
+    // Names claimed for pages that were not written.
+    for (const PageJob &job : jobs)
+        if (job.claimed)
+            ReleaseFileClaim(job.outputURL);
+    if (loop.failed.load())
+        context.succeeded = 0;
+    return context.succeeded != 0;
+}
+
+bool ConvertPDFToImages(ImageConversion *conversion) {
+    if (!conversion || conversion->sourceURL.empty() || conversion->destinationURL.empty())
+        return false;
+    ImageConversionContext context;
+    InitImageConversionContext(context);
+    SetPassword(context, conversion->options.password);
+    bool result = false;
+    if (OpenSourcePDF(context, conversion->sourceURL) &&
+        (!IsSourcePDFEncrypted(context) || UnlockSourcePDF(context))) {
+        SetOutputNaming(context, conversion->baseName, conversion->pageRangeGiven,
+                        conversion->overwriteExisting);
+        SetPageRange(context, conversion->options.firstPage, conversion->options.lastPage,
+                     conversion->options.pageRangeType);
+        SetProgressObserver(context, conversion->progressCallback);
+        SetOutputOptions(context, conversion->options.imageFormat, conversion->destinationURL,
+                         conversion->options.quality);
+        SetOutputResolution(context, static_cast<double>(conversion->options.resolution),
+                            static_cast<double>(conversion->options.resolution));
+        SetColorMode(context, conversion->options.colorMode);
+        SetUseMultipleThreads(context, conversion->useMultipleThreads);
+        result = RasterizePDFPages(context, conversion->resizeOutput, conversion->resizeOptions);
+    }
+    DestroyImageConversionContext(context);
+    return result;
+}

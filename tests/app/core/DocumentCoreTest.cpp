@@ -1,0 +1,490 @@
+// The document core without a window: the conversion for viewing into the cache folder, the four
+// commands into a scratch folder, cancellation, failures, settings, numeric fields and the alert.
+
+#include "AppTestCase.h"
+#include "FileBytes.h"
+#include "SampleDocument.h"
+#include "ScratchFolder.h"
+#include "controls/CustomAlert.h"
+#include "controls/NumberFields.h"
+#include "core/ConversionSettings.h"
+#include "core/Document.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+// Stands in for the window and records what the document asked of it.
+struct RecordingUI : DocumentUI {
+    std::vector<QString> resets, updates;
+    std::vector<std::filesystem::path> displayed, opened;
+    QString failure;
+    bool closed = false;
+    int begun = 0, ended = 0;
+    QString alertTitle;
+    int64_t answer = 1;
+    Document *cancelAtReset = nullptr;
+
+    void BeginProgressSheet() override { ++begun; }
+    void ResetPageProcessingProgressBar(std::optional<int64_t>, const QString &label) override {
+        resets.push_back(label);
+        if (cancelAtReset)
+            cancelAtReset->cancelConversion();
+    }
+    void UpdatePageProgressStatus(const QString &label) override { updates.push_back(label); }
+    void EndProgressSheet() override { ++ended; }
+    int64_t ShowAlert(const QString &title, const QString &, const QString &, const QString &) override {
+        alertTitle = title;
+        return answer;
+    }
+    void OpenDestination(const std::filesystem::path &folder) override { opened.push_back(folder); }
+    void DisplayConvertedXPSFile(const std::filesystem::path &pdf) override { displayed.push_back(pdf); }
+    void ShowViewingFailure(const QString &message) override { failure = message; }
+    void CloseDocumentWindowOnCancel() override { closed = true; }
+};
+
+void RunToEnd(Document &document) {
+    QVERIFY(WaitFor([&] { return !document.IsConverting(); }));
+    QCoreApplication::processEvents();
+}
+
+// A document reporting to a recording window, and the options of one command into a scratch folder.
+struct CommandRun {
+    ScratchFolder out;
+    RecordingUI ui;
+    Document document{&ui};
+    ConversionOptions options;
+
+    explicit CommandRun(ConversionCommand command) {
+        options.command = command;
+        options.folder = out.Path();
+    }
+    // Runs the command with the options to its end; false when it does not start.
+    bool Run() {
+        if (!document.StartCommand(options))
+            return false;
+        RunToEnd(document);
+        return true;
+    }
+};
+
+} // namespace
+
+class DocumentCoreTest : public AppTestCase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MakeSample("Sample.xps"); }
+    void init() { FreshHome(); }
+    void cleanup() { DropHome(); }
+
+    void viewingConversionWritesLetterPagesIntoTheCache() {
+        RecordingUI ui;
+        Document document(&ui);
+        QVERIFY(document.ReadFromURL(m_Sample));
+        QCOMPARE(document.sourceURLDict()->numOfPages, 4);
+        QVERIFY(document.StartViewingConversion());
+        RunToEnd(document);
+        QCOMPARE(ui.displayed.size(), size_t(1));
+        const std::filesystem::path pdf = ui.displayed[0];
+        QCOMPARE(pdf.parent_path(), m_Home->CacheFolder());
+        QVERIFY(pdf.filename().string().starts_with("XPStoPDF"));
+        QCOMPARE(pdf.extension().string(), std::string(".pdf"));
+        QCOMPARE(FileNames(m_Home->CacheFolder()), std::vector<std::string>{pdf.filename().string()});
+        QCOMPARE(PDFPageCount(pdf), 4);
+        for (int page = 1; page <= 4; ++page)
+            QCOMPARE(PDFPageSize(pdf, page), std::string("612 x 792"));
+        const std::string text = PDFText(pdf);
+        QVERIFY(text.find("Folivo sample document") != std::string::npos);
+        QVERIFY(text.find("Page 4 of 4") != std::string::npos);
+        QCOMPARE(ui.resets, std::vector<QString>{QStringLiteral("Reading…")});
+        QCOMPARE(ui.updates.back(), QStringLiteral("Reading page 4"));
+        QCOMPARE(ui.begun, 1);
+        QCOMPARE(ui.ended, 1);
+        QVERIFY(ui.alertTitle.isEmpty());
+        QCOMPARE(document.PDFFilePath(), pdf);
+    }
+
+    void cancelledViewingLeavesNoCacheFileAndClosesTheWindow() {
+        RecordingUI ui;
+        Document document(&ui);
+        ui.cancelAtReset = &document;
+        QVERIFY(document.ReadFromURL(m_Sample));
+        QVERIFY(document.StartViewingConversion());
+        RunToEnd(document);
+        QVERIFY(ui.closed);
+        QVERIFY(ui.displayed.empty());
+        QVERIFY(FileNames(m_Home->CacheFolder()).empty());
+    }
+
+    void fileThatVanishedOrIsDamagedIsReportedAndNotCached_data() {
+        QTest::addColumn<bool>("vanish");
+        QTest::newRow("vanished after opening") << true;
+        QTest::newRow("page markup damaged") << false;
+    }
+    void fileThatVanishedOrIsDamagedIsReportedAndNotCached() {
+        QFETCH(bool, vanish);
+        const std::filesystem::path file = m_Folder / "Broken.xps";
+        if (vanish)
+            std::filesystem::copy_file(m_Sample, file, std::filesystem::copy_options::overwrite_existing);
+        else
+            WriteDamagedPagePackage(file);
+        RecordingUI ui;
+        Document document(&ui);
+        QVERIFY(document.ReadFromURL(file));
+        if (vanish)
+            std::filesystem::remove(file);
+        QVERIFY(document.StartViewingConversion());
+        RunToEnd(document);
+        QVERIFY(ui.failure.contains(QStringLiteral("“Broken.xps”")));
+        QVERIFY(ui.displayed.empty());
+        QVERIFY(!ui.closed);
+        QVERIFY(FileNames(m_Home->CacheFolder()).empty());
+        std::filesystem::remove(file);
+    }
+
+    void filesThatAreNoXPSDocumentsDoNotOpen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("text named .xps") << "text.xps" << QByteArray("hello") << false;
+        QTest::newRow("empty .oxps") << "empty.oxps" << QByteArray() << false;
+        QTest::newRow("sample named .pdf") << "sample.pdf" << QByteArray() << false;
+        QTest::newRow("sample named .OXPS") << "sample.OXPS" << QByteArray() << true;
+    }
+    void filesThatAreNoXPSDocumentsDoNotOpen() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        const std::filesystem::path file = m_Folder / name.toStdString();
+        if (name.startsWith(QLatin1String("sample")))
+            std::filesystem::copy_file(m_Sample, file, std::filesystem::copy_options::overwrite_existing);
+        else
+            WriteFileBytes(file, std::string_view(bytes.constData(), size_t(bytes.size())));
+        RecordingUI ui;
+        Document document(&ui);
+        QCOMPARE(document.ReadFromURL(file), opens);
+        QCOMPARE(document.sourceURLDict().has_value(), opens);
+        std::filesystem::remove(file);
+    }
+
+    void saveAsPDFTwiceNumbersTheSecondFile() {
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        run.options.folder = run.out / "new";
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out / "new"), (std::vector<std::string>{"Sample 1.pdf", "Sample.pdf"}));
+        QCOMPARE(PDFPageCount(run.out / "new/Sample 1.pdf"), 4);
+        QCOMPARE(PDFPageSize(run.out / "new/Sample.pdf", 2), std::string("612 x 792"));
+        QCOMPARE(run.ui.alertTitle, QStringLiteral("The document was saved as PDF."));
+        QVERIFY(run.ui.opened.empty());
+        QVERIFY(FileNames(m_Home->CacheFolder()).empty());
+    }
+
+    void saveAsPDFOfAPageSpan() {
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        run.ui.answer = 0; // the alternate button opens the chosen folder
+        run.options.pageRangeType = kXPSPageSpan;
+        run.options.startPage = 2;
+        run.options.endPage = 3;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QCOMPARE(PDFPageCount(run.out / "Sample.pdf"), 2);
+        const std::string text = PDFText(run.out / "Sample.pdf");
+        QVERIFY(text.find("Page 2 of 4") != std::string::npos);
+        QVERIFY(text.find("Page 1 of 4") == std::string::npos);
+        QCOMPARE(run.ui.opened, std::vector<std::filesystem::path>{run.out.Path()});
+    }
+
+    void convertToTextWritesTheEncodingAsked_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("bom");
+        QTest::newRow("UTF-8") << int(kXPSConvertToUTF8Text) << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-16") << int(kXPSConvertToUTF16Text) << QByteArray("\xFF\xFE");
+    }
+    void convertToTextWritesTheEncodingAsked() {
+        QFETCH(int, type);
+        QFETCH(QByteArray, bom);
+        CommandRun run(ConversionCommand::ConvertToText);
+        run.options.textType = type;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"Sample.txt"});
+        const std::string bytes = ReadFileBytes(run.out / "Sample.txt");
+        QVERIFY(bytes.starts_with(bom.toStdString()));
+        const QString text = type == kXPSConvertToUTF8Text
+                                 ? QString::fromUtf8(bytes.data() + 3, qsizetype(bytes.size() - 3))
+                                 : QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data() + 2),
+                                                      qsizetype(bytes.size() - 2) / 2);
+        QVERIFY(text.contains(QStringLiteral("Folivo sample document\r\n")));
+        QVERIFY(text.contains(QStringLiteral("Page 3 of 4")));
+        QCOMPARE(run.ui.alertTitle, QStringLiteral("The text of the document was saved."));
+    }
+
+    void extractImagesIntoPerFileFoldersTwice() {
+        CommandRun run(ConversionCommand::ExtractImages);
+        run.options.imageFormat = kImageFormatPNG;
+        run.options.perFileFolder = true;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), (std::vector<std::string>{"Sample", "Sample 1"}));
+        const std::vector<std::string> images = FileNames(run.out / "Sample 1");
+        QCOMPARE(images.size(), size_t(1));
+        QCOMPARE(Tool("identify -format '%m %wx%h'", run.out / "Sample 1" / images[0]),
+                 std::string("PNG 64x48"));
+        QCOMPARE(run.ui.alertTitle, QStringLiteral("The images of the document were extracted."));
+    }
+
+    void cancelledExportsLeaveNothingBehind_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("perFileFolder");
+        QTest::newRow("Save As PDF") << int(ConversionCommand::SaveAsPDF) << false;
+        QTest::newRow("Convert to Text") << int(ConversionCommand::ConvertToText) << false;
+        QTest::newRow("Extract Images") << int(ConversionCommand::ExtractImages) << false;
+        QTest::newRow("Extract Images, per-file folder") << int(ConversionCommand::ExtractImages) << true;
+        QTest::newRow("Convert As Images") << int(ConversionCommand::ConvertAsImages) << true;
+    }
+    void cancelledExportsLeaveNothingBehind() {
+        QFETCH(int, command);
+        QFETCH(bool, perFileFolder);
+        CommandRun run{ConversionCommand(command)};
+        WriteFileBytes(run.out / "kept.txt", std::string_view("already here"));
+        run.ui.cancelAtReset = &run.document;
+        run.options.perFileFolder = perFileFolder;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"kept.txt"});
+        QVERIFY(run.ui.closed);
+        QVERIFY(run.ui.alertTitle.isEmpty());
+    }
+
+    void failedExportLeavesTheFileOfTheSameNameAsItWas_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("existing");
+        QTest::newRow("Save As PDF") << int(ConversionCommand::SaveAsPDF) << "Broken.pdf";
+        QTest::newRow("Convert to Text") << int(ConversionCommand::ConvertToText) << "Broken.txt";
+    }
+    void failedExportLeavesTheFileOfTheSameNameAsItWas() {
+        QFETCH(int, command);
+        QFETCH(QString, existing);
+        CommandRun run{ConversionCommand(command)};
+        const std::filesystem::path source = m_Folder / "Broken.xps";
+        WriteDamagedPagePackage(source);
+        WriteFileBytes(run.out / existing.toStdString(), std::string_view("already here"));
+        QVERIFY(run.document.ReadFromURL(source));
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{existing.toStdString()});
+        QCOMPARE(ReadFileBytes(run.out / existing.toStdString()), std::string("already here"));
+        QVERIFY(run.ui.alertTitle.isEmpty());
+        std::filesystem::remove(source);
+    }
+
+    void convertAsImagesWritesThePagesOfTheRangeAndRemovesItsTemporaryPDF() {
+        CommandRun run(ConversionCommand::ConvertAsImages);
+        run.options.perFileFolder = true;
+        run.options.pageRangeType = kXPSPageSpan;
+        run.options.startPage = 2;
+        run.options.endPage = 3;
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.Run());
+        // Phase one converted pages 1 to 3 of 4; phase two was set to the two pages of the range.
+        QCOMPARE(run.ui.resets.size(), size_t(2));
+        QVERIFY(run.ui.updates.size() >= size_t(3));
+        QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"Sample"});
+        const std::vector<std::string> images = FileNames(run.out / "Sample");
+        QCOMPARE(images.size(), size_t(2));
+        for (const std::string &image : images)
+            QVERIFY(!Tool("identify -format '%m %wx%h'", run.out / "Sample" / image).empty());
+        QVERIFY(!run.ui.alertTitle.isEmpty());
+        QVERIFY(!run.ui.closed);
+    }
+
+    void settingsFollowTheOptions() {
+        ConversionOptions options;
+        options.pdfCompressionTag = 2;
+        options.pdfQualityTag = 50;
+        options.pageRangeType = kXPSSinglePage;
+        options.startPage = 3;
+        XProgressInfo progress;
+        progress.cancelRequested.store(1);
+        XPStoPDFConversionSettings pdf;
+        GetXPStoAllConversionSettings(pdf, options, &progress);
+        QCOMPARE(pdf.pdfImageCompression, 2);
+        QCOMPARE(pdf.quality, 0.5);
+        QCOMPARE(pdf.resolution, 72.0);
+        QCOMPARE(pdf.pageRangeType, int(kXPSSinglePage));
+        QCOMPARE(pdf.startPage, int64_t(3));
+        QCOMPARE(progress.cancelRequested.load(), 0);
+        XPStoPDFConversionSettings text;
+        text.conversionType = kXPSConvertToUTF8Text;
+        GetXPStoAllConversionSettings(text, options, &progress);
+        QCOMPARE(text.pdfImageCompression, 0);
+        QCOMPARE(text.quality, 0.0);
+
+        const std::pair<int, int> extraction[] = {{3, 5}, {7, 6}, {10, 7}, {11, 8}, {4, 4}, {2, 4}, {23, 4}};
+        for (const auto &[tag, type] : extraction)
+            QCOMPARE(ExtractionTypeForImageFormat(tag), type);
+        options.resolution = 300;
+        for (const auto &[format, resolution] :
+             std::vector<std::pair<int, int>>{{4, 300}, {13, 72}, {3, 72}, {23, 300}}) {
+            ImageConversion conversion;
+            options.imageFormat = format;
+            GetConversionSettings(conversion, options);
+            QCOMPARE(conversion.options.resolution, int64_t(resolution));
+            QCOMPARE(conversion.options.colorMode, 1);
+        }
+        QVERIFY(ResolutionBoxEnabledForFormat(13));
+        QVERIFY(ResolutionBoxEnabledForFormat(7));
+        QVERIFY(!ResolutionBoxEnabledForFormat(3));
+    }
+
+    void pageRangesAndResolutionsAreChecked() {
+        QVERIFY(!PageRangeIsValid(kXPSPageSpan, 5, 3));
+        QVERIFY(!PageRangeIsValid(kXPSPageSpan, 0, 3));
+        QVERIFY(PageRangeIsValid(kXPSPageSpan, 3, 3));
+        QVERIFY(PageRangeIsValid(kXPSSinglePage, 0, -1));
+        QVERIFY(CheckResolution(0) == ResolutionCheck::Invalid);
+        QVERIFY(CheckResolution(4609) == ResolutionCheck::Invalid);
+        QVERIFY(CheckResolution(4608) == ResolutionCheck::High);
+        QVERIFY(CheckResolution(801) == ResolutionCheck::High);
+        QVERIFY(CheckResolution(800) == ResolutionCheck::Valid);
+    }
+
+    void numericFieldsCorrectWhileTyping_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("ended");
+        QTest::newRow("page 0 stays while typing") << "page"
+                                                   << "0"
+                                                   << "0"
+                                                   << "1";
+        QTest::newRow("page 12a") << "page"
+                                  << "12a"
+                                  << "12"
+                                  << "12";
+        QTest::newRow("page letter") << "page"
+                                     << "x"
+                                     << "1"
+                                     << "1";
+        QTest::newRow("page empty") << "page"
+                                    << ""
+                                    << ""
+                                    << "1";
+        QTest::newRow("page -3") << "page"
+                                 << "-3"
+                                 << "-3"
+                                 << "1";
+        QTest::newRow("scale 150%") << "scale"
+                                    << "150%"
+                                    << "150%"
+                                    << "150%";
+        QTest::newRow("scale space 50") << "scale"
+                                        << " 50"
+                                        << "50"
+                                        << "50";
+        QTest::newRow("scale box 9000") << "scalebox"
+                                        << "9000"
+                                        << "6400"
+                                        << "6400";
+        QTest::newRow("scale box 0a") << "scalebox"
+                                      << "0a"
+                                      << "1"
+                                      << "1";
+        QTest::newRow("shadow lone minus") << "shadow"
+                                           << "-"
+                                           << "-"
+                                           << "-";
+        QTest::newRow("shadow -6000") << "shadow"
+                                      << "-6000"
+                                      << "-6000"
+                                      << "-5000";
+        QTest::newRow("file size 0.2") << "filesize"
+                                       << "0.2"
+                                       << "0.2"
+                                       << "0";
+        QTest::newRow("file size 0.2a") << "filesize"
+                                        << "0.2a"
+                                        << "0.5"
+                                        << "0.5";
+    }
+    void numericFieldsCorrectWhileTyping() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, ended);
+        const NumberFieldRule rule = field == "page"       ? PageCountNumberField::kRule
+                                     : field == "scale"    ? PDFScaleNumberField::kRule
+                                     : field == "scalebox" ? ScaleComboBox::kRule
+                                     : field == "shadow"   ? ShadowXOffsetNumberField::kRule
+                                                           : FileSizeNumberField::kRule;
+        const QString afterTyping = CorrectTypedNumber(typed, rule).value_or(typed);
+        QCOMPARE(afterTyping, shown);
+        QCOMPARE(CorrectFinishedNumber(afterTyping, rule).value_or(afterTyping), ended);
+    }
+
+    void pageFieldWidgetRejectsLettersAsTheyAreTyped() {
+        PageCountNumberField field;
+        QTest::keyClicks(&field, QStringLiteral("12a"));
+        QCOMPARE(field.text(), QStringLiteral("12"));
+        field.clear();
+        QTest::keyClicks(&field, QStringLiteral("0"));
+        QCOMPARE(field.text(), QStringLiteral("0"));
+        emit field.editingFinished();
+        QCOMPARE(field.text(), QStringLiteral("1"));
+    }
+
+    void pageRangeFieldKeepsPageNumbersAndSeparators_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1-3,5") << "1-3,5"
+                               << "1-3,5";
+        QTest::newRow("1--") << "1--"
+                             << "1-";
+        QTest::newRow("1,-") << "1,-"
+                             << "1,";
+        QTest::newRow("lone hyphen") << "-"
+                                     << "";
+        QTest::newRow("3 x") << "3 x"
+                             << "3";
+        QTest::newRow("x3") << "x3"
+                            << "";
+    }
+    void pageRangeFieldKeepsPageNumbersAndSeparators() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QCOMPARE(FilterPageRangeText(typed), shown);
+        // Typed key by key, a leading letter is dropped before the digit comes.
+        PageRangeNumberField field;
+        QTest::keyClicks(&field, typed);
+        QCOMPARE(field.text(), typed == "x3" ? QStringLiteral("3") : shown);
+    }
+
+    void alertFromAnotherThreadWaitsForTheAnswerWithoutBlockingTheMainThread() {
+        std::atomic<int64_t> answer{42};
+        AlertAnswerer answerer(true);
+        std::thread worker(
+            [&] { answer = ShowCustomAlert("Title", "Message", "OK", "Open", QString(), nullptr); });
+        QVERIFY(WaitFor([&] { return answer.load() != 42; }, 20000));
+        worker.join();
+        QCOMPARE(answer.load(), int64_t(0));
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.lastTitle(), QStringLiteral("Title"));
+    }
+
+    void alertWithoutMessageReturnsAtOnce() {
+        CustomAlert alert;
+        alert.showModalSheetUsingAlert();
+        QCOMPARE(alert.responseCode, int64_t(-1));
+        alert.wait();
+    }
+};
+
+QTEST_MAIN(DocumentCoreTest)
+#include "DocumentCoreTest.moc"

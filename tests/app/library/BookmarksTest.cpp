@@ -1,0 +1,305 @@
+// Bookmarks through the real "Bookmarks.sqlite" and "BookmarkURL.plist": the store's entities, tags and
+// schema, a damaged store, and the panel, menus, manage window and reopening on a document window.
+
+#include "AppTestCase.h"
+#include "FileBytes.h"
+#include "SampleDocument.h"
+#include "ScratchFolder.h"
+#include "application/Application.h"
+#include "library/BookmarkController.h"
+#include "library/BookmarkStore.h"
+#include "library/SecurityScopedBookmarks.h"
+#include "platform/InfoPlist.h"
+#include "platform/PropertyList.h"
+#include "viewer/DocumentWindow.h"
+#include "viewer/PageView.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString Q(const std::filesystem::path &path) {
+    return QString::fromStdString(path.string());
+}
+
+std::filesystem::path StorePath() {
+    return InfoFolder() / "Bookmarks.sqlite";
+}
+
+// One value of a pragma or query, read with SQLite itself.
+QString QueryValue(const std::filesystem::path &path, const char *sql) {
+    sqlite3 *db = nullptr;
+    QString value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+qlonglong RefCount(const std::filesystem::path &file) {
+    const QVariantMap list =
+        ReadPropertyList(Q(InfoFolder() / "BookmarkURL.plist")).value_or(QVariant()).toMap();
+    return list.value(Q(file)).toMap().value(QStringLiteral("RefCount")).toLongLong();
+}
+
+QStringList MenuTitles(QMenu *menu) {
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    return titles;
+}
+
+} // namespace
+
+class BookmarksTest : public AppTestCase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MakeSample("Sample.xps", 9); }
+    void init() { FreshHome(); }
+    void cleanup() { DropHome(); }
+
+    void storeKeepsBookmarksFilesAndTags() {
+        BookmarkStore store;
+        QVERIFY(store.Open(StorePath()));
+        QVERIFY(store.AddBookmark("Report.xpspageNo:7", "pageNo:7", "/docs/Report.xps", "Report.xps",
+                                  "  draft , , review,draft"));
+        const std::optional<XPSBookmark> bookmark = store.bookmarkByURL("Report.xpspageNo:7");
+        QVERIFY(bookmark);
+        QCOMPARE(bookmark->title, QStringLiteral("pageNo:7"));
+        QCOMPARE(bookmark->file.path, QStringLiteral("/docs/Report.xps"));
+        QCOMPARE(store.tagsString(bookmark->id), QStringLiteral("draft, review"));
+        QCOMPARE(store.allTags().size(), size_t(2));
+        QVERIFY(!store.getTagByString("missing", false));
+        QCOMPARE(store.getTagByString("draft", false)->id, store.allTags().front().id);
+
+        // The same page again: one bookmark, new title and date, tags only added.
+        const QDateTime first = bookmark->createdAt;
+        QTest::qWait(5);
+        QVERIFY(store.AddBookmark("Report.xpspageNo:7", "Intro", "/docs/Report.xps", "Report.xps", "final"));
+        QCOMPARE(store.AllBookmarks().size(), size_t(1));
+        QCOMPARE(store.bookmarkByURL("Report.xpspageNo:7")->title, QStringLiteral("Intro"));
+        QVERIFY(store.bookmarkByURL("Report.xpspageNo:7")->createdAt > first);
+        QCOMPARE(store.tagsString(bookmark->id), QStringLiteral("draft, review, final"));
+
+        QCOMPARE(QueryValue(StorePath(), "PRAGMA user_version"), QStringLiteral("1"));
+        QCOMPARE(QueryValue(StorePath(), "PRAGMA journal_mode"), QStringLiteral("wal"));
+    }
+
+    void awkwardTextsComeBackIntact() {
+        const QString longText = QString(10000, QChar(u'é'));
+        const QString title =
+            QStringLiteral("\"quoted\" 'single'\nsecond line; DROP TABLE Bookmark; -- ") + longText;
+        const QString tag = QStringLiteral("日本語 \"tag\"\n") + longText;
+        const QString path = QStringLiteral("/tmp/it's \"here\"/naïve\nname.xps");
+        {
+            BookmarkStore store;
+            QVERIFY(store.Open(StorePath()));
+            QVERIFY(store.AddBookmark("naïve\nname.xpspageNo:1", title, path, "naïve\nname.xps", tag));
+        }
+        BookmarkStore store;
+        QVERIFY(store.Open(StorePath()));
+        const std::optional<XPSBookmark> bookmark = store.bookmarkByURL("naïve\nname.xpspageNo:1");
+        QVERIFY(bookmark);
+        QCOMPARE(bookmark->title, title);
+        QCOMPARE(bookmark->file.path, path);
+        QCOMPARE(store.tagsString(bookmark->id), tag.trimmed());
+        QCOMPARE(store.BookmarksWithTag(tag.trimmed()).size(), size_t(1));
+
+        // The list of bookmarked files counts references by path.
+        // Menus show the title with its "&" as it is, shortened; the whole title is the item's tip.
+        BookmarkController controller;
+        QVERIFY(controller.store().AddBookmark("R&D.xpspageNo:1", "R&D notes", path, "R&D.xps", {}));
+        QMenu menu;
+        controller.menuNeedsUpdate(&menu);
+        QCOMPARE(menu.actions().size(), 2);
+        QCOMPARE(menu.actions()[0]->text(), QStringLiteral("R&&D notes"));
+        QVERIFY(menu.actions()[1]->text().size() < 200);
+        QCOMPARE(menu.actions()[1]->toolTip(), title);
+
+        QVERIFY(AddSecurityScopedBookmark(path, kBookmarkURLFileName));
+        QVERIFY(AddSecurityScopedBookmark(path, kBookmarkURLFileName));
+        QCOMPARE(RefCount(path.toStdString()), 2);
+        QCOMPARE(ResolveSecurityScopedBookmark(path, kBookmarkURLFileName),
+                 std::filesystem::path(path.toStdString()));
+        QVERIFY(RemoveSecurityScopedBookmark(path, kBookmarkURLFileName));
+        QCOMPARE(RefCount(path.toStdString()), 1);
+        QVERIFY(RemoveSecurityScopedBookmark(path, kBookmarkURLFileName));
+        QVERIFY(ResolveSecurityScopedBookmark(path, kBookmarkURLFileName).empty());
+    }
+
+    void recentMenuHoldsTheFifteenNewest() {
+        BookmarkController controller;
+        for (int page = 1; page <= 20; ++page)
+            QVERIFY(controller.store().AddBookmark(QStringLiteral("A.xpspageNo:%1").arg(page),
+                                                   QStringLiteral("Page %1").arg(page), Q(m_Sample), "A.xps",
+                                                   {}));
+        QMenu menu;
+        controller.menuNeedsUpdate(&menu);
+        QCOMPARE(menu.actions().size(), 15);
+        QCOMPARE(menu.actions().first()->text(), QStringLiteral("Page 20"));
+        QCOMPARE(menu.actions().last()->text(), QStringLiteral("Page 6"));
+
+        BookmarkController empty;
+        QMenu tags;
+        BookmarkStore &store = empty.store();
+        for (const XPSBookmark &bookmark : store.AllBookmarks())
+            QVERIFY(store.RemoveBookmark(bookmark.id));
+        empty.groupByTagsMenuNeedsUpdate(&tags);
+        QCOMPARE(MenuTitles(&tags), QStringList{"(Empty) (off)"});
+    }
+
+    void purgeMarksMissingFilesAndDropsUnusedOnes() {
+        ScratchFolder library;
+        std::filesystem::copy_file(m_Sample, library / "Kept.xps");
+        std::filesystem::copy_file(m_Sample, library / "Deleted.xps");
+        BookmarkStore store;
+        QVERIFY(store.Open(StorePath()));
+        QVERIFY(store.AddBookmark("Kept.xpspageNo:1", "k", Q(library / "Kept.xps"), "Kept.xps", {}));
+        QVERIFY(store.AddBookmark("Deleted.xpspageNo:1", "d", Q(library / "Deleted.xps"), "Deleted.xps", {}));
+        std::filesystem::remove(library / "Deleted.xps");
+        QVERIFY(store.purge());
+        QVERIFY(!store.fileByPath(Q(library / "Deleted.xps"))->isValid);
+        QVERIFY(store.fileByPath(Q(library / "Kept.xps"))->isValid);
+        QVERIFY(store.RemoveBookmark(store.bookmarkByURL("Kept.xpspageNo:1")->id));
+        QVERIFY(store.purge());
+        QVERIFY(!store.fileByPath(Q(library / "Kept.xps")));
+        QCOMPARE(store.allFiles().size(), size_t(1));
+    }
+
+    void damagedStoreIsMovedAsideAndANewerOneLeftAlone() {
+        WriteFileBytes(StorePath(), std::string(8192, 'x'));
+        {
+            BookmarkController controller;
+            QVERIFY(controller.store().IsOpen());
+            const std::filesystem::path aside = controller.movedAsideStore();
+            QVERIFY(!aside.empty());
+            QCOMPARE(ReadFileBytes(aside), std::string(8192, 'x'));
+            QVERIFY(controller.store().AddBookmark("A.xpspageNo:1", "t", Q(m_Sample), "A.xps", {}));
+            controller.showWindow();
+            auto *alert = controller.findChild<QMessageBox *>(QStringLiteral("BookmarksDamagedAlert"));
+            QVERIFY(alert && alert->isVisible());
+            alert->close();
+        }
+        // A store from a later version is neither used nor touched.
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        BookmarkStore store;
+        QVERIFY(!store.Open(StorePath()));
+        QVERIFY(store.movedAside().empty());
+        QVERIFY(store.AllBookmarks().empty());
+        QCOMPARE(QueryValue(StorePath(), "SELECT count(*) FROM Bookmark"), QStringLiteral("1"));
+    }
+
+    void addFromTheWindowThenReopenFromTheMenus() {
+        Application application;
+        DocumentWindow *window = application.OpenFile(m_Sample);
+        QVERIFY(window);
+        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        window->pageView()->goToPage(6);
+        BookmarkController *controller = application.bookmarkController();
+
+        auto addBookmark = [&](const QString &proposed, const QString &title, const QString &tags) {
+            window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+            QDialog *panel = controller->addPanel();
+            QVERIFY(panel->isVisible());
+            QCOMPARE(controller->titleField()->text(), proposed);
+            controller->titleField()->setText(title);
+            controller->tagField()->setText(tags);
+            panel->accept();
+        };
+        addBookmark(QStringLiteral("pageNo:7"), QStringLiteral("Seventh"), QStringLiteral("draft, review"));
+        QCOMPARE(RefCount(m_Sample), 1);
+        window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+        QCOMPARE(controller->tagField()->text(), QStringLiteral("draft, review"));
+        controller->addPanel()->reject();
+        QCOMPARE(RefCount(m_Sample), 1);
+        addBookmark(QStringLiteral("pageNo:7"), QStringLiteral("Page seven"), QString());
+        QCOMPARE(RefCount(m_Sample), 2);
+        const std::optional<XPSBookmark> stored = controller->store().bookmarkByURL("Sample.xpspageNo:7");
+        QVERIFY(stored);
+        QCOMPARE(stored->title, QStringLiteral("Page seven"));
+        window->pageView()->goToPage(1);
+        addBookmark(QStringLiteral("pageNo:2"), QStringLiteral("Second"), QStringLiteral("review"));
+
+        auto *recent = window->findChild<QMenu *>(QStringLiteral("bookmarkMenu"));
+        auto *byTag = window->findChild<QMenu *>(QStringLiteral("groupByTagsMenu"));
+        auto *byFile = window->findChild<QMenu *>(QStringLiteral("groupByFilesMenu"));
+        QCOMPARE(MenuTitles(recent), (QStringList{"Second", "Page seven"}));
+        QCOMPARE(MenuTitles(byTag), (QStringList{"draft", "review"}));
+        QCOMPARE(MenuTitles(byTag->actions()[1]->menu()), (QStringList{"Second", "Page seven"}));
+        QCOMPARE(MenuTitles(byFile), QStringList{"Sample.xps"});
+
+        // Reopening from the menu opens the file at the bookmark's page.
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        QMenu menu;
+        controller->menuNeedsUpdate(&menu);
+        menu.actions()[1]->trigger();
+        QCOMPARE(application.windows().size(), size_t(1));
+        window = application.windows().front();
+        QVERIFY(WaitFor([window] { return window->pageView()->hasDocument(); }));
+        QCOMPARE(window->pageView()->currentPage(), 6);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Sample.xps (page 7 of 9)"));
+
+        // The manage window: outline, filter by tag, remove.
+        controller->showWindow();
+        QTreeWidget *outline = controller->tocView();
+        QCOMPARE(outline->topLevelItemCount(), 3);
+        QCOMPARE(outline->topLevelItem(0)->text(0), QStringLiteral("All"));
+        QCOMPARE(outline->topLevelItem(1)->childCount(), 2);
+        QCOMPARE(outline->topLevelItem(2)->child(0)->text(0), QStringLiteral("Sample.xps"));
+        QCOMPARE(controller->tableView()->rowCount(), 2);
+        outline->setCurrentItem(outline->topLevelItem(1)->child(0)); // draft
+        QCOMPARE(controller->tableView()->rowCount(), 1);
+        QCOMPARE(controller->tableView()->item(0, 0)->text(), QStringLiteral("Page seven"));
+        QCOMPARE(controller->tableView()->item(0, 1)->text(), QStringLiteral("draft, review"));
+        controller->tableView()->selectRow(0);
+        controller->remove();
+        QVERIFY(!controller->store().bookmarkByURL("Sample.xpspageNo:7"));
+        QCOMPARE(RefCount(m_Sample), 2);
+        QCOMPARE(outline->topLevelItem(1)->childCount(), 1);
+        QCOMPARE(controller->tableView()->rowCount(), 1);
+        controller->close();
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
+    void bookmarkOfAMissingFileOffersRemoval() {
+        ScratchFolder library;
+        std::filesystem::copy_file(m_Sample, library / "Gone.xps");
+        BookmarkController controller;
+        QVERIFY(
+            controller.store().AddBookmark("Gone.xpspageNo:2", "t", Q(library / "Gone.xps"), "Gone.xps", {}));
+        std::filesystem::remove(library / "Gone.xps");
+        QVERIFY(!controller.openBookmark("Gone.xpspageNo:2"));
+        QMessageBox *alert = controller.missingFileAlert();
+        QVERIFY(alert && alert->isVisible());
+        QCOMPARE(alert->text(), QStringLiteral("The file “Gone.xps” of this bookmark cannot be found."));
+        alert->defaultButton()->click();
+        QVERIFY(!controller.store().bookmarkByURL("Gone.xpspageNo:2"));
+    }
+};
+
+QTEST_MAIN(BookmarksTest)
+#include "BookmarksTest.moc"

@@ -1,0 +1,346 @@
+// Collections through its window and the real "Collections.plist": adding files and folders, sorting,
+// removing with the badge, persistence across starts, a damaged store, previews, and the cached PDF that
+// a second opening shows without converting again.
+
+#include "AppFixtures.h"
+#include "FVUtil.h"
+#include "FileBytes.h"
+#include "SampleDocument.h"
+#include "ScratchFolder.h"
+#include "application/Application.h"
+#include "controls/FVImageBrowserViewCell.h"
+#include "library/CollectionsModel.h"
+#include "library/CollectionsSort.h"
+#include "library/CollectionsStore.h"
+#include "library/DocumentIcon.h"
+#include "library/ImageBrowserController.h"
+#include "library/ImageBrowserView.h"
+#include "platform/InfoPlist.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "viewer/DocumentWindow.h"
+#include "viewer/PageView.h"
+#include "viewer/ProgressSheet.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+
+namespace {
+
+QStringList Titles(const ImageBrowserController &collections) {
+    QStringList titles;
+    for (const CollectionItem &item : collections.model()->images())
+        titles.append(item.imageTitle());
+    return titles;
+}
+
+QString Q(const std::filesystem::path &path) {
+    return QString::fromStdString(path.string());
+}
+
+QVariantMap StoredEntries() {
+    return ReadPropertyList(Q(InfoFolder() / "Collections.plist")).value_or(QVariant()).toMap();
+}
+
+void ChooseSort(ImageBrowserController &collections, int type) {
+    QComboBox *popup = collections.sortPopUpButton();
+    popup->setCurrentIndex(popup->findData(type));
+    collections.SortPopupAction();
+}
+
+} // namespace
+
+class CollectionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScratchFolder m_Folder;
+    std::unique_ptr<PrivateDataHome> m_Home;
+    std::filesystem::path m_Sample;
+
+    void AddAndWait(ImageBrowserController &collections, const QStringList &paths, int index) {
+        QSignalSpy added(&collections, &ImageBrowserController::itemsAdded);
+        QVERIFY(collections.addImagesWithPaths(paths, index));
+        QVERIFY(added.wait(30000));
+    }
+
+private slots:
+    void initTestCase() {
+        m_Sample = m_Folder / "Sample.xps";
+        WriteSampleDocument(m_Sample, 2);
+    }
+    void init() { m_Home = std::make_unique<PrivateDataHome>(); }
+    void cleanup() { m_Home.reset(); }
+
+    void addSortRemoveAndReloadThroughTheStore() {
+        ScratchFolder library;
+        for (const char *name : {"Beta.xps", "alpha.oxps", "Gamma.XPS"})
+            std::filesystem::copy_file(m_Sample, library / name);
+        WriteFileBytes(library / "Notes.xps", std::string_view("not a package"));
+        WriteFileBytes(library / "Readme.txt", std::string_view("text"));
+        std::filesystem::create_directory(library / "Inner");
+        std::filesystem::copy_file(m_Sample, library / "Inner" / "Deep.xps");
+
+        // A cached PDF of ours, and a PDF of the user's outside the cache folder.
+        const std::filesystem::path cache = GetApplicationSupportFolder("Folivo-Files");
+        const std::filesystem::path cachedPDF = cache / "XPStoPDFcached.pdf";
+        WriteFileBytes(cachedPDF, std::string_view("%PDF-1.4"));
+        const std::filesystem::path userPDF = library / "Mine.pdf";
+        WriteFileBytes(userPDF, std::string_view("%PDF-1.4"));
+
+        {
+            ImageBrowserController collections;
+            QCOMPARE(collections.windowTitle(), QStringLiteral("Collections"));
+            AddAndWait(collections, {Q(library.Path())}, 0);
+            QCOMPARE(collections.model()->rowCount(), 3);
+            QCOMPARE(collections.windowTitle(), QStringLiteral("Collections (3 files)"));
+            QCOMPARE(collections.sortPopUpButton()->currentData().toInt(), int(kSortNone));
+            QCOMPARE(collections.imageBrowser()->selectionModel()->selectedIndexes().size(), 3);
+            QCOMPARE(collections.model()->at(0).imageSubtitle().left(8), QStringLiteral("2 Pages,"));
+
+            ChooseSort(collections, kSortTitle);
+            QCOMPARE(Titles(collections), (QStringList{"alpha", "Beta", "Gamma"}));
+            QCOMPARE(collections.sortPopUpButton()->findData(int(kSortNone)), -1);
+            ChooseSort(collections, kSortTitle);
+            QCOMPARE(Titles(collections), (QStringList{"Gamma", "Beta", "alpha"}));
+            QVERIFY(collections.isDescendingOrder());
+
+            // A file already there moves to the insertion point.
+            AddAndWait(collections, {Q(library / "alpha.oxps")}, 0);
+            QCOMPARE(Titles(collections), (QStringList{"alpha", "Gamma", "Beta"}));
+            QCOMPARE(collections.model()->rowCount(), 3);
+
+            collections.AddFileToCollections(library / "Gamma.XPS", cachedPDF, 2);
+            collections.AddFileToCollections(library / "Beta.xps", userPDF, 2);
+            QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "Gamma.XPS"), cachedPDF);
+            QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "gamma.xps"),
+                     std::filesystem::path());
+        }
+        QCOMPARE(StoredEntries().size(), 3);
+        QCOMPARE(StoredEntries().value(Q(library / "Gamma.XPS")).toMap().value("PDFFile").toString(),
+                 Q(cachedPDF));
+
+        ImageBrowserController collections;
+        QCOMPARE(collections.model()->rowCount(), 3);
+        QCOMPARE(collections.windowTitle(), QStringLiteral("Collections (3 files)"));
+        collections.resize(1200, 700);
+        collections.show();
+        ImageBrowserView *view = collections.imageBrowser();
+        auto clickBadge = [&](const QString &title) {
+            const int row = int(Titles(collections).indexOf(title));
+            view->selectionModel()->select(collections.model()->index(row),
+                                           QItemSelectionModel::ClearAndSelect);
+            view->scrollTo(collections.model()->index(row));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->BadgeRect(row).center().toPoint());
+        };
+        clickBadge(QStringLiteral("Gamma"));
+        clickBadge(QStringLiteral("Beta"));
+        QCOMPARE(collections.model()->rowCount(), 1);
+        QCOMPARE(collections.windowTitle(), QStringLiteral("Collections (1 file)"));
+        // Our cached PDF goes; the user's files stay.
+        QVERIFY(!std::filesystem::exists(cachedPDF));
+        QVERIFY(std::filesystem::exists(userPDF));
+        QVERIFY(std::filesystem::exists(library / "Gamma.XPS"));
+        QCOMPARE(StoredEntries().keys(), QStringList{Q(library / "alpha.oxps")});
+    }
+
+    void aFileMovedAwayLeavesTheStoreAtTheNextStart() {
+        ScratchFolder library;
+        std::filesystem::copy_file(m_Sample, library / "One.xps");
+        std::filesystem::copy_file(m_Sample, library / "Two.xps");
+        {
+            ImageBrowserController collections;
+            AddAndWait(collections, {Q(library / "One.xps"), Q(library / "Two.xps")}, 0);
+        }
+        std::filesystem::rename(library / "Two.xps", library / "Moved.xps");
+        ImageBrowserController collections;
+        QCOMPARE(Titles(collections), QStringList{"One"});
+        QCOMPARE(StoredEntries().keys(), QStringList{Q(library / "One.xps")});
+    }
+
+    void awkwardPathsComeBackIntact() {
+        ScratchFolder library;
+        const std::filesystem::path file = library / "it's \"ünïcode\" & <more>\nline.xps";
+        std::filesystem::copy_file(m_Sample, file);
+        {
+            ImageBrowserController collections;
+            collections.AddFileToCollections(file, {}, 2);
+        }
+        ImageBrowserController collections;
+        QCOMPARE(collections.model()->rowCount(), 1);
+        QCOMPARE(collections.model()->at(0).xpsPath, Q(file));
+        QCOMPARE(collections.model()->data(collections.model()->index(0), Qt::DisplayRole).toString(),
+                 QStringLiteral("it's \"ünïcode\" & <more>\nline"));
+    }
+
+    void damagedStoreIsMovedAsideAndReported() {
+        const std::filesystem::path store = InfoFolder() / "Collections.plist";
+        WriteFileBytes(store, std::string_view("<?xml version=\"1.0\"?><plist><dict><key>broken"));
+        ImageBrowserController collections;
+        QCOMPARE(collections.model()->rowCount(), 0);
+        const std::filesystem::path aside = collections.movedAsideStore();
+        QVERIFY(!aside.empty());
+        QCOMPARE(ReadFileBytes(aside).substr(0, 5), std::string("<?xml"));
+        QVERIFY(ReadPropertyList(Q(store)).has_value());
+        collections.show();
+        auto *alert = collections.findChild<QMessageBox *>(QStringLiteral("CollectionsDamagedAlert"));
+        QVERIFY(alert && alert->isVisible());
+        QVERIFY(alert->informativeText().contains(Q(aside)));
+        alert->close();
+
+        // A store whose root is no dictionary goes the same way; the first is kept.
+        WriteFileBytes(store, std::string_view("<?xml version=\"1.0\"?><plist><array/></plist>"));
+        ImageBrowserController second;
+        QVERIFY(!second.movedAsideStore().empty());
+        QVERIFY(second.movedAsideStore() != aside);
+        QVERIFY(std::filesystem::exists(aside));
+    }
+
+    void zoomAndSortComeFromThePreferences() {
+        SetUserDefault(QStringLiteral("CollectionsZoom"), 0.0);
+        ImageBrowserController collections;
+        QCOMPARE(collections.zoomSlider()->value(), 40);
+        QCOMPARE(collections.imageBrowser()->cell()->CellSize(), QSize(205, 205));
+        collections.zoomSlider()->setValue(80);
+        QCOMPARE(UserDefault(QStringLiteral("CollectionsZoom")).toDouble(), 0.8);
+        QCOMPARE(collections.imageBrowser()->cell()->CellSize(), QSize(410, 410));
+        ChooseSort(collections, kSortSize);
+        QCOMPARE(UserDefault(QStringLiteral("CollectionsSort")).toInt(), int(kSortSize));
+        QCOMPARE(UserDefault(QStringLiteral("CollectionsSortOrder")).toBool(), false);
+    }
+
+    void filesDroppedFromOutsideAreAddedWhereTheyFall() {
+        ScratchFolder library;
+        for (const char *name : {"One.xps", "Two.xps", "Three.xps"})
+            std::filesystem::copy_file(m_Sample, library / name);
+        ImageBrowserController collections;
+        collections.resize(1200, 700);
+        collections.show();
+        collections.addImagesWithPathsNow({Q(library / "One.xps"), Q(library / "Two.xps")}, 0);
+        QCOMPARE(Titles(collections), (QStringList{"Two", "One"}));
+        ImageBrowserView *view = collections.imageBrowser();
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromLocalFile(Q(library / "Three.xps")), QUrl::fromLocalFile(Q(library / "Notes.txt"))});
+        const QPoint onSecond = view->visualRect(collections.model()->index(1)).center();
+        QDragEnterEvent enter(onSecond, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(onSecond, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        QCOMPARE(Titles(collections), (QStringList{"Two", "Three", "One"}));
+        QCOMPARE(StoredEntries().size(), 3);
+    }
+
+    void missingFileOffersRemoval() {
+        ScratchFolder library;
+        std::filesystem::copy_file(m_Sample, library / "Gone.xps");
+        ImageBrowserController collections;
+        AddAndWait(collections, {Q(library / "Gone.xps")}, 0);
+        std::filesystem::remove(library / "Gone.xps");
+        collections.show();
+        collections.cellWasDoubleClickedAtIndex(0);
+        auto *alert = collections.findChild<QMessageBox *>(QStringLiteral("FileMissingAlert"));
+        QVERIFY(alert && alert->isVisible());
+        QCOMPARE(alert->text(), QStringLiteral("The file “Gone.xps” cannot be found."));
+        alert->defaultButton()->click();
+        QCOMPARE(collections.model()->rowCount(), 0);
+        QVERIFY(StoredEntries().isEmpty());
+    }
+
+    void secondOpenShowsTheCachedPDFWithoutConverting() {
+        Application application;
+        DocumentWindow *window = application.OpenFile(m_Sample);
+        QVERIFY(window);
+        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        const std::filesystem::path pdf = window->document().PDFFilePath();
+        ImageBrowserController *collections = application.imageBrowserController();
+        QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample), pdf);
+        QCOMPARE(StoredEntries().value(Q(m_Sample)).toMap().value("PDFFile").toString(), Q(pdf));
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+
+        window = application.OpenFile(m_Sample);
+        QVERIFY(window);
+        // The Window menu shows and hides Collections.
+        auto *windowMenu = window->findChild<QMenu *>(QStringLiteral("windowMenu"));
+        auto *showCollections = window->findChild<QAction *>(QStringLiteral("ShowCollections"));
+        emit windowMenu->aboutToShow();
+        QCOMPARE(showCollections->text(), QStringLiteral("Show Collections"));
+        showCollections->trigger();
+        QVERIFY(collections->isVisible());
+        QCOMPARE(collections->windowTitle(), QStringLiteral("Collections (1 file)"));
+        emit windowMenu->aboutToShow();
+        QCOMPARE(showCollections->text(), QStringLiteral("Hide Collections"));
+        showCollections->trigger();
+        QVERIFY(!collections->isVisible());
+        int conversions = 0;
+        connect(window->progressSheet(), &ProgressSheet::progressReset, [&conversions] { ++conversions; });
+        QVERIFY(!window->document().IsConverting());
+        QVERIFY(window->pageView()->hasDocument());
+        QCOMPARE(window->document().PDFFilePath(), pdf);
+        QTest::qWait(200);
+        QCOMPARE(conversions, 0);
+        QCOMPARE(FileNames(m_Home->CacheFolder()).size(), size_t(1));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Sample.xps (page 1 of 2)"));
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+
+        // Without its PDF the file is converted again.
+        std::filesystem::remove(pdf);
+        window = application.OpenFile(m_Sample);
+        QVERIFY(window->document().IsConverting());
+        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        QVERIFY(window->document().PDFFilePath() != pdf);
+        QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample), window->document().PDFFilePath());
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
+    void previewsArriveInTheBackground() {
+        Application application;
+        DocumentWindow *window = application.OpenFile(m_Sample);
+        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        ImageBrowserController *collections = application.imageBrowserController();
+        CollectionsModel *model = collections->model();
+        QCOMPARE(model->rowCount(), 1);
+        const auto shown = [model] {
+            return model->data(model->index(0), Qt::DecorationRole).value<QImage>();
+        };
+        // Everything comes at the size of the cells' image frame: 205 by 165 at the zoom of 0.4.
+        const QSize frame = collections->imageBrowser()->imageFrameSize();
+        QCOMPARE(frame, QSize(205, 165));
+        QCOMPARE(model->previewSize(), frame);
+        QCOMPARE(shown(), DocumentIcon(false).scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QVERIFY(WaitFor([model] { return model->previewsMade() > 0; }));
+        // The first page of the sample, letter size, as high as the frame, and the same image at every
+        // paint: scrolling does not scale it again.
+        const QImage preview = shown();
+        QCOMPARE(preview.height(), 165);
+        QVERIFY(std::abs(preview.width() - 165 * 612 / 792) <= 1);
+        QCOMPARE(shown().cacheKey(), preview.cacheKey());
+
+        // A new zoom scales the preview once at once, then a preview of the new size replaces it.
+        const int made = model->previewsMade();
+        collections->zoomSlider()->setValue(100);
+        QCOMPARE(model->previewSize(), QSize(512, 460));
+        QCOMPARE(shown().height(), 460);
+        QCOMPARE(shown().cacheKey(), shown().cacheKey());
+        QVERIFY(WaitFor([model, made] { return model->previewsMade() > made; }));
+        const QImage sharp = shown();
+        QCOMPARE(sharp.height(), 460);
+        QVERIFY(std::abs(sharp.width() - 460 * 612 / 792) <= 1);
+        QVERIFY(sharp.cacheKey() != preview.cacheKey());
+    }
+};
+
+QTEST_MAIN(CollectionsTest)
+#include "CollectionsTest.moc"

@@ -1,0 +1,135 @@
+// A process killed in the middle of writing a store leaves a store that reads whole: Collections.plist is
+// replaced only by a complete file, Bookmarks.sqlite keeps every committed bookmark; the temporary a
+// killed writer leaves beside a property list goes when the next run reads the store.
+
+#include "AppFixtures.h"
+#include "library/BookmarkStore.h"
+#include "platform/InfoPlist.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+class StoreCrashTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Starts the writer, kills it once it has reported `writes` completed writes (and then after `delay`
+    // of the time the last write took), and returns the last number it reported.
+    static qlonglong KillWriterAfter(const char *store, int writes, double delay = 0) {
+        QProcess writer;
+        writer.start(QStringLiteral(FOLIVO_STORE_WRITER), {QString::fromLatin1(store)});
+        if (!writer.waitForStarted())
+            return -1;
+        qlonglong last = 0;
+        int seen = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 interval = 0;
+        while (seen < writes && writer.waitForReadyRead(30000)) {
+            while (writer.canReadLine()) {
+                last = writer.readLine().trimmed().toLongLong();
+                ++seen;
+                interval = clock.restart();
+            }
+        }
+        if (delay > 0)
+            QThread::usleep(static_cast<unsigned long>(interval * 1000 * delay));
+        writer.kill();
+        writer.waitForFinished();
+        // What it printed before it died counts too.
+        for (const QByteArray &line : writer.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                last = line.trimmed().toLongLong();
+        return last;
+    }
+
+private slots:
+    void collectionsSurvivesAKillDuringAWrite_data() {
+        QTest::addColumn<int>("writes");
+        QTest::newRow("early") << 2;
+        QTest::newRow("later") << 7;
+        QTest::newRow("long") << 15;
+    }
+    void collectionsSurvivesAKillDuringAWrite() {
+        QFETCH(int, writes);
+        PrivateDataHome home;
+        const qlonglong last = KillWriterAfter("collections", writes);
+        QVERIFY(last >= 200 * writes);
+        QVariantMap store;
+        std::filesystem::path aside;
+        QVERIFY(ReadInfoPlist(store, QStringLiteral("Collections.plist"), &aside));
+        QVERIFY(aside.empty());
+        // The last write reported, or the one after it had it completed.
+        QVERIFY(store.size() == last || store.size() == last + 200);
+    }
+
+    void theNextRunRemovesTheTemporaryAKilledWriterLeft() {
+        PrivateDataHome home;
+        const auto temporaries = [] {
+            std::vector<std::filesystem::path> found;
+            for (const auto &entry : std::filesystem::directory_iterator(InfoFolder()))
+                if (const std::string name = entry.path().filename().string();
+                    name.starts_with(".Collections.plist.") && name.ends_with(".part"))
+                    found.push_back(entry.path());
+            return found;
+        };
+        // Kill writers until one dies with its temporary half written: each write ends with the file's
+        // bytes, so late in the time between two writes.
+        for (int attempt = 0; attempt < 40 && temporaries().empty(); ++attempt)
+            KillWriterAfter("collections", 4, 0.99 - 0.01 * attempt);
+        QVERIFY(!temporaries().empty());
+        // A temporary a live writer holds stays.
+        const std::filesystem::path held = InfoFolder() / ".Collections.plist.0123456789abcdef.part";
+        const int fd = ::open(held.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+        // Nothing else beside the stores goes.
+        const std::filesystem::path other = InfoFolder() / ".Collections.plist.note.part";
+        std::filesystem::copy_file(InfoFolder() / "Collections.plist", other);
+
+        // The first read of this run sweeps the folder.
+        QVariantMap store;
+        QVERIFY(ReadInfoPlist(store, QStringLiteral("Collections.plist")));
+        QVERIFY(store.size() >= 600);
+        std::vector<std::filesystem::path> left = temporaries();
+        std::sort(left.begin(), left.end());
+        QCOMPARE(left, (std::vector<std::filesystem::path>{held, other}));
+        ::close(fd);
+
+        // Once its writer is gone, the next run takes it too.
+        QProcess next;
+        next.start(QStringLiteral(FOLIVO_STORE_WRITER), {QStringLiteral("read")});
+        QVERIFY(next.waitForFinished());
+        QCOMPARE(next.readAllStandardOutput().trimmed().toLongLong(), qlonglong(store.size()));
+        QCOMPARE(temporaries(), std::vector<std::filesystem::path>{other});
+    }
+
+    void bookmarksKeepEveryCommittedChangeAfterAKill_data() {
+        QTest::addColumn<int>("writes");
+        QTest::newRow("early") << 3;
+        QTest::newRow("later") << 40;
+        QTest::newRow("long") << 300;
+    }
+    void bookmarksKeepEveryCommittedChangeAfterAKill() {
+        QFETCH(int, writes);
+        PrivateDataHome home;
+        const qlonglong last = KillWriterAfter("bookmarks", writes);
+        QVERIFY(last >= writes);
+        BookmarkStore store;
+        QVERIFY(store.Open(InfoFolder() / "Bookmarks.sqlite"));
+        QVERIFY(store.movedAside().empty());
+        const qlonglong count = qlonglong(store.AllBookmarks().size());
+        QVERIFY(count == last || count == last + 1);
+        const std::optional<XPSBookmark> newest =
+            store.bookmarkByURL(QStringLiteral("File.xpspageNo:%1").arg(last));
+        QVERIFY(newest);
+        QCOMPARE(store.tagsString(newest->id), QStringLiteral("one, two, tag%1").arg(last));
+    }
+};
+
+QTEST_MAIN(StoreCrashTest)
+#include "StoreCrashTest.moc"

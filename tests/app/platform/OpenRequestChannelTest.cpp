@@ -1,0 +1,223 @@
+// One running instance: a later start of the program hands its files to the instance that runs and ends,
+// requests that break the rules are dropped, what a crashed instance left behind does not stop the next
+// start, and the socket's folder is one only this user may enter.
+
+#include "platform/OpenRequestChannel.h"
+#include "AppFixtures.h"
+#include "SampleDocument.h"
+#include "ScopedEnvironment.h"
+#include "ScratchFolder.h"
+#include "application/Application.h"
+#include "platform/OpenRequestMessage.h"
+#include "platform/RuntimeFolder.h"
+#include "viewer/DocumentWindow.h"
+
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Header(uint32_t length) {
+    QByteArray header(4, '\0');
+    qToBigEndian(length, header.data());
+    return header;
+}
+
+// Starts the program on the files with the environment; the test waits for it with WaitFor.
+std::unique_ptr<QProcess> StartProgram(const QProcessEnvironment &environment, const QStringList &files,
+                                       const std::filesystem::path &workingFolder = {}) {
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment);
+    if (!workingFolder.empty())
+        program->setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+    program->start(QStringLiteral(FOLIVO_PROGRAM), files);
+    program->waitForStarted();
+    return program;
+}
+
+bool Ends(QProcess &program) {
+    return WaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000) &&
+           program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+bool CanConnect(const std::filesystem::path &socket) {
+    QLocalSocket probe;
+    probe.connectToServer(QString::fromStdString(socket.string()));
+    return probe.waitForConnected(200);
+}
+
+} // namespace
+
+class OpenRequestChannelTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScratchFolder m_Folder;
+    std::filesystem::path m_Sample;
+
+private slots:
+    void initTestCase() {
+        m_Sample = m_Folder / "Folivo Sample.xps";
+        WriteSampleDocument(m_Sample);
+    }
+
+    void privateFolderIsMadeOrRefused_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("private") << "private" << true;
+        QTest::newRow("open to others") << "open" << false;
+        QTest::newRow("link to a private folder") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("another user's") << "foreign" << false;
+    }
+    void privateFolderIsMadeOrRefused() {
+        QFETCH(QString, state);
+        QFETCH(bool, usable);
+        ScratchFolder base;
+        const std::filesystem::path folder = base / "folivo-test";
+        if (state == "private" || state == "open" || state == "foreign")
+            ::mkdir(folder.c_str(), state == "open" ? 0755 : 0700);
+        if (state == "link") {
+            ::mkdir((base / "elsewhere").c_str(), 0700);
+            std::filesystem::create_directory_symlink(base / "elsewhere", folder);
+        }
+        if (state == "file")
+            WriteSampleDocument(folder);
+        if (state == "foreign" && ::chown(folder.c_str(), 4242, 4242) != 0)
+            QSKIP("changing the owner of a folder needs privileges");
+        const std::optional<std::filesystem::path> result = PrivateFolderAt(folder);
+        QCOMPARE(result.has_value(), usable);
+        if (!usable)
+            return;
+        QCOMPARE(*result, folder);
+        struct stat info {};
+        QCOMPARE(::lstat(folder.c_str(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0700);
+    }
+
+    void runtimeFolderIsXDGsOnlyWhenPrivate() {
+        ScratchFolder base, runtime;
+        const std::filesystem::path fallback = base / ("folivo-" + std::to_string(::geteuid()));
+        {
+            ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
+            QCOMPARE(PrivateRuntimeFolder(base.Path()), std::optional(runtime.Path()));
+            std::filesystem::permissions(runtime.Path(), std::filesystem::perms::group_exec,
+                                         std::filesystem::perm_options::add);
+            QCOMPARE(PrivateRuntimeFolder(base.Path()), std::optional(fallback));
+        }
+        ScopedEnvironment unset("XDG_RUNTIME_DIR", nullptr);
+        QCOMPARE(PrivateRuntimeFolder(base.Path()), std::optional(fallback));
+    }
+
+    void laterStartHandsItsFilesToTheRunningInstanceAndEnds() {
+        PrivateDataHome data;
+        ScratchFolder runtime, home;
+        Application application;
+        OpenRequestChannel channel(runtime.Path());
+        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
+        connect(&channel, &OpenRequestChannel::openRequested, &application, [&](const QStringList &paths) {
+            for (const QString &path : paths)
+                application.OpenFile(path.toStdString());
+        });
+        QProcessEnvironment environment = ProgramEnvironment(home.Path());
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+
+        // A name relative to the later start's working folder, and a file that is not there.
+        std::unique_ptr<QProcess> later =
+            StartProgram(environment, {"Folivo Sample.xps", "/nowhere/Missing.xps"}, m_Folder.Path());
+        QVERIFY(Ends(*later));
+        QVERIFY(WaitFor([&] { return application.openFailureAlert(); }));
+        QCOMPARE(application.openFailureAlert()->text(),
+                 QStringLiteral("The document “Missing.xps” could not be opened."));
+        QCOMPARE(application.windows().size(), size_t(1));
+        DocumentWindow *window = application.windows()[0];
+        QCOMPARE(window->document().filePath(), m_Sample);
+
+        // The same file again brings its window forward.
+        later = StartProgram(environment, {QString::fromStdString(m_Sample.string())});
+        QVERIFY(Ends(*later));
+        QCOMPARE(application.windows(), std::vector<DocumentWindow *>{window});
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        QCOMPARE(FileNames(home / "data"), std::vector<std::string>{});
+    }
+
+    void requestsThatBreakTheRulesAreDropped_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray path("/nowhere/A.xps");
+        QTest::newRow("a well-formed request") << *EncodeOpenRequest({QString::fromLatin1(path)}) << true;
+        QTest::newRow("length over the budget") << Header(kMaxOpenRequestBytes + 1) + path << false;
+        QTest::newRow("relative path") << Header(5) + QByteArray("A.xps") << false;
+        QTest::newRow("empty path between two")
+            << Header(2 * path.size() + 2) + path + '\0' + '\0' + path << false;
+        QTest::newRow("more bytes than announced") << Header(4) + path << false;
+        QTest::newRow("cut short") << Header(100) + path << false;
+    }
+    void requestsThatBreakTheRulesAreDropped() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        ScratchFolder runtime;
+        OpenRequestChannel channel(runtime.Path());
+        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
+        QSignalSpy requests(&channel, &OpenRequestChannel::openRequested);
+        QLocalSocket sender;
+        sender.connectToServer(QString::fromStdString(channel.socketPath().string()));
+        QVERIFY(sender.waitForConnected(1000));
+        sender.write(bytes);
+        sender.flush();
+        QByteArray answer;
+        connect(&sender, &QLocalSocket::readyRead, [&] { answer += sender.readAll(); });
+        if (accepted) {
+            QVERIFY(WaitFor([&] { return requests.count() == 1; }, 5000));
+            QCOMPARE(requests[0][0].toStringList(), QStringList{"/nowhere/A.xps"});
+            QVERIFY(WaitFor([&] { return answer == "A"; }, 5000));
+        } else if (bytes.size() < 100) {
+            // Waiting for the rest: the sender gives up.
+            QTest::qWait(200);
+            sender.disconnectFromServer();
+        }
+        QVERIFY(WaitFor([&] { return sender.state() == QLocalSocket::UnconnectedState; }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(requests.count(), accepted ? 1 : 0);
+        if (!accepted)
+            QCOMPARE(answer, QByteArray());
+    }
+
+    void whatACrashedInstanceLeftDoesNotStopTheNextStart() {
+        ScratchFolder home;
+        const QProcessEnvironment environment = ProgramEnvironment(home.Path());
+        const std::filesystem::path socket = home / "runtime/folivo.socket";
+        const QStringList files{QString::fromStdString(m_Sample.string())};
+
+        std::unique_ptr<QProcess> crashed = StartProgram(environment, files);
+        QVERIFY(WaitFor([&] { return CanConnect(socket); }));
+        QCOMPARE(::kill(pid_t(crashed->processId()), SIGKILL), 0);
+        QVERIFY(crashed->waitForFinished(10000));
+        QVERIFY(std::filesystem::exists(socket));
+        QVERIFY(std::filesystem::exists(home / "runtime/folivo.lock"));
+        QVERIFY(!CanConnect(socket));
+
+        std::unique_ptr<QProcess> next = StartProgram(environment, files);
+        QVERIFY(WaitFor([&] { return CanConnect(socket) || next->state() == QProcess::NotRunning; }));
+        QCOMPARE(next->state(), QProcess::Running);
+        std::unique_ptr<QProcess> later = StartProgram(environment, files);
+        QVERIFY(Ends(*later));
+        QCOMPARE(next->state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(next->processId()), SIGTERM), 0);
+        QVERIFY(Ends(*next));
+        QVERIFY(!std::filesystem::exists(socket));
+    }
+};
+
+QTEST_MAIN(OpenRequestChannelTest)
+#include "OpenRequestChannelTest.moc"

@@ -1,0 +1,260 @@
+// The viewer's window end to end: open the sample, page through it in every mode, run the commands through
+// their panels, cancel in the middle, and open damaged files.
+
+#include "viewer/DocumentWindow.h"
+#include "AppTestCase.h"
+#include "FileBytes.h"
+#include "SampleDocument.h"
+#include "ScratchFolder.h"
+#include "application/Application.h"
+#include "viewer/ConversionPanel.h"
+#include "viewer/PageView.h"
+#include "viewer/ProgressSheet.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+// Takes the addresses QDesktopServices is asked to open.
+class AddressRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+class DocumentWindowTest : public AppTestCase {
+    Q_OBJECT
+
+private:
+    // Runs a command through its panel into the folder; `configure` sets the panel's controls.
+    void RunCommand(DocumentWindow *window, const char *action, const std::filesystem::path &folder,
+                    const std::function<void(ConversionPanel *)> &configure = {}) {
+        window->findChild<QAction *>(QString::fromLatin1(action))->trigger();
+        ConversionPanel *panel = window->conversionPanel();
+        QVERIFY(panel);
+        panel->findChild<QLineEdit *>(QStringLiteral("destinationFolder"))
+            ->setText(QString::fromStdString(folder));
+        if (configure)
+            configure(panel);
+        panel->accept();
+        QVERIFY(WaitFor([window] { return !window->document().IsConverting(); }));
+        QCoreApplication::processEvents();
+    }
+
+    static void Select(ConversionPanel *panel, const char *name, int tag) {
+        auto *popup = panel->findChild<QComboBox *>(QString::fromLatin1(name));
+        popup->setCurrentIndex(popup->findData(tag));
+    }
+
+private slots:
+    void initTestCase() {
+        MakeSample("Folivo Sample.xps");
+        StartApplication();
+    }
+    void cleanup() {
+        QVERIFY(CloseWindows());
+        // Each test starts from a file seen for the first time.
+        ForgetViews();
+    }
+    void cleanupTestCase() { m_Application.reset(); }
+
+    void opensTheSampleAndPagesThroughEveryMode() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        PageView *view = window->pageView();
+        QCOMPARE(view->pageCount(), 4);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 1 of 4)"));
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        QCOMPARE(m_Application->OpenFile(m_Sample), window);
+
+        // The painted page shows the gradient's blue and the picture's red.
+        QVERIFY(WaitFor([view] { return view->cachedImageCount() > 0; }));
+        const QImage shot = view->viewport()->grab().toImage();
+        bool blue = false, red = false;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2) {
+                const QColor c = shot.pixelColor(x, y);
+                blue = blue || (c.blue() > 140 && c.red() < 80);
+                red = red || (c.red() > 160 && c.green() < 90 && c.blue() < 90);
+            }
+        QVERIFY(blue && red);
+
+        view->goToNextPage();
+        QCOMPARE(view->currentPage(), 1);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 2 of 4)"));
+        auto *modes = window->findChild<QComboBox *>(QStringLiteral("displayMode"));
+        for (int mode : {kSinglePage, kTwoUp, kTwoUpContinuous, kSinglePageContinuous}) {
+            modes->setCurrentIndex(modes->findData(mode));
+            QCOMPARE(view->displayMode(), mode);
+            QCOMPARE(view->currentPage(), 1);
+            QVERIFY(view->pageRect(1).intersects(view->viewport()->rect()));
+        }
+        window->findChild<QAction *>(QStringLiteral("BookMode"))->trigger();
+        modes->setCurrentIndex(modes->findData(kTwoUp));
+        QVERIFY(!view->pageRect(1).isEmpty() && !view->pageRect(2).isEmpty());
+        QVERIFY(view->pageRect(0).isEmpty());
+        QCOMPARE(view->pageRect(1).top(), view->pageRect(2).top());
+
+        const double fitted = view->scaleFactor();
+        window->findChild<QAction *>(QStringLiteral("ZoomInTitle"))->trigger();
+        QVERIFY(view->scaleFactor() > fitted);
+        QVERIFY(!view->autoScales());
+        window->findChild<QAction *>(QStringLiteral("ZoomToFitTitle"))->trigger();
+        QCOMPARE(view->scaleFactor(), fitted);
+
+        auto *pageField = window->findChild<QLineEdit *>(QStringLiteral("goToPageField"));
+        pageField->setText(QStringLiteral("4"));
+        emit pageField->returnPressed();
+        QCOMPARE(view->currentPage(), 3);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Folivo Sample.xps (page 4 of 4)"));
+    }
+
+    void clickingALinkGoesToItsPageOrOpensItsAddress() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        PageView *view = window->pageView();
+        AddressRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        // A point of a page given in the sample's XPS units (816 x 1056 a page).
+        auto click = [view](int page, double x, double y) {
+            const QRect rect = view->pageRect(page);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              QPoint(rect.left() + int(x / 816 * rect.width()),
+                                     rect.top() + int(y / 1056 * rect.height())));
+        };
+        click(0, 110, 594); // "Go to page 2"
+        QCOMPARE(view->currentPage(), 1);
+        click(1, 110, 594); // "Go to page 3"
+        QCOMPARE(view->currentPage(), 2);
+        click(2, 500, 440); // the gradient: no link
+        QCOMPARE(view->currentPage(), 2);
+        QVERIFY(recorder.opened.empty());
+        click(2, 110, 634); // "Visit example.org"
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(recorder.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+        QCOMPARE(view->currentPage(), 2);
+    }
+
+    void commandsWriteTheirOutputsThroughThePanels() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        AlertAnswerer answerer;
+        RunCommand(window, "SaveAsPDFTitle", out.Path());
+        RunCommand(window, "SaveAsPDFTitle", out.Path());
+        RunCommand(window, "ConvertToTextTitle", out.Path());
+        RunCommand(window, "ExtractImagesTitle", out.Path(), [](ConversionPanel *panel) {
+            Select(panel, "destinationImageTypePopUp", kImageFormatTIFF);
+            panel->findChild<QCheckBox *>(QStringLiteral("createSeparateFolderForEachFileButton"))
+                ->setChecked(true);
+        });
+        QCOMPARE(answerer.count(), 4);
+        QCOMPARE(FileNames(out.Path()), (std::vector<std::string>{"Folivo Sample", "Folivo Sample 1.pdf",
+                                                                  "Folivo Sample.pdf", "Folivo Sample.txt"}));
+        QCOMPARE(PDFPageSize(out / "Folivo Sample 1.pdf", 1), std::string("612 x 792"));
+        QVERIFY(PDFText(out / "Folivo Sample.pdf").find("Page 3 of 4") != std::string::npos);
+        QVERIFY(ReadFileBytes(out / "Folivo Sample.txt").find("Visit example.org") != std::string::npos);
+        const std::vector<std::string> images = FileNames(out / "Folivo Sample");
+        QCOMPARE(images.size(), size_t(1));
+        QCOMPARE(Tool("identify -format '%m %wx%h'", out / "Folivo Sample" / images[0]),
+                 std::string("TIFF 64x48"));
+
+        // Convert As Images writes one image per page and ends with its success alert.
+        RunCommand(window, "ConvertAsImagesTitle", out / "images");
+        QCOMPARE(answerer.count(), 5);
+        QCOMPARE(FileNames(out / "images").size(), size_t(4));
+    }
+
+    void invalidPageRangeIsRefusedWithAnAlert() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        AlertAnswerer answerer;
+        RunCommand(window, "SaveAsPDFTitle", out.Path(), [](ConversionPanel *panel) {
+            Select(panel, "pageRangeTypePopUp", 2);
+            panel->findChild<QLineEdit *>(QStringLiteral("pageRangeStartTextField"))->setText("3");
+            panel->findChild<QLineEdit *>(QStringLiteral("pageRangeEndTextField"))->setText("2");
+        });
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.lastTitle(), QStringLiteral("The page range is not valid."));
+        QVERIFY(FileNames(out.Path()).empty());
+    }
+
+    void typingAStartAboveTheEndRaisesTheEnd() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->findChild<QAction *>(QStringLiteral("SaveAsPDFTitle"))->trigger();
+        ConversionPanel *panel = window->conversionPanel();
+        Select(panel, "pageRangeTypePopUp", 2);
+        auto *start = panel->findChild<QLineEdit *>(QStringLiteral("pageRangeStartTextField"));
+        auto *end = panel->findChild<QLineEdit *>(QStringLiteral("pageRangeEndTextField"));
+        QVERIFY(end->isEnabled());
+        start->clear();
+        QTest::keyClicks(start, QStringLiteral("5"));
+        QCOMPARE(end->text(), QStringLiteral("5"));
+        QTest::keyClicks(start, QStringLiteral("x"));
+        QCOMPARE(start->text(), QStringLiteral("5"));
+        panel->reject();
+    }
+
+    void cancellingAnExportRemovesItsOutputAndClosesTheWindow() {
+        QPointer<DocumentWindow> window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        connect(window->progressSheet(), &ProgressSheet::progressReset, window,
+                [window] { window->progressSheet()->cancelButton()->click(); });
+        window->findChild<QAction *>(QStringLiteral("SaveAsPDFTitle"))->trigger();
+        window->conversionPanel()
+            ->findChild<QLineEdit *>(QStringLiteral("destinationFolder"))
+            ->setText(QString::fromStdString(out.Path()));
+        window->conversionPanel()->accept();
+        QVERIFY(WaitFor([&] { return window.isNull(); }));
+        QVERIFY(FileNames(out.Path()).empty());
+    }
+
+    void damagedFilesAreReported() {
+        const std::filesystem::path notXPS = m_Folder / "Notes.xps";
+        WriteFileBytes(notXPS, std::string_view("not a package"));
+        QVERIFY(!m_Application->OpenFile(notXPS));
+        QMessageBox *alert = m_Application->openFailureAlert();
+        QVERIFY(alert && alert->isVisible());
+        QCOMPARE(alert->text(), QStringLiteral("The document “Notes.xps” could not be opened."));
+        alert->close();
+
+        const std::filesystem::path damaged = m_Folder / "Damaged.xps";
+        WriteDamagedPagePackage(damaged);
+        DocumentWindow *window = m_Application->OpenFile(damaged);
+        QVERIFY(window);
+        QVERIFY(WaitFor([window] { return !window->viewMessage().isEmpty(); }));
+        QVERIFY(window->viewMessage().contains(QStringLiteral("“Damaged.xps” could not be converted")));
+        QVERIFY(!window->pageView()->hasDocument());
+        // Without pages the toolbar's go-to field is disabled; the scale field is not.
+        QVERIFY(!window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->isEnabled());
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("scaleField"))->isEnabled());
+        QVERIFY(FileNames(m_Home->CacheFolder()).size() >= 1); // the sample's earlier conversions only
+        for (const std::string &name : FileNames(m_Home->CacheFolder()))
+            QCOMPARE(PDFPageCount(m_Home->CacheFolder() / name), 4);
+    }
+
+    void closingWhileConvertingWaitsForTheThread() {
+        QPointer<DocumentWindow> window = m_Application->OpenFile(m_Sample);
+        QVERIFY(window);
+        window->close();
+        QVERIFY(WaitFor([&] { return window.isNull(); }));
+        for (const std::string &name : FileNames(m_Home->CacheFolder()))
+            QCOMPARE(PDFPageCount(m_Home->CacheFolder() / name), 4);
+    }
+};
+
+QTEST_MAIN(DocumentWindowTest)
+#include "DocumentWindowTest.moc"
