@@ -9,9 +9,9 @@
 
 #include "FVProgramEntry.h"
 #include "HostileFiles.h"
-#include "ImageConversion.h"
-#include "ImageToImage.h"
-#include "PDFImageExtraction.h"
+#include "imaging/ImageToImage.h"
+#include "kit/ImageConversion.h"
+#include "pdftoimages/PDFImageExtraction.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -2,10 +2,10 @@
 // WebP through the kit's WebP decoder and the uncompressed TIFF it makes, every other kind but JPEG XR (a
 // child process of its own) through the image readers; each image then made upright as the converter does.
 
-#include "UprightImage.h"
-#include "WebPConversion.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
+#include "imaging/UprightImage.h"
+#include "webp/WebPConversion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzz target of the kit's PDF image extraction: the bytes as a PDF file whose images are written as PNG
 // files into a scratch folder, emptied after each input.
 
-#include "PDFImageExtraction.h"
+#include "pdftoimages/PDFImageExtraction.h"
 
 #include <unistd.h>
 

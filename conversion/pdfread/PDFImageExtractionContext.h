@@ -30,6 +30,8 @@ struct PDFImageExtractionContext : ImageConversionContext {
     std::set<QPDFObjGen> savedImages;
     // Form XObjects being walked.
     std::set<QPDFObjGen> walkingForms;
+    // Form XObjects walked on the current page: each is walked once, however many places list it.
+    std::set<QPDFObjGen> walkedForms;
 };
 
 // Clears the context (InitImageConversionContext, counter 0).

@@ -153,7 +153,7 @@ void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, 
     if (depth > kPDFFormMaxNesting)
         XThrow(kPDFFormNestingTooDeep);
     const QPDFObjGen id = form.getObjGen();
-    if (!context.walkingForms.insert(id).second)
+    if (context.walkedForms.count(id) || !context.walkingForms.insert(id).second)
         return;
     QPDFObjectHandle xobjects = form.getDict().getKey("/Resources").getKey("/XObject");
     try {
@@ -165,6 +165,7 @@ void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, 
         throw;
     }
     context.walkingForms.erase(id);
+    context.walkedForms.insert(id);
 }
 
 void ScanXObject(PDFImageExtractionContext &context, QPDFObjectHandle object, int depth) {
@@ -225,6 +226,7 @@ bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context) {
         if (number < 1 || number > count)
             continue;
         QPDFObjectHandle page = pages[static_cast<size_t>(number - 1)].getObjectHandle();
+        context.walkedForms.clear();
         try {
             ScanPageXObjects(context, page);
             PDFContentScanner scanner(

@@ -121,7 +121,8 @@ int64_t PNGBytes(const Entry &entry) {
 
 } // namespace
 
-std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length) {
+std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length,
+                                               const ImageDecodeLimits &limits) {
     const std::vector<Entry> entries = ReadEntries(bytes, length);
     // The mask of each classic size, wherever it stands.
     const uint8_t *masks[std::size(kClassicTypes)] = {};
@@ -132,12 +133,14 @@ std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t leng
                 masks[i] = entry.data;
     std::vector<DecodedFileImage> images;
     // All entries together stay within the budget of one raster.
-    ImageFileBudget budget;
+    ImageFileBudget budget(limits.maxBytes);
     const auto add = [&](DecodedFileImage image) {
         budget.Add(static_cast<int64_t>(image.samples.size()));
         images.push_back(std::move(image));
     };
     for (const Entry &entry : entries) {
+        if (images.size() >= limits.maxImages)
+            break;
         const ImageFileKind kind = DetectImageFileKind(entry.data, entry.length);
         if (kind == ImageFileKind::PNG) {
             budget.CheckRoom(PNGBytes(entry));
