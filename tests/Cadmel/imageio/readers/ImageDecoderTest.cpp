@@ -134,6 +134,26 @@ TEST(ImageDecoder, OneStripGrayTIFFIsReadRowByRowAsGray) {
     EXPECT_EQ(images[0].samples.back(), 0);
 }
 
+TEST(ImageDecoder, TIFFBeyondTheRowReaderComesInBandsInItsPlace) {
+    // A palette file stored bottom row first in strips of 16 rows, wide enough to take three bands: the red
+    // rows stored first show at the bottom.
+    const ScratchFolder folder;
+    const std::string tiff = folder.File("bottom-up.tif");
+    ASSERT_EQ(RunCommandWithStatus("convert -size 16000x600 xc:blue -fill red -draw 'rectangle 0,0 15999,9' "
+                                   "-type Palette -orient BottomLeft -define tiff:rows-per-strip=16 "
+                                   "-compress lzw '" +
+                                   tiff + "' 2>&1")
+                  .exitCode,
+              0);
+    const std::string bytes = ReadFileBytes(tiff);
+    const auto images = DecodeImageFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    ASSERT_EQ(images.size(), 1u);
+    for (const int y : {0, 255, 256, 589})
+        ExpectNear(PixelAt(images[0], 15999, y), {0, 0, 255, 255}, 0);
+    for (const int y : {590, 599})
+        ExpectNear(PixelAt(images[0], 0, y), {255, 0, 0, 255}, 0);
+}
+
 TEST(ImageDecoder, LimitsBoundTheImagesAndWhatTheReaderHoldsAtOnce) {
     const ScratchFolder folder;
     const std::string tiff = folder.File("pages.tif");
