@@ -37,6 +37,7 @@ void PDFContentScanner::Scan(QPDF &owner, QPDFObjectHandle contents) {
     if (bytes.empty())
         return;
     Callbacks callbacks(*this);
+    m_ObjectsLeft = m_ObjectBudget;
     m_OverBudget = false;
     try {
         QPDFObjectHandle::parseContentStream(MakePDFStream(owner, bytes, QPDFObjectHandle::newDictionary()),
@@ -57,7 +58,7 @@ bool PDFContentScanner::PopInlineImage(PDFInlineImage &image) {
 }
 
 bool PDFContentScanner::HandleObject(QPDFObjectHandle object) {
-    if (--m_ObjectBudget < 0) {
+    if (--m_ObjectsLeft < 0) {
         m_OverBudget = true;
         return false;
     }

@@ -49,6 +49,7 @@ private:
 
     std::map<std::string, OperatorHandler> m_Operators;
     int64_t m_ObjectBudget;
+    int64_t m_ObjectsLeft = 0;
     bool m_OverBudget = false;
     std::vector<QPDFObjectHandle> m_Operands;
     bool m_InInlineImage = false;
