@@ -22,10 +22,13 @@ std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t lengt
         if (offset > length || size > length - offset || size < 8)
             XThrow(kImageFileDamaged);
         const uint8_t *data = bytes + offset;
-        if (DetectImageFileKind(data, size) == ImageFileKind::PNG)
+        if (DetectImageFileKind(data, size) == ImageFileKind::PNG) {
+            // Checked before decoding against what the PNG header asks for.
+            budget.CheckRoom(PNGDecodedBytes(data, size));
             images.push_back(DecodePNGImage(data, size));
-        else
+        } else {
             images.push_back(DecodeDIBImage(data, size, true));
+        }
         budget.Add(static_cast<int64_t>(images.back().samples.size()));
     }
     return images;

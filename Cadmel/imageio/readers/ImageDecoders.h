@@ -13,6 +13,9 @@
 DecodedFileImage DecodeJPEGImage(const uint8_t *bytes, size_t length);
 // Any PNG; 16-bit samples keep their high byte, gray with alpha becomes RGB with alpha.
 DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length);
+// Bytes a PNG will take once decoded, four a pixel, from its header (checked against the pixel budget); 0
+// when it has none.
+int64_t PNGDecodedBytes(const uint8_t *bytes, size_t length);
 // Every directory of a TIFF file as RGB with alpha where the file has it, gray or CMYK where it is such.
 std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length,
                                                const ImageDecodeLimits &limits = {});
