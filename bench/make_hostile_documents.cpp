@@ -8,12 +8,11 @@
 // Convert each with xps_convert (which prints wall time and peak memory): the image documents to PDF, the
 // runs to PDF and to text (--type 2); the images also to extracted images (--type 6).
 
+#include "HostileFiles.h"
 #include "PNGBytes.h"
 #include "XPSPackageBuilder.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/ImageMemorySink.h"
-
-#include <zlib.h>
 
 #include <cstdio>
 #include <exception>
@@ -52,36 +51,6 @@ std::string HugeFrameJPEG(int side) {
             return jpeg;
         }
     throw std::runtime_error("no frame header");
-}
-
-// A black RGB PNG of `width` x `height`, its rows deflated one at a time.
-std::string BlackPNG(uint32_t width, uint32_t height) {
-    std::string header;
-    PutBigEndian(header, width);
-    PutBigEndian(header, height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-    const std::vector<uint8_t> row(size_t(width) * 3 + 1, 0);
-    std::string data;
-    z_stream zs{};
-    deflateInit(&zs, 9);
-    std::vector<uint8_t> out(1 << 16);
-    for (uint32_t y = 0; y <= height; ++y) {
-        zs.next_in = const_cast<Bytef *>(row.data());
-        zs.avail_in = y < height ? uInt(row.size()) : 0;
-        int result = Z_OK;
-        do {
-            zs.next_out = out.data();
-            zs.avail_out = uInt(out.size());
-            result = deflate(&zs, y < height ? Z_NO_FLUSH : Z_FINISH);
-            data.append(reinterpret_cast<char *>(out.data()), out.size() - zs.avail_out);
-        } while (zs.avail_out == 0 || (y == height && result != Z_STREAM_END));
-    }
-    deflateEnd(&zs);
-    std::string png = "\x89PNG\r\n\x1A\n";
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", data);
-    PutChunk(png, "IEND", "");
-    return png;
 }
 
 // A square path at (x, y) filled with the whole image, whose pixels are at 96 dpi.
@@ -154,12 +123,13 @@ int main(int argc, char **argv) {
         Write(folder + "huge-jpeg.xps", {ImagePath("/Resources/huge.jpg", 16000, 10, 10, 700)},
               {{"/Resources/huge.jpg", HugeFrameJPEG(16000)}});
         Write(folder + "wide-png.xps", {ImagePath("/Resources/wide.png", 1 << 20, 10, 10, 700)},
-              {{"/Resources/wide.png", BlackPNG(1u << 20, 256)}});
+              {{"/Resources/wide.png", ZeroPNG(1u << 20, 256, false)}});
         Write(folder + "inflating-page.xps", {std::string(size_t{1} << 30, ' ')}, {});
         std::string uses;
         for (int i = 0; i < 200; ++i)
             uses += ImagePath("/Resources/large.png", 3000, 10 + (i % 20) * 38, 10 + (i / 20) * 100, 36);
-        Write(folder + "image-used-200-times.xps", {uses}, {{"/Resources/large.png", BlackPNG(3000, 3000)}});
+        Write(folder + "image-used-200-times.xps", {uses},
+              {{"/Resources/large.png", ZeroPNG(3000, 3000, false)}});
         // Images at the largest size decoded, on a page large enough to be given it.
         for (int count : {4, 16, 64}) {
             Resources resources;

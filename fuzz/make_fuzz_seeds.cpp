@@ -2,7 +2,9 @@
 // and package markup, geometry texts, images written by the reference codecs and a font built in code.
 // Usage: make_fuzz_seeds OUTPUT-FOLDER; each target's seeds go into a folder named after the target.
 
+#include "HostileFiles.h"
 #include "ImageFixtures.h"
+#include "ImageReaderSamples.h"
 #include "TinyTrueTypeFont.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
@@ -14,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -171,6 +174,85 @@ void ImageReaderSeeds(SeedFolder &folder) {
     }
 }
 
+// The image files of every format the kit reads (JPEG XR, a child process, left out) and small files of the
+// shapes that strain it: many frames, shared runs, many and shared icon entries, one-strip TIFF.
+void KitImageReaderSeeds(SeedFolder &folder, const fs::path &scratch) {
+    for (const Bytes &file : ImageReaderSamples())
+        if (file.size() < 3 || file[0] != 'I' || file[1] != 'I' || file[2] != 0xBC)
+            folder.Add(file);
+    folder.Add(GIFOfPixelFrames(64, 48, 6));
+    folder.Add(SGIWithSharedRun(40));
+    folder.Add(ICNSOfPNGs(ZeroPNG(16, 16, true), 3));
+    folder.Add(ICOOfSharedPNG(ZeroPNG(16, 16, true), 4));
+    for (const bool rgba : {true, false}) {
+        const fs::path tiff = scratch / "one-strip.tif";
+        WriteOneStripTIFF(tiff, 24, rgba);
+        std::ifstream in(tiff, std::ios::binary);
+        folder.Add(std::string(std::istreambuf_iterator<char>(in), {}));
+        fs::remove(tiff);
+    }
+}
+
+std::string OneImagePDF(const std::string &entries, const std::string &data, const std::string &content = "",
+                        const std::vector<std::string> &more = {}) {
+    // The page draws content stream 5.
+    std::vector<std::string> objects = OnePagePDFObjects("<< /XObject << /Im 4 0 R >> >> /Contents 5 0 R");
+    objects.push_back(PDFStreamText("/Type /XObject /Subtype /Image " + entries, data));
+    objects.push_back(PDFStreamText("", content));
+    objects.insert(objects.end(), more.begin(), more.end());
+    return PDFFile(objects);
+}
+
+// PDFs of one image of each kind the extractor rebuilds (objects from 6 on are the image's helpers), an
+// inline image, and small forms of the shapes that strain it.
+void PDFImageExtractionSeeds(SeedFolder &folder) {
+    const std::string gray(64, '\x80');
+    const std::string size = "/Width 8 /Height 8 /BitsPerComponent 8 ";
+    folder.Add(OneImagePDF(size + "/ColorSpace /DeviceGray", gray));
+    folder.Add(
+        OneImagePDF("/Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode "
+                    "/DecodeParms << /Predictor 15 /Columns 4 /Colors 3 /BitsPerComponent 8 >>",
+                    DeflatedZeroRows(12, 4, std::string(1, '\0'))));
+    folder.Add(OneImagePDF("/Width 4 /Height 4 /BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 3 "
+                           "<FF000000FF000000FFFFFFFF>]",
+                           "\x1B\xE4\x1B\xE4"));
+    folder.Add(OneImagePDF(size + "/ColorSpace [/Separation /Spot /DeviceRGB 6 0 R]", gray, "",
+                           {PDFStreamText("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
+                                          "{ dup 0.5 ge { dup } { 1 exch sub dup } ifelse }")}));
+    folder.Add(OneImagePDF(size + "/ColorSpace [/DeviceN [/A /B] /DeviceCMYK 6 0 R]", gray + gray, "",
+                           {PDFStreamText("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] "
+                                          "/Size [2 2] /BitsPerSample 8",
+                                          std::string("\0\x40\x80\xFF\x10\x20\x30\x40\x50\x60\x70"
+                                                      "\x80\x90\xA0\xB0\xC0",
+                                                      16))}));
+    folder.Add(OneImagePDF("/Width 2 /Height 2 /BitsPerComponent 16 /ColorSpace /DeviceCMYK "
+                           "/Decode [1 0 1 0 1 0 1 0]",
+                           std::string(32, '\x42')));
+    folder.Add(OneImagePDF("/Width 16 /Height 2 /ImageMask true /Decode [1 0]", "\xF0\x0F\xAA\x55"));
+    folder.Add(OneImagePDF(size + "/ColorSpace /DeviceRGB /SMask 6 0 R", gray + gray + gray, "",
+                           {PDFStreamText("/Type /XObject /Subtype /Image /Width 4 /Height 4 "
+                                          "/BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                          std::string(16, '\x7F'))}));
+    folder.Add(OneImagePDF(size + "/ColorSpace /DeviceRGB /Mask [0 10 0 10 0 10]", gray + gray + gray));
+    folder.Add(OneImagePDF(size + "/ColorSpace [/ICCBased 6 0 R]", gray + gray + gray, "",
+                           {PDFStreamText("/N 3 /Alternate /DeviceRGB", "not a profile")}));
+    folder.Add(
+        OneImagePDF(size + "/ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] /Range [-100 100 -100 100] >>]",
+                    gray + gray + gray));
+    folder.Add(OneImagePDF(size + "/ColorSpace /DeviceGray", gray,
+                           "q 8 0 0 8 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00FF7F80> EI Q"));
+    const Bytes jpeg = WriteJPEGWithLibjpeg(JPEGSpec(JPEGKind::RGB, 16, 8));
+    folder.Add(
+        OneImagePDF("/Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+                    std::string(jpeg.begin(), jpeg.end())));
+    const Bytes jpx = WriteWithOurEncoder("public.jpeg-2000", 12, 9);
+    folder.Add(OneImagePDF("/Width 12 /Height 9 /Filter /JPXDecode", std::string(jpx.begin(), jpx.end())));
+    folder.Add(FormDAGPDF(3, 2));
+    folder.Add(FunctionDAGPDF(3, 2));
+    folder.Add(PredictorImagePDF(8, 1));
+    folder.Add(LargeImagePDF(64, 32));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -183,7 +265,8 @@ int main(int argc, char **argv) {
         SeedFolder zip(root, "zip_reader_fuzzer"), xml(root, "xml_reader_fuzzer"),
             geometry(root, "abbreviated_geometry_fuzzer"), png(root, "png_decoder_fuzzer"),
             jpeg(root, "jpeg_decoder_fuzzer"), tiff(root, "tiff_decoder_fuzzer"),
-            font(root, "font_loading_fuzzer"), images(root, "image_reader_fuzzer");
+            font(root, "font_loading_fuzzer"), images(root, "image_reader_fuzzer"),
+            kitImages(root, "kit_image_reader_fuzzer"), pdfImages(root, "pdf_image_extraction_fuzzer");
         PackageSeeds(zip);
         XMLSeeds(xml);
         GeometrySeeds(geometry);
@@ -192,6 +275,8 @@ int main(int argc, char **argv) {
         TIFFSeeds(tiff);
         font.Add(TinyTrueTypeFont());
         ImageReaderSeeds(images);
+        KitImageReaderSeeds(kitImages, root);
+        PDFImageExtractionSeeds(pdfImages);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
         return 1;

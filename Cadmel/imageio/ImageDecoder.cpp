@@ -4,7 +4,8 @@
 #include "image/DecodeXPSImage.h"
 #include "imageio/readers/ImageDecoders.h"
 
-std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length) {
+std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length,
+                                              const ImageDecodeLimits &limits) {
     if (!bytes || length < 8)
         XThrow(kImageTooShort);
     std::vector<DecodedFileImage> images;
@@ -16,10 +17,10 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         images.push_back(DecodePNGImage(bytes, length));
         break;
     case ImageFileKind::TIFF:
-        images = DecodeTIFFImages(bytes, length);
+        images = DecodeTIFFImages(bytes, length, limits);
         break;
     case ImageFileKind::GIF:
-        images = DecodeGIFImages(bytes, length);
+        images = DecodeGIFImages(bytes, length, limits);
         break;
     case ImageFileKind::BMP:
         images.push_back(DecodeBMPImage(bytes, length));
@@ -28,7 +29,7 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         images.push_back(DecodeJPEG2000Image(bytes, length));
         break;
     case ImageFileKind::ICO:
-        images = DecodeICOImages(bytes, length);
+        images = DecodeICOImages(bytes, length, limits);
         break;
     case ImageFileKind::TGA:
         images.push_back(DecodeTGAImage(bytes, length));
@@ -40,7 +41,7 @@ std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t lengt
         images.push_back(DecodePSDImage(bytes, length));
         break;
     case ImageFileKind::ICNS:
-        images = DecodeICNSImages(bytes, length);
+        images = DecodeICNSImages(bytes, length, limits);
         break;
     case ImageFileKind::JPEGXR:
         images.push_back(DecodeJPEGXRImage(bytes, length));

@@ -3,15 +3,17 @@
 #pragma once
 
 #include "imageio/DecodedFileImage.h"
+#include "imageio/ImageFileBudget.h"
 #include "imageio/ImageFileKind.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Every image of the file in order (the pages of a TIFF file, the entries of an icon file, the frames of a
-// GIF). Sizes are checked against the pixel budget before anything is allocated. Throws kImageTooShort and
-// kImageUnknownFormat (DecodeXPSImage.h), kImageFileDamaged, and kAllocationFailed for an image beyond
-// the budget (also for the images of one file together). WebP files are not read here (the kit turns them
-// into TIFF first).
-std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length);
+// The images of the file in order (the pages of a TIFF file, the entries of an icon file, the frames of a
+// GIF), the first `limits.maxImages` of them. Sizes are checked against the pixel budget before anything is
+// allocated, and what a reader holds at once (the images kept, its canvas and buffers) against
+// `limits.maxBytes`. Throws kImageTooShort and kImageUnknownFormat (DecodeXPSImage.h), kImageFileDamaged, and
+// kAllocationFailed beyond either. WebP files are not read here (the kit turns them into TIFF first).
+std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length,
+                                              const ImageDecodeLimits &limits = {});

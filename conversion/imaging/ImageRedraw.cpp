@@ -85,14 +85,13 @@ void ApplyOutputResolution(ImageConversionContext &context, int64_t width, int64
     }
 }
 
-// The image in RGB when the encoder of the output type cannot write its model.
-DecodedFileImage InModelTheEncoderTakes(const ImageConversionContext &context,
-                                        const DecodedFileImage &image) {
+// The image itself, or its RGB copy made in `rgb` when the encoder of the output type cannot write its model.
+const DecodedFileImage &InModelTheEncoderTakes(const ImageConversionContext &context,
+                                               const DecodedFileImage &image, DecodedFileImage &rgb) {
     const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
     if (!encoder || encoder->Accepts(image.model))
         return image;
-    DecodedFileImage rgb =
-        FileImageFromARGBImage(ARGBImageFromFileImage(image), ImageColorModel::RGB, image.hasAlpha);
+    rgb = FileImageFromARGBImage(ARGBImageFromFileImage(image), ImageColorModel::RGB, image.hasAlpha);
     rgb.resolutionX = image.resolutionX;
     rgb.resolutionY = image.resolutionY;
     return rgb;
@@ -197,7 +196,8 @@ bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &imag
 
 bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image) {
     try {
-        const DecodedFileImage output = InModelTheEncoderTakes(context, image);
+        DecodedFileImage rgb;
+        const DecodedFileImage &output = InModelTheEncoderTakes(context, image, rgb);
         const bool writesFile =
             !context.returnImage && !context.encodedDataHandler && !context.keepEncodedData;
         if (writesFile && context.imageFormat == kImageFormatWebP)

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -279,10 +280,11 @@ bool ConvertImageRepresentationsAsIs(ImageConversionContext &context) {
 
 namespace {
 
-// Loads the source into a cleared context and takes the output settings both converters share.
-bool LoadConversion(ImageConversionContext &context, const ImageConversion &conversion) {
+// Loads the source (its first `maxImages` images) into a cleared context and takes the output settings both
+// converters share.
+bool LoadConversion(ImageConversionContext &context, const ImageConversion &conversion, size_t maxImages) {
     InitImageConversionContext(context);
-    if (!LoadSourceImage(context, conversion.sourceURL))
+    if (!LoadSourceImage(context, conversion.sourceURL, maxImages))
         return false;
     SetOutputOptions(context, conversion.options.imageFormat, conversion.destinationURL,
                      conversion.options.quality);
@@ -299,7 +301,7 @@ bool ChangeImageFormat(ImageConversion *conversion) {
     const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     bool result = false;
-    if (LoadConversion(context, *conversion)) {
+    if (LoadConversion(context, *conversion, SIZE_MAX)) {
         const double resolution = static_cast<double>(conversion->options.resolution);
         SetOutputResolution(context, resolution, resolution);
         SetResolutionFromSource(context, resolution == 0);
@@ -316,14 +318,12 @@ bool ConvertImageFile(ImageConversion *conversion) {
     const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
     bool result = false;
-    if (LoadConversion(context, *conversion)) {
+    // Without an encoded-data handler, which this entry never sets, only the first image is converted.
+    if (LoadConversion(context, *conversion, 1)) {
         SetColorMode(context, conversion->options.colorMode);
-        // This road draws every image upright.
-        for (auto &rep : context.representations) {
-            auto upright = std::make_shared<KitImageRep>();
-            upright->image = UprightImage(rep->image);
-            rep = std::move(upright);
-        }
+        // This road draws every image upright; each original goes as soon as its upright copy exists.
+        for (auto &rep : context.representations)
+            rep->image = UprightImage(std::move(rep->image));
         context.currentRepresentation = context.representations.front();
         if (conversion->addTextWatermark)
             SetStampOptions(context, conversion->watermarkOptions, true);

@@ -74,9 +74,11 @@ fs::path DecodeWebPFile(const fs::path &url) {
 
 } // namespace
 
-std::shared_ptr<KitImage> ReadImageFile(const fs::path &url) {
+std::shared_ptr<KitImage> ReadImageFile(const fs::path &url, size_t maxImages) {
     const std::vector<uint8_t> bytes = ReadSourceFileBytes(url);
-    std::vector<DecodedFileImage> images = DecodeImageFile(bytes.data(), bytes.size());
+    ImageDecodeLimits limits;
+    limits.maxImages = maxImages;
+    std::vector<DecodedFileImage> images = DecodeImageFile(bytes.data(), bytes.size(), limits);
     auto image = std::make_shared<KitImage>();
     image->url = url;
     image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
@@ -88,11 +90,11 @@ std::shared_ptr<KitImage> ReadImageFile(const fs::path &url) {
     return image;
 }
 
-bool LoadSourceImage(ImageConversionContext &context, const fs::path &url) {
+bool LoadSourceImage(ImageConversionContext &context, const fs::path &url, size_t maxImages) {
     context.sourceURL = url;
     bool webp = url.extension() == ".webp";
     try {
-        context.sourceImage = ReadImageFile(url);
+        context.sourceImage = ReadImageFile(url, maxImages);
     } catch (const XException &error) {
         context.sourceImage.reset();
         webp = webp || error.code == kImageUnknownFormat;
@@ -104,7 +106,7 @@ bool LoadSourceImage(ImageConversionContext &context, const fs::path &url) {
         context.sourceURL = tiff;
         context.sourceIsTemporary = 1;
         try {
-            context.sourceImage = ReadImageFile(tiff);
+            context.sourceImage = ReadImageFile(tiff, maxImages);
         } catch (const XException &) {
             context.sourceImage.reset();
         }

@@ -11,18 +11,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
-// The image of a file with every representation it holds. Throws kSourceFileUnreadable,
-// kSourceFileTooLarge and the codes of DecodeImageFile (ImageDecoder.h); WebP files are not read here.
-std::shared_ptr<KitImage> ReadImageFile(const std::filesystem::path &url);
+// The image of a file with every representation it holds (the first `maxImages` of them). Throws
+// kSourceFileUnreadable, kSourceFileTooLarge and the codes of DecodeImageFile (ImageDecoder.h); WebP files
+// are not read here.
+std::shared_ptr<KitImage> ReadImageFile(const std::filesystem::path &url,
+                                        size_t maxImages = std::numeric_limits<size_t>::max());
 
-// Reads all representations of the file into the context and takes the first as the current one;
-// sourceURL becomes the URL. A WebP file (by its extension or its signature) is decoded into a temporary
-// TIFF file first, which becomes the source and is deleted with the context. True when an image with a
-// current representation was read.
-bool LoadSourceImage(ImageConversionContext &context, const std::filesystem::path &url);
+// Reads the representations of the file (the first `maxImages` of them) into the context and takes the
+// first as the current one; sourceURL becomes the URL. A WebP file (by its extension or its signature) is
+// decoded into a temporary TIFF file first, which becomes the source and is deleted with the context. True
+// when an image with a current representation was read.
+bool LoadSourceImage(ImageConversionContext &context, const std::filesystem::path &url,
+                     size_t maxImages = std::numeric_limits<size_t>::max());
 // Reads a PDF file into pdfImageRep; false when it cannot be read and no representation was there.
 bool LoadSourcePDFImageRep(ImageConversionContext &context, const std::filesystem::path &url);
 // The first image of encoded bytes; false when none can be read.

@@ -3,13 +3,20 @@
 #include <cstring>
 #include <utility>
 
-DecodedFileImage UprightImage(const DecodedFileImage &image) {
+DecodedFileImage UprightImage(DecodedFileImage image) {
     const int32_t orientation = image.orientation;
     if (orientation <= 1 || orientation > 8)
         return image;
     const bool swap = orientation >= 5;
-    DecodedFileImage out = image;
-    out.orientation = 1;
+    DecodedFileImage out;
+    out.width = image.width;
+    out.height = image.height;
+    out.model = image.model;
+    out.hasAlpha = image.hasAlpha;
+    out.resolutionX = image.resolutionX;
+    out.resolutionY = image.resolutionY;
+    out.bitsPerComponent = image.bitsPerComponent;
+    out.samples.resize(image.samples.size());
     if (swap) {
         std::swap(out.width, out.height);
         std::swap(out.resolutionX, out.resolutionY);

@@ -1,5 +1,6 @@
 #include "pdfread/PDFContentScanner.h"
 
+#include "XException.h"
 #include "pdfread/PDFStreamData.h"
 
 #include <qpdf/QPDF.hh>
@@ -10,7 +11,10 @@ static constexpr size_t kMaxOperands = 4096;
 class PDFContentScanner::Callbacks : public QPDFObjectHandle::ParserCallbacks {
 public:
     explicit Callbacks(PDFContentScanner &scanner) : m_Scanner(scanner) {}
-    void handleObject(QPDFObjectHandle object, size_t, size_t) override { m_Scanner.HandleObject(object); }
+    void handleObject(QPDFObjectHandle object, size_t, size_t) override {
+        if (!m_Scanner.HandleObject(object))
+            terminateParsing();
+    }
     void handleEOF() override {}
 
 private:
@@ -33,11 +37,15 @@ void PDFContentScanner::Scan(QPDF &owner, QPDFObjectHandle contents) {
     if (bytes.empty())
         return;
     Callbacks callbacks(*this);
+    m_ObjectsLeft = m_ObjectBudget;
+    m_OverBudget = false;
     try {
         QPDFObjectHandle::parseContentStream(MakePDFStream(owner, bytes, QPDFObjectHandle::newDictionary()),
                                              &callbacks);
     } catch (const std::exception &) {
     }
+    if (m_OverBudget)
+        XThrow(kAllocationFailed);
 }
 
 bool PDFContentScanner::PopInlineImage(PDFInlineImage &image) {
@@ -49,7 +57,11 @@ bool PDFContentScanner::PopInlineImage(PDFInlineImage &image) {
     return true;
 }
 
-void PDFContentScanner::HandleObject(QPDFObjectHandle object) {
+bool PDFContentScanner::HandleObject(QPDFObjectHandle object) {
+    if (--m_ObjectsLeft < 0) {
+        m_OverBudget = true;
+        return false;
+    }
     if (object.isInlineImage()) {
         const std::string data = object.getInlineImageValue();
         m_InlineImage.data.assign(data.begin(), data.end());
@@ -60,14 +72,14 @@ void PDFContentScanner::HandleObject(QPDFObjectHandle object) {
         m_InlineEntries.clear();
         m_InInlineImage = false;
         m_HasInlineImage = true;
-        return;
+        return true;
     }
     if (!object.isOperator()) {
         std::vector<QPDFObjectHandle> &target = m_InInlineImage ? m_InlineEntries : m_Operands;
         if (target.size() >= kMaxOperands)
             target.clear();
         target.push_back(object);
-        return;
+        return true;
     }
     const std::string name = object.getOperatorValue();
     if (name == "BI") {
@@ -84,4 +96,5 @@ void PDFContentScanner::HandleObject(QPDFObjectHandle object) {
         m_HasInlineImage = false;
         m_InlineImage = PDFInlineImage{};
     }
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -46,11 +48,33 @@ void DestroyPDFFunction(PDFFunction &function) {
     function = PDFFunction{};
 }
 
-void ReadPDFFunctionDictionary(PDFFunction &function, QPDFObjectHandle dictionary, int depth) {
+namespace {
+
+// One reading of a function with every object it refers to: each object is read once, within the budget.
+class FunctionReader {
+public:
+    void Dictionary(PDFFunction &function, QPDFObjectHandle dictionary, int depth);
+    void Stream(PDFFunction &function, QPDFObjectHandle stream, int depth);
+    bool Object(PDFFunction &function, QPDFObjectHandle object, int depth);
+
+private:
+    void Spend() {
+        if (--m_Budget < 0)
+            XThrow(kAllocationFailed);
+    }
+    std::shared_ptr<PDFFunction> Shared(QPDFObjectHandle object, int depth);
+
+    int64_t m_Budget = kPDFFunctionObjectBudget;
+    // Indirect objects read, entered once read whole (a loop meets the nesting limit instead).
+    std::map<QPDFObjGen, std::shared_ptr<PDFFunction>> m_Read;
+};
+
+void FunctionReader::Dictionary(PDFFunction &function, QPDFObjectHandle dictionary, int depth) {
     if (depth > kPDFFunctionMaxNesting)
         XThrow(kPDFFunctionNestingTooDeep);
     if (!dictionary.isDictionary())
         return;
+    Spend();
     if (dictionary.hasKey("/FunctionType"))
         function.functionType = static_cast<uint32_t>(IntegerOf(dictionary.getKey("/FunctionType")));
     ReadNumbers(dictionary, "/Domain", function.domain);
@@ -74,11 +98,10 @@ void ReadPDFFunctionDictionary(PDFFunction &function, QPDFObjectHandle dictionar
     QPDFObjectHandle functions = dictionary.getKey("/Functions");
     if (functions.isArray()) {
         const int count = std::min(functions.getArrayNItems(), int{std::numeric_limits<uint16_t>::max()});
-        function.subFunctions.assign(static_cast<size_t>(count), PDFFunction{});
+        function.subFunctions.clear();
         function.subFunctionCount = 0;
         for (int i = 0; i < count; ++i) {
-            ReadPDFFunction(function.subFunctions[static_cast<size_t>(i)], functions.getArrayItem(i),
-                            depth + 1);
+            function.subFunctions.push_back(Shared(functions.getArrayItem(i), depth + 1));
             ++function.subFunctionCount;
         }
     }
@@ -87,7 +110,7 @@ void ReadPDFFunctionDictionary(PDFFunction &function, QPDFObjectHandle dictionar
         function.exponent = exponent.getNumericValue();
 }
 
-void ReadPDFFunctionStream(PDFFunction &function, QPDFObjectHandle stream, int depth) {
+void FunctionReader::Stream(PDFFunction &function, QPDFObjectHandle stream, int depth) {
     if (depth > kPDFFunctionMaxNesting)
         XThrow(kPDFFunctionNestingTooDeep);
     PDFStreamData data;
@@ -96,15 +119,44 @@ void ReadPDFFunctionStream(PDFFunction &function, QPDFObjectHandle stream, int d
         function.samples = std::move(data.bytes);
         function.sampleLength = static_cast<int64_t>(function.samples.size());
     }
-    ReadPDFFunctionDictionary(function, stream.getDict(), depth);
+    Dictionary(function, stream.getDict(), depth);
 }
 
-bool ReadPDFFunction(PDFFunction &function, QPDFObjectHandle object, int depth) {
+bool FunctionReader::Object(PDFFunction &function, QPDFObjectHandle object, int depth) {
     if (object.isStream())
-        ReadPDFFunctionStream(function, object, depth);
+        Stream(function, object, depth);
     else if (object.isDictionary())
-        ReadPDFFunctionDictionary(function, object, depth);
+        Dictionary(function, object, depth);
     else
         return false;
     return true;
+}
+
+std::shared_ptr<PDFFunction> FunctionReader::Shared(QPDFObjectHandle object, int depth) {
+    Spend();
+    const bool indirect = object.isIndirect();
+    if (indirect) {
+        const auto found = m_Read.find(object.getObjGen());
+        if (found != m_Read.end())
+            return found->second;
+    }
+    auto function = std::make_shared<PDFFunction>();
+    Object(*function, object, depth);
+    if (indirect)
+        m_Read.emplace(object.getObjGen(), function);
+    return function;
+}
+
+} // namespace
+
+void ReadPDFFunctionDictionary(PDFFunction &function, QPDFObjectHandle dictionary, int depth) {
+    FunctionReader().Dictionary(function, dictionary, depth);
+}
+
+void ReadPDFFunctionStream(PDFFunction &function, QPDFObjectHandle stream, int depth) {
+    FunctionReader().Stream(function, stream, depth);
+}
+
+bool ReadPDFFunction(PDFFunction &function, QPDFObjectHandle object, int depth) {
+    return FunctionReader().Object(function, object, depth);
 }

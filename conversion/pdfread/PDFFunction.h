@@ -7,6 +7,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Stitching functions nested deeper than kPDFFunctionMaxNesting (also through reference loops).
@@ -14,6 +15,9 @@ inline constexpr int kPDFFunctionNestingTooDeep = -406;
 inline constexpr int kPDFFunctionMaxNesting = 16;
 // The most bytes of stream data (sample table or program text) a function may hold.
 inline constexpr int64_t kPDFFunctionDataBudget = int64_t{1} << 26;
+// The most function objects and references to them one function may be read through, each object read
+// once however often it is referred to.
+inline constexpr int64_t kPDFFunctionObjectBudget = int64_t{1} << 16;
 
 struct PDFFunction {
     // The sample table (type 0) or the program text (type 4) of a stream function.
@@ -31,7 +35,8 @@ struct PDFFunction {
     double exponent = 0;
     std::vector<double> bounds;
     int64_t sampleLength = 0;
-    std::vector<PDFFunction> subFunctions;
+    // A function object referred to from several places is read once and shared.
+    std::vector<std::shared_ptr<PDFFunction>> subFunctions;
     uint16_t subFunctionCount = 0;
     int16_t outputCount = 0;
     int16_t boundsCount = 0;
@@ -46,8 +51,8 @@ void InitPDFFunction(PDFFunction &function);
 void DestroyPDFFunction(PDFFunction &function);
 
 // Fills the record from a function dictionary. Missing keys leave their fields empty. Throws
-// kPDFFunctionNestingTooDeep for stitching functions nested too deeply and kAllocationFailed for stream
-// data beyond kPDFFunctionDataBudget.
+// kPDFFunctionNestingTooDeep for stitching functions nested too deeply, and kAllocationFailed for stream
+// data beyond kPDFFunctionDataBudget or for more objects and references than kPDFFunctionObjectBudget.
 void ReadPDFFunctionDictionary(PDFFunction &function, QPDFObjectHandle dictionary, int depth = 0);
 // Fills the record from a function stream: its decoded data into `samples` (left empty when it cannot be
 // decoded to raw bytes), then its dictionary.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -34,11 +36,24 @@ uint64_t ReadSample(const std::vector<uint8_t> &table, uint64_t offset, unsigned
 
 } // namespace
 
-void PreparePostScriptFunction(PDFFunction &function) {
+namespace {
+
+// Parses the program of each function reached once, however many places share it.
+void PrepareOnce(PDFFunction &function, std::set<const PDFFunction *> &prepared) {
+    if (!prepared.insert(&function).second)
+        return;
     if (function.functionType == 4)
         ParsePostScriptProgram(function.program, function.samples);
-    for (PDFFunction &sub : function.subFunctions)
-        PreparePostScriptFunction(sub);
+    for (const std::shared_ptr<PDFFunction> &sub : function.subFunctions)
+        if (sub)
+            PrepareOnce(*sub, prepared);
+}
+
+} // namespace
+
+void PreparePostScriptFunction(PDFFunction &function) {
+    std::set<const PDFFunction *> prepared;
+    PrepareOnce(function, prepared);
 }
 
 void EvaluateSampledFunction(PDFFunction &function, const double *inputs, int32_t inputCount) {
@@ -127,7 +142,9 @@ void EvaluateStitchingFunction(PDFFunction &function, double x) {
         e1 = function.encode[2 * k + 1];
     }
     const double mapped = high == low ? e0 : e0 + (x - low) * (e1 - e0) / (high - low);
-    PDFFunction &sub = function.subFunctions[k];
+    if (k >= function.subFunctions.size() || !function.subFunctions[k])
+        return;
+    PDFFunction &sub = *function.subFunctions[k];
     EvaluatePDFFunction(sub, &mapped, 1);
     if (function.outputs.empty()) {
         function.outputs = sub.outputs;

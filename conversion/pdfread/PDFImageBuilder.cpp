@@ -254,8 +254,8 @@ bool CreateImageFromXObject(PDFImageExtractionContext &context, QPDFObjectHandle
             return false;
         depth = 8;
     }
-    if (!RenderImageSamples(*space, samples, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                            static_cast<int32_t>(depth), decode, image))
+    if (!RenderImageSamples(*space, std::move(samples), static_cast<int32_t>(width),
+                            static_cast<int32_t>(height), static_cast<int32_t>(depth), decode, image))
         return false;
 
     if (wantsAlpha && alpha.empty()) {

@@ -18,4 +18,5 @@ void ReleasePDFImageExtractionContext(PDFImageExtractionContext &context) {
     context.pageColorSpaces = QPDFObjectHandle();
     context.savedImages.clear();
     context.walkingForms.clear();
+    context.walkedForms.clear();
 }

@@ -33,6 +33,8 @@ struct PDFImageExtractionContext : ImageConversionContext {
     // Images rebuilt, and those of them written to their files.
     int64_t imagesMade = 0;
     int64_t imagesWritten = 0;
+    // Form XObjects walked on the current page: each is walked once, however many places list it.
+    std::set<QPDFObjGen> walkedForms;
 };
 
 // Clears the context (InitImageConversionContext, counter 0).

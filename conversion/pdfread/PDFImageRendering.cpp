@@ -116,7 +116,7 @@ void ModelOfDevice(Kind kind, PDFExtractedImage &image) {
 
 } // namespace
 
-bool RenderImageSamples(const PDFImageColorSpace &space, const std::vector<uint8_t> &data, int32_t width,
+bool RenderImageSamples(const PDFImageColorSpace &space, std::vector<uint8_t> data, int32_t width,
                         int32_t height, int32_t depth, const std::vector<double> &decode,
                         PDFExtractedImage &image) {
     if ((depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) ||
@@ -131,10 +131,14 @@ bool RenderImageSamples(const PDFImageColorSpace &space, const std::vector<uint8
     const int64_t rowBytes = (perRow * depth + 7) / 8;
     const size_t count = static_cast<size_t>(perRow) * static_cast<size_t>(height);
 
-    // Each sample as a value of its component's range.
+    // Each sample as a value of its component's range. At 8 and 16 bits no sample is written before it is
+    // read, so the bytes take the place of the data.
     std::vector<double> values;
-    std::vector<uint8_t> bytes(count);
     const bool lab = space.kind == Kind::Lab;
+    const size_t dataSize = data.size();
+    std::vector<uint8_t> bytes = depth >= 8 && !lab ? std::move(data) : std::vector<uint8_t>();
+    const std::vector<uint8_t> &source = depth >= 8 && !lab ? bytes : data;
+    bytes.resize(std::max(bytes.size(), count));
     if (lab)
         values.resize(count);
     for (int32_t y = 0; y < height; ++y) {
@@ -144,11 +148,11 @@ bool RenderImageSamples(const PDFImageColorSpace &space, const std::vector<uint8
             const int64_t bit = i * depth;
             const auto at = static_cast<size_t>(start + bit / 8);
             if (depth == 16)
-                v = at + 1 < data.size() ? (data[at] << 8) | data[at + 1] : 0;
+                v = at + 1 < dataSize ? (source[at] << 8) | source[at + 1] : 0;
             else if (depth == 8)
-                v = at < data.size() ? data[at] : 0;
+                v = at < dataSize ? source[at] : 0;
             else
-                v = at < data.size() ? (data[at] >> (8 - depth - bit % 8)) & ((1u << depth) - 1) : 0;
+                v = at < dataSize ? (source[at] >> (8 - depth - bit % 8)) & ((1u << depth) - 1) : 0;
             const size_t k = static_cast<size_t>(i % n);
             const double t = pairs[2 * k] + v * (pairs[2 * k + 1] - pairs[2 * k]) / maxValue;
             const size_t out = static_cast<size_t>(int64_t{y} * perRow + i);
@@ -161,6 +165,7 @@ bool RenderImageSamples(const PDFImageColorSpace &space, const std::vector<uint8
             bytes[out] = static_cast<uint8_t>(std::isnan(u) ? 0 : std::clamp(std::lround(u * 255), 0L, 255L));
         }
     }
+    bytes.resize(count);
 
     image.width = width;
     image.height = height;

@@ -21,8 +21,8 @@ struct PDFExtractedImage {
 // Renders `data`, rows of width x components samples of `depth` bits (1, 2, 4, 8 or 16), each row starting
 // at a byte boundary, in `space` with the Decode pairs (the space's default without them). Device spaces
 // keep their model; every other space becomes RGB. Missing data reads as zero. False for other depths, an
-// indexed space, or sizes beyond the pixel budget.
-bool RenderImageSamples(const PDFImageColorSpace &space, const std::vector<uint8_t> &data, int32_t width,
+// indexed space, or sizes beyond the pixel budget. 8- and 16-bit data is rendered in its own buffer.
+bool RenderImageSamples(const PDFImageColorSpace &space, std::vector<uint8_t> data, int32_t width,
                         int32_t height, int32_t depth, const std::vector<double> &decode,
                         PDFExtractedImage &image);
 

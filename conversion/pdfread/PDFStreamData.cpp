@@ -17,6 +17,9 @@
 
 namespace {
 
+// The longest predictor row decoded: beyond any row an image within the pixel budget has.
+constexpr int64_t kMaxPredictorRowBytes = int64_t{1} << 24;
+
 // Keeps the bytes written to it up to a limit; stops the writer with an exception once it is reached.
 class LimitedSink : public Pipeline {
 public:
@@ -137,9 +140,37 @@ bool DecodeImageSamples(const std::vector<uint8_t> &encoded, PDFStreamFormat for
     return static_cast<int64_t>(samples.size()) <= maxBytes;
 }
 
-// Pipes the decoded data of `stream` into `data`; false when qpdf cannot decode its filters.
+int64_t IntegerParameter(QPDFObjectHandle parameters, const char *key, int64_t missing) {
+    QPDFObjectHandle value = parameters.isDictionary() ? parameters.getKey(key) : QPDFObjectHandle();
+    return value.isInteger() ? value.getIntValue() : missing;
+}
+
+// Throws kAllocationFailed when a filter's predictor asks for rows of impossible parameters, or for rows
+// longer than the data may be or than kMaxPredictorRowBytes, before anything is decoded.
+void CheckPredictors(QPDFObjectHandle dictionary, int64_t maxBytes) {
+    const std::vector<QPDFObjectHandle> parameters = AsList(dictionary.getKey("/DecodeParms"));
+    for (const QPDFObjectHandle &entry : parameters) {
+        if (IntegerParameter(entry, "/Predictor", 1) < 2)
+            continue;
+        const int64_t columns = IntegerParameter(entry, "/Columns", 1);
+        const int64_t colors = IntegerParameter(entry, "/Colors", 1);
+        const int64_t bits = IntegerParameter(entry, "/BitsPerComponent", 8);
+        if (columns < 1 || colors < 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) ||
+            columns > kMaxPredictorRowBytes * 8 || colors > kMaxPredictorRowBytes * 8)
+            XThrow(kAllocationFailed);
+        const int64_t rowBytes = (columns * colors * bits + 7) / 8;
+        if (rowBytes > kMaxPredictorRowBytes || rowBytes > maxBytes)
+            XThrow(kAllocationFailed);
+    }
+}
+
+// Pipes the decoded data of `stream` into `data`; false when qpdf cannot decode its filters. The data is
+// given room for `maxBytes` at once when it is to be cut there, so that it never grows by copying.
 bool PipeDecoded(QPDFObjectHandle stream, int64_t maxBytes, PDFStreamLimit limit,
                  std::vector<uint8_t> &data) {
+    CheckPredictors(stream.getDict(), maxBytes);
+    if (limit == PDFStreamLimit::Truncate)
+        data.reserve(static_cast<size_t>(maxBytes));
     LimitedSink sink(data, maxBytes);
     bool attempted = false;
     bool succeeded = false;

@@ -157,7 +157,7 @@ void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, 
     if (depth > kPDFFormMaxNesting)
         XThrow(kPDFFormNestingTooDeep);
     const QPDFObjGen id = form.getObjGen();
-    if (!context.walkingForms.insert(id).second)
+    if (context.walkedForms.count(id) || !context.walkingForms.insert(id).second)
         return;
     QPDFObjectHandle xobjects = form.getDict().getKey("/Resources").getKey("/XObject");
     try {
@@ -169,6 +169,7 @@ void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, 
         throw;
     }
     context.walkingForms.erase(id);
+    context.walkedForms.insert(id);
 }
 
 void ScanXObject(PDFImageExtractionContext &context, QPDFObjectHandle object, int depth) {
@@ -229,6 +230,7 @@ bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context) {
         if (number < 1 || number > count)
             continue;
         QPDFObjectHandle page = pages[static_cast<size_t>(number - 1)].getObjectHandle();
+        context.walkedForms.clear();
         try {
             ScanPageXObjects(context, page);
             PDFContentScanner scanner(

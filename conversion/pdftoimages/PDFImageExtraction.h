@@ -30,8 +30,8 @@ bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context);
 void ScanPageXObjects(PDFImageExtractionContext &context, QPDFObjectHandle page);
 // An image XObject is saved, a Form XObject walked; anything else is passed over.
 void ScanXObject(PDFImageExtractionContext &context, QPDFObjectHandle object, int depth = 0);
-// The XObjects of a form's resources. A form already being walked is passed over; throws
-// kPDFFormNestingTooDeep beyond kPDFFormMaxNesting levels.
+// The XObjects of a form's resources. A form being walked or already walked on this page is passed over;
+// throws kPDFFormNestingTooDeep beyond kPDFFormMaxNesting levels.
 void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, int depth);
 // Rebuilds and writes one image; the counter moves on when an image was made.
 void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dictionary,

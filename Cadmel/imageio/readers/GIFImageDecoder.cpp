@@ -44,16 +44,28 @@ int TransparentIndex(const GifByteType *extension) {
 // Frames read at most.
 constexpr size_t kMaxFrames = 4096;
 
-// The screen as an image: RGB, with alpha where any pixel is not opaque.
-DecodedFileImage ScreenImage(const std::vector<uint8_t> &screen, int32_t width, int32_t height) {
+// The screen as a kept image: RGB, with alpha where any pixel is not opaque. A copy while the screen draws
+// further frames (counted in `budget`); the last image kept takes the screen's own buffer.
+DecodedFileImage ScreenImage(std::vector<uint8_t> &screen, int32_t width, int32_t height, bool last,
+                             ImageFileBudget &budget) {
     DecodedFileImage image;
     image.width = width;
     image.height = height;
     for (size_t i = 3; i < screen.size() && !image.hasAlpha; i += 4)
         image.hasAlpha = screen[i] != 255;
+    if (last) {
+        if (!image.hasAlpha) {
+            for (size_t i = 0, o = 0; i < screen.size(); i += 4, o += 3)
+                std::memmove(&screen[o], &screen[i], 3);
+            screen.resize(screen.size() / 4 * 3);
+        }
+        image.samples = std::move(screen);
+        return image;
+    }
+    budget.Add(XPixelBudgetCheck(width, height, image.BytesPerPixel(), kAllocationFailed));
     image.Allocate();
     if (image.hasAlpha) {
-        image.samples = screen;
+        std::memcpy(image.samples.data(), screen.data(), screen.size());
         return image;
     }
     for (size_t i = 0, o = 0; i < screen.size(); i += 4, o += 3)
@@ -63,21 +75,30 @@ DecodedFileImage ScreenImage(const std::vector<uint8_t> &screen, int32_t width, 
 
 } // namespace
 
-std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t length) {
+std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t length,
+                                              const ImageDecodeLimits &limits) {
     MemoryInput input{bytes, length, 0};
     int error = 0;
     const std::unique_ptr<GifFileType, GIFCloser> gif(DGifOpen(&input, ReadInput, &error));
     if (!gif)
         XThrow(kImageFileDamaged);
+    ImageFileBudget budget(limits.maxBytes);
     std::vector<DecodedFileImage> images;
     // The logical screen as RGBA, premultiplied; what the previous frame asked to restore afterwards.
     std::vector<uint8_t> screen;
     std::vector<uint8_t> restore;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
-    ImageFileBudget budget;
+    int64_t screenBytes = 0;
     int disposal = 0;
     GifImageDesc previous{};
+    // The screen shows a frame not yet kept: copied when another frame follows, taken by the last one.
+    bool shown = false;
+    const auto keepShown = [&](bool last) {
+        if (shown)
+            images.push_back(ScreenImage(screen, screenWidth, screenHeight, last, budget));
+        shown = false;
+    };
     for (;;) {
         // A damaged frame after the first ends the file.
         try {
@@ -87,8 +108,9 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
             do {
                 if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
                     // A damaged tail after the first frame ends the file.
-                    if (images.empty())
+                    if (!shown)
                         XThrow(kImageFileDamaged);
+                    keepShown(true);
                     return images;
                 }
                 if (record == EXTENSION_RECORD_TYPE) {
@@ -107,25 +129,31 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
                 }
             } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
             if (record == TERMINATE_RECORD_TYPE) {
-                if (images.empty())
+                if (!shown)
                     XThrow(kImageFileDamaged);
+                keepShown(true);
                 return images;
             }
-            if (DGifGetImageDesc(gif.get()) == GIF_ERROR || images.size() >= kMaxFrames)
+            if (images.size() + (shown ? 1 : 0) >= kMaxFrames) {
+                keepShown(true);
+                return images;
+            }
+            keepShown(false);
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
                 XThrow(kImageFileDamaged);
 
             const GifImageDesc frame = gif->Image;
             const ColorMapObject *colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
             if (!colors || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
                 XThrow(kImageFileDamaged);
-            if (images.empty()) {
+            if (images.empty() && screen.empty()) {
                 // The logical screen holds the first frame; a screen smaller than it grows to it.
                 screenWidth = std::max(gif->SWidth, frame.Left + frame.Width);
                 screenHeight = std::max(gif->SHeight, frame.Top + frame.Height);
                 XPixelBudgetCheck(frame.Width, frame.Height, 1, kAllocationFailed);
-                screen.assign(
-                    static_cast<size_t>(XPixelBudgetCheck(screenWidth, screenHeight, 4, kAllocationFailed)),
-                    0);
+                screenBytes = XPixelBudgetCheck(screenWidth, screenHeight, 4, kAllocationFailed);
+                budget.Add(screenBytes);
+                screen.assign(static_cast<size_t>(screenBytes), 0);
             } else if (disposal == 2) {
                 for (int y = previous.Top; y < std::min(previous.Top + previous.Height, screenHeight); ++y)
                     for (int x = previous.Left; x < std::min(previous.Left + previous.Width, screenWidth);
@@ -134,12 +162,15 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
             } else if (disposal == 3 && !restore.empty()) {
                 screen = restore;
             }
-            // Every frame is kept: all of them together stay within the budget of one raster.
-            budget.Add(XPixelBudgetCheck(screenWidth, screenHeight, 4, kAllocationFailed));
-            if (nextDisposal == 3)
+            if (nextDisposal == 3 && restore.empty()) {
+                budget.Add(screenBytes);
                 restore = screen;
-            else
-                restore.clear();
+            } else if (nextDisposal == 3) {
+                restore = screen;
+            } else if (!restore.empty()) {
+                restore = {};
+                budget.Release(screenBytes);
+            }
 
             std::vector<GifPixelType> indices(static_cast<size_t>(frame.Width));
             const auto putRow = [&](int y) {
@@ -170,12 +201,17 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
                 for (int y = 0; y < frame.Height; ++y)
                     putRow(y);
             }
-            images.push_back(ScreenImage(screen, screenWidth, screenHeight));
+            shown = true;
+            if (images.size() + 1 >= limits.maxImages) {
+                keepShown(true);
+                return images;
+            }
             disposal = nextDisposal;
             previous = frame;
         } catch (const XException &failure) {
-            if (images.empty() || failure.code != kImageFileDamaged)
+            if (failure.code != kImageFileDamaged || (images.empty() && !shown))
                 throw;
+            keepShown(true);
             return images;
         }
     }

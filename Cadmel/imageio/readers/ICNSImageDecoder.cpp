@@ -5,7 +5,6 @@
 #include "imageio/ImageFileBudget.h"
 #include "imageio/ImageFileKind.h"
 #include "imageio/readers/RunLengthUnpacking.h"
-#include "pixmap/XPixelBudgetCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,17 +110,10 @@ DecodedFileImage DecodeARGB(const Entry &entry, int32_t side) {
     return FromPlanes(side, planes.data() + pixels, planes.data());
 }
 
-// Bytes the PNG in `entry` will take once decoded, from its header; 0 when it has none.
-int64_t PNGBytes(const Entry &entry) {
-    if (entry.length < 24)
-        return 0;
-    return XPixelBudgetCheck(ReadBigEndian32(entry.data + 16), ReadBigEndian32(entry.data + 20), 4,
-                             kAllocationFailed);
-}
-
 } // namespace
 
-std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length) {
+std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length,
+                                               const ImageDecodeLimits &limits) {
     const std::vector<Entry> entries = ReadEntries(bytes, length);
     // The mask of each classic size, wherever it stands.
     const uint8_t *masks[std::size(kClassicTypes)] = {};
@@ -132,15 +124,17 @@ std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t leng
                 masks[i] = entry.data;
     std::vector<DecodedFileImage> images;
     // All entries together stay within the budget of one raster.
-    ImageFileBudget budget;
+    ImageFileBudget budget(limits.maxBytes);
     const auto add = [&](DecodedFileImage image) {
         budget.Add(static_cast<int64_t>(image.samples.size()));
         images.push_back(std::move(image));
     };
     for (const Entry &entry : entries) {
+        if (images.size() >= limits.maxImages)
+            break;
         const ImageFileKind kind = DetectImageFileKind(entry.data, entry.length);
         if (kind == ImageFileKind::PNG) {
-            budget.CheckRoom(PNGBytes(entry));
+            budget.CheckRoom(PNGDecodedBytes(entry.data, entry.length));
             add(DecodePNGImage(entry.data, entry.length));
             continue;
         }

@@ -1,7 +1,9 @@
-// The readers behind DecodeImageFile, one per format. Each throws the codes DecodeImageFile lists.
+// The readers behind DecodeImageFile, one per format. Each throws the codes DecodeImageFile lists; the
+// readers of several images keep to the limits.
 #pragma once
 
 #include "imageio/DecodedFileImage.h"
+#include "imageio/ImageFileBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,18 +13,24 @@
 DecodedFileImage DecodeJPEGImage(const uint8_t *bytes, size_t length);
 // Any PNG; 16-bit samples keep their high byte, gray with alpha becomes RGB with alpha.
 DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length, int *decoderCode = nullptr);
+// Bytes a PNG will take once decoded, four a pixel, from its header (checked against the pixel budget); 0
+// when it has none.
+int64_t PNGDecodedBytes(const uint8_t *bytes, size_t length);
 // Every directory of a TIFF file as RGB with alpha where the file has it, gray or CMYK where it is such.
-std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length);
+std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length,
+                                               const ImageDecodeLimits &limits = {});
 // Every frame of a GIF as it shows on its logical screen (earlier frames beneath, disposed of as they ask);
-// transparent pixels give alpha.
-std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t length);
+// transparent pixels give alpha. The frames are drawn on one screen, which becomes the last image kept.
+std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t length,
+                                              const ImageDecodeLimits &limits = {});
 // An uncompressed or bit-field BMP of 1, 4, 8, 24 or 32 bits.
 DecodedFileImage DecodeBMPImage(const uint8_t *bytes, size_t length);
 // A device-independent bitmap without its file header, as icons hold them: `iconMask` means the height
 // counts the colour rows and the AND mask rows, which give alpha.
 DecodedFileImage DecodeDIBImage(const uint8_t *bytes, size_t length, bool iconMask);
 // Every entry of a Windows icon file (PNG or bitmap).
-std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t length);
+std::vector<DecodedFileImage> DecodeICOImages(const uint8_t *bytes, size_t length,
+                                              const ImageDecodeLimits &limits = {});
 // A JPEG 2000 file (JP2 box structure or bare codestream): gray, gray with alpha, RGB, RGB with alpha or
 // CMYK; the size is checked against the pixel budget before the codec decodes anything.
 DecodedFileImage DecodeJPEG2000Image(const uint8_t *bytes, size_t length);
@@ -31,7 +39,8 @@ DecodedFileImage DecodeJPEG2000Image(const uint8_t *bytes, size_t length);
 DecodedFileImage DecodePSDImage(const uint8_t *bytes, size_t length);
 // Every image of an Apple icon file in file order: PNG and JPEG 2000 entries, the classic 24-bit entries
 // with their 8-bit masks as alpha, and ARGB entries; other entries are skipped.
-std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length);
+std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length,
+                                               const ImageDecodeLimits &limits = {});
 // A TGA image: colour-mapped, true-colour or gray, raw or run-length, in any origin; alpha where the
 // attribute bits and the extension area say so.
 DecodedFileImage DecodeTGAImage(const uint8_t *bytes, size_t length);

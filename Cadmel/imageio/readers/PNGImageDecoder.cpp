@@ -1,8 +1,10 @@
 #include "imageio/readers/ImageDecoders.h"
 
+#include "ByteOrder.h"
 #include "XException.h"
 #include "image/XPNGDecoder.h"
 #include "imageio/DecodedFileImage.h"
+#include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
 DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length, int *decoderCode) {
@@ -23,4 +25,10 @@ DecodedFileImage DecodePNGImage(const uint8_t *bytes, size_t length, int *decode
     DecodedFileImage image = FileImageFromPixelMap(*map, alpha);
     image.bitsPerComponent = decoder.m_BitDepth;
     return image;
+}
+
+int64_t PNGDecodedBytes(const uint8_t *bytes, size_t length) {
+    if (length < 24)
+        return 0;
+    return XPixelBudgetCheck(ReadBigEndian32(bytes + 16), ReadBigEndian32(bytes + 20), 4, kAllocationFailed);
 }

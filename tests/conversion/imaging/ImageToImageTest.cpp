@@ -1,5 +1,6 @@
 #include "imaging/ImageToImage.h"
 #include "FileBytes.h"
+#include "HostileFiles.h"
 #include "ImageFixtures.h"
 #include "XException.h"
 #include "imaging/FileAttributes.h"
@@ -37,6 +38,31 @@ struct SizeCase {
     double height;
     const char *expected;
 };
+
+TEST(ConvertImageFile, DecodesOnlyTheImageItConverts) {
+    // Files whose images together exceed what one file may decode; the first alone converts, here with
+    // its one white pixel (the frame) or transparent (the icon entries).
+    const ScratchFolder folder;
+    const std::string png = ZeroPNG(1024, 1024, true);
+    const struct {
+        const char *name;
+        std::string file;
+        const char *corner;
+    } cases[] = {
+        {"frames.gif", GIFOfPixelFrames(1024, 1024, 257), "255"},
+        {"shared.ico", ICOOfSharedPNG(png, 257), "0"},
+        {"entries.icns", ICNSOfPNGs(png, 257), "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(folder / c.name, Bytes(c.file.begin(), c.file.end()));
+        const fs::path output = folder / "out.png";
+        ImageConversion conversion = Conversion(folder / c.name, output, kImageFormatPNG);
+        ASSERT_TRUE(ConvertImageFile(&conversion));
+        EXPECT_EQ(Identify(output, "%w %h"), "1024 1024");
+        EXPECT_EQ(Identify(output, "%[fx:round(255*p{0,0}.a)]"), c.corner);
+    }
+}
 
 } // namespace
 

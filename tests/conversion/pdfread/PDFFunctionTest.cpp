@@ -159,4 +159,39 @@ TEST(PDFFunction, OtherTypesEvaluateNothing) {
     EXPECT_EQ(Evaluate(f, 0.5), 0.125);
 }
 
+TEST(PDFFunction, SharedSubFunctionsAreReadOnceWithinTheObjectBudget) {
+    // Sixteen stitching levels, each listing the next four times (4^16 paths): each object is read once
+    // and shared, and the parts of the domain map onto themselves down to the identity at the bottom.
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle next =
+        pdf.makeIndirectObject(Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"));
+    for (int level = 0; level < kPDFFunctionMaxNesting; ++level) {
+        QPDFObjectHandle stitching =
+            pdf.makeIndirectObject(Parse("<< /FunctionType 3 /Domain [0 1] /Bounds [0.25 0.5 0.75] /Encode "
+                                         "[0 0.25 0.25 0.5 0.5 0.75 0.75 1] >>"));
+        stitching.replaceKey("/Functions",
+                             QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>(4, next)));
+        next = stitching;
+    }
+    PDFFunction f;
+    ReadPDFFunctionDictionary(f, next);
+    PreparePostScriptFunction(f);
+    ASSERT_EQ(f.subFunctions.size(), 4u);
+    EXPECT_EQ(f.subFunctions[0], f.subFunctions[3]);
+    EXPECT_NEAR(Evaluate(f, 0.3), 0.3, 1e-9);
+
+    // 40,000 distinct sub-functions and their references are beyond the budget.
+    std::string many = "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Functions [";
+    for (int i = 0; i < 40000; ++i)
+        many += " << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+    PDFFunction large;
+    try {
+        ReadPDFFunctionDictionary(large, Parse(many + " ] >>"));
+        FAIL() << "no code";
+    } catch (const XException &e) {
+        EXPECT_EQ(e.code, kAllocationFailed);
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "pdftoimages/PDFImageExtraction.h"
 #include "FileBytes.h"
+#include "HostileFiles.h"
 #include "ImageFixtures.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
@@ -550,6 +551,49 @@ TEST(PDFImageExtractionContext, OpenByURLAndRelease) {
     EXPECT_FALSE(context.pageColorSpaces.isInitialized());
     EXPECT_FALSE(fs::exists(folder / "two.pdf"));
     EXPECT_TRUE(fs::exists(folder / "cut.pdf"));
+}
+
+TEST(PDFImageExtraction, SharedFormsAndFunctionsAreWalkedOnce) {
+    // Forms that each list the next one twice, 31 deep (2^31 paths to the image), and a tint transform of
+    // 16 stitching levels that each list the next one four times (4^16 paths): each form is walked and
+    // each function read once, and the image comes out with its colour.
+    ScratchFolder folder;
+    const struct {
+        const char *name;
+        std::string pdf;
+        std::vector<int> rgb;
+    } cases[] = {
+        {"forms.pdf", FormDAGPDF(31, 2), {128, 128, 128}},
+        {"functions.pdf", FunctionDAGPDF(16, 4), {128, 64, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / c.name, std::ios::binary) << c.pdf;
+        const fs::path out = folder / (std::string(c.name) + ".out");
+        fs::create_directory(out);
+        ImageConversion conversion = Conversion(folder / c.name, out);
+        EXPECT_TRUE(ExtractImagesFromPDF(&conversion));
+        ASSERT_EQ(FileNames(out), (std::vector<std::string>{"doc_Page1_1.png"}));
+        const std::vector<uint8_t> pixels = Pixels(out / "doc_Page1_1.png");
+        ASSERT_EQ(pixels.size(), 8u * 8 * 3);
+        ExpectNear({pixels[0], pixels[1], pixels[2]}, c.rgb, 1, c.name);
+    }
+}
+
+TEST(PDFImageExtraction, PredictorRowsBeyondTheImageAreRefusedBeforeDecoding) {
+    // An 8 x 8 gray image whose predictor asks for rows of 2^31 - 1 columns of 1000 colours is skipped
+    // before anything is decoded; the same image with its own row size comes out.
+    ScratchFolder folder;
+    for (const bool hostile : {true, false}) {
+        const fs::path pdf = folder / (hostile ? "hostile.pdf" : "plain.pdf");
+        std::ofstream(pdf, std::ios::binary)
+            << PredictorImagePDF(hostile ? 2147483647 : 8, hostile ? 1000 : 1);
+        const fs::path out = folder / (hostile ? "hostile" : "plain");
+        fs::create_directory(out);
+        ImageConversion conversion = Conversion(pdf, out);
+        EXPECT_TRUE(ExtractImagesFromPDF(&conversion));
+        EXPECT_EQ(FileNames(out).size(), hostile ? 0u : 1u);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "imageio/ImageDecoder.h"
 #include "FileBytes.h"
+#include "HostileFiles.h"
 #include "ImageFixtures.h"
 #include "SGIFileBuilder.h"
 #include "ScratchFolder.h"
@@ -119,6 +120,80 @@ struct FormatCase {
     ImageColorModel model;
     int tolerance;
 };
+
+TEST(ImageDecoder, OneStripGrayTIFFIsReadRowByRowAsGray) {
+    // Beyond the pixel budget as 32-bit pixels, within it as gray: read a row at a time into the image.
+    const ScratchFolder folder;
+    WriteOneStripTIFF(folder / "gray.tif", 16400, false);
+    const std::string bytes = ReadFileBytes(folder / "gray.tif");
+    const auto images = DecodeImageFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].model, ImageColorModel::Gray);
+    EXPECT_EQ(images[0].width, 16400);
+    EXPECT_EQ(images[0].samples.size(), size_t{16400} * 16400);
+    EXPECT_EQ(images[0].samples.back(), 0);
+}
+
+TEST(ImageDecoder, TIFFBeyondTheRowReaderComesInBandsInItsPlace) {
+    // A palette file stored bottom row first in strips of 16 rows, wide enough to take three bands: the red
+    // rows stored first show at the bottom.
+    const ScratchFolder folder;
+    const std::string tiff = folder.File("bottom-up.tif");
+    ASSERT_EQ(RunCommandWithStatus("convert -size 16000x600 xc:blue -fill red -draw 'rectangle 0,0 15999,9' "
+                                   "-type Palette -orient BottomLeft -define tiff:rows-per-strip=16 "
+                                   "-compress lzw '" +
+                                   tiff + "' 2>&1")
+                  .exitCode,
+              0);
+    const std::string bytes = ReadFileBytes(tiff);
+    const auto images = DecodeImageFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    ASSERT_EQ(images.size(), 1u);
+    for (const int y : {0, 255, 256, 589})
+        ExpectNear(PixelAt(images[0], 15999, y), {0, 0, 255, 255}, 0);
+    for (const int y : {590, 599})
+        ExpectNear(PixelAt(images[0], 0, y), {255, 0, 0, 255}, 0);
+}
+
+TEST(ImageDecoder, LimitsBoundTheImagesAndWhatTheReaderHoldsAtOnce) {
+    const ScratchFolder folder;
+    const std::string tiff = folder.File("pages.tif");
+    ASSERT_EQ(RunCommandWithStatus("convert -size 8x8 xc:red xc:lime xc:blue -type TrueColor -depth 8 '" +
+                                   tiff + "' 2>&1")
+                  .exitCode,
+              0);
+    const std::string tiffBytes = ReadFileBytes(tiff);
+    const std::string png = ZeroPNG(8, 8, true);
+    // Three frames of a 16 x 16 screen, each kept with alpha (1 KiB); the last keeps the screen itself.
+    const std::string gif = GIFOfPixelFrames(16, 16, 3);
+    const struct {
+        const char *name;
+        std::string file;
+        int64_t bytesOfThree;
+    } cases[] = {
+        {"GIF", gif, 3 * 1024},
+        {"TIFF", tiffBytes, 3 * 8 * 8 * 3},
+        {"ICO", ICOOfSharedPNG(png, 3), 3 * 8 * 8 * 4},
+        {"icns", ICNSOfPNGs(png, 3), 3 * 8 * 8 * 4},
+    };
+    for (const auto &c : cases) {
+        const auto *data = reinterpret_cast<const uint8_t *>(c.file.data());
+        EXPECT_EQ(DecodeImageFile(data, c.file.size()).size(), 3u) << c.name;
+        EXPECT_EQ(DecodeImageFile(data, c.file.size(), {.maxImages = 2}).size(), 2u) << c.name;
+        EXPECT_EQ(DecodeImageFile(data, c.file.size(), {.maxBytes = c.bytesOfThree}).size(), 3u) << c.name;
+        try {
+            DecodeImageFile(data, c.file.size(), {.maxBytes = c.bytesOfThree - 1});
+            ADD_FAILURE() << c.name << " decoded beyond its limit";
+        } catch (const XException &error) {
+            EXPECT_EQ(error.code, kAllocationFailed) << c.name;
+        }
+    }
+    // The second frame asks for the screen before it back: a second screen is held until the third is drawn.
+    std::string restoring = gif;
+    restoring[19 + 23 + 3] = 0x0D;
+    const auto *data = reinterpret_cast<const uint8_t *>(restoring.data());
+    EXPECT_EQ(DecodeImageFile(data, restoring.size(), {.maxBytes = 4 * 1024}).size(), 3u);
+    EXPECT_THROW(DecodeImageFile(data, restoring.size(), {.maxBytes = 4 * 1024 - 1}), XException);
+}
 
 } // namespace
 
