@@ -1,9 +1,12 @@
 // One output file written so that a failure never destroys what the destination held: a regular file (or a
 // new name) is written into a temporary file in the destination's folder that replaces it only when
 // complete; a device or pipe is written in place and never removed; the source file itself is refused.
+// A new file can also be named only when complete, with the first free name of a numbered series.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 // Thrown when an output file cannot be created or written.
 inline constexpr int kOutputFileFailed = -201;
@@ -25,6 +28,10 @@ public:
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
     // Open for callers that report failure as false rather than a code.
     bool TryOpen(const std::filesystem::path &destination, const std::filesystem::path &source = {});
+    // Prepares a new file in `folder` that Commit names "base.ext", else "base N.ext" with the first N from
+    // 1 that is free: no file of those names exists before, and nothing is ever replaced. Throws
+    // kOutputFileFailed when no temporary file can be made in the folder.
+    void OpenNew(const std::filesystem::path &folder, std::string_view baseName, std::string_view extension);
 
     // The file to write: the new, empty temporary file, or the destination itself when written in place.
     // Empty before Open and after Commit or Discard.
@@ -32,8 +39,11 @@ public:
     bool InPlace() const { return m_InPlace; }
 
     // The writer closed the file complete: the temporary file takes the destination's place (keeping the
-    // permissions of a file it replaces). False, with the temporary file removed, when the rename fails.
+    // permissions of a file it replaces), or its new name. False, with the temporary file removed, when the
+    // rename fails.
     bool Commit();
+    // The file the last Commit wrote.
+    const std::filesystem::path &CommittedPath() const { return m_Committed; }
     // Removes the temporary file; the destination is never touched.
     void Discard();
 
@@ -44,4 +54,11 @@ private:
     std::filesystem::path m_Destination;
     std::filesystem::path m_WritePath;
     bool m_InPlace = false;
+    // Set by OpenNew: the destination is a folder and the file is named at Commit.
+    bool m_NewName = false;
+    std::string m_BaseName;
+    std::string m_Extension;
+    std::filesystem::path m_Committed;
+
+    bool CommitNewName();
 };
