@@ -303,6 +303,31 @@ private slots:
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
     }
 
+    void itemsOfTheSameNameAreToldApart() {
+        CollectionsModel model;
+        const auto item = [](const char *path) {
+            CollectionItem made;
+            made.xpsPath = QString::fromLatin1(path);
+            made.pageCount = 1;
+            return made;
+        };
+        model.SetImages(
+            {item("/a/Report.xps"), item("/a/Report.oxps"), item("/b/Report.xps"), item("/a/Other.xps")});
+        const auto shown = [&model] {
+            QStringList titles;
+            for (int row = 0; row < model.rowCount(); ++row)
+                titles.append(model.data(model.index(row), Qt::DisplayRole).toString());
+            return titles;
+        };
+        QCOMPARE(shown(), (QStringList{"Report.xps (a)", "Report.oxps", "Report.xps (b)", "Other"}));
+        QSignalSpy changed(&model, &CollectionsModel::dataChanged);
+        model.RemoveRows({2});
+        QCOMPARE(shown(), (QStringList{"Report.xps", "Report.oxps", "Other"}));
+        QVERIFY(!changed.isEmpty());
+        model.RemoveRows({1});
+        QCOMPARE(shown(), (QStringList{"Report", "Other"}));
+    }
+
     void previewsArriveInTheBackground() {
         Application application;
         DocumentWindow *window = application.OpenFile(m_Sample);
