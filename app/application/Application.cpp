@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -104,6 +105,14 @@ DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
 
 QMessageBox *Application::openFailureAlert() const {
     return m_OpenFailure;
+}
+
+bool Application::OpenAtStart(const QStringList &files) {
+    for (const QString &file : files)
+        OpenFile(file.toStdString());
+    if (files.isEmpty())
+        imageBrowserController()->showWindow();
+    return !windows().empty() || m_OpenFailure || (m_Collections && m_Collections->isVisible());
 }
 
 void Application::Terminate() {

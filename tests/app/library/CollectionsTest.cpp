@@ -23,6 +23,7 @@
 #include "viewer/ProgressSheet.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -301,6 +302,22 @@ private slots:
         QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample), window->document().PDFFilePath());
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
+    void startingWithoutAFileShowsCollections() {
+        {
+            Application application;
+            QVERIFY(application.OpenAtStart({}));
+            QVERIFY(application.imageBrowserController()->isVisible());
+            QVERIFY(application.windows().empty());
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                QVERIFY(!qobject_cast<QFileDialog *>(widget) || !widget->isVisible());
+        }
+        Application application;
+        QVERIFY(application.OpenAtStart({Q(m_Sample)}));
+        QCOMPARE(application.windows().size(), size_t(1));
+        QVERIFY(!application.imageBrowserController()->isVisible());
+        CloseAllWindows(application);
     }
 
     void itemsOfTheSameNameAreToldApart() {
