@@ -156,19 +156,24 @@ std::optional<fs::path> GetUniqueFolderURLForFile(const fs::path &parent, const 
     return GetUniqueFolderURL(parent, GetBaseNameStringFromURL(file), create);
 }
 
+fs::path NumberedFileURL(const fs::path &folder, std::string_view baseName, std::string_view extension,
+                         long n) {
+    std::string name(baseName);
+    if (n > 0)
+        name += " " + std::to_string(n);
+    if (!extension.empty()) {
+        name += '.';
+        name += extension;
+    }
+    return folder / SafeName(std::move(name));
+}
+
 fs::path GetUniqueFileURL(const fs::path &folder, std::string_view baseName, std::string_view extension,
                           bool overwrite, bool *claimed) {
     if (claimed)
         *claimed = false;
     for (long n = 0;; ++n) {
-        std::string name(baseName);
-        if (n > 0)
-            name += " " + std::to_string(n);
-        if (!extension.empty()) {
-            name += '.';
-            name += extension;
-        }
-        fs::path candidate = folder / SafeName(std::move(name));
+        fs::path candidate = NumberedFileURL(folder, baseName, extension, n);
         const int error = ClaimFile(candidate);
         if (error != EEXIST) {
             if (claimed)

@@ -31,6 +31,9 @@ std::optional<std::filesystem::path> GetUniqueFolderURL(const std::filesystem::p
 std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesystem::path &parent,
                                                                const std::filesystem::path &file,
                                                                bool create);
+// folder/base.extension for n = 0, else folder/"base n.extension"; the name made safe as one entry.
+std::filesystem::path NumberedFileURL(const std::filesystem::path &folder, std::string_view baseName,
+                                      std::string_view extension, long n);
 // folder/base.extension, else "base N.extension" for N = 1, 2, ... while the name is taken; with
 // `overwrite` a name taken by anything but a folder is returned as it is, for a writer that replaces the
 // item by renaming its finished file onto it. A free name is claimed by creating an empty file

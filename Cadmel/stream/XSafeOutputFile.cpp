@@ -1,5 +1,6 @@
 #include "stream/XSafeOutputFile.h"
 
+#include "FVUtil.h"
 #include "XException.h"
 #include "stream/XSourceFileGuard.h"
 
@@ -107,14 +108,54 @@ void XSafeOutputFile::Open(const fs::path &destination, const fs::path &source) 
     m_WritePath = std::move(temporary);
 }
 
+void XSafeOutputFile::OpenNew(const fs::path &folder, std::string_view baseName, std::string_view extension) {
+    Discard();
+    const fs::path first = NumberedFileURL(folder, baseName, extension, 0);
+    fs::path temporary = CreateTemporaryBeside(first);
+    if (temporary.empty())
+        XThrow(kOutputFileFailed);
+    m_Destination = folder;
+    m_WritePath = std::move(temporary);
+    m_NewName = true;
+    m_BaseName = baseName;
+    m_Extension = extension;
+}
+
+bool XSafeOutputFile::CommitNewName() {
+    for (long n = 0;; ++n) {
+        const fs::path candidate = NumberedFileURL(m_Destination, m_BaseName, m_Extension, n);
+        // Neither the rename nor the hard link (where the file system cannot rename so) replaces what has
+        // the name.
+        bool named =
+            ::renameat2(AT_FDCWD, m_WritePath.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0;
+        if (!named && (errno == EINVAL || errno == ENOSYS)) {
+            named = ::link(m_WritePath.c_str(), candidate.c_str()) == 0;
+            if (named)
+                ::unlink(m_WritePath.c_str());
+        }
+        if (named) {
+            m_WritePath.clear();
+            m_Committed = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+}
+
 bool XSafeOutputFile::Commit() {
     if (m_WritePath.empty())
         return false;
-    if (!m_InPlace) {
-        if (!SyncFile(m_WritePath)) {
+    if (!m_InPlace && !SyncFile(m_WritePath)) {
+        Discard();
+        return false;
+    }
+    if (m_NewName) {
+        if (!CommitNewName()) {
             Discard();
             return false;
         }
+    } else if (!m_InPlace) {
         struct stat replaced {};
         if (::stat(m_Destination.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
             ::chmod(m_WritePath.c_str(), replaced.st_mode & 07777);
@@ -123,9 +164,12 @@ bool XSafeOutputFile::Commit() {
             return false;
         }
     }
+    if (!m_NewName)
+        m_Committed = m_Destination;
     m_WritePath.clear();
     m_Destination.clear();
     m_InPlace = false;
+    m_NewName = false;
     return true;
 }
 
@@ -149,4 +193,5 @@ void XSafeOutputFile::Discard() {
     m_WritePath.clear();
     m_Destination.clear();
     m_InPlace = false;
+    m_NewName = false;
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -123,6 +124,14 @@ void Application::Quit() {
         if (widget->isVisible())
             widget->close();
     QuitOnceConversionsEnd();
+}
+
+bool Application::OpenAtStart(const QStringList &files) {
+    for (const QString &file : files)
+        OpenFile(file.toStdString());
+    if (files.isEmpty())
+        imageBrowserController()->showWindow();
+    return !windows().empty() || m_OpenFailure || (m_Collections && m_Collections->isVisible());
 }
 
 void Application::Terminate() {

@@ -5,6 +5,8 @@
 
 #include "viewer/DocumentWindowHost.h"
 
+#include <QStringList>
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -27,6 +29,9 @@ public:
     std::vector<DocumentWindow *> windows() const;
     // The message of the last file that could not be opened; null when it was closed.
     QMessageBox *openFailureAlert() const;
+    // Opens the files of the command line; without any, shows Collections (the files opened before).
+    // False when nothing is left on screen.
+    bool OpenAtStart(const QStringList &files);
 
     // Collections and the bookmarks, made on first use.
     ImageBrowserController *imageBrowserController();

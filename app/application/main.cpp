@@ -1,5 +1,5 @@
-// The viewer's entry: opens the files named on the command line, or asks for one. When an instance runs
-// already, the files go to it and this start ends.
+// The viewer's entry: opens the files named on the command line, or shows Collections. When an instance
+// runs already, the files go to it and this start ends.
 
 #include "FVProgramEntry.h"
 #include "application/Application.h"
@@ -35,11 +35,7 @@ int main(int argc, char **argv) {
                                  application.OpenFile(path.toStdString());
                          });
     }
-    for (const QString &file : arguments)
-        application.OpenFile(file.toStdString());
-    if (arguments.isEmpty())
-        application.ShowOpenPanel();
-    if (application.windows().empty() && !application.openFailureAlert())
+    if (!application.OpenAtStart(arguments))
         return 0;
     return QApplication::exec();
 }

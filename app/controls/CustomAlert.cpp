@@ -33,9 +33,20 @@ void CustomAlert::Run(bool withView, bool modalToWindow) {
     QWidget *parent = window ? window.data() : QApplication::activeWindow();
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("CustomAlert"));
-    box.setIcon(alertStyle == 2   ? QMessageBox::Critical
-                : alertStyle == 1 ? QMessageBox::Information
-                                  : QMessageBox::Warning);
+    switch (alertStyle) {
+    case kInformationalStyle:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case kCriticalStyle:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case kQuestionStyle:
+        box.setIcon(QMessageBox::Question);
+        break;
+    default:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    }
     box.setText(title);
     box.setInformativeText(message);
     QPushButton *defaultAnswer = box.addButton(defaultButton.isEmpty() ? QStringLiteral("OK") : defaultButton,
@@ -102,9 +113,11 @@ int64_t ShowOnMainThread(CustomAlert &alert, void (CustomAlert::*show)()) {
 } // namespace
 
 int64_t ShowCustomAlert(const QString &title, const QString &message, const QString &defaultButton,
-                        const QString &alternateButton, const QString &otherButton, QWidget *window) {
+                        const QString &alternateButton, const QString &otherButton, QWidget *window,
+                        uint64_t alertStyle) {
     CustomAlert alert(title, message, defaultButton, alternateButton, otherButton);
     alert.window = window;
+    alert.alertStyle = alertStyle;
     return ShowOnMainThread(alert, &CustomAlert::showModalSheet);
 }
 

@@ -19,6 +19,11 @@ public:
     static constexpr int64_t kDefaultResponse = 1;
     static constexpr int64_t kAlternateResponse = 0;
     static constexpr int64_t kOtherResponse = -1;
+    // Styles: the icon the alert shows.
+    static constexpr uint64_t kWarningStyle = 0;
+    static constexpr uint64_t kInformationalStyle = 1;
+    static constexpr uint64_t kCriticalStyle = 2;
+    static constexpr uint64_t kQuestionStyle = 3;
 
     CustomAlert() = default;
     // An empty title or message shows as empty text; an empty button title means no such button (the
@@ -27,8 +32,8 @@ public:
                 QString otherButton);
 
     QString message, defaultButton, otherButton, alterButton, title;
-    // 0 warning, 1 informational, 2 critical; other values are shown as 0.
-    uint64_t alertStyle = 0;
+    // One of the styles; other values are shown as a warning.
+    uint64_t alertStyle = kWarningStyle;
     QPointer<QWidget> window; // null: the active window
     QPointer<QWidget> view;   // accessory view of showModalSheetUsingAlert
     int64_t responseCode = -1;
@@ -53,7 +58,8 @@ private:
 // Shows the alert on the window (or the active window) and returns its answer: 1 default, 0 alternate,
 // -1 other. From another thread the sheet comes up on the main thread and the caller waits.
 int64_t ShowCustomAlert(const QString &title, const QString &message, const QString &defaultButton,
-                        const QString &alternateButton, const QString &otherButton, QWidget *window);
+                        const QString &alternateButton, const QString &otherButton, QWidget *window,
+                        uint64_t alertStyle = CustomAlert::kWarningStyle);
 // The same with an accessory view below the texts.
 int64_t ShowCustomAlertWithView(const QString &title, const QString &message, const QString &defaultButton,
                                 const QString &alternateButton, const QString &otherButton, QWidget *window,

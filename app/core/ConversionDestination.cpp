@@ -11,17 +11,14 @@ std::optional<ConversionDestination> GetDestinationURL(const std::filesystem::pa
         return std::nullopt;
     if (perFileFolder) {
         if (std::optional<std::filesystem::path> own = GetUniqueFolderURLForFile(folder, source, true))
-            return ConversionDestination{*own, *own};
-        return ConversionDestination{folder, {}};
+            return ConversionDestination{*own, *own, {}, {}};
+        return ConversionDestination{folder, {}, {}, {}};
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder))
         return std::nullopt;
     if (extension.empty())
-        return ConversionDestination{folder, {}};
-    std::filesystem::path file = GetUniqueFileURLForFile(folder, source, extension, false);
-    if (file.empty())
-        return std::nullopt;
-    return ConversionDestination{std::move(file), {}};
+        return ConversionDestination{folder, {}, {}, {}};
+    return ConversionDestination{folder, {}, GetBaseNameStringFromURL(source), std::string(extension)};
 }

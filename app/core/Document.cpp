@@ -2,12 +2,13 @@
 
 #include "FVUtil.h"
 #include "XException.h"
+#include "controls/CustomAlert.h"
 #include "convert/XPSConvert.h"
 #include "core/ConversionSettings.h"
 #include "core/EngineLock.h"
 #include "core/XPSFileTypes.h"
-#include "platform/LocalizedString.h"
 #include "pdftoimages/PDFToImages.h"
+#include "platform/LocalizedString.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
@@ -293,10 +294,13 @@ bool Document::ConvertXPStoAll(XPStoPDFConversionSettings &settings, const Conve
     bool folderOutput = false;
     if (viewing) {
         destination = ConversionDestination{
-            GetTemporaryURLInDirectory(GetApplicationSupportFolder("Folivo-Files"), "XPStoPDF", "pdf"), {}};
+            GetTemporaryURLInDirectory(GetApplicationSupportFolder("Folivo-Files"), "XPStoPDF", "pdf"),
+            {},
+            {},
+            {}};
         m_DestinationURL = destination->url;
     } else if (inTempDirectory) {
-        destination = ConversionDestination{GetTemporaryURLWithPrefix("XPStoPDF"), {}};
+        destination = ConversionDestination{GetTemporaryURLWithPrefix("XPStoPDF"), {}, {}, {}};
     } else if (IsExtractionType(type)) {
         destination = GetDestinationURL(m_Source->filePath, m_DestinationURL, options.perFileFolder, {});
         folderOutput = true;
@@ -334,8 +338,12 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
     if (!folderOutput) {
         // The engine writes a temporary file that takes the destination's place only once complete.
         XSafeOutputFile output;
+        const bool newFile = !destination.newFileExtension.empty();
         try {
-            output.Open(destination.url, m_Source->filePath);
+            if (newFile)
+                output.OpenNew(destination.url, destination.newFileBaseName, destination.newFileExtension);
+            else
+                output.Open(destination.url, m_Source->filePath);
             if (convert(output.WritePath()) && output.Commit())
                 return true;
         } catch (const XException &e) {
@@ -343,8 +351,9 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
                 return false;
         }
         output.Discard();
-        // The name claimed for this run (or the cache file) goes too.
-        RemoveAll(destination.url);
+        // The cache file made for this run goes too.
+        if (!newFile)
+            RemoveAll(destination.url);
         return false;
     }
     const std::set<std::filesystem::path> before = FolderEntries(destination.url);
@@ -395,8 +404,10 @@ void Document::AlertOnSuccessConversion(int32_t conversionType, const std::files
         key = "QueltoSuccessMsg";
     else if (conversionType == kXPSConvertToUTF8Text || conversionType == kXPSConvertToUTF16Text)
         key = "XPStoTextSuccessMsg";
-    const int64_t answer = m_UI->ShowAlert(LocalizedString(key), QString(), LocalizedString("OkButtonString"),
-                                           LocalizedString("OpenDestinationTitle"));
+    // Success is news, not a warning.
+    const int64_t answer =
+        m_UI->ShowAlert(LocalizedString(key), QString(), LocalizedString("OkButtonString"),
+                        LocalizedString("OpenDestinationTitle"), CustomAlert::kInformationalStyle);
     if (answer == 0)
         m_UI->OpenDestination(folder);
 }

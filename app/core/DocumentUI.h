@@ -18,9 +18,10 @@ public:
     // One more page done.
     virtual void UpdatePageProgressStatus(const QString &label) = 0;
     virtual void EndProgressSheet() = 0;
-    // A synchronous alert on the window; returns 1 for the default button, 0 the alternate, -1 the other.
+    // A synchronous alert on the window with the icon of a CustomAlert style; returns 1 for the default
+    // button, 0 the alternate, -1 the other.
     virtual int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
-                              const QString &alternateButton) = 0;
+                              const QString &alternateButton, uint64_t alertStyle) = 0;
     virtual void OpenDestination(const std::filesystem::path &folder) = 0;
     // Puts the converted PDF into the view.
     virtual void DisplayConvertedXPSFile(const std::filesystem::path &pdf) = 0;

@@ -4,6 +4,9 @@
 #include "library/DocumentIcon.h"
 #include "library/PreviewMaker.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +14,27 @@ namespace {
 
 // Previews kept, in kilobytes.
 constexpr int kPreviewKilobytes = 128 * 1024;
+
+// The title of the item at `row`, told apart from the others that share it: by the file's extension, and
+// where even the file names are the same, by the folder holding it.
+QString DistinctTitle(const std::vector<CollectionItem> &items, size_t row) {
+    const CollectionItem &item = items[row];
+    const QString title = item.imageTitle();
+    const QFileInfo file(item.xpsPath);
+    bool titleShared = false;
+    bool nameShared = false;
+    for (size_t other = 0; other < items.size(); ++other) {
+        if (other == row || items[other].imageTitle() != title)
+            continue;
+        titleShared = true;
+        nameShared = nameShared || QFileInfo(items[other].xpsPath).fileName() == file.fileName();
+    }
+    if (!titleShared)
+        return title;
+    if (!nameShared)
+        return file.fileName();
+    return QStringLiteral("%1 (%2)").arg(file.fileName(), file.dir().dirName());
+}
 
 } // namespace
 
@@ -42,7 +66,7 @@ QVariant CollectionsModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return role == Qt::DisplayRole ? item.imageTitle() : item.xpsPath;
+        return role == Qt::DisplayRole ? DistinctTitle(m_Images, size_t(index.row())) : item.xpsPath;
     case kImageSubtitleRole:
         return item.imageSubtitle();
     case Qt::DecorationRole: {
@@ -138,6 +162,12 @@ void CollectionsModel::Insert(int row, const std::vector<CollectionItem> &items)
     beginInsertRows({}, row, row + int(items.size()) - 1);
     m_Images.insert(m_Images.begin() + row, items.begin(), items.end());
     endInsertRows();
+    TitlesMayHaveChanged();
+}
+
+void CollectionsModel::TitlesMayHaveChanged() {
+    if (!m_Images.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
 }
 
 void CollectionsModel::RemoveRows(QList<int> rows) {
@@ -150,6 +180,7 @@ void CollectionsModel::RemoveRows(QList<int> rows) {
         m_Images.erase(m_Images.begin() + row);
         endRemoveRows();
     }
+    TitlesMayHaveChanged();
 }
 
 void CollectionsModel::Update(int row, const CollectionItem &item) {

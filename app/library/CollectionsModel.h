@@ -1,6 +1,7 @@
-// The items of Collections in display order, as a list model for the browser: title, subtitle and a
-// preview (the cached PDF's first page, made in the background, else the generic icon), each image at the
-// size of the cells' image frame, so the cells draw it without scaling.
+// The items of Collections in display order, as a list model for the browser: title (with the extension,
+// or the folder, where titles are the same), subtitle and a preview (the cached PDF's first page, made in
+// the background, else the generic icon), each image at the size of the cells' image frame, so the cells
+// draw it without scaling.
 #pragma once
 
 #include "library/CollectionItem.h"
@@ -50,6 +51,8 @@ signals:
     void previewArrived(int row);
 
 private:
+    // Titles tell apart items of the same name, so a row added or removed changes the others'.
+    void TitlesMayHaveChanged();
     void OnPreviewMade(const QString &key, const QImage &image);
     QString PreviewKey(const CollectionItem &item) const;
     // The image at the preview size: as it is when it fits, else scaled.

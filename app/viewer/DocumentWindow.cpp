@@ -4,6 +4,7 @@
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
+#include "platform/UserDefaults.h"
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentToolbar.h"
 #include "viewer/DocumentViewer.h"
@@ -24,7 +25,13 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+#include <cmath>
+#include <system_error>
+
 namespace {
+
+// User default: the destination folder of the last conversion started.
+constexpr char kLastDestinationFolderKey[] = "LastDestinationFolder";
 
 bool IsXPSFileName(const QString &path) {
     return IsXPSFileExtension(QFileInfo(path).suffix().toStdString());
@@ -193,6 +200,8 @@ void DocumentWindow::OpenPanel(ConversionCommand command) {
             options = m_LastOptions[other];
     }
     options.command = command;
+    if (options.folder.empty())
+        options.folder = LastDestinationFolder(m_Document->filePath());
     m_Panel = new ConversionPanel(command, options, this);
     m_Panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_Panel, &QDialog::finished, this, &DocumentWindow::PanelFinished);
@@ -210,7 +219,28 @@ void DocumentWindow::PanelFinished(int result) {
         return;
     if (options.command == ConversionCommand::ConvertAsImages && !CheckConvertOptionsAreValid(options))
         return;
+    if (!ConfirmDestinationFolder(options.folder))
+        return;
+    SetUserDefault(QString::fromLatin1(kLastDestinationFolderKey), QString::fromStdString(options.folder));
     m_Document->StartCommand(options);
+}
+
+std::filesystem::path DocumentWindow::LastDestinationFolder(const std::filesystem::path &document) {
+    const QString last = UserDefault(QString::fromLatin1(kLastDestinationFolderKey)).toString();
+    if (!last.isEmpty())
+        return last.toStdString();
+    return document.parent_path();
+}
+
+bool DocumentWindow::ConfirmDestinationFolder(const std::filesystem::path &folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    const int64_t answer =
+        ShowCustomAlert(LocalizedString("CreateFolderTitle").arg(QString::fromStdString(folder)),
+                        LocalizedString("CreateFolderMsg"), LocalizedString("YesButtonTitle"),
+                        LocalizedString("NoTitle"), QString(), this, CustomAlert::kQuestionStyle);
+    return answer == CustomAlert::kDefaultResponse;
 }
 
 bool DocumentWindow::ISExportOptionValid(const ConversionOptions &options) {
@@ -270,8 +300,8 @@ void DocumentWindow::EndProgressSheet() {
 }
 
 int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
-                                  const QString &alternateButton) {
-    return ShowCustomAlert(title, message, defaultButton, alternateButton, QString(), this);
+                                  const QString &alternateButton, uint64_t alertStyle) {
+    return ShowCustomAlert(title, message, defaultButton, alternateButton, QString(), this, alertStyle);
 }
 
 void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {

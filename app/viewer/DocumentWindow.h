@@ -61,7 +61,7 @@ public:
     void UpdatePageProgressStatus(const QString &label) override;
     void EndProgressSheet() override;
     int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
-                      const QString &alternateButton) override;
+                      const QString &alternateButton, uint64_t alertStyle) override;
     void OpenDestination(const std::filesystem::path &folder) override;
     void DisplayConvertedXPSFile(const std::filesystem::path &pdf) override;
     void ShowViewingFailure(const QString &message) override;
@@ -82,6 +82,10 @@ private:
     // The option checks of a confirmed panel; false after telling the user what is wrong.
     bool ISExportOptionValid(const ConversionOptions &options);
     bool CheckConvertOptionsAreValid(const ConversionOptions &options);
+    // The folder the panel starts in: the one chosen last, else the document's own.
+    static std::filesystem::path LastDestinationFolder(const std::filesystem::path &document);
+    // True when the folder exists or the user agrees to its creation.
+    bool ConfirmDestinationFolder(const std::filesystem::path &folder);
     void UpdatePageControls();
 
     QPointer<DocumentWindowHost> m_Host;

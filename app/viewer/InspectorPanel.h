@@ -1,4 +1,5 @@
-// The Inspector: a panel with the file name, its type and the XPS core properties of the package.
+// The Inspector: a panel with the file name, its type, page count, page size and file size, and the XPS core
+// properties of the package; rows without a value are left out.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,8 @@
 #include <map>
 #include <string>
 
+struct XPSCoreProperties;
+class QFormLayout;
 class QLabel;
 
 class InspectorPanel : public QDialog {
@@ -20,7 +23,14 @@ public:
     void ProcessDocInfoForXPSFile(const std::filesystem::path &filePath);
     // The text of a label by its name ("titleLabelOutlet", ...); empty for an unknown name.
     QString labelText(const std::string &name) const;
+    // Whether the label's row is shown (it has a value).
+    bool isRowShown(const std::string &name) const;
 
 private:
+    void ShowCoreProperties(const XPSCoreProperties &properties);
+    // Rows left empty are not shown.
+    void HideEmptyRows();
+
+    QFormLayout *m_Form = nullptr;
     std::map<std::string, QLabel *> m_Labels;
 };

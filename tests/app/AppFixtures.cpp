@@ -109,7 +109,7 @@ QMessageBox *VisibleAlert() {
 }
 
 AlertAnswerer::AlertAnswerer(bool alternate) : m_Timer(new QTimer) {
-    QObject::connect(m_Timer, &QTimer::timeout, [count = m_Count, title = m_Title, alternate] {
+    QObject::connect(m_Timer, &QTimer::timeout, [count = m_Count, title = m_Title, icon = m_Icon, alternate] {
         QMessageBox *box = VisibleAlert();
         if (!box)
             return;
@@ -118,6 +118,7 @@ AlertAnswerer::AlertAnswerer(bool alternate) : m_Timer(new QTimer) {
             if (box->buttonRole(button) == role) {
                 ++*count;
                 *title = box->text();
+                *icon = box->icon();
                 button->click();
                 return;
             }

@@ -71,9 +71,11 @@ public:
     ~AlertAnswerer();
     int count() const { return *m_Count; }
     QString lastTitle() const { return *m_Title; }
+    int lastIcon() const { return *m_Icon; } // a QMessageBox::Icon
 
 private:
     std::shared_ptr<int> m_Count = std::make_shared<int>(0);
     std::shared_ptr<QString> m_Title = std::make_shared<QString>();
+    std::shared_ptr<int> m_Icon = std::make_shared<int>(0);
     class QTimer *m_Timer;
 };

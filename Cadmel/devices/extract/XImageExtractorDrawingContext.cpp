@@ -12,11 +12,13 @@
 #include "pixmap/XPixelMap.h"
 #include "resource/ImageExtensionResource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,27 @@ std::string_view TypeIdentifierOf(int32_t kind) {
     }
 }
 
+// Kinds whose files hold an alpha channel; the others get the image over white.
+bool KeepsAlpha(int32_t kind) {
+    return kind == XImageExtractorDrawingContext::kKindJPEG2000 ||
+           kind == XImageExtractorDrawingContext::kKindPNG ||
+           kind == XImageExtractorDrawingContext::kKindTIFF;
+}
+
+// Premultiplied RGBA pixels composited over white: each colour plus the white that shows through.
+std::vector<uint8_t> OverWhite(const XPixelMap &map) {
+    const size_t count = static_cast<size_t>(map.m_Width) * static_cast<size_t>(map.m_Height);
+    std::vector<uint8_t> rgb(count * 3);
+    const uint8_t *p = map.m_Samples;
+    uint8_t *t = rgb.data();
+    for (size_t i = 0; i < count; ++i, p += 4, t += 3) {
+        const int white = 255 - p[3];
+        for (int c = 0; c < 3; ++c)
+            t[c] = static_cast<uint8_t>(std::min(255, p[c] + white));
+    }
+    return rgb;
+}
+
 } // namespace
 
 XImageExtractorDrawingContext::XImageExtractorDrawingContext(fs::path folder, std::string baseName,
@@ -108,9 +131,16 @@ void XImageExtractorDrawingContext::WriteImage(const std::string &name, const XP
     ImageRaster raster;
     raster.width = map.m_Width;
     raster.height = map.m_Height;
-    raster.samples = map.m_Samples;
-    raster.bytesPerRow = int64_t{map.m_Width} * 4;
-    raster.alpha = ImageAlpha::PremultipliedLast;
+    std::vector<uint8_t> opaque;
+    if (KeepsAlpha(m_Kind)) {
+        raster.samples = map.m_Samples;
+        raster.bytesPerRow = int64_t{map.m_Width} * 4;
+        raster.alpha = ImageAlpha::PremultipliedLast;
+    } else {
+        opaque = OverWhite(map);
+        raster.samples = opaque.data();
+        raster.bytesPerRow = int64_t{map.m_Width} * 3;
+    }
 
     const std::string fileName = MakeFileName();
     const std::optional<std::string> extension = GetFileExtension();

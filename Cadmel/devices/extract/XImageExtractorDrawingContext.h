@@ -32,7 +32,8 @@ public:
     void FillImage(XImage &image, const XMatrix &ctm, int32_t reserved, double alpha) override;
 
     // Writes a DeviceRGB map with alpha (premultiplied) under the next file name of the page, unless
-    // `name` is not empty and was written before; the name is remembered even when writing fails.
+    // `name` is not empty and was written before; the name is remembered even when writing fails. PNG,
+    // JPEG 2000 and TIFF keep the alpha; the other kinds get the image over white.
     void WriteImage(const std::string &name, const XPixelMap &map);
     // The extension of the output kind from the "ImageExtension" resource; none for other kinds or when
     // the resource lacks it.

@@ -55,6 +55,36 @@ TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
     EXPECT_TRUE(output.WritePath().empty());
 }
 
+TEST(XSafeOutputFile, ANewNameIsTakenOnlyWhenCommittedAndNeverReplacesAFile) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "Report.pdf", "theirs");
+    XSafeOutputFile first;
+    XSafeOutputFile second;
+    first.OpenNew(folder.Path(), "Report", "pdf");
+    second.OpenNew(folder.Path(), "Report", "pdf");
+    WriteFileBytes(first.WritePath(), "first");
+    WriteFileBytes(second.WritePath(), "second");
+    // While written, only hidden temporaries sit beside what was there.
+    for (const std::string &name : FileNames(folder.Path()))
+        EXPECT_TRUE(name == "Report.pdf" || name.starts_with(".Report.pdf.")) << name;
+    // "Report 1.pdf" appears meanwhile: the outputs take the next free names.
+    WriteFileBytes(folder / "Report 1.pdf", "also theirs");
+    EXPECT_TRUE(second.Commit());
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ(second.CommittedPath(), folder / "Report 2.pdf");
+    EXPECT_EQ(first.CommittedPath(), folder / "Report 3.pdf");
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::vector<std::string>{"Report 1.pdf", "Report 2.pdf", "Report 3.pdf", "Report.pdf"}));
+    EXPECT_EQ(ReadFileBytes(folder / "Report.pdf"), "theirs");
+    EXPECT_EQ(ReadFileBytes(folder / "Report 1.pdf"), "also theirs");
+    EXPECT_EQ(ReadFileBytes(folder / "Report 3.pdf"), "first");
+
+    XSafeOutputFile discarded;
+    discarded.OpenNew(folder.Path(), "Report", "pdf");
+    discarded.Discard();
+    EXPECT_EQ(FileNames(folder.Path()).size(), 4u);
+}
+
 TEST(XSafeOutputFile, AnExistingFileSurvivesADiscardedOutputAndIsReplacedWithItsPermissions) {
     ScratchFolder folder;
     // An empty file is a destination like any other.

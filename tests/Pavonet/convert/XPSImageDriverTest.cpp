@@ -1,6 +1,7 @@
 #include "ConversionFixtures.h"
 #include "Corpus.h"
 #include "RenderFixtures.h"
+#include "ShellCommand.h"
 #include "convert/XPSConvert.h"
 #include "document/XProgressInfo.h"
 #include "imageio/ImageProperties.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +171,52 @@ TEST_F(ImageDriver, RangeNumbersImagesByTheirPageAndTakenNamesGetASuffix) {
     ASSERT_TRUE(Convert(again));
     EXPECT_EQ(FileNames(m_Output), (std::vector<std::string>{"Report_Page2_1 1.png", "Report_Page2_1.png",
                                                              "Report_Page2_2 1.png", "Report_Page2_2.png"}));
+}
+
+// A drop shadow: black at a quarter opacity. Formats without alpha show it over white, PNG keeps it.
+TEST_F(ImageDriver, TranslucentImagesAreOverWhiteInJPEGAndKeepTheirAlphaInPNG) {
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 16; ++i)
+        samples.insert(samples.end(), {0, 0, 0, 64});
+    ImageRaster raster;
+    raster.width = 4;
+    raster.height = 4;
+    raster.samples = samples.data();
+    raster.bytesPerRow = 16;
+    raster.alpha = ImageAlpha::Last;
+    const fs::path shadowFile = m_Folder / "shadow.png";
+    ASSERT_TRUE(WriteImageFile(shadowFile, "public.png", raster, ImageProperties{}));
+    const fs::path source = m_Folder / "Shadow.xps";
+    RenderFixtures::BuildPackage({{RenderFixtures::Page(ImageSquare("/Images/shadow.png")), {}}},
+                                 {{"/Images/shadow.png", ReadFileBytes(shadowFile)}})
+        .WriteTo(source.string());
+
+    XPStoPDFConversionSettings jpeg = Settings(source, m_Output, kTypeJPEG);
+    ASSERT_TRUE(Convert(jpeg));
+    ASSERT_EQ(FileNames(m_Output), (std::vector<std::string>{"Shadow_Page1_1.jpg"}));
+    // Every sample, read back by an independent decoder.
+    const std::string pixels = RunCommand("convert '" + (m_Output / "Shadow_Page1_1.jpg").string() +
+                                          "' -depth 8 rgb:- | od -An -v -tu1");
+    std::istringstream values(pixels);
+    int count = 0, component = 0;
+    while (values >> component) {
+        EXPECT_NEAR(component, 191, 6); // 255 - 64: white under a quarter of black
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+
+    fs::remove_all(m_Output);
+    fs::create_directory(m_Output);
+    XPStoPDFConversionSettings png = Settings(source, m_Output, kTypePNG);
+    ASSERT_TRUE(Convert(png));
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = ReadPNG(ReadFileBytes(m_Output / "Shadow_Page1_1.png"), width, height);
+    ASSERT_FALSE(rgba.empty());
+    EXPECT_EQ(rgba.size(), size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        ASSERT_EQ((std::vector<uint8_t>(rgba.begin() + i, rgba.begin() + i + 4)),
+                  (std::vector<uint8_t>{0, 0, 0, 64}))
+            << i / 4;
 }
 
 TEST_F(ImageDriver, CancelledRunWritesNothing) {

@@ -26,19 +26,32 @@ struct RecordingUI : DocumentUI {
     bool closed = false;
     int begun = 0, ended = 0;
     QString alertTitle;
+    uint64_t alertStyle = CustomAlert::kWarningStyle;
     int64_t answer = 1;
     Document *cancelAtReset = nullptr;
+    // The folder whose visible entries are noted when the conversion starts.
+    std::filesystem::path watched;
+    std::vector<std::vector<std::string>> seenAtReset;
 
     void BeginProgressSheet() override { ++begun; }
     void ResetPageProcessingProgressBar(std::optional<int64_t>, const QString &label) override {
         resets.push_back(label);
+        if (!watched.empty()) {
+            std::vector<std::string> visible;
+            for (const std::string &name : FileNames(watched))
+                if (!name.starts_with('.'))
+                    visible.push_back(name);
+            seenAtReset.push_back(visible);
+        }
         if (cancelAtReset)
             cancelAtReset->cancelConversion();
     }
     void UpdatePageProgressStatus(const QString &label) override { updates.push_back(label); }
     void EndProgressSheet() override { ++ended; }
-    int64_t ShowAlert(const QString &title, const QString &, const QString &, const QString &) override {
+    int64_t ShowAlert(const QString &title, const QString &, const QString &, const QString &,
+                      uint64_t style) override {
         alertTitle = title;
+        alertStyle = style;
         return answer;
     }
     void OpenDestination(const std::filesystem::path &folder) override { opened.push_back(folder); }
@@ -175,13 +188,18 @@ private slots:
     void saveAsPDFTwiceNumbersTheSecondFile() {
         CommandRun run(ConversionCommand::SaveAsPDF);
         run.options.folder = run.out / "new";
+        run.ui.watched = run.options.folder;
         QVERIFY(run.document.ReadFromURL(m_Sample));
         QVERIFY(run.Run());
         QVERIFY(run.Run());
         QCOMPARE(FileNames(run.out / "new"), (std::vector<std::string>{"Sample 1.pdf", "Sample.pdf"}));
+        // No empty file holds the name while the conversion runs.
+        QCOMPARE(run.ui.seenAtReset,
+                 (std::vector<std::vector<std::string>>{{}, std::vector<std::string>{"Sample.pdf"}}));
         QCOMPARE(PDFPageCount(run.out / "new/Sample 1.pdf"), 4);
         QCOMPARE(PDFPageSize(run.out / "new/Sample.pdf", 2), std::string("612 x 792"));
         QCOMPARE(run.ui.alertTitle, QStringLiteral("The document was saved as PDF."));
+        QCOMPARE(run.ui.alertStyle, CustomAlert::kInformationalStyle);
         QVERIFY(run.ui.opened.empty());
         QVERIFY(FileNames(m_Home->CacheFolder()).empty());
     }

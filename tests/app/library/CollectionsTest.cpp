@@ -23,6 +23,7 @@
 #include "viewer/ProgressSheet.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -301,6 +302,47 @@ private slots:
         QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample), window->document().PDFFilePath());
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
+    void startingWithoutAFileShowsCollections() {
+        {
+            Application application;
+            QVERIFY(application.OpenAtStart({}));
+            QVERIFY(application.imageBrowserController()->isVisible());
+            QVERIFY(application.windows().empty());
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                QVERIFY(!qobject_cast<QFileDialog *>(widget) || !widget->isVisible());
+        }
+        Application application;
+        QVERIFY(application.OpenAtStart({Q(m_Sample)}));
+        QCOMPARE(application.windows().size(), size_t(1));
+        QVERIFY(!application.imageBrowserController()->isVisible());
+        CloseAllWindows(application);
+    }
+
+    void itemsOfTheSameNameAreToldApart() {
+        CollectionsModel model;
+        const auto item = [](const char *path) {
+            CollectionItem made;
+            made.xpsPath = QString::fromLatin1(path);
+            made.pageCount = 1;
+            return made;
+        };
+        model.SetImages(
+            {item("/a/Report.xps"), item("/a/Report.oxps"), item("/b/Report.xps"), item("/a/Other.xps")});
+        const auto shown = [&model] {
+            QStringList titles;
+            for (int row = 0; row < model.rowCount(); ++row)
+                titles.append(model.data(model.index(row), Qt::DisplayRole).toString());
+            return titles;
+        };
+        QCOMPARE(shown(), (QStringList{"Report.xps (a)", "Report.oxps", "Report.xps (b)", "Other"}));
+        QSignalSpy changed(&model, &CollectionsModel::dataChanged);
+        model.RemoveRows({2});
+        QCOMPARE(shown(), (QStringList{"Report.xps", "Report.oxps", "Other"}));
+        QVERIFY(!changed.isEmpty());
+        model.RemoveRows({1});
+        QCOMPARE(shown(), (QStringList{"Report", "Other"}));
     }
 
     void previewsArriveInTheBackground() {

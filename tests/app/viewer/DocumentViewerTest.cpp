@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
@@ -490,6 +491,10 @@ private slots:
     }
 
     void inspectorShowsTheCoreProperties() {
+        // Page sizes in the units of a locale that measures in inches.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
         const std::filesystem::path openXPS = m_Folder / "Copy.OXPS";
         std::filesystem::copy_file(m_Sample, openXPS, std::filesystem::copy_options::overwrite_existing);
         for (const auto &[file, kind] : {std::pair{m_Sample, "XML Paper Specification document"},
@@ -503,6 +508,16 @@ private slots:
             QCOMPARE(panel.labelText("creatorLabelOutlet"), QStringLiteral("Folivo"));
             QVERIFY(panel.labelText("subjectLabelOutlet").isEmpty());
             QVERIFY(panel.labelText("creationDateLabelOutlet").isEmpty());
+            // Beside the core properties: the pages, their size and the file's size.
+            QCOMPARE(panel.labelText("pageCountLabel"), QStringLiteral("5"));
+            QCOMPARE(panel.labelText("pageSizeLabel"), QStringLiteral("8.5 × 11 in"));
+            const QString size = panel.labelText("fileSizeLabel");
+            QVERIFY2(size.endsWith(QStringLiteral(" KB")) && size.front().isDigit(), qPrintable(size));
+            // Properties without a value are left out.
+            QVERIFY(panel.isRowShown("titleLabelOutlet"));
+            QVERIFY(panel.isRowShown("pageSizeLabel"));
+            QVERIFY(!panel.isRowShown("subjectLabelOutlet"));
+            QVERIFY(!panel.isRowShown("creationDateLabelOutlet"));
         }
         // A file that is no XPS document leaves every label empty.
         InspectorPanel empty;

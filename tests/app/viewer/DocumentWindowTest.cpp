@@ -154,6 +154,49 @@ private slots:
         QCOMPARE(view->currentPage(), 2);
     }
 
+    void panelStartsInTheDocumentsFolderThenInTheLastOneChosen() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        const auto shownFolder = [&window](const char *action) {
+            window->findChild<QAction *>(QString::fromLatin1(action))->trigger();
+            ConversionPanel *panel = window->conversionPanel();
+            const QString text = panel->findChild<QLineEdit *>(QStringLiteral("destinationFolder"))->text();
+            panel->reject();
+            return text.toStdString();
+        };
+        QCOMPARE(shownFolder("SaveAsPDFTitle"), m_Sample.parent_path().string());
+        ScratchFolder out;
+        AlertAnswerer answerer;
+        RunCommand(window, "ConvertToTextTitle", out.Path());
+        QCOMPARE(shownFolder("ExtractImagesTitle"), out.Path().string());
+        QVERIFY(CloseWindows());
+        window = OpenShown();
+        QCOMPARE(shownFolder("SaveAsPDFTitle"), out.Path().string());
+    }
+
+    void aMissingFolderIsCreatedOnlyWhenTheUserAgrees() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        const std::filesystem::path deep = out / "a" / "b" / "c";
+        {
+            AlertAnswerer no(true);
+            RunCommand(window, "SaveAsPDFTitle", deep);
+            QCOMPARE(no.count(), 1);
+            QCOMPARE(no.lastTitle(),
+                     QStringLiteral("The folder “%1” does not exist.").arg(QString::fromStdString(deep)));
+            QCOMPARE(no.lastIcon(), int(QMessageBox::Question));
+            QVERIFY(FileNames(out.Path()).empty());
+        }
+        AlertAnswerer yes;
+        RunCommand(window, "SaveAsPDFTitle", deep);
+        QCOMPARE(yes.count(), 2);
+        QCOMPARE(FileNames(deep), std::vector<std::string>{"Folivo Sample.pdf"});
+        // The success alert is information, not a warning.
+        QCOMPARE(yes.lastTitle(), QStringLiteral("The document was saved as PDF."));
+        QCOMPARE(yes.lastIcon(), int(QMessageBox::Information));
+    }
+
     void commandsWriteTheirOutputsThroughThePanels() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
@@ -178,9 +221,10 @@ private slots:
         QCOMPARE(Tool("identify -format '%m %wx%h'", out / "Folivo Sample" / images[0]),
                  std::string("TIFF 64x48"));
 
-        // Convert As Images writes one image per page and ends with its success alert.
+        // Convert As Images asks to create its folder, writes one image per page and ends with its success
+        // alert.
         RunCommand(window, "ConvertAsImagesTitle", out / "images");
-        QCOMPARE(answerer.count(), 5);
+        QCOMPARE(answerer.count(), 6);
         QCOMPARE(FileNames(out / "images").size(), size_t(4));
     }
 
@@ -252,6 +296,7 @@ private slots:
         });
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.lastTitle(), QStringLiteral("The page range is not valid."));
+        QCOMPARE(answerer.lastIcon(), int(QMessageBox::Warning));
         QVERIFY(FileNames(out.Path()).empty());
     }
 

@@ -221,27 +221,36 @@ TEST(XImageExtractorDrawingContext, JPEGHoldsTheColoursAndDensity) {
         }
 }
 
-TEST(XImageExtractorDrawingContext, FormatsWithoutAlphaShowTheImageOverBlack) {
-    ScratchFolder folder;
-    XImageExtractorDrawingContext device(folder.Path(), "Doc", 0.8, Kind::kKindBMP, 0);
-    device.m_PageNumber = 1;
-    ImagePtr image = TranslucentImage("/Resources/a.png", 10, 7, 72, 200);
-    Draw(device, *image);
+TEST(XImageExtractorDrawingContext, FormatsWithoutAlphaShowTheImageOverWhite) {
+    for (int32_t kind : {Kind::kKindBMP, Kind::kKindJPEG}) {
+        SCOPED_TRACE(kind);
+        ScratchFolder folder;
+        XImageExtractorDrawingContext device(folder.Path(), "Doc", 1.0, kind, 0);
+        device.m_PageNumber = 1;
+        ImagePtr image = TranslucentImage("/Resources/a.png", 10, 7, 72, 200);
+        Draw(device, *image);
 
-    const std::optional<DecodedImage> file = ReadBMPFile(folder.Path() / "Doc_Page1_1.bmp");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->width, 10);
-    EXPECT_EQ(file->height, 7);
-    EXPECT_NEAR(file->dpiX, 72, 0.02);
-    EXPECT_NEAR(file->dpiY, 200, 0.02);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 10; ++x) {
-            const uint8_t *p = file->samples.data() + (static_cast<size_t>(y) * 10 + x) * 3;
-            const int a = BandAlpha(x, 10);
-            EXPECT_EQ(p[0], Premultiplied(Red(x, y), a));
-            EXPECT_EQ(p[1], Premultiplied(Green(x, y), a));
-            EXPECT_EQ(p[2], Premultiplied(Blue(x, y), a));
+        const std::optional<DecodedImage> file =
+            ReadAs(kind, folder.Path() / (std::string("Doc_Page1_1") + ExtensionOf(kind)));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->width, 10);
+        EXPECT_EQ(file->height, 7);
+        ASSERT_EQ(file->channels, 3);
+        if (kind == Kind::kKindBMP) {
+            EXPECT_NEAR(file->dpiX, 72, 0.02);
+            EXPECT_NEAR(file->dpiY, 200, 0.02);
         }
+        // Exact for BMP; JPEG is lossy.
+        const int tolerance = kind == Kind::kKindBMP ? 0 : 8;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const uint8_t *p = file->samples.data() + (static_cast<size_t>(y) * 10 + x) * 3;
+                const int a = BandAlpha(x, 10);
+                EXPECT_NEAR(p[0], Premultiplied(Red(x, y), a) + 255 - a, tolerance) << x << "," << y;
+                EXPECT_NEAR(p[1], Premultiplied(Green(x, y), a) + 255 - a, tolerance) << x << "," << y;
+                EXPECT_NEAR(p[2], Premultiplied(Blue(x, y), a) + 255 - a, tolerance) << x << "," << y;
+            }
+    }
 }
 
 TEST(XImageExtractorDrawingContext, LossyJPEG2000StillHoldsTheWholeImage) {
