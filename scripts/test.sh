@@ -8,14 +8,19 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 jobs=$(nproc)
+# A compiler cache, where one is installed, makes rebuilds of a clone cheap; nothing depends on it.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIVO_REQUIRE_APP=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIVO_REQUIRE_APP=ON "${launcher[@]}"
 cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder
 ctest --test-dir build --output-on-failure -R '^ProgramEntry\.'
 
 # Line tables are all the sanitizers' reports need, and cheaper to build than full debug information.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFOLIVO_SANITIZE=ON -DFOLIVO_REQUIRE_APP=ON
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFOLIVO_SANITIZE=ON -DFOLIVO_REQUIRE_APP=ON "${launcher[@]}"
 cmake --build build-asan -j "$jobs"
 FOLIVO_UNINSTRUMENTED_JPEGXR_DECODER="$PWD/build/Cadmel/folivo-jpegxr-decoder" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200

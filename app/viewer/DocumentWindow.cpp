@@ -6,6 +6,7 @@
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
 #include "viewer/ConversionPanel.h"
+#include "controls/FVValidatedViewToolbar.h"
 #include "viewer/DocumentToolbar.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/PageView.h"
@@ -226,7 +227,7 @@ void DocumentWindow::PanelFinished(int result) {
 }
 
 std::filesystem::path DocumentWindow::LastDestinationFolder(const std::filesystem::path &document) {
-    const QString last = UserDefault(QString::fromLatin1(kLastDestinationFolderKey)).toString();
+    const QString last = GetUserDefault(QString::fromLatin1(kLastDestinationFolderKey)).toString();
     if (!last.isEmpty())
         return last.toStdString();
     return document.parent_path();
