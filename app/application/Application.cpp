@@ -2,7 +2,9 @@
 
 #include "library/BookmarkController.h"
 #include "library/ImageBrowserController.h"
+#include "library/StoreDamageAlert.h"
 #include "platform/LocalizedString.h"
+#include "platform/UserDefaults.h"
 #include "viewer/DocumentWindow.h"
 
 #include <QApplication>
@@ -23,9 +25,21 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 
 } // namespace
 
-Application::Application() = default;
+Application::Application() {
+    // Told from wherever the defaults are read; shown once the event loop is back.
+    SetUserDefaultsTroubleHandler([this](const StoreTrouble &trouble) {
+        QMetaObject::invokeMethod(
+            this,
+            [trouble] {
+                ShowStoreTroubleAlert(nullptr, LocalizedString("DefaultsDamagedTitle"), trouble,
+                                      QStringLiteral("DefaultsDamagedAlert"));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 Application::~Application() {
+    SetUserDefaultsTroubleHandler({});
     m_Bookmarks.reset();
     m_Collections.reset();
 }
