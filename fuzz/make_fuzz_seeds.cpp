@@ -61,10 +61,13 @@ void PropertyListSeeds(SeedFolder &folder) {
     char *bytes = nullptr;
     uint32_t length = 0;
     plist_to_xml(root, &bytes, &length);
-    folder.Add(std::string_view(bytes, length));
+    if (bytes)
+        folder.Add(std::string_view(bytes, length));
     plist_to_xml_free(bytes);
+    bytes = nullptr;
     plist_to_bin(root, &bytes, &length);
-    folder.Add(std::string_view(bytes, length));
+    if (bytes)
+        folder.Add(std::string_view(bytes, length));
     plist_to_bin_free(bytes);
     plist_free(root);
     folder.Add(NestedArraysXML(64));

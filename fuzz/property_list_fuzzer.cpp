@@ -29,11 +29,9 @@ void Visit(plist_t node) {
         for (uint32_t index = 0; index < plist_array_get_size(node); ++index)
             Visit(plist_array_get_item(node, index));
         break;
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        std::free(text);
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        plist_get_string_ptr(node, &length);
         break;
     }
     case PLIST_DATA: {

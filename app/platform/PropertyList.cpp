@@ -66,12 +66,11 @@ std::optional<QVariant> ToVariant(plist_t node, int depth) {
         }
         return QVariant(list);
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        std::unique_ptr<char, FreeDeleter> owner(text);
-        return QVariant(QString::fromUtf8(text ? text : ""));
+    case PLIST_STRING: {
+        // By pointer and length: libplist asserts that a copied string holds no NUL byte.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return QVariant(QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0));
     }
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
