@@ -62,6 +62,9 @@ bool IsValueElement(std::string_view text, size_t nameAt) {
 }
 
 bool XMLWithinBounds(std::string_view text) {
+    // libplist asserts on a string or key holding a NUL byte.
+    if (text.find('\0') != std::string_view::npos)
+        return false;
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -153,6 +156,19 @@ private:
         uint64_t nodes = 1;
         const unsigned char marker = m_Bytes[offset];
         const unsigned kind = marker >> 4;
+        // Strings (ASCII, UTF-16) holding a NUL character, on which libplist asserts, are refused.
+        if (kind == 0x5 || kind == 0x6) {
+            uint64_t position = offset + 1;
+            uint64_t count = marker & 0x0F;
+            if (count == 0x0F && !ReadCount(position, count))
+                return false;
+            const uint64_t width = kind == 0x6 ? 2 : 1;
+            if (count > (m_TableOffset - position) / width)
+                return false;
+            for (uint64_t unit = 0; unit < count; ++unit)
+                if (BigEndian(m_Bytes + position + unit * width, width) == 0)
+                    return false;
+        }
         // Arrays, ordered and unordered sets, dictionaries (keys and values).
         if (kind >= 0xA && kind <= 0xD) {
             if (containers + 1 > size_t(kXPropertyListMaximumDepth))

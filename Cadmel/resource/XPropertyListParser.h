@@ -20,8 +20,8 @@ struct XPlistFree {
 using XPlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, XPlistFree>;
 
 // True when the bytes are a binary list, or XML, whose structure stays within the bounds above. A list
-// that is neither, or whose structure cannot be followed (an unclosed comment or tag, a reference out of
-// range or in a cycle), is out of bounds.
+// that is neither, whose structure cannot be followed (an unclosed comment or tag, a reference out of range
+// or in a cycle), or that holds a NUL character in a string (libplist asserts on it), is out of bounds.
 bool XPropertyListWithinBounds(const char *bytes, size_t size);
 
 // The parsed root; null when the bytes are out of bounds or libplist does not read them.

@@ -80,6 +80,17 @@ std::vector<Case> Cases() {
         {"binary reference out of range", BinaryPropertyList({BinaryArray({5})}), false},
         {"binary root out of range", BinaryPropertyList({BinaryInteger(1)}, 3), false},
         {"binary cut short", BinaryChain(3).substr(0, 20), false},
+        {"XML NUL in a key", xmlHead + std::string("<dict><key>a\0b</key><true/></dict></plist>", 42), false},
+        {"binary NUL in a string",
+         BinaryPropertyList({std::string("\x53"
+                                         "a\0b",
+                                         4)}),
+         false},
+        {"binary string",
+         BinaryPropertyList({std::string("\x53"
+                                         "abc",
+                                         4)}),
+         true},
     };
 }
 

@@ -116,15 +116,15 @@ private slots:
         QVERIFY(!ReadPropertyList(path + ".missing").has_value());
     }
 
-    void aStringHoldingANulByteIsRead() {
-        // libplist keeps such a string's length past the NUL byte, and asserts when one copies it.
+    void aStringHoldingANulByteIsDamaged() {
+        // libplist asserts when such a string is copied out.
         ScratchFolder folder;
         const QString path = QString::fromStdString((folder.Path() / "Nul.plist").string());
         const char xml[] = "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a\0b</string></plist>";
         WriteBytes(path, QByteArray(xml, sizeof xml - 1));
-        const std::optional<QVariant> root = ReadPropertyList(path);
-        QVERIFY(root);
-        QVERIFY(root->toString().startsWith(QLatin1Char('a')));
+        PropertyListFailure failure = PropertyListFailure::None;
+        QVERIFY(!ReadPropertyList(path, &failure));
+        QCOMPARE(failure, PropertyListFailure::Damaged);
     }
 
     void aValueThatCannotBeStoredLeavesTheFileAsItWas() {
