@@ -5,10 +5,12 @@
 #include "HostileFiles.h"
 #include "ImageFixtures.h"
 #include "ImageReaderSamples.h"
+#include "PropertyListFixtures.h"
 #include "TinyTrueTypeFont.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
 
+#include <plist/plist.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -43,6 +45,38 @@ private:
     fs::path folder_;
     int count_ = 0;
 };
+
+// Property lists as the viewer's stores hold them, in both forms; lists at the depth limit and past it;
+// binary lists with shared references.
+void PropertyListSeeds(SeedFolder &folder) {
+    plist_t root = plist_new_dict();
+    plist_t entry = plist_new_dict();
+    plist_dict_set_item(entry, "PDFFile", plist_new_string("/home/a/Folivo-Files/b.pdf"));
+    plist_dict_set_item(entry, "PDFPageCount", plist_new_uint(12));
+    plist_dict_set_item(entry, "Date", plist_new_date(700000000, 0));
+    plist_dict_set_item(entry, "URLData", plist_new_data("\0\1\2", 3));
+    plist_dict_set_item(entry, "PDFZoomFactor", plist_new_real(1.25));
+    plist_dict_set_item(entry, "PDFDisplayAsBook", plist_new_bool(1));
+    plist_dict_set_item(root, "/home/a/b.xps", entry);
+    plist_t array = plist_new_array();
+    plist_array_append_item(array, plist_new_string("x &amp; <y>"));
+    plist_dict_set_item(root, "list", array);
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &bytes, &length);
+    if (bytes)
+        folder.Add(std::string_view(bytes, length));
+    plist_to_xml_free(bytes);
+    bytes = nullptr;
+    plist_to_bin(root, &bytes, &length);
+    if (bytes)
+        folder.Add(std::string_view(bytes, length));
+    plist_to_bin_free(bytes);
+    plist_free(root);
+    folder.Add(NestedArraysXML(64));
+    folder.Add(NestedArraysXML(65));
+    folder.Add(BinaryPropertyList({BinaryArray({1, 1, 2}), BinaryArray({2, 2}), BinaryInteger(3)}));
+}
 
 // Page markup that uses most of what a page can hold.
 std::vector<std::string> PageContents() {
@@ -270,6 +304,8 @@ int main(int argc, char **argv) {
         PackageSeeds(zip);
         XMLSeeds(xml);
         GeometrySeeds(geometry);
+        SeedFolder propertyLists(root, "property_list_fuzzer");
+        PropertyListSeeds(propertyLists);
         PNGSeeds(png);
         JPEGSeeds(jpeg);
         TIFFSeeds(tiff);

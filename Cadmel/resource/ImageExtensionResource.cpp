@@ -1,23 +1,16 @@
 #include "resource/ImageExtensionResource.h"
 
+#include "resource/XPropertyListParser.h"
 #include "resource/XResources.h"
-
-#include <plist/plist.h>
 
 #include <cstdio>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
 // The resource is a short list; anything larger is not it.
 constexpr long kMaximumResourceSize = 1 << 20;
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
 
 struct FileClose {
     void operator()(std::FILE *file) const { std::fclose(file); }
@@ -46,9 +39,7 @@ std::optional<std::string> ImageExtensionAt(uint32_t index) {
     if (!bytes)
         return std::nullopt;
 
-    plist_t parsed = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &parsed);
-    const PlistPtr root(parsed);
+    const XPlistPtr root = XParsePropertyList(bytes->data(), bytes->size());
     if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY || index >= plist_array_get_size(root.get()))
         return std::nullopt;
     plist_t item = plist_array_get_item(root.get(), index);

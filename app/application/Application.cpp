@@ -3,7 +3,9 @@
 #include "application/HelpMenu.h"
 #include "library/BookmarkController.h"
 #include "library/ImageBrowserController.h"
+#include "library/StoreDamageAlert.h"
 #include "platform/LocalizedString.h"
+#include "platform/UserDefaults.h"
 #include "viewer/DocumentWindow.h"
 
 #include <QApplication>
@@ -25,9 +27,21 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 
 } // namespace
 
-Application::Application() = default;
+Application::Application() {
+    // Told from wherever the defaults are read; shown once the event loop is back.
+    SetUserDefaultsTroubleHandler([this](const StoreTrouble &trouble) {
+        QMetaObject::invokeMethod(
+            this,
+            [trouble] {
+                ShowStoreTroubleAlert(nullptr, LocalizedString("DefaultsDamagedTitle"), trouble,
+                                      QStringLiteral("DefaultsDamagedAlert"));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 Application::~Application() {
+    SetUserDefaultsTroubleHandler({});
     // Windows left when the event loop ended first end their conversions.
     for (DocumentWindow *window : windows())
         delete window;

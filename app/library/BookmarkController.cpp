@@ -320,11 +320,11 @@ void BookmarkController::showWindow() {
 }
 
 void BookmarkController::ReportDamagedStore() {
-    if (m_Store.movedAside().empty() || m_DamageReported)
+    if (!m_Store.trouble() || m_DamageReported)
         return;
     m_DamageReported = true;
-    ShowStoreMovedAsideAlert(this, LocalizedString("BookmarksDamagedTitle"), m_Store.movedAside(),
-                             QStringLiteral("BookmarksDamagedAlert"));
+    ShowStoreTroubleAlert(this, LocalizedString("BookmarksDamagedTitle"), m_Store.trouble(),
+                          QStringLiteral("BookmarksDamagedAlert"));
 }
 
 void BookmarkController::setupDataSource() {

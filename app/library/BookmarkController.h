@@ -30,8 +30,8 @@ public:
     ~BookmarkController() override;
 
     BookmarkStore &store() { return m_Store; }
-    // The damaged store moved aside at start; empty when there was none.
-    const std::filesystem::path &movedAsideStore() const { return m_Store.movedAside(); }
+    // A damaged store moved aside at start, or one held or not a regular file, left in place.
+    const StoreTrouble &storeTrouble() const { return m_Store.trouble(); }
 
     // "pageNo:N" for the page shown, and the file name followed by it; empty when nothing is shown.
     static QString currentTitle(DocumentWindow *window);

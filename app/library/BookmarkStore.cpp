@@ -1,6 +1,5 @@
 #include "library/BookmarkStore.h"
 
-#include "FVUtil.h"
 #include "library/SQLiteStatement.h"
 
 #include <QDebug>
@@ -17,6 +16,8 @@ namespace {
 
 // Identifies our stores among other SQLite files.
 constexpr int kApplicationID = 0x466f6c76; // "Folv"
+// How long a store held by another program is waited for, each time it is needed.
+constexpr int kBusyMilliseconds = 2000;
 
 const char *const kSchema = R"(
 CREATE TABLE File(
@@ -91,10 +92,6 @@ private:
     bool m_Open = false;
 };
 
-std::filesystem::path WithSuffix(const std::filesystem::path &path, const char *suffix) {
-    return std::filesystem::path(path.string() + suffix);
-}
-
 } // namespace
 
 BookmarkStore::BookmarkStore() = default;
@@ -125,82 +122,97 @@ QString BookmarkStore::QueryText(const char *sql) {
     return query.Step() ? query.Text(0) : QString();
 }
 
+BookmarkStore::Outcome BookmarkStore::Failure() const {
+    switch (m_DB ? sqlite3_errcode(m_DB) & 0xFF : SQLITE_NOMEM) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Outcome::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Outcome::Busy;
+    default:
+        return Outcome::Failed;
+    }
+}
+
 bool BookmarkStore::Open(const std::filesystem::path &path) {
     Close();
-    m_MovedAside.clear();
-    if (OpenFile(path))
-        return true;
-    const bool newer = m_DB != nullptr; // opened, but written by a later version
-    Close();
-    if (newer)
-        return false;
+    m_Trouble = {};
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    // Reached through a symlink, the store is used where it points.
+    std::filesystem::path store = std::filesystem::canonical(path, error);
+    if (error)
+        store = path;
+    if (std::filesystem::exists(store, error) && !std::filesystem::is_regular_file(store, error)) {
+        m_Trouble = {StoreTrouble::Kind::NotRegularFile, path};
+        return false;
+    }
+    Outcome outcome = OpenFile(store, false);
+    if (outcome == Outcome::Busy) {
+        // Held past the wait: read it as it is when it can be read; never touch it.
+        m_Trouble = {StoreTrouble::Kind::Busy, path};
+        return OpenFile(store, true) == Outcome::Opened;
+    }
+    if (outcome == Outcome::Opened)
+        return true;
+    if (outcome != Outcome::Damaged || !std::filesystem::exists(store, error))
         return false;
     // Damaged: keep it (and its journal) under a new name and start afresh.
-    const std::filesystem::path aside =
-        GetUniqueFileURL(path.parent_path(), path.stem().string() + " damaged", "sqlite", false);
-    std::filesystem::rename(path, aside, error);
-    if (error)
+    const std::filesystem::path aside = MoveStoreAside(store, {"-wal", "-shm"});
+    if (aside.empty())
         return false;
-    for (const char *suffix : {"-wal", "-shm"}) {
-        std::error_code ignored;
-        if (std::filesystem::exists(WithSuffix(path, suffix), ignored))
-            std::filesystem::rename(WithSuffix(path, suffix), WithSuffix(aside, suffix), ignored);
-    }
-    m_MovedAside = aside;
-    if (OpenFile(path))
-        return true;
-    Close();
-    return false;
+    m_Trouble = {StoreTrouble::Kind::MovedAside, aside};
+    return OpenFile(store, false) == Outcome::Opened;
 }
 
-bool BookmarkStore::OpenFile(const std::filesystem::path &path) {
-    if (sqlite3_open_v2(path.c_str(), &m_DB,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) != SQLITE_OK) {
+BookmarkStore::Outcome BookmarkStore::OpenFile(const std::filesystem::path &path, bool readOnly) {
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;
+    Outcome outcome = Outcome::Opened;
+    if (sqlite3_open_v2(path.c_str(), &m_DB, flags, nullptr) != SQLITE_OK) {
+        outcome = Failure();
+    } else {
+        sqlite3_busy_timeout(m_DB, kBusyMilliseconds);
+        SQLiteStatement check(m_DB, "PRAGMA quick_check");
+        if (!check.Step())
+            outcome = Failure();
+        else if (check.Text(0) != QLatin1String("ok"))
+            outcome = Outcome::Damaged;
+    }
+    if (outcome == Outcome::Opened && !readOnly &&
+        (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL")))
+        outcome = Failure();
+    if (outcome == Outcome::Opened && !Execute("PRAGMA foreign_keys=ON"))
+        outcome = Failure();
+    if (outcome == Outcome::Opened)
+        outcome = PrepareSchema(readOnly);
+    if (outcome != Outcome::Opened)
         Close();
-        return false;
-    }
-    sqlite3_busy_timeout(m_DB, 2000);
-    if (QueryText("PRAGMA quick_check") != QLatin1String("ok")) {
-        Close();
-        return false;
-    }
-    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") ||
-        !Execute("PRAGMA foreign_keys=ON")) {
-        Close();
-        return false;
-    }
-    if (!PrepareSchema()) {
-        // Keep m_DB set only for a newer schema, which is left as it is.
-        const bool newer = QueryInteger("PRAGMA user_version").value_or(0) > kSchemaVersion;
-        if (!newer)
-            Close();
-        return false;
-    }
-    return true;
+    return outcome;
 }
 
-bool BookmarkStore::PrepareSchema() {
+BookmarkStore::Outcome BookmarkStore::PrepareSchema(bool readOnly) {
     const std::optional<int64_t> version = QueryInteger("PRAGMA user_version");
     const std::optional<int64_t> application = QueryInteger("PRAGMA application_id");
     const std::optional<int64_t> objects = QueryInteger("SELECT count(*) FROM sqlite_master");
     if (!version || !application || !objects)
-        return false;
+        return Failure();
     if (*version == kSchemaVersion)
-        return *application == kApplicationID;
+        return *application == kApplicationID ? Outcome::Opened : Outcome::Damaged;
+    // Left as it is, for the version that wrote it.
     if (*version > kSchemaVersion)
-        return false;
+        return Outcome::Newer;
     // A new file: nothing in it yet. Migrations from earlier versions go here.
     if (*version != 0 || *objects != 0)
-        return false;
+        return Outcome::Damaged;
+    if (readOnly)
+        return Outcome::Failed;
     Transaction transaction(m_DB);
-    if (!transaction.open() || !Execute(kSchema))
-        return false;
     const std::string pragmas = "PRAGMA application_id=" + std::to_string(kApplicationID) +
                                 "; PRAGMA user_version=" + std::to_string(kSchemaVersion);
-    return Execute(pragmas.c_str()) && transaction.Commit();
+    if (!transaction.open() || !Execute(kSchema) || !Execute(pragmas.c_str()) || !transaction.Commit())
+        return Failure();
+    return Outcome::Opened;
 }
 
 std::vector<XPSBookmark> BookmarkStore::Bookmarks(const char *where, const QString *text,

@@ -1,8 +1,12 @@
 // The bookmarks and tags store "Bookmarks.sqlite": bookmarks (url, title, creation date, file, tags),
 // the bookmarked files (path, title, whether the file is there) and the tags. SQLite in WAL mode, every
 // change in a transaction, parameters always bound. The schema carries its version in user_version, so a
-// later version can migrate it; a damaged file is moved aside, kept, and a new store made.
+// later version can migrate it. Only a file SQLite finds corrupt, or that is no store of ours, is moved
+// aside, kept, and a new store made; a store another program holds is waited for and then read as it is or
+// left alone, and a store reached through a symlink is used where it points.
 #pragma once
+
+#include "platform/StoreTrouble.h"
 
 #include <QDateTime>
 #include <QString>
@@ -44,12 +48,14 @@ public:
     BookmarkStore &operator=(const BookmarkStore &) = delete;
 
     // Opens or creates the store. A damaged file (with its -wal and -shm files) is moved aside and a new
-    // store made. False when no store can be used (a newer schema, an unwritable folder): every lookup
-    // then finds nothing and every change fails.
+    // store made. A store held by another program past the wait is opened read-only when it can be read,
+    // else left alone; one that is not a regular file is left alone. False when no store can be used (a
+    // newer schema, an unwritable folder, held, not a regular file): every lookup then finds nothing and
+    // every change fails.
     bool Open(const std::filesystem::path &path);
     bool IsOpen() const { return m_DB != nullptr; }
-    // Where a damaged store was moved; empty when none was.
-    const std::filesystem::path &movedAside() const { return m_MovedAside; }
+    // A damaged store moved aside, or one held or not a regular file, left in place.
+    const StoreTrouble &trouble() const { return m_Trouble; }
 
     std::optional<XPSBookmark> bookmarkByURL(const QString &url);
     std::optional<XPSFile> fileByPath(const QString &path);
@@ -78,9 +84,13 @@ public:
     std::vector<XPSBookmark> BookmarksOfFile(int64_t fileId);
 
 private:
-    bool OpenFile(const std::filesystem::path &path);
-    // Creates or migrates the schema; false when the file is not a store of ours.
-    bool PrepareSchema();
+    enum class Outcome { Opened, Newer, Damaged, Busy, Failed };
+    // Leaves m_DB open only when the store is opened.
+    Outcome OpenFile(const std::filesystem::path &path, bool readOnly);
+    // Creates or migrates the schema; Damaged when the file is not a store of ours.
+    Outcome PrepareSchema(bool readOnly);
+    // What the last failed call says about the file.
+    Outcome Failure() const;
     void Close();
     bool Execute(const char *sql);
     // The first column of the first row; nothing when there is no row.
@@ -91,5 +101,5 @@ private:
                                        int limit = -1);
 
     sqlite3 *m_DB = nullptr;
-    std::filesystem::path m_MovedAside;
+    StoreTrouble m_Trouble;
 };

@@ -33,7 +33,7 @@ void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData)
 CollectionsLoad ReadCollections() {
     CollectionsLoad load;
     QVariantMap store;
-    if (!ReadInfoPlist(store, kCollectionsFileName, &load.movedAside))
+    if (!ReadInfoPlist(store, kCollectionsFileName, &load.trouble))
         return load;
     for (auto entry = store.cbegin(); entry != store.cend(); ++entry) {
         if (!QFileInfo::exists(entry.key()))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/CollectionItem.h"
+#include "platform/StoreTrouble.h"
 
 #include <filesystem>
 #include <vector>
@@ -12,7 +13,7 @@ extern const QString kCollectionsFileName;
 
 struct CollectionsLoad {
     std::vector<CollectionItem> items; // entries whose XPS file still exists
-    std::filesystem::path movedAside;  // a damaged store, kept under this name; empty when none
+    StoreTrouble trouble;              // a damaged store moved aside, or one left in place
 };
 
 // Reads the store.

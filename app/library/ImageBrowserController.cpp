@@ -66,7 +66,7 @@ ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent
     m_SortPopup->setCurrentIndex(std::max(0, m_SortPopup->findData(sort)));
 
     CollectionsLoad load = ReadCollections();
-    m_MovedAside = load.movedAside;
+    m_Trouble = load.trouble;
     m_Model->SetImages(std::move(load.items));
     if (!m_Model->images().empty())
         SortPopupAction();
@@ -137,11 +137,11 @@ void ImageBrowserController::BuildWindow() {
 
 void ImageBrowserController::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (m_MovedAside.empty() || m_DamageReported)
+    if (!m_Trouble || m_DamageReported)
         return;
     m_DamageReported = true;
-    ShowStoreMovedAsideAlert(this, LocalizedString("CollectionsDamagedTitle"), m_MovedAside,
-                             QStringLiteral("CollectionsDamagedAlert"));
+    ShowStoreTroubleAlert(this, LocalizedString("CollectionsDamagedTitle"), m_Trouble,
+                          QStringLiteral("CollectionsDamagedAlert"));
 }
 
 void ImageBrowserController::setTitle() {

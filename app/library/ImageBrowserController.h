@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/CollectionItem.h"
+#include "platform/StoreTrouble.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -32,8 +33,8 @@ public:
     QComboBox *sortPopUpButton() const { return m_SortPopup; }
     QSlider *zoomSlider() const { return m_ZoomSlider; }
     bool isDescendingOrder() const { return m_IsDescendingOrder; }
-    // The damaged store moved aside at start; empty when there was none.
-    const std::filesystem::path &movedAsideStore() const { return m_MovedAside; }
+    // What kept the store from being read at start: moved aside, or not a regular file and left alone.
+    const StoreTrouble &storeTrouble() const { return m_Trouble; }
 
     // The cached PDF of the file when Collections has it and the PDF exists; empty otherwise.
     std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const;
@@ -88,7 +89,7 @@ private:
     QSlider *m_ZoomSlider;
     bool m_IsDescendingOrder = false;
     int m_LastSelectedSortType = 0;
-    std::filesystem::path m_MovedAside;
+    StoreTrouble m_Trouble;
     bool m_DamageReported = false;
     QThread *m_AddThread = nullptr;
     QPointer<QMessageBox> m_Alert;

@@ -4,13 +4,17 @@
 
 #include <QMessageBox>
 
-void ShowStoreMovedAsideAlert(QWidget *parent, const QString &title, const std::filesystem::path &movedAside,
-                              const QString &objectName) {
+void ShowStoreTroubleAlert(QWidget *parent, const QString &title, const StoreTrouble &trouble,
+                           const QString &objectName) {
+    const char *message = "StoreMovedAsideMsg";
+    if (trouble.kind == StoreTrouble::Kind::NotRegularFile)
+        message = "StoreNotRegularFileMsg";
+    else if (trouble.kind == StoreTrouble::Kind::Busy)
+        message = "StoreBusyMsg";
     auto *box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"), title, QMessageBox::Ok, parent);
     box->setObjectName(objectName);
-    box->setInformativeText(
-        LocalizedString("StoreMovedAsideMsg").arg(QString::fromStdString(movedAside.string())));
+    box->setInformativeText(LocalizedString(message).arg(QString::fromStdString(trouble.path.string())));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

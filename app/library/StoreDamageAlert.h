@@ -1,12 +1,13 @@
-// The message that a damaged store (Collections, bookmarks) was moved aside and an empty one started.
+// The message that a store (Collections, bookmarks, defaults) could not be used as it was: moved aside and
+// an empty one started, or left in place.
 #pragma once
 
-#include <QString>
+#include "platform/StoreTrouble.h"
 
-#include <filesystem>
+#include <QString>
 
 class QWidget;
 
 // A window-modal message on `parent`, named `objectName`, deleted when closed.
-void ShowStoreMovedAsideAlert(QWidget *parent, const QString &title, const std::filesystem::path &movedAside,
-                              const QString &objectName);
+void ShowStoreTroubleAlert(QWidget *parent, const QString &title, const StoreTrouble &trouble,
+                           const QString &objectName);

@@ -6,8 +6,6 @@
 
 #include <QFile>
 
-#include <system_error>
-
 namespace {
 
 std::filesystem::path ListPath(const QString &fileName) {
@@ -20,44 +18,41 @@ QString QtPath(const std::filesystem::path &path) {
     return QString::fromStdString(path.string());
 }
 
-// Renames a damaged file to "<stem> damaged[ N].<extension>" beside it; empty when it cannot.
-std::filesystem::path MoveAside(const std::filesystem::path &path) {
-    const std::string base = path.stem().string() + " damaged";
-    std::string extension = path.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    const std::filesystem::path aside = GetUniqueFileURL(path.parent_path(), base, extension, false);
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    return error ? std::filesystem::path() : aside;
-}
-
 } // namespace
 
 std::filesystem::path InfoFolder() {
     return GetApplicationSupportFolder("Folivo-Info");
 }
 
-bool ReadInfoPlist(QVariantMap &dictionary, const QString &fileName, std::filesystem::path *movedAside) {
+bool ReadInfoPlist(QVariantMap &dictionary, const QString &fileName, StoreTrouble *trouble) {
     dictionary.clear();
     const std::filesystem::path path = ListPath(fileName);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        QFile file(QtPath(path));
-        file.open(QIODevice::WriteOnly);
-        return false;
-    }
-    if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 &&
-        !error)
-        return false;
-    const std::optional<QVariant> root = ReadPropertyList(QtPath(path));
+    PropertyListFailure failure = PropertyListFailure::None;
+    const std::optional<QVariant> root = ReadPropertyList(QtPath(path), &failure);
     if (root && root->typeId() == QMetaType::QVariantMap) {
         dictionary = root->toMap();
         return true;
     }
-    const std::filesystem::path aside = MoveAside(path);
-    if (movedAside)
-        *movedAside = aside;
+    StoreTrouble found;
+    switch (failure) {
+    case PropertyListFailure::Missing: {
+        QFile file(QtPath(path));
+        file.open(QIODevice::WriteOnly);
+        break;
+    }
+    case PropertyListFailure::Empty:
+        break;
+    case PropertyListFailure::NotRegularFile:
+        found = {StoreTrouble::Kind::NotRegularFile, path};
+        break;
+    case PropertyListFailure::None:
+    case PropertyListFailure::Damaged:
+        if (std::filesystem::path aside = MoveStoreAside(path); !aside.empty())
+            found = {StoreTrouble::Kind::MovedAside, aside};
+        break;
+    }
+    if (trouble)
+        *trouble = found;
     return false;
 }
 

@@ -1,33 +1,32 @@
 #include "platform/PropertyList.h"
 
+#include "DescriptorTransfer.h"
+#include "FileDescriptor.h"
 #include "platform/StoreFile.h"
+#include "resource/XPropertyListParser.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
-#include <plist/plist.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
-// Property lists here hold settings and small records; anything larger is not ours.
-constexpr qint64 kMaximumPropertyListBytes = 64 * 1024 * 1024;
 // Nesting deeper than this is refused rather than followed.
-constexpr int kMaximumDepth = 64;
+constexpr int kMaximumDepth = kXPropertyListMaximumDepth;
 // Dates count seconds from 2001-01-01 00:00:00 UTC.
 const QDateTime &ReferenceDate() {
     static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     return date;
 }
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistNode = std::unique_ptr<void, PlistDeleter>;
+using PlistNode = XPlistPtr;
 
 struct FreeDeleter {
     void operator()(void *memory) const { std::free(memory); }
@@ -67,12 +66,11 @@ std::optional<QVariant> ToVariant(plist_t node, int depth) {
         }
         return QVariant(list);
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        std::unique_ptr<char, FreeDeleter> owner(text);
-        return QVariant(QString::fromUtf8(text ? text : ""));
+    case PLIST_STRING: {
+        // By pointer and length: libplist asserts that a copied string holds no NUL byte.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return QVariant(QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0));
     }
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -164,19 +162,36 @@ PlistNode FromVariant(const QVariant &value, int depth) {
 
 } // namespace
 
-std::optional<QVariant> ReadPropertyList(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaximumPropertyListBytes)
+std::optional<QVariant> ReadPropertyList(const QString &path, PropertyListFailure *failure) {
+    PropertyListFailure ignored;
+    PropertyListFailure &reason = failure ? *failure : ignored;
+    reason = PropertyListFailure::None;
+    // Opened without blocking, so that a FIFO in the list's place is seen for what it is.
+    Descriptor file(::open(path.toStdString().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (!file.Valid()) {
+        reason = errno == ENOENT ? PropertyListFailure::Missing : PropertyListFailure::Damaged;
+        if (errno == ENXIO || errno == EISDIR)
+            reason = PropertyListFailure::NotRegularFile;
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaximumPropertyListBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > kMaximumPropertyListBytes)
+    }
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = PropertyListFailure::NotRegularFile;
         return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    }
+    reason = status.st_size == 0 ? PropertyListFailure::Empty : PropertyListFailure::Damaged;
+    if (status.st_size <= 0 || uint64_t(status.st_size) > kXPropertyListMaximumBytes)
+        return std::nullopt;
+    std::string bytes(size_t(status.st_size), '\0');
+    if (!ReadFromDescriptor(file.Get(), bytes.data(), bytes.size()))
+        return std::nullopt;
+    const PlistNode root = XParsePropertyList(bytes.data(), bytes.size());
     if (!root)
         return std::nullopt;
-    PlistNode owner(root);
-    return ToVariant(root, 0);
+    std::optional<QVariant> value = ToVariant(root.get(), 0);
+    if (value)
+        reason = PropertyListFailure::None;
+    return value;
 }
 
 bool WritePropertyList(const QString &path, const QVariant &root) {

@@ -7,9 +7,21 @@
 
 #include <optional>
 
-// The root of the list in the file (XML or binary form). Nullopt when the file is missing, unreadable,
-// larger than the limit, or not a property list.
-std::optional<QVariant> ReadPropertyList(const QString &path);
+// Why a list could not be read.
+enum class PropertyListFailure {
+    None,
+    Missing,
+    // A file of no bytes.
+    Empty,
+    // A folder, a FIFO, a device: never opened for reading, so nothing blocks on it.
+    NotRegularFile,
+    // Unreadable, too large, nested too deep, or not a property list.
+    Damaged,
+};
+
+// The root of the list in the file (XML or binary form); nullopt, with the reason in `failure` when given,
+// when it cannot be read.
+std::optional<QVariant> ReadPropertyList(const QString &path, PropertyListFailure *failure = nullptr);
 
 // Writes `root` in XML form: the whole file replaces the old one, or nothing changes. False when the
 // value holds a type a property list cannot hold, or the file cannot be written.

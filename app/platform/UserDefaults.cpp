@@ -6,12 +6,57 @@
 #include "platform/PropertyList.h"
 #include "platform/StoreFile.h"
 
+#include <mutex>
+#include <tuple>
+
+#include <sys/stat.h>
+
 namespace {
 
-QVariantMap ReadDefaults() {
-    RemoveStaleStoreTemporariesOnce(QFileInfo(UserDefaultsPath()).absolutePath().toStdString());
-    const std::optional<QVariant> root = ReadPropertyList(UserDefaultsPath());
-    return root && root->typeId() == QMetaType::QVariantMap ? root->toMap() : QVariantMap();
+std::mutex troubleLock;
+std::function<void(const StoreTrouble &)> troubleHandler;
+// The file left in place the handler was last told about: met again on every read, it is told once.
+// Known by device, inode and change time, as a new file may take the inode of one removed.
+std::tuple<dev_t, ino_t, time_t, long> toldInPlace{};
+
+void Tell(const StoreTrouble &trouble) {
+    std::function<void(const StoreTrouble &)> handler;
+    {
+        const std::lock_guard<std::mutex> guard(troubleLock);
+        if (!troubleHandler)
+            return;
+        if (trouble.kind == StoreTrouble::Kind::NotRegularFile) {
+            struct stat status {};
+            if (::lstat(trouble.path.c_str(), &status) != 0)
+                return;
+            const auto identity =
+                std::tuple(status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+            if (identity == toldInPlace)
+                return;
+            toldInPlace = identity;
+        }
+        handler = troubleHandler;
+    }
+    handler(trouble);
+}
+
+// The defaults; `writable` is cleared when the file is no regular file.
+QVariantMap ReadDefaults(bool *writable = nullptr) {
+    const QString path = UserDefaultsPath();
+    RemoveStaleStoreTemporariesOnce(QFileInfo(path).absolutePath().toStdString());
+    PropertyListFailure failure = PropertyListFailure::None;
+    const std::optional<QVariant> root = ReadPropertyList(path, &failure);
+    if (root && root->typeId() == QMetaType::QVariantMap)
+        return root->toMap();
+    if (failure == PropertyListFailure::NotRegularFile) {
+        if (writable)
+            *writable = false;
+        Tell({StoreTrouble::Kind::NotRegularFile, path.toStdString()});
+    } else if (failure == PropertyListFailure::Damaged || failure == PropertyListFailure::None) {
+        if (std::filesystem::path aside = MoveStoreAside(path.toStdString()); !aside.empty())
+            Tell({StoreTrouble::Kind::MovedAside, aside});
+    }
+    return {};
 }
 
 } // namespace
@@ -34,8 +79,17 @@ void RemoveUserDefault(const QString &key) {
 }
 
 void SetUserDefault(const QString &key, const QVariant &value) {
-    QVariantMap defaults = ReadDefaults();
+    bool writable = true;
+    QVariantMap defaults = ReadDefaults(&writable);
+    if (!writable)
+        return;
     defaults.insert(key, value);
     QDir().mkpath(QFileInfo(UserDefaultsPath()).absolutePath());
     WritePropertyList(UserDefaultsPath(), defaults);
+}
+
+void SetUserDefaultsTroubleHandler(std::function<void(const StoreTrouble &)> handler) {
+    const std::lock_guard<std::mutex> guard(troubleLock);
+    troubleHandler = std::move(handler);
+    toldInPlace = {};
 }

@@ -1,16 +1,24 @@
 // The user defaults: one XML property list under $XDG_CONFIG_HOME/Folivo/, read and written whole on every
 // access, so windows share nothing in memory. The first read of a run removes the temporaries a killed
-// writer left beside it.
+// writer left beside it. A damaged file is moved aside, kept, and a new one started; one that is not a
+// regular file is left in place and nothing is saved.
 #pragma once
+
+#include "platform/StoreTrouble.h"
 
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 // The defaults file; $XDG_CONFIG_HOME falls back to ~/.config.
 QString UserDefaultsPath();
 // The value of a top-level key; invalid when the file or the key is missing or the file is damaged.
 QVariant GetUserDefault(const QString &key);
-// Sets a top-level key and writes the file; a damaged file is replaced by one holding the key.
+// Sets a top-level key and writes the file; a damaged file is kept aside and a new one holds the key.
 void SetUserDefault(const QString &key, const QVariant &value);
 // Removes a top-level key and writes the file; a file without the key, or damaged, is left as it is.
 void RemoveUserDefault(const QString &key);
+// Told each time the defaults file is moved aside, and once for each file found in its place that is no
+// regular file; an empty function stops the telling.
+void SetUserDefaultsTroubleHandler(std::function<void(const StoreTrouble &)> handler);

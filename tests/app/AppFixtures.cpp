@@ -4,6 +4,8 @@
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
+#include "FileBytes.h"
+#include "PropertyListFixtures.h"
 #include "ScopedEnvironment.h"
 #include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
@@ -11,17 +13,50 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 
-PrivateDataHome::PrivateDataHome()
-    : m_Environment(std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", m_Folder.Path().c_str())),
-      m_Config(std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", (m_Folder.Path() / "config").c_str())) {
+#include <sys/stat.h>
+
+namespace {
+
+// Adding a variable to the environment may move the whole environment, under the feet of a thread reading
+// it, and a test's threads (page rendering, fonts, conversions) read it at any time. So the two folders the
+// homes change are defined while the process is still alone, before main: later changes only replace
+// their values.
+[[maybe_unused]] const bool kHomeVariablesDefined = [] {
+    const char *home = std::getenv("HOME");
+    const std::string base = home && home[0] == '/' ? home : "/nonexistent";
+    ::setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 0);
+    ::setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 0);
+    return true;
+}();
+
+// Windows closed by the last test are deleted, with the threads they join, and the pool's work is done,
+// before the folders change under them.
+void SettleThreads() {
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
-PrivateDataHome::~PrivateDataHome() = default;
+} // namespace
+
+PrivateDataHome::PrivateDataHome() {
+    SettleThreads();
+    m_Environment = std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", m_Folder.Path().c_str());
+    m_Config = std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", (m_Folder.Path() / "config").c_str());
+}
+
+PrivateDataHome::~PrivateDataHome() {
+    SettleThreads();
+    m_Config.reset();
+    m_Environment.reset();
+}
 
 QProcessEnvironment ProgramEnvironment(const std::filesystem::path &home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -142,4 +177,30 @@ void CloseAllWindows(Application &application) {
     for (DocumentWindow *window : application.windows())
         window->close();
     WaitFor([&application] { return application.windows().empty(); });
+}
+
+bool IsNotRegularFile(StoreStandIn kind) {
+    return kind == StoreStandIn::Folder || kind == StoreStandIn::FIFO;
+}
+
+void MakeStoreStandIn(const std::filesystem::path &path, StoreStandIn kind) {
+    std::filesystem::create_directories(path.parent_path());
+    switch (kind) {
+    case StoreStandIn::CutShort:
+        WriteFileBytes(path, std::string_view("<?xml version=\"1.0\"?><plist><dict><key>broken"));
+        break;
+    case StoreStandIn::RootNoDictionary:
+        WriteFileBytes(path, std::string_view("<?xml version=\"1.0\"?><plist><array/></plist>"));
+        break;
+    case StoreStandIn::NestedTooDeep:
+        WriteFileBytes(path, NestedArraysXML(200000));
+        break;
+    case StoreStandIn::Folder:
+        std::filesystem::create_directory(path);
+        break;
+    case StoreStandIn::FIFO:
+        if (::mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO");
+        break;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMetaType>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -53,6 +54,14 @@ std::string PDFPageSize(const std::filesystem::path &pdf, int page);
 std::string PDFText(const std::filesystem::path &pdf);
 // A package whose directory is fine but whose first page is not page markup.
 void WriteDamagedPagePackage(const std::filesystem::path &path);
+
+// What a test puts in a store's place: lists that cannot be read (cut short, the root no dictionary,
+// 200,000 nested arrays), and things that are no regular file (a folder, a FIFO).
+enum class StoreStandIn { CutShort, RootNoDictionary, NestedTooDeep, Folder, FIFO };
+void MakeStoreStandIn(const std::filesystem::path &path, StoreStandIn kind);
+// True for the stand-ins that are no regular file.
+bool IsNotRegularFile(StoreStandIn kind);
+Q_DECLARE_METATYPE(StoreStandIn)
 
 class Application;
 class DocumentWindow;

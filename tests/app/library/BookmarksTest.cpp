@@ -3,6 +3,7 @@
 
 #include "AppTestCase.h"
 #include "FileBytes.h"
+#include "PropertyListFixtures.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 #include "application/Application.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -188,7 +190,8 @@ private slots:
         {
             BookmarkController controller;
             QVERIFY(controller.store().IsOpen());
-            const std::filesystem::path aside = controller.movedAsideStore();
+            QCOMPARE(controller.storeTrouble().kind, StoreTrouble::Kind::MovedAside);
+            const std::filesystem::path aside = controller.storeTrouble().path;
             QVERIFY(!aside.empty());
             QCOMPARE(ReadFileBytes(aside), std::string(8192, 'x'));
             QVERIFY(controller.store().AddBookmark("A.xpspageNo:1", "t", Q(m_Sample), "A.xps", {}));
@@ -206,9 +209,129 @@ private slots:
         }
         BookmarkStore store;
         QVERIFY(!store.Open(StorePath()));
-        QVERIFY(store.movedAside().empty());
+        QVERIFY(!store.trouble());
         QVERIFY(store.AllBookmarks().empty());
         QCOMPARE(QueryValue(StorePath(), "SELECT count(*) FROM Bookmark"), QStringLiteral("1"));
+    }
+
+    void storeHeldByAnotherProgramStaysInPlace_data() {
+        QTest::addColumn<QStringList>("holding");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("locked to all")
+            << QStringList{"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE"} << false;
+        QTest::newRow("writing") << QStringList{"BEGIN IMMEDIATE"} << true;
+    }
+    void storeHeldByAnotherProgramStaysInPlace() {
+        QFETCH(QStringList, holding);
+        QFETCH(bool, readable);
+        {
+            BookmarkStore store;
+            QVERIFY(store.Open(StorePath()));
+            QVERIFY(store.AddBookmark("A.xpspageNo:2", "kept", Q(m_Sample), "A.xps", "one"));
+        }
+        // Another program holds the store until its input ends.
+        QProcess holder;
+        holder.start("python3", QStringList{"-c",
+                                            "import sqlite3,sys\n"
+                                            "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                            "for s in sys.argv[2:]: c.execute(s)\n"
+                                            "print('held',flush=True)\n"
+                                            "sys.stdin.read()",
+                                            Q(StorePath())} +
+                                    holding);
+        QVERIFY(holder.waitForReadyRead(60000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        {
+            BookmarkController controller;
+            QCOMPARE(controller.store().IsOpen(), readable);
+            QCOMPARE(controller.store().bookmarkByURL("A.xpspageNo:2").has_value(), readable);
+            if (!readable) {
+                QCOMPARE(controller.storeTrouble().kind, StoreTrouble::Kind::Busy);
+                controller.showWindow();
+                auto *alert = controller.findChild<QMessageBox *>(QStringLiteral("BookmarksDamagedAlert"));
+                QVERIFY(alert && alert->isVisible());
+                QVERIFY(alert->informativeText().contains(Q(StorePath())));
+                alert->close();
+            }
+        }
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(60000));
+        QCOMPARE(holder.exitCode(), 0);
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(InfoFolder()))
+            names.push_back(entry.path().filename().string());
+        QCOMPARE(names, std::vector<std::string>{"Bookmarks.sqlite"});
+        BookmarkStore store;
+        QVERIFY(store.Open(StorePath()));
+        QVERIFY(!store.trouble());
+        const std::optional<XPSBookmark> kept = store.bookmarkByURL("A.xpspageNo:2");
+        QVERIFY(kept);
+        QCOMPARE(kept->title, QStringLiteral("kept"));
+        QCOMPARE(store.tagsString(kept->id), QStringLiteral("one"));
+    }
+
+    void storeReachedThroughASymlinkIsUsedWhereItPoints() {
+        ScratchFolder elsewhere;
+        const std::filesystem::path target = elsewhere.Path() / "Bookmarks.sqlite";
+        {
+            BookmarkStore store;
+            QVERIFY(store.Open(target));
+            QVERIFY(store.AddBookmark("A.xpspageNo:1", "first", Q(m_Sample), "A.xps", {}));
+        }
+        std::filesystem::create_directories(InfoFolder());
+        std::filesystem::create_symlink(target, StorePath());
+        {
+            BookmarkController controller;
+            QVERIFY(!controller.storeTrouble());
+            QVERIFY(controller.store().bookmarkByURL("A.xpspageNo:1"));
+            QVERIFY(controller.store().AddBookmark("A.xpspageNo:3", "second", Q(m_Sample), "A.xps", {}));
+        }
+        QVERIFY(std::filesystem::is_symlink(StorePath()));
+        QCOMPARE(std::filesystem::read_symlink(StorePath()), target);
+        QCOMPARE(QueryValue(target, "SELECT group_concat(title, ',') FROM (SELECT title FROM Bookmark "
+                                    "ORDER BY title)"),
+                 QStringLiteral("first,second"));
+    }
+
+    void storesThatAreNoRegularFileAreLeftAlone_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<StoreStandIn>("standIn");
+        for (const char *name : {"Bookmarks.sqlite", "BookmarkURL.plist"}) {
+            QTest::addRow("%s folder", name) << QString(name) << StoreStandIn::Folder;
+            QTest::addRow("%s FIFO", name) << QString(name) << StoreStandIn::FIFO;
+        }
+        QTest::addRow("BookmarkURL.plist nested 200,000 deep")
+            << QStringLiteral("BookmarkURL.plist") << StoreStandIn::NestedTooDeep;
+    }
+    void storesThatAreNoRegularFileAreLeftAlone() {
+        QFETCH(QString, name);
+        QFETCH(StoreStandIn, standIn);
+        const std::filesystem::path path = InfoFolder() / name.toStdString();
+        MakeStoreStandIn(path, standIn);
+        const std::filesystem::file_type type = std::filesystem::status(path).type();
+        {
+            BookmarkController controller;
+            const bool store = name == QLatin1String("Bookmarks.sqlite");
+            QCOMPARE(controller.store().IsOpen(), !store);
+            if (store) {
+                QCOMPARE(controller.storeTrouble().kind, StoreTrouble::Kind::NotRegularFile);
+                controller.showWindow();
+                auto *alert = controller.findChild<QMessageBox *>(QStringLiteral("BookmarksDamagedAlert"));
+                QVERIFY(alert && alert->isVisible());
+                alert->close();
+            } else {
+                QCOMPARE(AddSecurityScopedBookmark(Q(m_Sample), name), !IsNotRegularFile(standIn));
+                QCOMPARE(ResolveSecurityScopedBookmark(Q(m_Sample), name).empty(), IsNotRegularFile(standIn));
+            }
+        }
+        if (IsNotRegularFile(standIn)) {
+            QCOMPARE(std::filesystem::status(path).type(), type);
+            for (const auto &entry : std::filesystem::directory_iterator(InfoFolder()))
+                QVERIFY(entry.path().filename().string().find("damaged") == std::string::npos);
+        } else {
+            QCOMPARE(ReadFileBytes(InfoFolder() / "BookmarkURL damaged.plist"), NestedArraysXML(200000));
+            QCOMPARE(RefCount(m_Sample), 1);
+        }
     }
 
     void addFromTheWindowThenReopenFromTheMenus() {

@@ -32,6 +32,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QStringList Titles(const ImageBrowserController &collections) {
@@ -185,7 +187,8 @@ private slots:
         WriteFileBytes(store, std::string_view("<?xml version=\"1.0\"?><plist><dict><key>broken"));
         ImageBrowserController collections;
         QCOMPARE(collections.model()->rowCount(), 0);
-        const std::filesystem::path aside = collections.movedAsideStore();
+        QCOMPARE(collections.storeTrouble().kind, StoreTrouble::Kind::MovedAside);
+        const std::filesystem::path aside = collections.storeTrouble().path;
         QVERIFY(!aside.empty());
         QCOMPARE(ReadFileBytes(aside).substr(0, 5), std::string("<?xml"));
         QVERIFY(ReadPropertyList(Q(store)).has_value());
@@ -198,9 +201,59 @@ private slots:
         // A store whose root is no dictionary goes the same way; the first is kept.
         WriteFileBytes(store, std::string_view("<?xml version=\"1.0\"?><plist><array/></plist>"));
         ImageBrowserController second;
-        QVERIFY(!second.movedAsideStore().empty());
-        QVERIFY(second.movedAsideStore() != aside);
+        QCOMPARE(second.storeTrouble().kind, StoreTrouble::Kind::MovedAside);
+        QVERIFY(second.storeTrouble().path != aside);
         QVERIFY(std::filesystem::exists(aside));
+    }
+
+    void storeThatCannotBeReadIsKeptAndToldOnce_data() {
+        QTest::addColumn<StoreStandIn>("standIn");
+        QTest::newRow("cut short") << StoreStandIn::CutShort;
+        QTest::newRow("nested 200,000 deep") << StoreStandIn::NestedTooDeep;
+        QTest::newRow("folder") << StoreStandIn::Folder;
+        QTest::newRow("FIFO") << StoreStandIn::FIFO;
+    }
+    void storeThatCannotBeReadIsKeptAndToldOnce() {
+        QFETCH(StoreStandIn, standIn);
+        const std::filesystem::path folder = InfoFolder();
+        const std::filesystem::path store = folder / "Collections.plist";
+        MakeStoreStandIn(store, standIn);
+        const std::filesystem::file_type type = std::filesystem::status(store).type();
+        const bool leftInPlace = IsNotRegularFile(standIn);
+        for (int start = 0; start < 2; ++start) {
+            ImageBrowserController collections;
+            QCOMPARE(collections.model()->rowCount(), 0);
+            const StoreTrouble &trouble = collections.storeTrouble();
+            QCOMPARE(trouble.kind,
+                     leftInPlace ? StoreTrouble::Kind::NotRegularFile : StoreTrouble::Kind::MovedAside);
+            auto visibleAlert = [&collections]() -> QMessageBox * {
+                for (auto *box :
+                     collections.findChildren<QMessageBox *>(QStringLiteral("CollectionsDamagedAlert")))
+                    if (box->isVisible())
+                        return box;
+                return nullptr;
+            };
+            collections.show();
+            QMessageBox *alert = visibleAlert();
+            QVERIFY(alert);
+            QVERIFY(alert->informativeText().contains(Q(trouble.path)));
+            alert->close();
+            collections.hide();
+            collections.show();
+            QVERIFY(!visibleAlert());
+            if (!leftInPlace)
+                break;
+            QCOMPARE(std::filesystem::status(store).type(), type);
+        }
+        // Nothing but the store, and the damaged copy of a list that was moved aside.
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (leftInPlace)
+            QCOMPARE(names, std::vector<std::string>{"Collections.plist"});
+        else
+            QCOMPARE(names, (std::vector<std::string>{"Collections damaged.plist", "Collections.plist"}));
     }
 
     void zoomAndSortComeFromThePreferences() {

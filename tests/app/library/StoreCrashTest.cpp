@@ -60,9 +60,9 @@ private slots:
         const qlonglong last = KillWriterAfter("collections", writes);
         QVERIFY(last >= 200 * writes);
         QVariantMap store;
-        std::filesystem::path aside;
-        QVERIFY(ReadInfoPlist(store, QStringLiteral("Collections.plist"), &aside));
-        QVERIFY(aside.empty());
+        StoreTrouble trouble;
+        QVERIFY(ReadInfoPlist(store, QStringLiteral("Collections.plist"), &trouble));
+        QVERIFY(!trouble);
         // The last write reported, or the one after it had it completed.
         QVERIFY(store.size() == last || store.size() == last + 200);
     }
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(last >= writes);
         BookmarkStore store;
         QVERIFY(store.Open(InfoFolder() / "Bookmarks.sqlite"));
-        QVERIFY(store.movedAside().empty());
+        QVERIFY(!store.trouble());
         const qlonglong count = qlonglong(store.AllBookmarks().size());
         QVERIFY(count == last || count == last + 1);
         const std::optional<XPSBookmark> newest =

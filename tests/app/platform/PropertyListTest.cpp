@@ -116,6 +116,17 @@ private slots:
         QVERIFY(!ReadPropertyList(path + ".missing").has_value());
     }
 
+    void aStringHoldingANulByteIsDamaged() {
+        // libplist asserts when such a string is copied out.
+        ScratchFolder folder;
+        const QString path = QString::fromStdString((folder.Path() / "Nul.plist").string());
+        const char xml[] = "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a\0b</string></plist>";
+        WriteBytes(path, QByteArray(xml, sizeof xml - 1));
+        PropertyListFailure failure = PropertyListFailure::None;
+        QVERIFY(!ReadPropertyList(path, &failure));
+        QCOMPARE(failure, PropertyListFailure::Damaged);
+    }
+
     void aValueThatCannotBeStoredLeavesTheFileAsItWas() {
         ScratchFolder folder;
         const QString path = QString::fromStdString((folder.Path() / "Kept.plist").string());

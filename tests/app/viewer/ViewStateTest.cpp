@@ -2,6 +2,7 @@
 // the limit of 20 files.
 #include "viewer/ViewState.h"
 #include "AppTestCase.h"
+#include "FileBytes.h"
 #include "SampleDocument.h"
 #include "application/Application.h"
 #include "platform/PropertyList.h"
@@ -12,6 +13,7 @@
 #include "viewer/PageView.h"
 #include "viewer/SidebarSplitView.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSplitter>
@@ -33,13 +35,28 @@ private:
         file.write(bytes);
     }
 
+    // Closes the alerts about the defaults file; how many were shown.
+    static int CloseDefaultsAlerts() {
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("DefaultsDamagedAlert") && widget->isVisible()) {
+                ++shown;
+                widget->close();
+            }
+        return shown;
+    }
+
 private slots:
     void initTestCase() {
         MakeSample("Sample.xps", 6);
         StartApplication();
     }
     void init() { ForgetViews(); }
-    void cleanup() { CloseWindows(); }
+    void cleanup() {
+        CloseWindows();
+        CloseDefaultsAlerts();
+    }
 
     void theViewComesBackAsItWasLeft() {
         DocumentWindow *window = OpenShown();
@@ -163,6 +180,46 @@ private slots:
         window->close();
         QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
         QCOMPARE(Entry().value("PDFPageIndex"), QVariant(qlonglong(2)));
+    }
+
+    void defaultsThatCannotBeReadAreKeptAndToldOnce_data() {
+        QTest::addColumn<StoreStandIn>("standIn");
+        QTest::newRow("cut short") << StoreStandIn::CutShort;
+        QTest::newRow("nested 200,000 deep") << StoreStandIn::NestedTooDeep;
+        QTest::newRow("folder") << StoreStandIn::Folder;
+        QTest::newRow("FIFO") << StoreStandIn::FIFO;
+    }
+    void defaultsThatCannotBeReadAreKeptAndToldOnce() {
+        QFETCH(StoreStandIn, standIn);
+        const std::filesystem::path defaults = m_Home->DefaultsFile();
+        // Copies kept by the tests before.
+        std::filesystem::create_directories(defaults.parent_path());
+        for (const auto &entry : std::filesystem::directory_iterator(defaults.parent_path()))
+            if (entry.path().filename().string().starts_with("Defaults damaged"))
+                std::filesystem::remove(entry.path());
+        MakeStoreStandIn(defaults, standIn);
+        const std::string bytes = IsNotRegularFile(standIn) ? std::string() : ReadFileBytes(defaults);
+        for (int open = 0; open < 2; ++open) {
+            DocumentWindow *window = OpenShown();
+            QVERIFY(window);
+            // The page left the first time comes back only when it could be saved.
+            QCOMPARE(window->pageView()->currentPage(), open == 0 || IsNotRegularFile(standIn) ? 0 : 2);
+            window->viewer()->GotoPageAtIndex(3);
+            window->close();
+            QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+            QCOMPARE(CloseDefaultsAlerts(), open == 0 ? 1 : 0);
+        }
+        const std::filesystem::path aside = defaults.parent_path() / "Defaults damaged.plist";
+        if (IsNotRegularFile(standIn)) {
+            QCOMPARE(std::filesystem::is_directory(defaults), standIn == StoreStandIn::Folder);
+            QCOMPARE(std::filesystem::is_fifo(defaults), standIn == StoreStandIn::FIFO);
+            QVERIFY(!std::filesystem::exists(aside));
+            std::filesystem::remove(defaults);
+        } else {
+            QCOMPARE(ReadFileBytes(aside), bytes);
+            QCOMPARE(Entry().value("PDFPageIndex"), QVariant(qlonglong(3)));
+            std::filesystem::remove(aside);
+        }
     }
 
     void theTwentyFirstFileRemovesTheOldest() {
