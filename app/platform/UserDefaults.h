@@ -17,7 +17,8 @@ QString UserDefaultsPath();
 QVariant GetUserDefault(const QString &key);
 // Sets a top-level key and writes the file; a damaged file is kept aside and a new one holds the key.
 void SetUserDefault(const QString &key, const QVariant &value);
-// Removes a top-level key and writes the file; a file without the key, or damaged, is left as it is.
+// Removes a top-level key and writes the file; a file without the key is left as it is, a damaged one kept
+// aside.
 void RemoveUserDefault(const QString &key);
 // Told each time the defaults file is moved aside, and once for each file found in its place that is no
 // regular file; an empty function stops the telling.

@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(Bytes(home.DefaultsFile()), before);
     }
 
-    void aDamagedFileIsNotTouchedByARemoval() {
+    void aDamagedFileIsKeptAsideByARemoval() {
         PrivateDataHome home;
         std::filesystem::create_directories(home.DefaultsFile().parent_path());
         QFile file(QString::fromStdString(home.DefaultsFile().string()));
@@ -62,7 +62,9 @@ private slots:
         file.write("<plist><dict><key>Collections");
         file.close();
         RemoveUserDefault("Collections");
-        QCOMPARE(Bytes(home.DefaultsFile()), QByteArray("<plist><dict><key>Collections"));
+        QVERIFY(!std::filesystem::exists(home.DefaultsFile()));
+        QCOMPARE(Bytes(home.DefaultsFile().parent_path() / "Defaults damaged.plist"),
+                 QByteArray("<plist><dict><key>Collections"));
     }
 };
 

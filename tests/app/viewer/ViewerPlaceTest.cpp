@@ -4,7 +4,9 @@
 #include "AppTestCase.h"
 #include "SampleDocument.h"
 #include "application/Application.h"
+#include "controls/SegmentedControl.h"
 #include "viewer/DocumentSidebar.h"
+#include "viewer/DocumentToolbar.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
@@ -37,8 +39,9 @@ private:
         const QRect rect = view->pageRect(page);
         return double(view->viewport()->height() / 3 - rect.top()) / rect.height();
     }
+    // The page number the go-to control's page segment shows.
     static QString PageField(DocumentWindow *window) {
-        return window->findChild<QLineEdit *>(QStringLiteral("goToPageField"))->text();
+        return window->toolbar()->gotoControl()->segmentAction(2)->text();
     }
 
 private slots:
