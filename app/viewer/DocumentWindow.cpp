@@ -1,12 +1,12 @@
 #include "viewer/DocumentWindow.h"
 
 #include "controls/CustomAlert.h"
+#include "controls/FVValidatedViewToolbar.h"
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
 #include "viewer/ConversionPanel.h"
-#include "controls/FVValidatedViewToolbar.h"
 #include "viewer/DocumentToolbar.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/PageView.h"
