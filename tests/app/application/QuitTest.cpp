@@ -23,6 +23,9 @@
 #include <functional>
 #include <mutex>
 
+// Long enough for a loaded sanitizer build; a quit that never comes runs past it.
+constexpr int kQuitBound = 20000;
+
 class QuitTest : public AppTestCase {
     Q_OBJECT
 
@@ -78,9 +81,9 @@ private slots:
                 Quit(shown)->trigger();
                 engine.unlock();
             },
-            2000);
+            kQuitBound);
         QCOMPARE(code, 0);
-        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }, 2000));
+        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }, kQuitBound));
         QVERIFY(converting.isNull());
         // Only the first document's PDF is in the cache; the cancelled one left nothing.
         QCOMPARE(FileNames(m_Home->CacheFolder()).size(), size_t(1));
@@ -99,7 +102,7 @@ private slots:
         QMenuBar *bar = window->menuBar();
         QAction *file = bar->actions().front();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
-        QTRY_VERIFY_WITH_TIMEOUT(file->menu()->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(file->menu()->isVisible(), kQuitBound);
         file->menu()->close();
 
         // Ctrl+Q typed while the sheet has the focus quits, cancelling the export.
@@ -110,9 +113,9 @@ private slots:
                 QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
                 engine.unlock();
             },
-            2000);
+            kQuitBound);
         QCOMPARE(code, 0);
-        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }, 2000));
+        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }, kQuitBound));
         QVERIFY(FileNames(out.Path()).empty());
     }
 
