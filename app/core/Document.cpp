@@ -278,6 +278,10 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
         } else if (!cancelled) {
             const QString message = LocalizedString("ViewFailedMsg").arg(docTitle());
             OnMainThread([this, message] { m_UI->ShowViewingFailure(message); });
+        } else {
+            // A cancel that came after the engine finished still leaves no cache file.
+            std::error_code ignored;
+            std::filesystem::remove(cache, ignored);
         }
     }
     m_DestinationURL.clear();
