@@ -25,14 +25,15 @@
 namespace {
 
 // Adding a variable to the environment may move the whole environment, under the feet of a thread reading
-// it, and a test's threads (page rendering, fonts, conversions) read it at any time. So the two folders the
-// homes change are defined while the process is still alone, before main: later changes only replace
-// their values.
+// it, and a test's threads (page rendering, fonts, conversions) read it at any time. So the folders the
+// tests change are defined while the process is still alone, before main: later changes only replace
+// their values. An empty runtime folder counts as none.
 [[maybe_unused]] const bool kHomeVariablesDefined = [] {
     const char *home = std::getenv("HOME");
     const std::string base = home && home[0] == '/' ? home : "/nonexistent";
     ::setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 0);
     ::setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 0);
+    ::setenv("XDG_RUNTIME_DIR", "", 0);
     return true;
 }();
 

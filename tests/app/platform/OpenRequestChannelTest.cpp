@@ -114,7 +114,8 @@ private slots:
                                          std::filesystem::perm_options::add);
             QCOMPARE(PrivateRuntimeFolder(base.Path()), std::optional(fallback));
         }
-        ScopedEnvironment unset("XDG_RUNTIME_DIR", nullptr);
+        // Empty, not removed: removing a variable moves the environment under other threads.
+        ScopedEnvironment none("XDG_RUNTIME_DIR", "");
         QCOMPARE(PrivateRuntimeFolder(base.Path()), std::optional(fallback));
     }
 
