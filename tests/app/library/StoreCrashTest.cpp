@@ -78,9 +78,10 @@ private slots:
             return found;
         };
         // Kill writers until one dies with its temporary half written: each write ends with the file's
-        // bytes, so late in the time between two writes.
-        for (int attempt = 0; attempt < 40 && temporaries().empty(); ++attempt)
-            KillWriterAfter("collections", 4, 0.99 - 0.01 * attempt);
+        // bytes and their sync, so late in the time between two writes, but a loaded machine moves that
+        // time about: the kills sweep the whole interval, latest first.
+        for (int attempt = 0; attempt < 120 && temporaries().empty(); ++attempt)
+            KillWriterAfter("collections", 4, 0.99 - 0.98 * attempt / 119.0);
         QVERIFY(!temporaries().empty());
         // A temporary a live writer holds stays.
         const std::filesystem::path held = InfoFolder() / ".Collections.plist.0123456789abcdef.part";
