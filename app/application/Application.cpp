@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
@@ -27,7 +28,10 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 
 } // namespace
 
-Application::Application() {
+Application::Application() : m_QuitAction(new QAction(LocalizedString("QuitTitle"), this)) {
+    m_QuitAction->setObjectName(QStringLiteral("QuitTitle"));
+    m_QuitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_QuitAction, &QAction::triggered, this, &Application::Quit);
     // Told from wherever the defaults are read; shown once the event loop is back.
     SetUserDefaultsTroubleHandler([this](const StoreTrouble &trouble) {
         QMetaObject::invokeMethod(
@@ -52,6 +56,7 @@ Application::~Application() {
 ImageBrowserController *Application::imageBrowserController() {
     if (!m_Collections) {
         m_Collections = std::make_unique<ImageBrowserController>();
+        m_Collections->addAction(m_QuitAction);
         connect(m_Collections.get(), &ImageBrowserController::openRequested, this,
                 [this](const QString &path) { OpenFile(path.toStdString()); });
     }
@@ -59,8 +64,10 @@ ImageBrowserController *Application::imageBrowserController() {
 }
 
 BookmarkController *Application::bookmarkController() {
-    if (!m_Bookmarks)
+    if (!m_Bookmarks) {
         m_Bookmarks = std::make_unique<BookmarkController>(this);
+        m_Bookmarks->addAction(m_QuitAction);
+    }
     return m_Bookmarks.get();
 }
 

@@ -15,6 +15,7 @@ class BookmarkController;
 class Document;
 class DocumentWindow;
 class ImageBrowserController;
+class QAction;
 class QMessageBox;
 
 class Application : public DocumentWindowHost {
@@ -50,6 +51,8 @@ private:
     void QuitOnceConversionsEnd();
 
     bool m_Quitting = false;
+    // Ctrl+Q of the windows that have no File menu (Collections, the bookmarks).
+    QAction *m_QuitAction;
     QMessageBox *m_OpenFailure = nullptr;
     std::unique_ptr<ImageBrowserController> m_Collections;
     std::unique_ptr<BookmarkController> m_Bookmarks;

@@ -1,12 +1,14 @@
 // Quitting while conversions run: every window closes, every conversion is cancelled and leaves nothing
-// behind, and the event loop ends at once; the menus stay usable under the progress sheet, whose bar
-// counts the pages.
+// behind, and the event loop ends at once; Ctrl+Q quits from the library windows too; the menus stay usable
+// under the progress sheet, whose bar counts the pages.
 #include "AppTestCase.h"
 #include "FileBytes.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 #include "application/Application.h"
 #include "core/EngineLock.h"
+#include "library/BookmarkController.h"
+#include "library/ImageBrowserController.h"
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/ProgressSheet.h"
@@ -117,6 +119,35 @@ private slots:
         QCOMPARE(code, 0);
         QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }, kQuitBound));
         QVERIFY(FileNames(out.Path()).empty());
+    }
+
+    void ctrlQQuitsFromALibraryWindowAlone_data() {
+        QTest::addColumn<bool>("bookmarks");
+        QTest::newRow("Collections") << false;
+        QTest::newRow("Bookmarks") << true;
+    }
+    // Started with no file, only Collections is on screen; the bookmarks window may be the only one left.
+    void ctrlQQuitsFromALibraryWindowAlone() {
+        QFETCH(bool, bookmarks);
+        QVERIFY(m_Application->OpenAtStart({}));
+        QWidget *library = m_Application->imageBrowserController();
+        if (bookmarks) {
+            m_Application->bookmarkController()->showWindow();
+            library->close();
+            library = m_Application->bookmarkController();
+        }
+        QVERIFY(library->isVisible());
+        QVERIFY(m_Application->windows().empty());
+        library->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(library));
+
+        bool aboutToQuit = false;
+        connect(qApp, &QCoreApplication::aboutToQuit, library, [&aboutToQuit] { aboutToQuit = true; });
+        const int code = RunApplicationLoop(
+            [library] { QTest::keyClick(library, Qt::Key_Q, Qt::ControlModifier); }, kQuitBound);
+        QCOMPARE(code, 0);
+        QVERIFY(aboutToQuit);
+        QVERIFY(!library->isVisible());
     }
 
     void theBarCountsThePagesDoneOfAll() {
