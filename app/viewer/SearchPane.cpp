@@ -20,7 +20,10 @@
 
 namespace {
 
-enum Column { kSnippetColumn, kCountColumn, kPageColumn };
+// The snippet with the match count below it, and the page label.
+enum Column { kSnippetColumn, kPageColumn };
+// Room beside the page label.
+constexpr int kPagePadding = 12;
 
 // A row whose children are placed by hand each time it changes size.
 class PlacedRow : public QWidget {
@@ -89,7 +92,7 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     segments->addWidget(m_Next);
     m_NextPrevious->hide();
 
-    m_Table = new QTableWidget(0, 3, this);
+    m_Table = new QTableWidget(0, 2, this);
     m_Table->setObjectName(QStringLiteral("searchResultsTable"));
     m_Table->horizontalHeader()->hide();
     m_Table->verticalHeader()->hide();
@@ -100,14 +103,10 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     m_Table->setWordWrap(false);
     m_Table->horizontalHeader()->setSectionResizeMode(kSnippetColumn, QHeaderView::Stretch);
     m_Table->setItemDelegate(new DataCellView(m_Table));
-    // Fixed widths: measuring every row as rows arrive would slow down with the row count.
-    const QFontMetrics metrics = m_Table->fontMetrics();
-    m_Table->horizontalHeader()->setSectionResizeMode(kCountColumn, QHeaderView::Fixed);
+    // The page column grows to its widest label as rows arrive (AddRow), without measuring every row again.
     m_Table->horizontalHeader()->setSectionResizeMode(kPageColumn, QHeaderView::Fixed);
-    m_Table->setColumnWidth(kCountColumn, metrics.horizontalAdvance(QStringLiteral("9999 Matches")) + 12);
-    m_Table->setColumnWidth(kPageColumn, metrics.horizontalAdvance(QStringLiteral("Page 9999")) + 12);
     m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_Table->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
+    m_Table->verticalHeader()->setDefaultSectionSize(DataCellView::RowHeight(m_Table->fontMetrics()));
     m_NotFound = new QLabel(m_Table->viewport());
     m_NotFound->setObjectName(QStringLiteral("searchNotFoundMessage"));
     m_NotFound->setAlignment(Qt::AlignCenter);
@@ -165,6 +164,7 @@ void SearchPane::ClearResults() {
     m_Results.clear();
     m_Match = -1;
     m_Table->setRowCount(0);
+    m_Table->setColumnWidth(kPageColumn, 0);
 }
 
 void SearchPane::doSearch() {
@@ -208,14 +208,15 @@ void SearchPane::AddRow(const PageMatches &matches) {
     auto *snippet = new QTableWidgetItem;
     snippet->setData(DataCellView::kHTMLRole, SnippetHTML(matches.snippet, m_SearchedText));
     snippet->setToolTip(matches.snippet);
-    m_Table->setItem(row, kSnippetColumn, snippet);
     const qsizetype count = matches.matches.size();
-    m_Table->setItem(
-        row, kCountColumn,
-        new QTableWidgetItem(
-            (count == 1 ? QStringLiteral("%1 Match") : QStringLiteral("%1 Matches")).arg(count)));
-    m_Table->setItem(row, kPageColumn,
-                     new QTableWidgetItem(QStringLiteral("Page %1").arg(matches.pageLabel)));
+    snippet->setData(DataCellView::kCountRole,
+                     (count == 1 ? QStringLiteral("%1 Match") : QStringLiteral("%1 Matches")).arg(count));
+    m_Table->setItem(row, kSnippetColumn, snippet);
+    const QString page = QStringLiteral("Page %1").arg(matches.pageLabel);
+    m_Table->setItem(row, kPageColumn, new QTableWidgetItem(page));
+    const int width = m_Table->fontMetrics().horizontalAdvance(page) + kPagePadding;
+    if (width > m_Table->columnWidth(kPageColumn))
+        m_Table->setColumnWidth(kPageColumn, width);
 }
 
 void SearchPane::OnFindPage(quint64, const PageMatches &matches) {
@@ -290,7 +291,7 @@ void SearchPane::Step(int direction) {
         return;
     m_PreviousFind = direction < 0;
     m_Table->selectRow(neighbour);
-    m_Table->scrollToItem(m_Table->item(neighbour, kCountColumn));
+    m_Table->scrollToItem(m_Table->item(neighbour, kPageColumn));
     m_PreviousFind = false;
 }
 

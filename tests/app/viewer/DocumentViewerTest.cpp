@@ -53,6 +53,10 @@ private:
         QCoreApplication::processEvents();
     }
     static QString Cell(QTableWidget *table, int row, int column) { return table->item(row, column)->text(); }
+    // The match count shown below the row's snippet.
+    static QString Count(QTableWidget *table, int row) {
+        return table->item(row, 0)->data(DataCellView::kCountRole).toString();
+    }
 
 private slots:
     void initTestCase() {
@@ -218,8 +222,8 @@ private slots:
         QCOMPARE(table->rowCount(), 5);
         QCOMPARE(search->foundText(), QStringLiteral("Found on 5 pages"));
         for (int row = 0; row < 5; ++row) {
-            QCOMPARE(Cell(table, row, 1), QStringLiteral("4 Matches"));
-            QCOMPARE(Cell(table, row, 2), QStringLiteral("Page %1").arg(row + 1));
+            QCOMPARE(Count(table, row), QStringLiteral("4 Matches"));
+            QCOMPARE(Cell(table, row, 1), QStringLiteral("Page %1").arg(row + 1));
         }
         const QString snippet = table->item(0, 0)->data(DataCellView::kHTMLRole).toString();
         QVERIFY2(snippet.contains(QStringLiteral("<b>Page</b> 1 of 5")), qPrintable(snippet));
@@ -245,16 +249,16 @@ private slots:
         // Case matters without ignore case; one match a page reads "1 Match".
         Search(search, QStringLiteral("Page"), false);
         QCOMPARE(table->rowCount(), 5);
-        QCOMPARE(Cell(table, 2, 1), QStringLiteral("1 Match"));
+        QCOMPARE(Count(table, 2), QStringLiteral("1 Match"));
         // Compatibility characters find the decomposed letters.
         Search(search, QStringLiteral("\uFF50\uFF41\uFF47\uFF45 1 of"), true);
         QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(Cell(table, 0, 2), QStringLiteral("Page 1"));
+        QCOMPARE(Cell(table, 0, 1), QStringLiteral("Page 1"));
         Search(search, QStringLiteral("zebra"), true);
         QCOMPARE(search->foundText(), QStringLiteral("Not found"));
         Search(search, QStringLiteral("obfuscated"), true);
         QCOMPARE(table->rowCount(), 5);
-        QCOMPARE(Cell(table, 4, 1), QStringLiteral("1 Match"));
+        QCOMPARE(Count(table, 4), QStringLiteral("1 Match"));
         // An empty field clears the table, the count and the marks.
         search->searchField()->clear();
         QCOMPARE(table->rowCount(), 0);
@@ -366,14 +370,60 @@ private slots:
                    std::abs(c.blue() - purple.blue()) < 12;
         };
         const auto isWhite = [](QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; };
-        for (int column : {1, 2}) {
-            const QRect selected = table->visualRect(table->model()->index(0, column));
-            const QRect plain = table->visualRect(table->model()->index(1, column));
+        // The count is the lower line of the snippet cell (column 0); the page label has column 1.
+        const auto area = [table](int row, int column) {
+            const QRect cell = table->visualRect(table->model()->index(row, column));
+            return column == 0 ? cell.adjusted(0, cell.height() / 2, 0, 0) : cell;
+        };
+        for (int column : {0, 1}) {
+            const QRect selected = area(0, column);
+            const QRect plain = area(1, column);
             // Selected: white letters on the highlight, no purple; plain: purple letters.
             QVERIFY(CountPixels(shot, selected, isWhite) > 10);
             QCOMPARE(CountPixels(shot, selected, isPurple), 0);
             QVERIFY(CountPixels(shot, plain, isPurple) > 10);
         }
+    }
+
+    void theSnippetTakesTheWidthLeftOfThePageLabel() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowSearchTab();
+        QCOMPARE(window->viewer()->splitView()->sidebarWidth(), DocumentSidebar::kDefaultWidth);
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
+        Search(search, QStringLiteral("page"), true);
+        QTableWidget *table = search->resultsTable();
+        QCOMPARE(table->rowCount(), 5);
+        // The page column is as wide as its widest label needs, the snippet has the rest.
+        const int label = table->fontMetrics().horizontalAdvance(QStringLiteral("Page 5"));
+        QVERIFY2(table->columnWidth(1) >= label && table->columnWidth(1) <= label + 16,
+                 qPrintable(QString::number(table->columnWidth(1))));
+        QVERIFY2(table->columnWidth(0) >= table->viewport()->width() - table->columnWidth(1),
+                 qPrintable(
+                     QStringLiteral("%1 of %2").arg(table->columnWidth(0)).arg(table->viewport()->width())));
+
+        // The snippet runs to the cell's end, where it is cut with an ellipsis: the last ink of its line is
+        // a row of dots, not the edge of a letter cut off.
+        const QImage shot = table->viewport()->grab().toImage();
+        const QRect cell = table->visualRect(table->model()->index(1, 0));
+        const QRect line = cell.adjusted(0, 0, 0, -cell.height() / 2);
+        const auto ink = [&shot](int x, int y) { return qGray(shot.pixel(x, y)) < 140; };
+        int right = -1;
+        for (int x = line.left(); x <= line.right(); ++x)
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                if (ink(x, y))
+                    right = x;
+        const int ellipsis = table->fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
+        QVERIFY2(right >= cell.right() - ellipsis - 4, qPrintable(QString::number(right)));
+        int top = line.bottom();
+        int bottom = line.top();
+        for (int x = right - ellipsis / 2; x <= right; ++x)
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                if (ink(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        QVERIFY2(bottom - top <= 2, qPrintable(QStringLiteral("ink rows %1 to %2").arg(top).arg(bottom)));
     }
 
     void aNewSearchCancelsTheRunningOne() {
@@ -386,7 +436,7 @@ private slots:
         emit search->searchField()->returnPressed();
         Search(search, QStringLiteral("obfuscated"), true);
         QCOMPARE(search->resultsTable()->rowCount(), 120);
-        QCOMPARE(search->resultsTable()->item(0, 1)->text(), QStringLiteral("1 Match"));
+        QCOMPARE(Count(search->resultsTable(), 0), QStringLiteral("1 Match"));
         QCOMPARE(search->foundText(), QStringLiteral("Found on 120 pages"));
     }
 
