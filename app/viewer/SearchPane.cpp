@@ -187,7 +187,8 @@ void SearchPane::OnBeginFind(quint64) {
     m_PageView->setHighlightedSelections({});
 }
 
-QString SearchPane::SnippetHTML(const QString &snippet, const QString &text) {
+QString SearchPane::SnippetHTML(const QString &pageText, const QString &text) {
+    const QString snippet = pageText.simplified();
     QString html;
     qsizetype from = 0;
     while (!text.isEmpty()) {
@@ -207,7 +208,7 @@ void SearchPane::AddRow(const PageMatches &matches) {
     m_Table->insertRow(row);
     auto *snippet = new QTableWidgetItem;
     snippet->setData(DataCellView::kHTMLRole, SnippetHTML(matches.snippet, m_SearchedText));
-    snippet->setToolTip(matches.snippet);
+    snippet->setToolTip(matches.snippet.simplified());
     const qsizetype count = matches.matches.size();
     snippet->setData(DataCellView::kCountRole,
                      (count == 1 ? QStringLiteral("%1 Match") : QStringLiteral("%1 Matches")).arg(count));

@@ -48,7 +48,8 @@ public:
 
     static constexpr int kFoundTextX = 92;
 
-    // The snippet with every occurrence of the text, in any case, in bold; as HTML.
+    // The snippet, its runs of white space (the page text's layout gaps) made one space, with every
+    // occurrence of the text, in any case, in bold; as HTML.
     static QString SnippetHTML(const QString &snippet, const QString &text);
 
 private:

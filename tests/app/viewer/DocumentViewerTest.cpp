@@ -385,6 +385,27 @@ private slots:
         }
     }
 
+    void snippetsCloseLayoutGapsAndBoldTheMatches_data() {
+        QTest::addColumn<QString>("snippet");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("layout gap") << QStringLiteral("eometries Test \n                     For information")
+                                    << QStringLiteral("e")
+                                    << QStringLiteral(
+                                           "<b>e</b>om<b>e</b>tri<b>e</b>s T<b>e</b>st For information");
+        QTest::newRow("any case") << QStringLiteral("Page 1 of 5 This page") << QStringLiteral("PAGE")
+                                  << QStringLiteral("<b>Page</b> 1 of 5 This <b>page</b>");
+        QTest::newRow("markup characters")
+            << QStringLiteral("a<b & c") << QStringLiteral("<b") << QStringLiteral("a<b>&lt;b</b> &amp; c");
+    }
+    void snippetsCloseLayoutGapsAndBoldTheMatches() {
+        QFETCH(QString, snippet);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(SearchPane::SnippetHTML(snippet, text),
+                 QStringLiteral("<span style=\"white-space:pre\">") + shown + QStringLiteral("</span>"));
+    }
+
     void theSnippetTakesTheWidthLeftOfThePageLabel() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
