@@ -56,9 +56,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--resolution" && i + 1 < argc) {
-            const char *text = argv[++i];
-            if (std::from_chars(text, text + std::strlen(text), resolution).ec != std::errc() ||
-                resolution <= 0) {
+            if (!ParseNumber(argv[++i], resolution) || resolution <= 0) {
                 std::fputs("raster_paths: bad resolution\n", stderr);
                 return 2;
             }
