@@ -43,17 +43,23 @@ void RemoveAll(const std::filesystem::path &path) {
     std::filesystem::remove_all(path, error);
 }
 
-// Removes what a run added to its destination folder: the per-file folder it made, else the entries that
-// were not there before.
-void RemoveAddedOutput(const ConversionDestination &destination,
-                       const std::set<std::filesystem::path> &before) {
-    if (!destination.createdFolder.empty()) {
-        RemoveAll(destination.createdFolder);
-        return;
-    }
+// What a run added to its destination folder: the per-file folder it made, else the entries that were not
+// there before.
+std::vector<std::filesystem::path> AddedOutput(const ConversionDestination &destination,
+                                               const std::set<std::filesystem::path> &before) {
+    if (!destination.createdFolder.empty())
+        return {destination.createdFolder};
+    std::vector<std::filesystem::path> added;
     for (const std::filesystem::path &entry : FolderEntries(destination.url))
         if (!before.count(entry))
-            RemoveAll(entry);
+            added.push_back(entry);
+    return added;
+}
+
+void RemoveAddedOutput(const ConversionDestination &destination,
+                       const std::set<std::filesystem::path> &before) {
+    for (const std::filesystem::path &entry : AddedOutput(destination, before))
+        RemoveAll(entry);
 }
 
 // The kit's page-image records: the page range of the temporary PDF and the base of the file names.
@@ -285,6 +291,11 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
         }
     }
     m_DestinationURL.clear();
+    // A cancel that came after the output was complete still leaves nothing behind.
+    if (cancelled)
+        for (const std::filesystem::path &output : m_RunOutput)
+            RemoveAll(output);
+    m_RunOutput.clear();
     if (cancelled)
         OnMainThread([this] { m_UI->CloseDocumentWindowOnCancel(); });
 }
@@ -348,8 +359,11 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
                 output.OpenNew(destination.url, destination.newFileBaseName, destination.newFileExtension);
             else
                 output.Open(destination.url, m_Source->filePath);
-            if (convert(output.WritePath()) && output.Commit())
+            if (convert(output.WritePath()) && output.Commit()) {
+                if (newFile)
+                    m_RunOutput.push_back(output.CommittedPath());
                 return true;
+            }
         } catch (const XException &e) {
             if (e.code == kOutputIsSource)
                 return false;
@@ -361,8 +375,10 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
         return false;
     }
     const std::set<std::filesystem::path> before = FolderEntries(destination.url);
-    if (convert(destination.url))
+    if (convert(destination.url)) {
+        m_RunOutput = AddedOutput(destination, before);
         return true;
+    }
     RemoveAddedOutput(destination, before);
     return false;
 }
@@ -395,7 +411,9 @@ bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const Conversio
     const std::set<std::filesystem::path> before = FolderEntries(destination->url);
     const bool converted = ConvertPDFToImages(&imageSettings) && !isConversionCancelled();
     RemoveAll(temporaryPDF);
-    if (!converted)
+    if (converted)
+        m_RunOutput = AddedOutput(*destination, before);
+    else
         RemoveAddedOutput(*destination, before);
     return converted;
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QThread;
 struct ImageConversion;
@@ -98,6 +99,8 @@ private:
     std::optional<SourceInfo> m_Source;
     std::filesystem::path m_DestinationURL;
     std::filesystem::path m_DisplayDestination;
+    // The files and folders the running export made (conversion thread only).
+    std::vector<std::filesystem::path> m_RunOutput;
     std::unique_ptr<XProgressInfo> m_ProgressInfo;
     std::unique_ptr<QThread> m_Thread;
     std::atomic<int32_t> m_Cancelled{0};

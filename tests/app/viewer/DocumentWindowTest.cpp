@@ -36,6 +36,25 @@ public slots:
     void open(const QUrl &url) { opened.push_back(url); }
 };
 
+// Cancels the window's conversion when its progress sheet is hidden, that is once the engine has finished.
+class CancelOnHide : public QObject {
+public:
+    explicit CancelOnHide(DocumentWindow *window) : m_Window(window) {}
+    bool cancelled = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Hide && m_Window && m_Window->document().IsConverting()) {
+            m_Window->document().cancelConversion();
+            cancelled = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<DocumentWindow> m_Window;
+};
+
 class DocumentWindowTest : public AppTestCase {
     Q_OBJECT
 
@@ -330,6 +349,31 @@ private slots:
         window->conversionPanel()->accept();
         QVERIFY(WaitFor([&] { return window.isNull(); }));
         QVERIFY(FileNames(out.Path()).empty());
+    }
+
+    // The cancel arrives while the sheet goes away, after the output is complete: it still leaves nothing.
+    void aCancelAfterTheOutputIsCompleteLeavesNothing_data() {
+        QTest::addColumn<QString>("action");
+        for (const char *action :
+             {"SaveAsPDFTitle", "ConvertToTextTitle", "ExtractImagesTitle", "ConvertAsImagesTitle"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    void aCancelAfterTheOutputIsCompleteLeavesNothing() {
+        QFETCH(QString, action);
+        QPointer<DocumentWindow> window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        CancelOnHide cancel(window);
+        window->progressSheet()->installEventFilter(&cancel);
+        window->findChild<QAction *>(action)->trigger();
+        window->conversionPanel()
+            ->findChild<QLineEdit *>(QStringLiteral("destinationFolder"))
+            ->setText(QString::fromStdString(out.Path()));
+        window->conversionPanel()->accept();
+        QVERIFY(WaitFor([&] { return window.isNull(); }));
+        QVERIFY(cancel.cancelled);
+        QCOMPARE(FileNames(out.Path()), std::vector<std::string>{});
     }
 
     void damagedFilesAreReported() {
