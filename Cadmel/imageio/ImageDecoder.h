@@ -8,7 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+// Takes one image of a file as it is decoded, with whether another follows; false stops the reading.
+using DecodedImageSink = std::function<bool(DecodedFileImage &&image, bool more)>;
 
 // The images of the file in order (the pages of a TIFF file, the entries of an icon file, the frames of a
 // GIF), the first `limits.maxImages` of them. Sizes are checked against the pixel budget before anything is
@@ -17,3 +21,9 @@
 // kAllocationFailed beyond either. WebP files are not read here (the kit turns them into TIFF first).
 std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length,
                                               const ImageDecodeLimits &limits = {});
+// The same images in the same order, each handed to `sink` as soon as it is decoded and the reader knows
+// whether another follows. The reader keeps none it handed on, so the budget counts one image at a time
+// beside the reader's canvas and buffers. Throws as DecodeImageFile; images handed before a throw stay
+// handed.
+void DecodeImageFileEach(const uint8_t *bytes, size_t length, const ImageDecodeLimits &limits,
+                         const DecodedImageSink &sink);
