@@ -74,7 +74,7 @@ double ScaleBySize(int32_t mode, double g, double h, double W, double H) {
     return 0;
 }
 
-bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &image,
+bool ResizeAndRedraw(ImageConversionContext &context, DecodedFileImage &image,
                      const ImageResizeOptions &options, double W, double H) {
     const double g = image.width;
     const double h = image.height;
@@ -114,7 +114,7 @@ bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &im
 
 // Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF, a colour model or a
 // rotation or mirroring that changes it asks.
-bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &upright, double W, double H) {
+bool ChangeResolution(ImageConversionContext &context, DecodedFileImage &upright, double W, double H) {
     const double g = upright.width;
     const double h = upright.height;
     if (W == 0 && H > 0) {
@@ -231,7 +231,7 @@ bool ConvertCurrentRepresentation(ImageConversionContext &context, const ImageRe
                                   double width, double height) {
     if (!context.currentRepresentation)
         return false;
-    const DecodedFileImage &image = context.currentRepresentation->image;
+    DecodedFileImage &image = context.currentRepresentation->image;
     if (resizeOptions.resizeEnabled)
         return ResizeAndRedraw(context, image, resizeOptions, width, height);
     return ChangeResolution(context, image, width, height);

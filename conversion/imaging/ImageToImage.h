@@ -24,7 +24,8 @@ void ResizeTarget(ImageConversionContext &context, const ImageResizeOptions &res
                   double &height);
 // ResizeTarget, then ConvertImageRepresentations.
 bool ConvertImageWithResize(ImageConversionContext &context, const ImageResizeOptions &resizeOptions);
-// The current representation at target `width` x `height` pixels; false without one.
+// The current representation at target `width` x `height` pixels; its samples are released once it is
+// redrawn. False without one.
 bool ConvertCurrentRepresentation(ImageConversionContext &context, const ImageResizeOptions &resizeOptions,
                                   double width, double height);
 // The first representation (every one while an encoded-data handler is set) at target `width` x `height`
