@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,4 +35,7 @@ bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster 
 // With returnImage: the rows become `resultImage`. Otherwise the image is encoded: with an encoded-data
 // handler or keepEncodedData the bytes go to the handler (also when encoding failed) and are kept in
 // `encodedData`; else the file at `url` (or outputURL when empty) is written, appearing only when complete.
-bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url);
+// `encoded`, when given, is called once the bytes are made and before they go to the handler, so that
+// the caller can release the pixels of the raster.
+bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,
+               const std::function<void()> &encoded = {});

@@ -194,7 +194,7 @@ bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &imag
     return written && ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
 }
 
-bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image) {
+bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image) {
     try {
         DecodedFileImage rgb;
         const DecodedFileImage &output = InModelTheEncoderTakes(context, image, rgb);
@@ -210,7 +210,10 @@ bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage 
             return WriteDataFile(context.outputURL, data) &&
                    ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
         }
-        return EmitImage(context, output.Raster(), {});
+        return EmitImage(context, output.Raster(), {}, [&image, &rgb] {
+            image.samples = std::vector<uint8_t>();
+            rgb.samples = std::vector<uint8_t>();
+        });
     } catch (const XException &) {
         return false;
     } catch (const std::bad_alloc &) {
@@ -249,9 +252,10 @@ bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64
         // The image is drawn from its 32-bit copy, the copy from the canvas; each goes once the next holds
         // it.
         const bool imageHasAlpha = image.hasAlpha;
-        ARGBImage pixels = ScaleImage(ARGBImageFromFileImage(image), static_cast<int32_t>(drawWidth),
-                                      static_cast<int32_t>(drawHeight));
+        ARGBImage pixels = ARGBImageFromFileImage(image);
         image.samples = std::vector<uint8_t>();
+        pixels =
+            ScaleImage(std::move(pixels), static_cast<int32_t>(drawWidth), static_cast<int32_t>(drawHeight));
         ARGBImage canvas;
         canvas.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height));
         Surface target = SurfaceOver(canvas);

@@ -46,7 +46,7 @@ bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect);
 // Writes a converted image: WebP through a temporary TIFF file, metadata copied from the source when
 // asked and the format holds it, a colour model the format cannot hold turned into RGB; otherwise as
-// EmitImage does.
-bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image);
+// EmitImage does, the image's samples released before encoded bytes go to the handler.
+bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image);
 // WebP through a temporary TIFF file: lossless when the quality is 1, otherwise lossy at it, with EXIF.
 bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &image);

@@ -45,7 +45,7 @@ void ResolutionFromOptions(ImageConversionContext &context, const ImageResizeOpt
 }
 
 // The stored image with the source's orientation written with it, unless one was asked for.
-bool EmitAsStored(ImageConversionContext &context, const DecodedFileImage &image) {
+bool EmitAsStored(ImageConversionContext &context, DecodedFileImage &image) {
     const int32_t orientation = context.orientation;
     if (orientation == 0 && image.orientation > 1)
         context.orientation = image.orientation;
@@ -278,7 +278,7 @@ public:
     }
 
     // The representation written as it is stored, under the first free name in the folder when one is used.
-    bool Write(const KitImageRep &rep) {
+    bool Write(KitImageRep &rep) {
         if (m_Context.resolutionFromSource) {
             const KitSize size = rep.Size();
             m_Context.resolutionX = rep.PixelWidth() / (size.width / 72);
