@@ -97,3 +97,12 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
                           CreateDestinationProperties(context)) &&
            ApplyFileAttributes(path, context.fileAttributes.get());
 }
+
+bool EmitNewImageFile(const ImageConversionContext &context, const ImageRaster &raster,
+                      const std::filesystem::path &folder, std::string_view baseName,
+                      std::string_view extension) {
+    const std::filesystem::path path =
+        WriteNewImageFile(folder, baseName, extension, GetOutputTypeIdentifier(context), raster,
+                          CreateDestinationProperties(context));
+    return !path.empty() && ApplyFileAttributes(path, context.fileAttributes.get());
+}

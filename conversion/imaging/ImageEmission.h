@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ImageConversionContext;
@@ -39,3 +40,9 @@ bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster 
 // the caller can release the pixels of the raster.
 bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,
                const std::function<void()> &encoded = {});
+// EmitImage's file road into a new file of `folder` named "base.ext", else "base N.ext" with the first N
+// free (WriteNewImageFile): the name is taken only once the file is complete and nothing is replaced.
+// False when the file could not be written.
+bool EmitNewImageFile(const ImageConversionContext &context, const ImageRaster &raster,
+                      const std::filesystem::path &folder, std::string_view baseName,
+                      std::string_view extension);
