@@ -3,16 +3,13 @@
 #pragma once
 
 #include "imageio/DecodedFileImage.h"
+#include "imageio/DecodedImageSink.h"
 #include "imageio/ImageFileBudget.h"
 #include "imageio/ImageFileKind.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
-
-// Takes one image of a file as it is decoded, with whether another follows; false stops the reading.
-using DecodedImageSink = std::function<bool(DecodedFileImage &&image, bool more)>;
 
 // The images of the file in order (the pages of a TIFF file, the entries of an icon file, the frames of a
 // GIF), the first `limits.maxImages` of them. Sizes are checked against the pixel budget before anything is

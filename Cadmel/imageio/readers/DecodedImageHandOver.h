@@ -1,7 +1,7 @@
 // Where a reader of several images hands them on, one at a time, and how long its budget counts them.
 #pragma once
 
-#include "imageio/ImageDecoder.h"
+#include "imageio/DecodedImageSink.h"
 #include "imageio/ImageFileBudget.h"
 
 #include <cstddef>
