@@ -187,6 +187,16 @@ fs::path GetUniqueFileURL(const fs::path &folder, std::string_view baseName, std
     }
 }
 
+fs::path GetReplaceableFileURL(const fs::path &folder, std::string_view baseName,
+                               std::string_view extension) {
+    for (long n = 0;; ++n) {
+        fs::path candidate = NumberedFileURL(folder, baseName, extension, n);
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(candidate, ec)))
+            return candidate;
+    }
+}
+
 void ReleaseFileClaim(const fs::path &url) {
     std::error_code ec;
     if (fs::is_regular_file(fs::symlink_status(url, ec)) && fs::file_size(url, ec) == 0 && !ec)

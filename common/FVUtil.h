@@ -41,6 +41,11 @@ std::filesystem::path NumberedFileURL(const std::filesystem::path &folder, std::
 // given, tells whether this call made the file.
 std::filesystem::path GetUniqueFileURL(const std::filesystem::path &folder, std::string_view baseName,
                                        std::string_view extension, bool overwrite, bool *claimed = nullptr);
+// The name GetUniqueFileURL gives with `overwrite`, without claiming it: folder/base.extension, else
+// "base N.extension" for the first N whose name no folder takes; the writer replaces a file there by
+// renaming its finished file onto it.
+std::filesystem::path GetReplaceableFileURL(const std::filesystem::path &folder, std::string_view baseName,
+                                            std::string_view extension);
 // Gives up a name GetUniqueFileURL claimed: removes the file when it is still empty.
 void ReleaseFileClaim(const std::filesystem::path &url);
 // GetUniqueFileURL with the source's last component without its extension as the base name.

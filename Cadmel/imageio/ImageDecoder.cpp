@@ -2,55 +2,79 @@
 
 #include "XException.h"
 #include "image/DecodeXPSImage.h"
+#include "imageio/readers/DecodedImageHandOver.h"
 #include "imageio/readers/ImageDecoders.h"
 
-std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length,
-                                              const ImageDecodeLimits &limits) {
+#include <utility>
+
+namespace {
+
+void Decode(const uint8_t *bytes, size_t length, const ImageDecodeLimits &limits,
+            const DecodedImageSink &sink, bool receiverKeeps) {
     if (!bytes || length < 8)
         XThrow(kImageTooShort);
-    std::vector<DecodedFileImage> images;
+    DecodedImageHandOver out(limits, sink, receiverKeeps);
     switch (DetectImageFileKind(bytes, length)) {
     case ImageFileKind::JPEG:
-        images.push_back(DecodeJPEGImage(bytes, length));
+        sink(DecodeJPEGImage(bytes, length), false);
         break;
     case ImageFileKind::PNG:
-        images.push_back(DecodePNGImage(bytes, length));
+        sink(DecodePNGImage(bytes, length), false);
         break;
     case ImageFileKind::TIFF:
-        images = DecodeTIFFImages(bytes, length, limits);
+        DecodeTIFFImages(bytes, length, out);
         break;
     case ImageFileKind::GIF:
-        images = DecodeGIFImages(bytes, length, limits);
+        DecodeGIFImages(bytes, length, out);
         break;
     case ImageFileKind::BMP:
-        images.push_back(DecodeBMPImage(bytes, length));
+        sink(DecodeBMPImage(bytes, length), false);
         break;
     case ImageFileKind::JPEG2000:
-        images.push_back(DecodeJPEG2000Image(bytes, length));
+        sink(DecodeJPEG2000Image(bytes, length), false);
         break;
     case ImageFileKind::ICO:
-        images = DecodeICOImages(bytes, length, limits);
+        DecodeICOImages(bytes, length, out);
         break;
     case ImageFileKind::TGA:
-        images.push_back(DecodeTGAImage(bytes, length));
+        sink(DecodeTGAImage(bytes, length), false);
         break;
     case ImageFileKind::SGI:
-        images.push_back(DecodeSGIImage(bytes, length));
+        sink(DecodeSGIImage(bytes, length), false);
         break;
     case ImageFileKind::PSD:
-        images.push_back(DecodePSDImage(bytes, length));
+        sink(DecodePSDImage(bytes, length), false);
         break;
     case ImageFileKind::ICNS:
-        images = DecodeICNSImages(bytes, length, limits);
+        DecodeICNSImages(bytes, length, out);
         break;
     case ImageFileKind::JPEGXR:
-        images.push_back(DecodeJPEGXRImage(bytes, length));
+        sink(DecodeJPEGXRImage(bytes, length), false);
         break;
     case ImageFileKind::OpenEXR:
-        images.push_back(DecodeOpenEXRImage(bytes, length));
+        sink(DecodeOpenEXRImage(bytes, length), false);
         break;
     default:
         XThrow(kImageUnknownFormat);
     }
+}
+
+} // namespace
+
+std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length,
+                                              const ImageDecodeLimits &limits) {
+    std::vector<DecodedFileImage> images;
+    Decode(
+        bytes, length, limits,
+        [&images](DecodedFileImage &&image, bool) {
+            images.push_back(std::move(image));
+            return true;
+        },
+        true);
     return images;
+}
+
+void DecodeImageFileEach(const uint8_t *bytes, size_t length, const ImageDecodeLimits &limits,
+                         const DecodedImageSink &sink) {
+    Decode(bytes, length, limits, sink, false);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imageio/DecodedFileImage.h"
+#include "imageio/DecodedImageSink.h"
 #include "imageio/ImageFileBudget.h"
 #include "imageio/ImageFileKind.h"
 
@@ -17,3 +18,9 @@
 // kAllocationFailed beyond either. WebP files are not read here (the kit turns them into TIFF first).
 std::vector<DecodedFileImage> DecodeImageFile(const uint8_t *bytes, size_t length,
                                               const ImageDecodeLimits &limits = {});
+// The same images in the same order, each handed to `sink` as soon as it is decoded and the reader knows
+// whether another follows. The reader keeps none it handed on, so the budget counts one image at a time
+// beside the reader's canvas and buffers. Throws as DecodeImageFile; images handed before a throw stay
+// handed.
+void DecodeImageFileEach(const uint8_t *bytes, size_t length, const ImageDecodeLimits &limits,
+                         const DecodedImageSink &sink);

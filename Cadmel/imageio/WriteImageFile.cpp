@@ -1,5 +1,6 @@
 #include "imageio/WriteImageFile.h"
 
+#include "XException.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/ImageFileSink.h"
 #include "stream/XSafeOutputFile.h"
@@ -10,24 +11,49 @@
 
 namespace fs = std::filesystem;
 
-bool WriteImageFile(const fs::path &url, std::string_view typeIdentifier, const ImageRaster &raster,
-                    const ImageProperties &properties) {
-    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
-    if (!encoder)
-        return false;
-    XSafeOutputFile output;
-    if (!output.TryOpen(url))
-        return false;
+namespace {
+
+// Encodes the raster into the output's file and commits it; false, discarding, when anything fails.
+bool EncodeAndCommit(XSafeOutputFile &output, const ImageEncoder &encoder, const ImageRaster &raster,
+                     const ImageProperties &properties) {
     const int fd = ::open(output.WritePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     bool encoded = false;
     try {
         ImageFileSink sink(fd);
-        encoded = encoder->Encode(raster, properties, sink);
+        encoded = encoder.Encode(raster, properties, sink);
     } catch (const std::bad_alloc &) {
         encoded = false;
     }
     const bool closed = ::close(fd) == 0;
     return encoded && closed && output.Commit();
+}
+
+} // namespace
+
+bool WriteImageFile(const fs::path &url, std::string_view typeIdentifier, const ImageRaster &raster,
+                    const ImageProperties &properties) {
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
+    if (!encoder)
+        return false;
+    XSafeOutputFile output;
+    return output.TryOpen(url) && EncodeAndCommit(output, *encoder, raster, properties);
+}
+
+fs::path WriteNewImageFile(const fs::path &folder, std::string_view baseName, std::string_view extension,
+                           std::string_view typeIdentifier, const ImageRaster &raster,
+                           const ImageProperties &properties) {
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
+    if (!encoder)
+        return {};
+    XSafeOutputFile output;
+    try {
+        output.OpenNew(folder, baseName, extension);
+    } catch (const XException &) {
+        return {};
+    }
+    if (!EncodeAndCommit(output, *encoder, raster, properties))
+        return {};
+    return output.CommittedPath();
 }

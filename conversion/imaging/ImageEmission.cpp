@@ -61,7 +61,8 @@ bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster 
     return true;
 }
 
-bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url) {
+bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,
+               const std::function<void()> &encoded) {
     try {
         if (context.returnImage) {
             auto image = std::make_shared<KitRasterImage>();
@@ -79,12 +80,14 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
         }
         if (context.keepEncodedData || context.encodedDataHandler) {
             std::vector<uint8_t> data;
-            const bool encoded = EncodeImageToData(context, raster, data);
+            const bool made = EncodeImageToData(context, raster, data);
+            if (encoded)
+                encoded();
             if (context.encodedDataHandler)
                 context.encodedDataHandler(data, context.encodedDataUserData);
             if (context.keepEncodedData)
                 context.encodedData = std::move(data);
-            return encoded;
+            return made;
         }
     } catch (const std::bad_alloc &) {
         return false;
@@ -93,4 +96,13 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
     return WriteImageFile(path, GetOutputTypeIdentifier(context), raster,
                           CreateDestinationProperties(context)) &&
            ApplyFileAttributes(path, context.fileAttributes.get());
+}
+
+bool EmitNewImageFile(const ImageConversionContext &context, const ImageRaster &raster,
+                      const std::filesystem::path &folder, std::string_view baseName,
+                      std::string_view extension) {
+    const std::filesystem::path path =
+        WriteNewImageFile(folder, baseName, extension, GetOutputTypeIdentifier(context), raster,
+                          CreateDestinationProperties(context));
+    return !path.empty() && ApplyFileAttributes(path, context.fileAttributes.get());
 }

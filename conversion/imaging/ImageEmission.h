@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ImageConversionContext;
@@ -34,4 +36,13 @@ bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster 
 // With returnImage: the rows become `resultImage`. Otherwise the image is encoded: with an encoded-data
 // handler or keepEncodedData the bytes go to the handler (also when encoding failed) and are kept in
 // `encodedData`; else the file at `url` (or outputURL when empty) is written, appearing only when complete.
-bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url);
+// `encoded`, when given, is called once the bytes are made and before they go to the handler, so that
+// the caller can release the pixels of the raster.
+bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,
+               const std::function<void()> &encoded = {});
+// EmitImage's file road into a new file of `folder` named "base.ext", else "base N.ext" with the first N
+// free (WriteNewImageFile): the name is taken only once the file is complete and nothing is replaced.
+// False when the file could not be written.
+bool EmitNewImageFile(const ImageConversionContext &context, const ImageRaster &raster,
+                      const std::filesystem::path &folder, std::string_view baseName,
+                      std::string_view extension);

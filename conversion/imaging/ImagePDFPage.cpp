@@ -34,10 +34,13 @@ void AttachJPEGData(cairo_surface_t *surface, const std::vector<uint8_t> &jpeg) 
 
 bool DrawImagePDFPage(cairo_t *cr, const DecodedFileImage &image, const std::vector<uint8_t> *jpeg,
                       KitSize &size) {
-    const DecodedFileImage upright = UprightImage(image);
-    KitImageRep page;
-    page.image = upright;
-    size = page.Size();
+    const bool uprightAsStored = image.orientation <= 1 || image.orientation > 8;
+    // Only a turned image is copied.
+    DecodedFileImage turned;
+    if (!uprightAsStored)
+        turned = UprightImage(image);
+    const DecodedFileImage &upright = uprightAsStored ? image : turned;
+    size = ImageSizeInPoints(upright);
     ARGBImage pixels;
     try {
         pixels = ARGBImageFromFileImage(upright);
@@ -48,7 +51,6 @@ bool DrawImagePDFPage(cairo_t *cr, const DecodedFileImage &image, const std::vec
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(pixels.pixels.data()),
                                             upright.hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                             pixels.width, pixels.height, pixels.Stride());
-    const bool uprightAsStored = image.orientation <= 1 || image.orientation > 8;
     if (jpeg && IsJPEG(*jpeg) && uprightAsStored && image.model != ImageColorModel::CMYK)
         AttachJPEGData(surface, *jpeg);
     cairo_pdf_surface_set_size(cairo_get_target(cr), size.width, size.height);

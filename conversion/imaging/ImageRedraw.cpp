@@ -194,7 +194,7 @@ bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &imag
     return written && ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
 }
 
-bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image) {
+bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image) {
     try {
         DecodedFileImage rgb;
         const DecodedFileImage &output = InModelTheEncoderTakes(context, image, rgb);
@@ -210,7 +210,10 @@ bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage 
             return WriteDataFile(context.outputURL, data) &&
                    ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
         }
-        return EmitImage(context, output.Raster(), {});
+        return EmitImage(context, output.Raster(), {}, [&image, &rgb] {
+            image.samples = std::vector<uint8_t>();
+            rgb.samples = std::vector<uint8_t>();
+        });
     } catch (const XException &) {
         return false;
     } catch (const std::bad_alloc &) {
@@ -218,7 +221,7 @@ bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage 
     }
 }
 
-bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image, int64_t canvasWidth,
+bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64_t canvasWidth,
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect) {
     try {
         int64_t width = canvasWidth;
@@ -246,12 +249,17 @@ bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image,
             height > INT32_MAX || drawWidth > INT32_MAX || drawHeight > INT32_MAX)
             return false;
 
+        // The image is drawn from its 32-bit copy, the copy from the canvas; each goes once the next holds
+        // it.
+        const bool imageHasAlpha = image.hasAlpha;
+        ARGBImage pixels = ARGBImageFromFileImage(image);
+        image.samples = std::vector<uint8_t>();
+        pixels =
+            ScaleImage(std::move(pixels), static_cast<int32_t>(drawWidth), static_cast<int32_t>(drawHeight));
         ARGBImage canvas;
         canvas.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height));
-        ARGBImage pixels = ScaleImage(ARGBImageFromFileImage(image), static_cast<int32_t>(drawWidth),
-                                      static_cast<int32_t>(drawHeight));
-        const Surface target = SurfaceOver(canvas);
-        const Surface source = SurfaceOver(pixels);
+        Surface target = SurfaceOver(canvas);
+        Surface source = SurfaceOver(pixels);
         cairo_t *cr = cairo_create(target.get());
         const XMatrix t =
             CreateOrientationTransform(static_cast<double>(canvasWidth), static_cast<double>(canvasHeight),
@@ -260,6 +268,9 @@ bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image,
         AlphaMask mask;
         if (alphaMask)
             mask = CreateAlphaMask(pixels, canvas.width, canvas.height, t, drawRect);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        source.reset();
+        pixels = ARGBImage();
         // Stamps stand upright on the output.
         cairo_identity_matrix(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -277,8 +288,10 @@ bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image,
         ApplyOutputResolution(context, width, height);
         if (sharpen)
             SharpenLuminance(canvas, kDefaultSharpness);
-        const bool keepAlpha = image.hasAlpha && !FormatDropsAlpha(context.imageFormat);
+        const bool keepAlpha = imageHasAlpha && !FormatDropsAlpha(context.imageFormat);
         DecodedFileImage output = FileImageFromARGBImage(canvas, model, keepAlpha);
+        target.reset();
+        canvas = ARGBImage();
         if (alphaMask)
             ApplyAlphaMask(output, mask);
         output.resolutionX = context.resolutionX;

@@ -40,13 +40,13 @@ void ApplyAlphaMask(DecodedFileImage &image, const AlphaMask &mask);
 // flipped by the context's rotation and flips (an odd number of quarter turns swaps the canvas sides and
 // the resolutions), adds the stamps, sharpens when asked and emits the canvas. A CMYK output of an image
 // with alpha is RGB (colour mode 1) unless the format is TIFF (10 or 13), which keeps CMYK with the image's
-// alpha as its mask. False when the canvas cannot
-// be made or the image cannot be written.
-bool RedrawImage(ImageConversionContext &context, const DecodedFileImage &image, int64_t canvasWidth,
+// alpha as its mask. The image's samples are released once its 32-bit copy exists. False when the canvas
+// cannot be made or the image cannot be written.
+bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64_t canvasWidth,
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect);
 // Writes a converted image: WebP through a temporary TIFF file, metadata copied from the source when
 // asked and the format holds it, a colour model the format cannot hold turned into RGB; otherwise as
-// EmitImage does.
-bool EmitConvertedImage(ImageConversionContext &context, const DecodedFileImage &image);
+// EmitImage does, the image's samples released before encoded bytes go to the handler.
+bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image);
 // WebP through a temporary TIFF file: lossless when the quality is 1, otherwise lossy at it, with EXIF.
 bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &image);

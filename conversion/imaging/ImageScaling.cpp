@@ -21,13 +21,11 @@ PixmanImage Wrap(const ARGBImage &image) {
 
 } // namespace
 
-ARGBImage ScaleImage(const ARGBImage &source, int32_t width, int32_t height) {
+ARGBImage ScaleImage(ARGBImage source, int32_t width, int32_t height) {
+    if (width == source.width && height == source.height)
+        return source;
     ARGBImage result;
     result.Allocate(width, height);
-    if (width == source.width && height == source.height) {
-        result.pixels = source.pixels;
-        return result;
-    }
     const PixmanImage from = Wrap(source);
     const PixmanImage to = Wrap(result);
     if (!from || !to)

@@ -6,5 +6,6 @@
 #include <cstdint>
 
 // `source` resampled to `width` x `height`: box-filtered where a side shrinks, bilinear where it grows,
-// edges extended. Throws kAllocationFailed when the result is beyond the pixel budget.
-ARGBImage ScaleImage(const ARGBImage &source, int32_t width, int32_t height);
+// edges extended; `source` itself at its own size. Throws kAllocationFailed when the result is beyond the
+// pixel budget.
+ARGBImage ScaleImage(ARGBImage source, int32_t width, int32_t height);

@@ -45,7 +45,7 @@ void ResolutionFromOptions(ImageConversionContext &context, const ImageResizeOpt
 }
 
 // The stored image with the source's orientation written with it, unless one was asked for.
-bool EmitAsStored(ImageConversionContext &context, const DecodedFileImage &image) {
+bool EmitAsStored(ImageConversionContext &context, DecodedFileImage &image) {
     const int32_t orientation = context.orientation;
     if (orientation == 0 && image.orientation > 1)
         context.orientation = image.orientation;
@@ -74,7 +74,7 @@ double ScaleBySize(int32_t mode, double g, double h, double W, double H) {
     return 0;
 }
 
-bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &image,
+bool ResizeAndRedraw(ImageConversionContext &context, DecodedFileImage &image,
                      const ImageResizeOptions &options, double W, double H) {
     const double g = image.width;
     const double h = image.height;
@@ -114,7 +114,7 @@ bool ResizeAndRedraw(ImageConversionContext &context, const DecodedFileImage &im
 
 // Only the physical size changes; the image is redrawn only when a stamp, CMYK TIFF, a colour model or a
 // rotation or mirroring that changes it asks.
-bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &upright, double W, double H) {
+bool ChangeResolution(ImageConversionContext &context, DecodedFileImage &upright, double W, double H) {
     const double g = upright.width;
     const double h = upright.height;
     if (W == 0 && H > 0) {
@@ -136,10 +136,16 @@ bool ChangeResolution(ImageConversionContext &context, const DecodedFileImage &u
     return EmitConvertedImage(context, upright);
 }
 
+// A PDF file of the pages `drawPages` draws, written to the output.
+bool WritePDFFile(const ImageConversionContext &context, const std::function<bool(cairo_t *)> &drawPages) {
+    std::vector<uint8_t> bytes;
+    return MakeCairoPDF(bytes, drawPages) && WriteDataFile(context.outputURL, bytes) &&
+           ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
+}
+
 // The representations as the pages of one PDF file, each page the image's size in points.
 bool WritePDF(const ImageConversionContext &context) {
-    std::vector<uint8_t> bytes;
-    const bool made = MakeCairoPDF(bytes, [&context](cairo_t *cr) {
+    return WritePDFFile(context, [&context](cairo_t *cr) {
         for (const auto &rep : context.representations) {
             KitSize size;
             if (!DrawImagePDFPage(cr, rep->image, nullptr, size))
@@ -147,8 +153,6 @@ bool WritePDF(const ImageConversionContext &context) {
         }
         return true;
     });
-    return made && WriteDataFile(context.outputURL, bytes) &&
-           ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
 }
 
 // The page drawn on white at twice its size in points; at 72 dots per inch the image is twice the page.
@@ -172,28 +176,33 @@ bool RenderPageImage(const poppler::page &page, DecodedFileImage &image) {
 
 } // namespace
 
-bool ConvertImageWithResize(ImageConversionContext &context, const ImageResizeOptions &resizeOptions) {
+void ResizeTarget(ImageConversionContext &context, const ImageResizeOptions &resizeOptions, double &width,
+                  double &height) {
     ResolutionFromOptions(context, resizeOptions);
-    double W = 0;
-    double H = 0;
     switch (resizeOptions.unit) {
     case kUnitPercent:
-        W = resizeOptions.width / 100 * CurrentPixelWidth(context);
-        H = resizeOptions.height / 100 * CurrentPixelHeight(context);
+        width = resizeOptions.width / 100 * CurrentPixelWidth(context);
+        height = resizeOptions.height / 100 * CurrentPixelHeight(context);
         break;
     case kUnitPixels:
-        W = resizeOptions.width;
-        H = resizeOptions.height;
+        width = resizeOptions.width;
+        height = resizeOptions.height;
         break;
     case kUnitPoints:
-        W = resizeOptions.width * context.resolutionX / 72;
-        H = resizeOptions.height * context.resolutionY / 72;
+        width = resizeOptions.width * context.resolutionX / 72;
+        height = resizeOptions.height * context.resolutionY / 72;
         break;
     default:
-        W = UnitToPoints(resizeOptions.unit, resizeOptions.width) * context.resolutionX / 72;
-        H = UnitToPoints(resizeOptions.unit, resizeOptions.height) * context.resolutionY / 72;
+        width = UnitToPoints(resizeOptions.unit, resizeOptions.width) * context.resolutionX / 72;
+        height = UnitToPoints(resizeOptions.unit, resizeOptions.height) * context.resolutionY / 72;
         break;
     }
+}
+
+bool ConvertImageWithResize(ImageConversionContext &context, const ImageResizeOptions &resizeOptions) {
+    double W = 0;
+    double H = 0;
+    ResizeTarget(context, resizeOptions, W, H);
     return ConvertImageRepresentations(context, resizeOptions, W, H);
 }
 
@@ -218,6 +227,16 @@ void PrepareNextRepresentation(ImageConversionContext &context, double &width, d
     }
 }
 
+bool ConvertCurrentRepresentation(ImageConversionContext &context, const ImageResizeOptions &resizeOptions,
+                                  double width, double height) {
+    if (!context.currentRepresentation)
+        return false;
+    DecodedFileImage &image = context.currentRepresentation->image;
+    if (resizeOptions.resizeEnabled)
+        return ResizeAndRedraw(context, image, resizeOptions, width, height);
+    return ChangeResolution(context, image, width, height);
+}
+
 bool ConvertImageRepresentations(ImageConversionContext &context, ImageResizeOptions resizeOptions,
                                  double width, double height) {
     if (context.representations.empty())
@@ -229,16 +248,111 @@ bool ConvertImageRepresentations(ImageConversionContext &context, ImageResizeOpt
             context.currentRepresentation = context.representations[i];
             PrepareNextRepresentation(context, width, height, resizeOptions);
         }
-        if (!context.currentRepresentation)
-            continue;
-        const DecodedFileImage &image = context.currentRepresentation->image;
-        if (resizeOptions.resizeEnabled)
-            result = ResizeAndRedraw(context, image, resizeOptions, width, height);
-        else
-            result = ChangeResolution(context, image, width, height);
+        if (context.currentRepresentation)
+            result = ConvertCurrentRepresentation(context, resizeOptions, width, height);
     }
     return result;
 }
+
+namespace {
+
+// Where AsIsWriter puts the images of a source: the destination itself, or a folder named like it without
+// its extension when there are several.
+class AsIsWriter {
+public:
+    explicit AsIsWriter(ImageConversionContext &context)
+        : m_Context(context), m_Destination(context.outputURL) {
+        m_Extension = m_Destination.extension().string();
+        if (!m_Extension.empty())
+            m_Extension.erase(0, 1);
+        m_BaseName = m_Destination.stem().string();
+    }
+    ~AsIsWriter() { m_Context.outputURL = m_Destination; }
+
+    // Makes the folder for a source of several images; false when it cannot be made.
+    bool UseFolder() {
+        m_Folder = m_Destination.parent_path() / m_BaseName;
+        std::error_code error;
+        m_MadeFolder = fs::create_directories(m_Folder, error);
+        return !error;
+    }
+
+    // The representation written as it is stored, under the first free name in the folder when one is used.
+    bool Write(KitImageRep &rep) {
+        if (m_Context.resolutionFromSource) {
+            const KitSize size = rep.Size();
+            m_Context.resolutionX = rep.PixelWidth() / (size.width / 72);
+            m_Context.resolutionY = rep.PixelHeight() / (size.height / 72);
+        }
+        if (!m_Folder.empty()) {
+            m_Context.outputURL = GetUniqueFileURL(m_Folder, m_BaseName, m_Extension, false);
+            m_Written.push_back(m_Context.outputURL);
+        }
+        return EmitAsStored(m_Context, rep.image);
+    }
+
+    // Removes the files written into the folder, and the folder when this writer made it.
+    void Discard() {
+        std::error_code ignored;
+        for (const fs::path &file : m_Written)
+            fs::remove(file, ignored);
+        if (m_MadeFolder)
+            fs::remove(m_Folder, ignored);
+    }
+
+private:
+    ImageConversionContext &m_Context;
+    const fs::path m_Destination;
+    std::string m_BaseName;
+    std::string m_Extension;
+    fs::path m_Folder;
+    bool m_MadeFolder = false;
+    std::vector<fs::path> m_Written;
+};
+
+// The images of the source as the pages of one PDF file, decoded and drawn one at a time.
+bool WriteSourcePDF(ImageConversionContext &context, const fs::path &url) {
+    return WritePDFFile(context, [&context, &url](cairo_t *cr) {
+        bool drawn = true;
+        const bool read = ForEachSourceImage(context, url, SIZE_MAX, [&context, &drawn, cr](bool) {
+            KitSize size;
+            drawn = DrawImagePDFPage(cr, context.currentRepresentation->image, nullptr, size);
+            return drawn;
+        });
+        return read && drawn;
+    });
+}
+
+// Every image of the source written as it is stored, each decoded, written and released before the next:
+// into the destination, or into a folder named like it when another image follows the first; the result
+// of the last image. A source that fails to decode after images were written leaves none of them.
+bool ConvertSourceImagesAsIs(ImageConversionContext &context, const fs::path &url) {
+    const int32_t format = context.imageFormat != 0 ? context.imageFormat : GetImageFormatOfURL(url);
+    if (format == kImageFormatPDF) {
+        context.imageFormat = format;
+        return WriteSourcePDF(context, url);
+    }
+    AsIsWriter writer(context);
+    bool first = true;
+    bool result = false;
+    const bool read = ForEachSourceImage(context, url, SIZE_MAX, [&](bool more) {
+        if (first) {
+            first = false;
+            if (context.imageFormat == 0)
+                context.imageFormat = GetImageFormatOfURL(context.sourceURL);
+            if (more && !writer.UseFolder())
+                return false;
+        }
+        result = writer.Write(*context.currentRepresentation);
+        return true;
+    });
+    if (read)
+        return result;
+    writer.Discard();
+    return false;
+}
+
+} // namespace
 
 bool ConvertImageRepresentationsAsIs(ImageConversionContext &context) {
     const auto &reps = context.representations;
@@ -250,47 +364,24 @@ bool ConvertImageRepresentationsAsIs(ImageConversionContext &context) {
         context.imageFormat = GetImageFormatOfURL(context.sourceURL);
     if (context.imageFormat == kImageFormatPDF)
         return WritePDF(context);
-    const fs::path destination = context.outputURL;
-    std::string extension = destination.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    const std::string baseName = destination.stem().string();
-    fs::path folder;
-    if (reps.size() > 1) {
-        folder = destination.parent_path() / baseName;
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            return false;
-    }
+    AsIsWriter writer(context);
+    if (reps.size() > 1 && !writer.UseFolder())
+        return false;
     bool result = false;
-    for (const auto &rep : reps) {
-        if (context.resolutionFromSource) {
-            const KitSize size = rep->Size();
-            context.resolutionX = rep->PixelWidth() / (size.width / 72);
-            context.resolutionY = rep->PixelHeight() / (size.height / 72);
-        }
-        if (!folder.empty())
-            context.outputURL = GetUniqueFileURL(folder, baseName, extension, false);
-        result = EmitAsStored(context, rep->image);
-    }
-    context.outputURL = destination;
+    for (const auto &rep : reps)
+        result = writer.Write(*rep);
     return result;
 }
 
 namespace {
 
-// Loads the source (its first `maxImages` images) into a cleared context and takes the output settings both
-// converters share.
-bool LoadConversion(ImageConversionContext &context, const ImageConversion &conversion, size_t maxImages) {
+// A cleared context with the output settings both converters share.
+void PrepareConversion(ImageConversionContext &context, const ImageConversion &conversion) {
     InitImageConversionContext(context);
-    if (!LoadSourceImage(context, conversion.sourceURL, maxImages))
-        return false;
     SetOutputOptions(context, conversion.options.imageFormat, conversion.destinationURL,
                      conversion.options.quality);
     context.keepMetadata = conversion.options.keepMetadata;
     context.fileAttributes = conversion.fileAttributes;
-    return true;
 }
 
 } // namespace
@@ -300,13 +391,11 @@ bool ChangeImageFormat(ImageConversion *conversion) {
         return false;
     const XSourceFileGuard source(conversion->sourceURL);
     ImageConversionContext context;
-    bool result = false;
-    if (LoadConversion(context, *conversion, SIZE_MAX)) {
-        const double resolution = static_cast<double>(conversion->options.resolution);
-        SetOutputResolution(context, resolution, resolution);
-        SetResolutionFromSource(context, resolution == 0);
-        result = ConvertImageRepresentationsAsIs(context);
-    }
+    PrepareConversion(context, *conversion);
+    const double resolution = static_cast<double>(conversion->options.resolution);
+    SetOutputResolution(context, resolution, resolution);
+    SetResolutionFromSource(context, resolution == 0);
+    const bool result = ConvertSourceImagesAsIs(context, conversion->sourceURL);
     DestroyImageConversionContext(context);
     return result;
 }
@@ -319,7 +408,8 @@ bool ConvertImageFile(ImageConversion *conversion) {
     ImageConversionContext context;
     bool result = false;
     // Without an encoded-data handler, which this entry never sets, only the first image is converted.
-    if (LoadConversion(context, *conversion, 1)) {
+    PrepareConversion(context, *conversion);
+    if (LoadSourceImage(context, conversion->sourceURL)) {
         SetColorMode(context, conversion->options.colorMode);
         // This road draws every image upright; each original goes as soon as its upright copy exists.
         for (auto &rep : context.representations)

@@ -9,16 +9,25 @@
 
 // Every image of the source in the output format and resolution (options.resolution; 0 keeps the
 // source's), pixels as stored with their orientation. Several images go into a folder named like the
-// destination without its extension, one file each; PDF puts them on the pages of one file. False for a
-// missing record, source or destination, an unreadable source, or an image that could not be written.
+// destination without its extension, one file each; PDF puts them on the pages of one file. Each image is
+// decoded, written and released before the next; a source that fails to decode after some were written
+// leaves none of them. False for a missing record, source or destination, an unreadable source, or an
+// image that could not be written.
 bool ChangeImageFormat(ImageConversion *conversion);
 // The source's first image resized, redrawn and written to destinationURL (or handed back in resultImage
 // with returnImage). False for a missing record or source, a missing destination without returnImage, an
 // unreadable source, or an image that could not be made or written.
 bool ConvertImageFile(ImageConversion *conversion);
 
-// The resolution and the target size in pixels from the resize options, then ConvertImageRepresentations.
+// The resolution and the target size in pixels (`width` x `height`) from the resize options.
+void ResizeTarget(ImageConversionContext &context, const ImageResizeOptions &resizeOptions, double &width,
+                  double &height);
+// ResizeTarget, then ConvertImageRepresentations.
 bool ConvertImageWithResize(ImageConversionContext &context, const ImageResizeOptions &resizeOptions);
+// The current representation at target `width` x `height` pixels; its samples are released once it is
+// redrawn. False without one.
+bool ConvertCurrentRepresentation(ImageConversionContext &context, const ImageResizeOptions &resizeOptions,
+                                  double width, double height);
 // The first representation (every one while an encoded-data handler is set) at target `width` x `height`
 // pixels; the result of the last one.
 bool ConvertImageRepresentations(ImageConversionContext &context, ImageResizeOptions resizeOptions,

@@ -9,7 +9,9 @@
 
 #include <poppler-document.h>
 
+#include <new>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -72,6 +74,41 @@ fs::path DecodeWebPFile(const fs::path &url) {
     return tiff;
 }
 
+// Hands each image of the file at `url` to `each` as the context's only representation; true when `each`
+// took them all or asked to stop, false when it threw. Throws as ReadImageFile.
+bool HandEachImage(ImageConversionContext &context, const fs::path &url, size_t maxImages,
+                   const std::function<bool(bool more)> &each, size_t &handed) {
+    const std::vector<uint8_t> bytes = ReadSourceFileBytes(url);
+    auto image = std::make_shared<KitImage>();
+    image->url = url;
+    image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
+    context.sourceImage = image;
+    bool threw = false;
+    ImageDecodeLimits limits;
+    limits.maxImages = maxImages;
+    DecodeImageFileEach(bytes.data(), bytes.size(), limits, [&](DecodedFileImage &&decoded, bool more) {
+        auto rep = std::make_shared<KitImageRep>();
+        rep->image = std::move(decoded);
+        image->representations = {rep};
+        context.representations = image->representations;
+        context.currentRepresentation = std::move(rep);
+        ++handed;
+        bool goOn = false;
+        try {
+            goOn = each(more);
+        } catch (const XException &) {
+            threw = true;
+        } catch (const std::bad_alloc &) {
+            threw = true;
+        }
+        context.currentRepresentation.reset();
+        context.representations.clear();
+        image->representations.clear();
+        return goOn;
+    });
+    return !threw;
+}
+
 } // namespace
 
 std::shared_ptr<KitImage> ReadImageFile(const fs::path &url, size_t maxImages) {
@@ -90,33 +127,44 @@ std::shared_ptr<KitImage> ReadImageFile(const fs::path &url, size_t maxImages) {
     return image;
 }
 
-bool LoadSourceImage(ImageConversionContext &context, const fs::path &url, size_t maxImages) {
+bool LoadSourceImage(ImageConversionContext &context, const fs::path &url) {
+    std::shared_ptr<KitImageRep> first;
+    ForEachSourceImage(context, url, 1, [&context, &first](bool) {
+        first = context.currentRepresentation;
+        return false;
+    });
+    if (!first)
+        return false;
+    context.sourceImage->representations = {first};
+    context.representations = context.sourceImage->representations;
+    context.currentRepresentation = std::move(first);
+    return true;
+}
+
+bool ForEachSourceImage(ImageConversionContext &context, const fs::path &url, size_t maxImages,
+                        const std::function<bool(bool more)> &each) {
     context.sourceURL = url;
     bool webp = url.extension() == ".webp";
+    size_t handed = 0;
     try {
-        context.sourceImage = ReadImageFile(url, maxImages);
+        const bool whole = HandEachImage(context, url, maxImages, each, handed);
+        if (handed > 0)
+            return whole;
     } catch (const XException &error) {
-        context.sourceImage.reset();
+        if (handed > 0)
+            return false;
         webp = webp || error.code == kImageUnknownFormat;
     }
-    if (!context.sourceImage || context.sourceImage->representations.empty()) {
-        const fs::path tiff = webp ? DecodeWebPFile(url) : fs::path();
-        if (tiff.empty())
-            return false;
-        context.sourceURL = tiff;
-        context.sourceIsTemporary = 1;
-        try {
-            context.sourceImage = ReadImageFile(tiff, maxImages);
-        } catch (const XException &) {
-            context.sourceImage.reset();
-        }
-    }
-    if (!context.sourceImage)
+    const fs::path tiff = webp ? DecodeWebPFile(url) : fs::path();
+    if (tiff.empty())
         return false;
-    context.representations = context.sourceImage->representations;
-    context.currentRepresentation =
-        context.representations.empty() ? nullptr : context.representations.front();
-    return context.currentRepresentation != nullptr;
+    context.sourceURL = tiff;
+    context.sourceIsTemporary = 1;
+    try {
+        return HandEachImage(context, tiff, maxImages, each, handed) && handed > 0;
+    } catch (const XException &) {
+        return false;
+    }
 }
 
 bool LoadSourcePDFImageRep(ImageConversionContext &context, const fs::path &url) {

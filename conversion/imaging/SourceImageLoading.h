@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -21,12 +22,17 @@
 std::shared_ptr<KitImage> ReadImageFile(const std::filesystem::path &url,
                                         size_t maxImages = std::numeric_limits<size_t>::max());
 
-// Reads the representations of the file (the first `maxImages` of them) into the context and takes the
-// first as the current one; sourceURL becomes the URL. A WebP file (by its extension or its signature) is
-// decoded into a temporary TIFF file first, which becomes the source and is deleted with the context. True
-// when an image with a current representation was read.
-bool LoadSourceImage(ImageConversionContext &context, const std::filesystem::path &url,
-                     size_t maxImages = std::numeric_limits<size_t>::max());
+// Reads the first image of the file into the context as its only and current representation, a WebP file
+// as ForEachSourceImage does; sourceURL becomes the URL. True when an image was read.
+bool LoadSourceImage(ImageConversionContext &context, const std::filesystem::path &url);
+// Decodes the file's images (the first `maxImages` of them) one at a time; a WebP file (by its extension
+// or its signature) is decoded into a temporary TIFF file first, which becomes the source (sourceURL) and
+// is deleted with the context. Each image becomes the context's only and current representation while
+// `each` runs, told whether another follows, and is released after it; `each` returns false to stop.
+// False when the file cannot be read, or when a decoding failed or `each` threw after images were handed
+// on.
+bool ForEachSourceImage(ImageConversionContext &context, const std::filesystem::path &url, size_t maxImages,
+                        const std::function<bool(bool more)> &each);
 // Reads a PDF file into pdfImageRep; false when it cannot be read and no representation was there.
 bool LoadSourcePDFImageRep(ImageConversionContext &context, const std::filesystem::path &url);
 // The first image of encoded bytes; false when none can be read.

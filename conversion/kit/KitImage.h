@@ -14,6 +14,9 @@ namespace poppler {
 class document;
 }
 
+// The size in points of a decoded image at its resolution (72 dots per inch where it has none).
+KitSize ImageSizeInPoints(const DecodedFileImage &image);
+
 // One image of a file, decoded: its pixels as stored with their resolution and EXIF orientation.
 class KitImageRep {
 public:
@@ -22,7 +25,7 @@ public:
     int32_t PixelWidth() const { return image.width; }
     int32_t PixelHeight() const { return image.height; }
     // The size in points at the image's resolution.
-    KitSize Size() const;
+    KitSize Size() const { return ImageSizeInPoints(image); }
     bool HasAlpha() const { return image.hasAlpha; }
 };
 

@@ -135,9 +135,10 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
         return;
     }
     ++context.imagesMade;
-    const fs::path url = GetUniqueFileURL(context.destinationFolder,
-                                          context.imageNamePrefix + std::to_string(context.imageCounter),
-                                          GetImageFileExtension(context.imageFormat), true);
+    // Written under its final name only once complete, replacing a file of that name.
+    const fs::path url = GetReplaceableFileURL(context.destinationFolder,
+                                               context.imageNamePrefix + std::to_string(context.imageCounter),
+                                               GetImageFileExtension(context.imageFormat));
     context.outputURL = url;
     std::vector<uint8_t> rgba;
     bool written = false;
@@ -148,8 +149,6 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
     }
     if (written)
         ++context.imagesWritten;
-    else
-        ReleaseFileClaim(url);
     ++context.imageCounter;
 }
 

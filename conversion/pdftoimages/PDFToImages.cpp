@@ -1,6 +1,7 @@
 #include "pdftoimages/PDFToImages.h"
 
 #include "FVUtil.h"
+#include "XException.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/ImageEmission.h"
 #include "imaging/UnitConversion.h"
@@ -22,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,9 +39,8 @@ constexpr int64_t kBigTIFFBytes = int64_t{3} << 30;
 struct PageJob {
     int64_t pageNumber;
     int64_t pageIndex;
-    fs::path outputURL;
-    // Whether the output name was claimed for this run, rather than taken from a file to replace.
-    bool claimed = false;
+    // The output's name without its extension.
+    std::string name;
 };
 
 // What the page jobs of one conversion share. Jobs only read it, except `failed`, which they only set.
@@ -49,6 +50,8 @@ struct PageLoop {
     ImageResizeOptions resizeOptions;
     double scale;
     int64_t pagesInRange;
+    fs::path folder;
+    std::string extension;
     TIFF *tiff = nullptr;
     std::atomic<bool> failed{false};
 };
@@ -137,7 +140,10 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
                                  loop.pagesInRange);
     if (loop.failed.load() || IsCancelled(context))
         return false;
-    return EmitImage(context, raster, job.outputURL);
+    // The output takes its name only once complete: replacing a file of that name, or a new one.
+    if (context.overwriteExisting)
+        return EmitImage(context, raster, GetReplaceableFileURL(loop.folder, job.name, loop.extension));
+    return EmitNewImageFile(context, raster, loop.folder, job.name, loop.extension);
 }
 
 void RasterizePDFPage(PageLoop &loop, const poppler::document &document, const PageJob &job) {
@@ -178,6 +184,18 @@ void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned wor
         threads.emplace_back(work);
     for (std::thread &thread : threads)
         thread.join();
+}
+
+// Opens the multi-page file: to replace a file of its name, or as a new file; false when it cannot be made.
+bool OpenOutput(XSafeOutputFile &output, const PageLoop &loop, const std::string &name) {
+    if (loop.context.overwriteExisting)
+        return output.TryOpen(GetReplaceableFileURL(loop.folder, name, loop.extension));
+    try {
+        output.OpenNew(loop.folder, name, loop.extension);
+        return true;
+    } catch (const XException &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -222,8 +240,9 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
         context.resolutionX = context.resolutionY;
     if (context.resolutionX == 0)
         context.resolutionX = context.resolutionY = 72;
-    PageLoop loop{context, resizeOutput, resize, std::max(context.resolutionX, context.resolutionY) / 72,
-                  last - first + 1};
+    PageLoop loop{
+        context,          resizeOutput,      resize, std::max(context.resolutionX, context.resolutionY) / 72,
+        last - first + 1, context.outputURL, {}};
 
     bool success = false;
     const std::string baseName =
@@ -231,17 +250,14 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
     if (first == last && context.imageFormat == kImageFormatMultiPageTIFF)
         context.imageFormat = kImageFormatTIFF;
     const bool multiPage = context.imageFormat == kImageFormatMultiPageTIFF;
-    const std::string extension = GetImageFileExtension(context.imageFormat);
-    const fs::path folder = context.outputURL;
+    loop.extension = GetImageFileExtension(context.imageFormat);
 
     unsigned workers = 1;
     if (context.useMultipleThreads)
         workers = std::max(std::thread::hardware_concurrency(), 2u) - 1;
 
     std::vector<PageJob> jobs;
-    std::unique_ptr<XSafeOutputFile> tiffFile;
-    fs::path tiffURL;
-    bool tiffClaimed = false;
+    XSafeOutputFile tiffFile;
     int64_t written = 0;
     for (int64_t p = first, i = 0; p <= last; ++p, ++i) {
         if (IsCancelled(context))
@@ -254,18 +270,12 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
                           static_cast<long long>(number));
             name += suffix;
         }
-        PageJob job{p, i, {}};
-        if (!multiPage || i == 0)
-            job.outputURL =
-                GetUniqueFileURL(folder, name, extension, context.overwriteExisting, &job.claimed);
+        PageJob job{p, i, name};
         if (multiPage) {
             if (i == 0) {
-                tiffURL = job.outputURL;
-                tiffClaimed = job.claimed;
-                tiffFile = std::make_unique<XSafeOutputFile>();
                 const int64_t pageBytes = static_cast<int64_t>(loop.scale * loop.scale * 612 * 792 * 4);
-                if (tiffFile->TryOpen(tiffURL))
-                    loop.tiff = OpenMultiPageTIFF(tiffFile->WritePath(),
+                if (OpenOutput(tiffFile, loop, name))
+                    loop.tiff = OpenMultiPageTIFF(tiffFile.WritePath(),
                                                   pageBytes > kBigTIFFBytes /
                                                                   std::max<int64_t>(loop.pagesInRange, 1));
                 if (!loop.tiff) {
@@ -285,20 +295,14 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
     if (multiPage) {
         if (loop.tiff)
             TIFFClose(loop.tiff);
-        if (written != loop.pagesInRange || !tiffFile->Commit())
+        if (written != loop.pagesInRange || !tiffFile.Commit())
             loop.failed.store(true);
-        if (loop.failed.load() && tiffClaimed)
-            ReleaseFileClaim(tiffURL);
     } else if (workers > 1 && jobs.size() > 1) {
         RunOnWorkers(loop, jobs, std::min<unsigned>(workers, static_cast<unsigned>(jobs.size())));
     } else {
         for (const PageJob &job : jobs)
             RasterizePDFPage(loop, context.pdfDocument->Document(), job);
     }
-    // Names claimed for pages that were not written.
-    for (const PageJob &job : jobs)
-        if (job.claimed)
-            ReleaseFileClaim(job.outputURL);
     if (loop.failed.load())
         context.succeeded = 0;
     return context.succeeded != 0;

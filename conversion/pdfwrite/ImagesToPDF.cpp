@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -201,14 +202,31 @@ bool AddImageFileToPDF(ImagesToPDFContext &context, const std::filesystem::path 
     if (angle)
         context.rotationAngle = *angle >= -270 && *angle <= 270 ? *angle : 0;
 
+    // Each image is decoded, put on its page and released before the next.
     ImageConversionContext imageContext;
     InitImageConversionContext(imageContext);
-    if (LoadSourceImage(imageContext, url)) {
-        ImageResizeOptions resizeOptions;
-        PrepareImagePageOptions(context, imageContext, resizeOptions);
-        ConvertImageWithResize(imageContext, resizeOptions);
-    }
+    ImageResizeOptions resizeOptions;
+    double width = 0;
+    double height = 0;
+    bool first = true;
+    const bool read = ForEachSourceImage(imageContext, url, SIZE_MAX, [&](bool) {
+        if (first) {
+            first = false;
+            PrepareImagePageOptions(context, imageContext, resizeOptions);
+            ResizeTarget(imageContext, resizeOptions, width, height);
+        } else {
+            PrepareNextRepresentation(imageContext, width, height, resizeOptions);
+        }
+        ConvertCurrentRepresentation(imageContext, resizeOptions, width, height);
+        return true;
+    });
     DestroyImageConversionContext(imageContext);
+    // A file that fails to decode after its first images gives no pages.
+    if (!read && context.pageIndex > pageIndex) {
+        document.RemovePages(pageIndex, context.pageIndex - pageIndex);
+        context.pageIndex = pageIndex;
+        context.pageAdded = 0;
+    }
 
     pageIndex = context.pageIndex;
     context.document = nullptr;

@@ -211,6 +211,15 @@ int64_t PDFAssembly::InsertPages(const std::shared_ptr<PDFSource> &source, int64
     return inserted;
 }
 
+void PDFAssembly::RemovePages(int64_t index, int64_t count) {
+    const std::vector<QPDFObjectHandle> pages = m_PDF->getAllPages();
+    const auto first = static_cast<size_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(pages.size())));
+    const auto end =
+        static_cast<size_t>(std::clamp<int64_t>(index + count, 0, static_cast<int64_t>(pages.size())));
+    for (size_t i = first; i < end; ++i)
+        m_PDF->removePage(pages[i]);
+}
+
 void PDFAssembly::SetPageBoxes(int64_t index, const PDFBox &mediaBox, const PDFBox &cropBox) {
     const std::vector<QPDFObjectHandle> &pages = m_PDF->getAllPages();
     if (index < 0 || index >= static_cast<int64_t>(pages.size()))

@@ -66,6 +66,8 @@ public:
     // when it is a multiple of 90 (the sum is kept within -359..359). The number of pages inserted.
     int64_t InsertPages(const std::shared_ptr<PDFSource> &source, int64_t index, int64_t rotation = 0,
                         const std::vector<bool> &keep = {});
+    // Removes `count` pages from `index` on (those that exist).
+    void RemovePages(int64_t index, int64_t count);
     void SetPageBoxes(int64_t index, const PDFBox &mediaBox, const PDFBox &cropBox);
     // Moves what the page draws by (dx, dy) points.
     void MovePageContent(int64_t index, double dx, double dy);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -203,7 +204,16 @@ bool ReadTiffPicture(const std::filesystem::path &path, const std::vector<uint8_
         return false;
     }
     try {
-        return ImportImage(DecodeTIFFImages(bytes.data(), bytes.size()).front(), picture, keepAlpha);
+        // Only the first directory is read.
+        const ImageDecodeLimits limits{.maxImages = 1};
+        DecodedFileImage first;
+        const DecodedImageSink keep = [&first](DecodedFileImage &&image, bool) {
+            first = std::move(image);
+            return false;
+        };
+        DecodedImageHandOver out(limits, keep, false);
+        DecodeTIFFImages(bytes.data(), bytes.size(), out);
+        return ImportImage(first, picture, keepAlpha);
     } catch (const XException &error) {
         if (error.code == kAllocationFailed)
             std::fprintf(stderr, "Error allocating TIFF RGBA memory!\n");

@@ -142,27 +142,30 @@ std::string ICOOfSharedPNG(const std::string &png, int count) {
     return ico + png;
 }
 
-void WriteOneStripTIFF(const std::filesystem::path &path, uint32_t side, bool rgba) {
+void WriteOneStripTIFF(const std::filesystem::path &path, uint32_t side, bool rgba, int pages) {
     TIFF *tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff)
         throw std::runtime_error("cannot write " + path.string());
     const uint16_t samples = rgba ? 4 : 1;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, rgba ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
-    if (rgba) {
-        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
     std::vector<uint8_t> row(size_t{side} * samples, 0);
     bool written = true;
-    for (uint32_t y = 0; y < side && written; ++y)
-        written = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+    for (int page = 0; page < pages && written; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, rgba ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+        if (rgba) {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        for (uint32_t y = 0; y < side && written; ++y)
+            written = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+        written = written && TIFFWriteDirectory(tiff) == 1;
+    }
     TIFFClose(tiff);
     if (!written)
         throw std::runtime_error("cannot write " + path.string());

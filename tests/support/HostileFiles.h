@@ -22,8 +22,9 @@ std::string SGIWithSharedRun(uint32_t side);
 std::string ICNSOfPNGs(const std::string &png, int count);
 // A Windows icon file of `count` directory entries that all point at one `png`.
 std::string ICOOfSharedPNG(const std::string &png, int count);
-// A one-strip Deflate TIFF of zeros `side` pixels a side: 8-bit RGBA with unassociated alpha, or 8-bit gray.
-void WriteOneStripTIFF(const std::filesystem::path &path, uint32_t side, bool rgba);
+// A TIFF of `pages` one-strip Deflate pages of zeros `side` pixels a side: 8-bit RGBA with unassociated
+// alpha, or 8-bit gray.
+void WriteOneStripTIFF(const std::filesystem::path &path, uint32_t side, bool rgba, int pages = 1);
 
 // A PDF file of the numbered objects given (object 1 the catalog) with its cross-reference table.
 std::string PDFFile(const std::vector<std::string> &objects);

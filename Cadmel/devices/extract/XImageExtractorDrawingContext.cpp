@@ -144,14 +144,8 @@ void XImageExtractorDrawingContext::WriteImage(const std::string &name, const XP
 
     const std::string fileName = MakeFileName();
     const std::optional<std::string> extension = GetFileExtension();
-    bool claimed = false;
-    const fs::path url =
-        GetUniqueFileURL(m_Folder, fileName, extension.value_or(std::string()), false, &claimed);
-    if (!SaveImage(raster, url, map.m_XResolution, map.m_YResolution)) {
-        if (claimed)
-            ReleaseFileClaim(url);
+    if (!SaveImage(raster, fileName, extension.value_or(std::string()), map.m_XResolution, map.m_YResolution))
         m_WriteFailed = true;
-    }
 }
 
 std::optional<std::string> XImageExtractorDrawingContext::GetFileExtension() const {
@@ -171,8 +165,9 @@ std::optional<std::string> XImageExtractorDrawingContext::GetFileExtension() con
     }
 }
 
-bool XImageExtractorDrawingContext::SaveImage(const ImageRaster &raster, const fs::path &url,
-                                              double xResolution, double yResolution) const {
+bool XImageExtractorDrawingContext::SaveImage(const ImageRaster &raster, std::string_view fileName,
+                                              std::string_view extension, double xResolution,
+                                              double yResolution) const {
     ImageProperties properties;
     if (m_Kind == kKindJPEG || m_Kind == kKindJPEG2000)
         properties.lossyQuality = m_Quality;
@@ -180,7 +175,8 @@ bool XImageExtractorDrawingContext::SaveImage(const ImageRaster &raster, const f
     properties.dpiHeight = yResolution;
     if (m_Kind == kKindTIFF)
         properties.tiffCompression = 5; // LZW
-    return WriteImageFile(url, TypeIdentifierOf(m_Kind), raster, properties);
+    return !WriteNewImageFile(m_Folder, fileName, extension, TypeIdentifierOf(m_Kind), raster, properties)
+                .empty();
 }
 
 std::string XImageExtractorDrawingContext::MakeFileName() {

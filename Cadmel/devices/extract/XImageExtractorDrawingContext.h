@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 class XPixelMap;
@@ -38,10 +39,11 @@ public:
     // The extension of the output kind from the "ImageExtension" resource; none for other kinds or when
     // the resource lacks it.
     std::optional<std::string> GetFileExtension() const;
-    // Encodes the raster into `url` in the output kind, with the resolution when both values are
-    // positive; false when the file could not be written, `url` then being left as it was.
-    bool SaveImage(const ImageRaster &raster, const std::filesystem::path &url, double xResolution,
-                   double yResolution) const;
+    // Encodes the raster in the output kind, with the resolution when both values are positive, into a new
+    // file of the folder named "fileName.extension", else "fileName N.extension" with the first N free: the
+    // name is taken only once the file is complete. False when the file could not be written.
+    bool SaveImage(const ImageRaster &raster, std::string_view fileName, std::string_view extension,
+                   double xResolution, double yResolution) const;
     // "<baseName>_Page<pageNumber>_<imageCounter>", then advances the counter.
     std::string MakeFileName();
 

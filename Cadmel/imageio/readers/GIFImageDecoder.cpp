@@ -44,8 +44,8 @@ int TransparentIndex(const GifByteType *extension) {
 // Frames read at most.
 constexpr size_t kMaxFrames = 4096;
 
-// The screen as a kept image: RGB, with alpha where any pixel is not opaque. A copy while the screen draws
-// further frames (counted in `budget`); the last image kept takes the screen's own buffer.
+// The screen as an image to hand on: RGB, with alpha where any pixel is not opaque. A copy while the screen
+// draws further frames (counted in `budget`); the last image takes the screen's own buffer.
 DecodedFileImage ScreenImage(std::vector<uint8_t> &screen, int32_t width, int32_t height, bool last,
                              ImageFileBudget &budget) {
     DecodedFileImage image;
@@ -75,15 +75,13 @@ DecodedFileImage ScreenImage(std::vector<uint8_t> &screen, int32_t width, int32_
 
 } // namespace
 
-std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t length,
-                                              const ImageDecodeLimits &limits) {
+void DecodeGIFImages(const uint8_t *bytes, size_t length, DecodedImageHandOver &out) {
     MemoryInput input{bytes, length, 0};
     int error = 0;
     const std::unique_ptr<GifFileType, GIFCloser> gif(DGifOpen(&input, ReadInput, &error));
     if (!gif)
         XThrow(kImageFileDamaged);
-    ImageFileBudget budget(limits.maxBytes);
-    std::vector<DecodedFileImage> images;
+    ImageFileBudget &budget = out.Budget();
     // The logical screen as RGBA, premultiplied; what the previous frame asked to restore afterwards.
     std::vector<uint8_t> screen;
     std::vector<uint8_t> restore;
@@ -92,12 +90,24 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
     int64_t screenBytes = 0;
     int disposal = 0;
     GifImageDesc previous{};
-    // The screen shows a frame not yet kept: copied when another frame follows, taken by the last one.
+    // The screen shows a frame not yet handed on: copied into `pending` when another frame starts, taken
+    // by the last one. The copy is handed on once that frame is drawn whole, or as the last image when
+    // it is damaged.
     bool shown = false;
-    const auto keepShown = [&](bool last) {
-        if (shown)
-            images.push_back(ScreenImage(screen, screenWidth, screenHeight, last, budget));
+    DecodedFileImage pending;
+    bool hasPending = false;
+    const auto keepShown = [&] {
+        if (shown) {
+            pending = ScreenImage(screen, screenWidth, screenHeight, false, budget);
+            hasPending = true;
+        }
         shown = false;
+    };
+    const auto handLast = [&] {
+        if (hasPending)
+            out.Hand(std::move(pending), false);
+        else if (shown)
+            out.Hand(ScreenImage(screen, screenWidth, screenHeight, true, budget), false);
     };
     for (;;) {
         // A damaged frame after the first ends the file.
@@ -110,8 +120,8 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
                     // A damaged tail after the first frame ends the file.
                     if (!shown)
                         XThrow(kImageFileDamaged);
-                    keepShown(true);
-                    return images;
+                    handLast();
+                    return;
                 }
                 if (record == EXTENSION_RECORD_TYPE) {
                     int code = 0;
@@ -131,14 +141,14 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
             if (record == TERMINATE_RECORD_TYPE) {
                 if (!shown)
                     XThrow(kImageFileDamaged);
-                keepShown(true);
-                return images;
+                handLast();
+                return;
             }
-            if (images.size() + (shown ? 1 : 0) >= kMaxFrames) {
-                keepShown(true);
-                return images;
+            if (out.Count() + (shown ? 1 : 0) >= kMaxFrames) {
+                handLast();
+                return;
             }
-            keepShown(false);
+            keepShown();
             if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
                 XThrow(kImageFileDamaged);
 
@@ -146,7 +156,7 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
             const ColorMapObject *colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
             if (!colors || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
                 XThrow(kImageFileDamaged);
-            if (images.empty() && screen.empty()) {
+            if (screen.empty()) {
                 // The logical screen holds the first frame; a screen smaller than it grows to it.
                 screenWidth = std::max(gif->SWidth, frame.Left + frame.Width);
                 screenHeight = std::max(gif->SHeight, frame.Top + frame.Height);
@@ -202,17 +212,23 @@ std::vector<DecodedFileImage> DecodeGIFImages(const uint8_t *bytes, size_t lengt
                     putRow(y);
             }
             shown = true;
-            if (images.size() + 1 >= limits.maxImages) {
-                keepShown(true);
-                return images;
+            if (hasPending) {
+                hasPending = false;
+                out.Hand(std::move(pending), true);
+                if (!out.Wants())
+                    return;
+            }
+            if (out.Count() + 1 >= out.Limits().maxImages) {
+                handLast();
+                return;
             }
             disposal = nextDisposal;
             previous = frame;
         } catch (const XException &failure) {
-            if (failure.code != kImageFileDamaged || (images.empty() && !shown))
+            if (failure.code != kImageFileDamaged || (out.Count() == 0 && !hasPending && !shown))
                 throw;
-            keepShown(true);
-            return images;
+            handLast();
+            return;
         }
     }
 }

@@ -110,10 +110,51 @@ DecodedFileImage DecodeARGB(const Entry &entry, int32_t side) {
     return FromPlanes(side, planes.data() + pixels, planes.data());
 }
 
+// How an entry holds its image; None for an entry that holds none.
+enum class EntryImage { None, PNG, JPEG2000, Classic, ARGB };
+
+EntryImage ImageOfEntry(const Entry &entry) {
+    const ImageFileKind kind = DetectImageFileKind(entry.data, entry.length);
+    if (kind == ImageFileKind::PNG)
+        return EntryImage::PNG;
+    if (kind == ImageFileKind::JPEG2000)
+        return EntryImage::JPEG2000;
+    for (const ClassicType &type : kClassicTypes)
+        if (std::memcmp(entry.type, type.type, 4) == 0)
+            return EntryImage::Classic;
+    if (StartsWith(entry, "ARGB", 4))
+        for (const ARGBType &type : kARGBTypes)
+            if (std::memcmp(entry.type, type.type, 4) == 0)
+                return EntryImage::ARGB;
+    return EntryImage::None;
+}
+
+// The image of an entry that holds one; a PNG is checked against the budget before it is decoded.
+DecodedFileImage DecodeEntry(const Entry &entry, EntryImage how, const uint8_t *const masks[],
+                             const ImageFileBudget &budget) {
+    switch (how) {
+    case EntryImage::PNG:
+        budget.CheckRoom(PNGDecodedBytes(entry.data, entry.length));
+        return DecodePNGImage(entry.data, entry.length);
+    case EntryImage::JPEG2000:
+        return DecodeJPEG2000Image(entry.data, entry.length);
+    case EntryImage::Classic:
+        for (size_t i = 0; i < std::size(kClassicTypes); ++i)
+            if (std::memcmp(entry.type, kClassicTypes[i].type, 4) == 0)
+                return DecodeClassic(entry, kClassicTypes[i], masks[i]);
+        break;
+    default:
+        for (const ARGBType &type : kARGBTypes)
+            if (std::memcmp(entry.type, type.type, 4) == 0)
+                return DecodeARGB(entry, type.side);
+        break;
+    }
+    XThrow(kImageFileDamaged);
+}
+
 } // namespace
 
-std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t length,
-                                               const ImageDecodeLimits &limits) {
+void DecodeICNSImages(const uint8_t *bytes, size_t length, DecodedImageHandOver &out) {
     const std::vector<Entry> entries = ReadEntries(bytes, length);
     // The mask of each classic size, wherever it stands.
     const uint8_t *masks[std::size(kClassicTypes)] = {};
@@ -122,35 +163,15 @@ std::vector<DecodedFileImage> DecodeICNSImages(const uint8_t *bytes, size_t leng
             if (std::memcmp(entry.type, kClassicTypes[i].mask, 4) == 0 &&
                 entry.length == static_cast<size_t>(kClassicTypes[i].side * kClassicTypes[i].side))
                 masks[i] = entry.data;
-    std::vector<DecodedFileImage> images;
-    // All entries together stay within the budget of one raster.
-    ImageFileBudget budget(limits.maxBytes);
-    const auto add = [&](DecodedFileImage image) {
-        budget.Add(static_cast<int64_t>(image.samples.size()));
-        images.push_back(std::move(image));
-    };
-    for (const Entry &entry : entries) {
-        if (images.size() >= limits.maxImages)
-            break;
-        const ImageFileKind kind = DetectImageFileKind(entry.data, entry.length);
-        if (kind == ImageFileKind::PNG) {
-            budget.CheckRoom(PNGDecodedBytes(entry.data, entry.length));
-            add(DecodePNGImage(entry.data, entry.length));
-            continue;
-        }
-        if (kind == ImageFileKind::JPEG2000) {
-            add(DecodeJPEG2000Image(entry.data, entry.length));
-            continue;
-        }
-        for (size_t i = 0; i < std::size(kClassicTypes); ++i)
-            if (std::memcmp(entry.type, kClassicTypes[i].type, 4) == 0)
-                add(DecodeClassic(entry, kClassicTypes[i], masks[i]));
-        if (StartsWith(entry, "ARGB", 4))
-            for (const ARGBType &type : kARGBTypes)
-                if (std::memcmp(entry.type, type.type, 4) == 0)
-                    add(DecodeARGB(entry, type.side));
-    }
+    std::vector<std::pair<const Entry *, EntryImage>> images;
+    for (const Entry &entry : entries)
+        if (const EntryImage how = ImageOfEntry(entry); how != EntryImage::None)
+            images.emplace_back(&entry, how);
     if (images.empty())
         XThrow(kImageFileDamaged);
-    return images;
+    for (size_t i = 0; i < images.size() && out.Wants(); ++i) {
+        DecodedFileImage image = DecodeEntry(*images[i].first, images[i].second, masks, out.Budget());
+        out.Budget().Add(static_cast<int64_t>(image.samples.size()));
+        out.Hand(std::move(image), i + 1 < images.size());
+    }
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,15 +177,13 @@ void ReadRGBA(TIFF *tiff, DecodedFileImage &image, ImageFileBudget &budget) {
 
 } // namespace
 
-std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t length,
-                                               const ImageDecodeLimits &limits) {
+void DecodeTIFFImages(const uint8_t *bytes, size_t length, DecodedImageHandOver &out) {
     TIFFMemoryFile file{bytes, length, 0};
     const TIFFHandle tiff = OpenTIFFInMemory(file);
     if (!tiff)
         XThrow(kImageFileDamaged);
-    std::vector<DecodedFileImage> images;
-    ImageFileBudget budget(limits.maxBytes);
-    do {
+    bool more = true;
+    while (more) {
         DecodedFileImage image;
         uint32_t width = 0;
         uint32_t height = 0;
@@ -199,10 +198,12 @@ std::vector<DecodedFileImage> DecodeTIFFImages(const uint8_t *bytes, size_t leng
         TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
         image.bitsPerComponent = bits;
         ReadResolution(tiff.get(), image);
-        if (!ReadCMYK(tiff.get(), image, budget) && !ReadRows(tiff.get(), image, budget))
-            ReadRGBA(tiff.get(), image, budget);
-        images.push_back(std::move(image));
-    } while (images.size() < kMaxDirectories && images.size() < limits.maxImages &&
-             TIFFReadDirectory(tiff.get()));
-    return images;
+        if (!ReadCMYK(tiff.get(), image, out.Budget()) && !ReadRows(tiff.get(), image, out.Budget()))
+            ReadRGBA(tiff.get(), image, out.Budget());
+        // The next directory is read before this image is handed on: one that cannot be read ends the file.
+        more = out.Count() + 1 < kMaxDirectories && out.Count() + 1 < out.Limits().maxImages &&
+               TIFFReadDirectory(tiff.get());
+        out.Hand(std::move(image), more);
+        more = more && out.Wants();
+    }
 }

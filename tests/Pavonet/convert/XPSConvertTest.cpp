@@ -683,11 +683,16 @@ TEST(ConvertXPSFile, AnEarlierFileSurvivesAConversionThatCannotBeWritten) {
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(3));
     WriteFileBytes(folder.File("out.pdf"), "earlier");
-    // Room for the first bytes of the PDF only, as on a full disk.
-    EXPECT_FALSE(ConversionFixtures::ConvertWithFileSizeLimit(
-        Settings(folder.File("in.xps"), folder.File("out.pdf")), 200));
-    EXPECT_EQ(ReadFileBytes(folder.File("out.pdf")), "earlier");
-    EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), (std::vector<std::string>{"in.xps", "out.pdf"}));
+    for (const bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.useCoreGraphicsPDF = coreGraphics;
+        // Room for the first bytes of the PDF only, as on a full disk.
+        EXPECT_FALSE(ConversionFixtures::ConvertWithFileSizeLimit(settings, 200));
+        EXPECT_EQ(ReadFileBytes(folder.File("out.pdf")), "earlier");
+        EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()),
+                  (std::vector<std::string>{"in.xps", "out.pdf"}));
+    }
 }
 
 TEST(ConvertXPSFile, ADeviceDestinationIsWrittenInPlaceAndNeverRemoved) {
@@ -696,13 +701,17 @@ TEST(ConvertXPSFile, ADeviceDestinationIsWrittenInPlaceAndNeverRemoved) {
         GTEST_SKIP() << "no /dev/full";
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(2));
-    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), "/dev/full");
-    EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
-    struct stat after {};
-    ASSERT_EQ(::stat("/dev/full", &after), 0);
-    EXPECT_TRUE(S_ISCHR(after.st_mode));
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
-    EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), std::vector<std::string>{"in.xps"});
+    for (const bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), "/dev/full");
+        settings.useCoreGraphicsPDF = coreGraphics;
+        EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
+        struct stat after {};
+        ASSERT_EQ(::stat("/dev/full", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), std::vector<std::string>{"in.xps"});
+    }
 }
 
 TEST(ConvertXPSFile, ARangeWhoseFirstPageCannotBeLoadedFailsAndLeavesTheDestination) {

@@ -39,9 +39,10 @@ struct SizeCase {
     const char *expected;
 };
 
-TEST(ConvertImageFile, DecodesOnlyTheImageItConverts) {
-    // Files whose images together exceed what one file may decode; the first alone converts, here with
-    // its one white pixel (the frame) or transparent (the icon entries).
+TEST(ConvertImageFile, DecodesOnlyTheImageItConvertsAndChangeImageFormatOneImageAtATime) {
+    // Files whose images together exceed what one file may decode at once; the first alone converts, here
+    // with its one white pixel (the frame) or transparent (the icon entries). Changing the format decodes,
+    // writes and releases each image before the next and gives them all.
     const ScratchFolder folder;
     const std::string png = ZeroPNG(1024, 1024, true);
     const struct {
@@ -61,6 +62,16 @@ TEST(ConvertImageFile, DecodesOnlyTheImageItConverts) {
         ASSERT_TRUE(ConvertImageFile(&conversion));
         EXPECT_EQ(Identify(output, "%w %h"), "1024 1024");
         EXPECT_EQ(Identify(output, "%[fx:round(255*p{0,0}.a)]"), c.corner);
+
+        fs::remove(output);
+        ASSERT_TRUE(ChangeImageFormat(&conversion));
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(FileNames(folder / "out").size(), 257u);
+        for (const char *name : {"out.png", "out 256.png"}) {
+            EXPECT_EQ(Identify(folder / "out" / name, "%w %h"), "1024 1024") << name;
+            EXPECT_EQ(Identify(folder / "out" / name, "%[fx:round(255*p{0,0}.a)]"), c.corner) << name;
+        }
+        fs::remove_all(folder / "out");
     }
 }
 
@@ -420,6 +431,20 @@ TEST(ChangeImageFormat, MultiPageTIFFGivesAFolderOfFilesOrOneMultiPagePDF) {
     const size_t pages = info.find("Pages:");
     ASSERT_NE(pages, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(pages + 6)), 3) << info;
+}
+
+TEST(ChangeImageFormat, ASourceDamagedAfterItsFirstImageLeavesNothing) {
+    const ScratchFolder folder;
+    // The second entry runs past the end of the file.
+    std::string icon = ICOOfSharedPNG(ZeroPNG(8, 8, true), 2);
+    icon.replace(6 + 16 + 8, 4, "\xff\xff\xff\x7f", 4);
+    WriteFileBytes(folder / "damaged.ico", Bytes(icon.begin(), icon.end()));
+    for (const int32_t format : {kImageFormatPNG, kImageFormatPDF}) {
+        const fs::path output = folder / (format == kImageFormatPNG ? "out.png" : "out.pdf");
+        ImageConversion conversion = Conversion(folder / "damaged.ico", output, format);
+        EXPECT_FALSE(ChangeImageFormat(&conversion)) << format;
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"damaged.ico"}) << format;
+    }
 }
 
 TEST(ChangeImageFormat, ResolutionIsSetOrKeptAndMetadataCopiedWhenAsked) {

@@ -1,5 +1,6 @@
 #include "pdftoimages/PDFImageExtraction.h"
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "HostileFiles.h"
 #include "ImageFixtures.h"
 #include "ScratchFolder.h"
@@ -396,6 +397,24 @@ TEST(PDFImageExtraction, InlineImagesFormsAndNamesOfEveryPage) {
     EXPECT_EQ(pixels[1], (std::vector<uint8_t>{34, 34, 34}));
     EXPECT_EQ(pixels[2], (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
     EXPECT_EQ(pixels[3], (std::vector<uint8_t>{51, 51, 51}));
+}
+
+TEST(PDFImageExtraction, ImagesTakeTheirNamesOnlyOnceWholeReplacingOldFiles) {
+    ScratchFolder folder;
+    TestPDF pdf;
+    pdf.AddPage({{"/A", pdf.Image("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x11")},
+                 {"/B", pdf.Image("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x22")}},
+                "");
+    pdf.Write(folder / "in.pdf");
+    fs::create_directory(folder / "out");
+    std::ofstream(folder / "out" / "doc_Page1_1.png") << "old";
+    FolderCreations created(folder / "out");
+    ImageConversion conversion = Conversion(folder / "in.pdf", folder / "out");
+    ASSERT_TRUE(ExtractImagesFromPDF(&conversion));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"doc_Page1_1.png", "doc_Page1_2.png"}));
+    EXPECT_EQ(Pixels(folder / "out" / "doc_Page1_1.png"), (std::vector<uint8_t>{17, 17, 17}));
+    EXPECT_EQ(Pixels(folder / "out" / "doc_Page1_2.png"), (std::vector<uint8_t>{34, 34, 34}));
 }
 
 TEST(PDFImageExtraction, PageRangePasswordProgressAndCancel) {

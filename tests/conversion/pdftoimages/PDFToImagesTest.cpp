@@ -1,6 +1,7 @@
 #include "pdftoimages/PDFToImagesFixtures.h"
 
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "PDFRaster.h"
 #include "imaging/ImageEmission.h"
 #include "kit/ImageFormats.h"
@@ -356,6 +357,34 @@ TEST_F(PDFToImagesTest, UnreadableLockedOrUnwritableInputsFailWithoutFiles) {
         conversion.options.password = c.password;
         EXPECT_EQ(ConvertIntoEmptyOutput(conversion), c.converts) << c.source << " " << c.folder;
         EXPECT_EQ(FileNames(m_Out).size(), c.converts ? 1u : 0u) << c.source;
+    }
+}
+
+TEST_F(PDFToImagesTest, OutputsTakeTheirNamesOnlyOnceWhole) {
+    // Whether replacing or not, no file appears under a final name before it is complete: names are
+    // taken by renaming finished files, never claimed with empty ones.
+    const fs::path three = m_Folder / "three.pdf";
+    MakeCairoPDF(three, 3);
+    struct Case {
+        int32_t code;
+        bool overwrite;
+        std::vector<std::string> names;
+    };
+    for (const Case &c :
+         {Case{kImageFormatPNG, false, {"three-1.png", "three-2 1.png", "three-2.png", "three-3.png"}},
+          Case{kImageFormatPNG, true, {"three-1.png", "three-2.png", "three-3.png"}},
+          Case{kImageFormatMultiPageTIFF, false, {"three-2.png", "three.tiff"}},
+          Case{kImageFormatMultiPageTIFF, true, {"three-2.png", "three.tiff"}}}) {
+        SCOPED_TRACE(testing::Message() << c.code << (c.overwrite ? " replacing" : " new"));
+        EmptyOutput();
+        std::ofstream(m_Out / "three-2.png") << "old";
+        ImageConversion conversion = Conversion(three, m_Out, c.code, 20);
+        conversion.overwriteExisting = c.overwrite;
+        FolderCreations created(m_Out);
+        ASSERT_TRUE(ConvertPDFToImages(&conversion));
+        EXPECT_EQ(created.Visible(), std::vector<std::string>{});
+        EXPECT_EQ(FileNames(m_Out), c.names);
+        EXPECT_EQ(ReadFileBytes(m_Out / "three-2.png") == "old", c.code != kImageFormatPNG || !c.overwrite);
     }
 }
 

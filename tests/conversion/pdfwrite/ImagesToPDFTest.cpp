@@ -3,6 +3,7 @@
 #include "pdfwrite/ImagesToPDF.h"
 
 #include "FileBytes.h"
+#include "HostileFiles.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "ScratchFolder.h"
@@ -113,6 +114,27 @@ TEST(ImagesToPDF, MultiPageTIFFInSeparateModeGivesOnePDFNamedAfterIt) {
     const Raster third = Raster::Render(pdf.string(), 3);
     ASSERT_GT(third.Width(), 0);
     EXPECT_EQ(third.At(third.Width() / 2, third.Height() / 2), (RGB{0, 0, 255}));
+}
+
+TEST(ImagesToPDF, EveryImageOfAFileIsAPageInOrderUnlessTheFileFailsToDecode) {
+    ScratchFolder folder;
+    const fs::path gif = MakeImage(folder / "frames.gif", "-size 16x8 xc:red xc:lime xc:blue");
+    // The second of two icon entries runs past the end of the file: the file gives no pages.
+    std::string icon = ICOOfSharedPNG(ZeroPNG(8, 8, true), 2);
+    icon.replace(6 + 16 + 8, 4, "\xff\xff\xff\x7f", 4);
+    WriteFileBytes(folder / "damaged.ico", icon);
+    const fs::path first = MakeHalves(folder / "first.png", 40, 20);
+    const fs::path pdf = folder / "all.pdf";
+    const ImagesToPDFConversionOptions options = Options({first, folder / "damaged.ico", gif}, pdf, true);
+    ASSERT_TRUE(ConvertImagesToPDF(&options));
+    EXPECT_TRUE(QpdfCheckIsClean(pdf.string()));
+    EXPECT_EQ(PageSizes(pdf), "40 x 20|16 x 8|16 x 8|16 x 8");
+    for (const auto &[page, colour] :
+         {std::pair{2, RGB{255, 0, 0}}, {3, RGB{0, 255, 0}}, {4, RGB{0, 0, 255}}}) {
+        const Raster raster = Raster::Render(pdf.string(), page);
+        ASSERT_GT(raster.Width(), 0);
+        EXPECT_EQ(raster.At(raster.Width() / 2, raster.Height() / 2), colour) << page;
+    }
 }
 
 TEST(ImagesToPDF, SameBaseNamesInSeparateModeGetNumberedFiles) {

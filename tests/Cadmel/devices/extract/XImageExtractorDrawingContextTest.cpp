@@ -1,4 +1,5 @@
 #include "extract/XImageExtractorDrawingContext.h"
+#include "FolderCreations.h"
 #include "ImageFileReaders.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
@@ -316,7 +317,10 @@ TEST(XImageExtractorDrawingContext, TakenNamesGetANumberAndStayUntouched) {
     XImageExtractorDrawingContext device(folder.Path(), "Report", 0.8, Kind::kKindPNG, 0);
     device.m_PageNumber = 4;
     ImagePtr image = OpaqueImage("/Resources/a.png", 3, 2);
+    // The free name is taken by the finished file, never claimed with an empty one first.
+    FolderCreations created(folder.Path());
     Draw(device, *image);
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
 
     EXPECT_EQ(Names(folder),
               (std::set<std::string>{"Report_Page4_1.png", "Report_Page4_1 1.png", "Report_Page4_1 2.png"}));

@@ -165,27 +165,48 @@ TEST(ImageDecoder, LimitsBoundTheImagesAndWhatTheReaderHoldsAtOnce) {
     const std::string png = ZeroPNG(8, 8, true);
     // Three frames of a 16 x 16 screen, each kept with alpha (1 KiB); the last keeps the screen itself.
     const std::string gif = GIFOfPixelFrames(16, 16, 3);
+    // Handed on one at a time, the reader holds one image (a frame beside the screen).
     const struct {
         const char *name;
         std::string file;
         int64_t bytesOfThree;
+        int64_t bytesAtOnce;
     } cases[] = {
-        {"GIF", gif, 3 * 1024},
-        {"TIFF", tiffBytes, 3 * 8 * 8 * 3},
-        {"ICO", ICOOfSharedPNG(png, 3), 3 * 8 * 8 * 4},
-        {"icns", ICNSOfPNGs(png, 3), 3 * 8 * 8 * 4},
+        {"GIF", gif, 3 * 1024, 2 * 1024},
+        {"TIFF", tiffBytes, 3 * 8 * 8 * 3, 8 * 8 * 3},
+        {"ICO", ICOOfSharedPNG(png, 3), 3 * 8 * 8 * 4, 8 * 8 * 4},
+        {"icns", ICNSOfPNGs(png, 3), 3 * 8 * 8 * 4, 8 * 8 * 4},
+    };
+    // The `more` flags DecodeImageFileEach hands with each image, as "+" and "-"; `stopAfter` images taken.
+    const auto handed = [](const std::string &file, const ImageDecodeLimits &limits, size_t stopAfter = 9) {
+        std::string flags;
+        DecodeImageFileEach(reinterpret_cast<const uint8_t *>(file.data()), file.size(), limits,
+                            [&](DecodedFileImage &&image, bool more) {
+                                EXPECT_GT(image.width, 0);
+                                flags += more ? "+" : "-";
+                                return flags.size() < stopAfter;
+                            });
+        return flags;
     };
     for (const auto &c : cases) {
         const auto *data = reinterpret_cast<const uint8_t *>(c.file.data());
         EXPECT_EQ(DecodeImageFile(data, c.file.size()).size(), 3u) << c.name;
         EXPECT_EQ(DecodeImageFile(data, c.file.size(), {.maxImages = 2}).size(), 2u) << c.name;
         EXPECT_EQ(DecodeImageFile(data, c.file.size(), {.maxBytes = c.bytesOfThree}).size(), 3u) << c.name;
-        try {
-            DecodeImageFile(data, c.file.size(), {.maxBytes = c.bytesOfThree - 1});
-            ADD_FAILURE() << c.name << " decoded beyond its limit";
-        } catch (const XException &error) {
-            EXPECT_EQ(error.code, kAllocationFailed) << c.name;
+        for (const int64_t beyond : {c.bytesOfThree - 1, c.bytesAtOnce - 1}) {
+            try {
+                if (beyond == c.bytesOfThree - 1)
+                    DecodeImageFile(data, c.file.size(), {.maxBytes = beyond});
+                else
+                    handed(c.file, {.maxBytes = beyond});
+                ADD_FAILURE() << c.name << " decoded beyond its limit";
+            } catch (const XException &error) {
+                EXPECT_EQ(error.code, kAllocationFailed) << c.name;
+            }
         }
+        EXPECT_EQ(handed(c.file, {.maxBytes = c.bytesAtOnce}), "++-") << c.name;
+        EXPECT_EQ(handed(c.file, {.maxImages = 2}), "+-") << c.name;
+        EXPECT_EQ(handed(c.file, {}, 1), "+") << c.name;
     }
     // The second frame asks for the screen before it back: a second screen is held until the third is drawn.
     std::string restoring = gif;
