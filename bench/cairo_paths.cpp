@@ -81,6 +81,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     SetProgramMallocThresholds();
+    LeaveCairoPDFStreamsToOurWriter();
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<XCairoPDFSurface> pdf =
         XCairoPDFSurface::Create(argv[1], PathDocument::kPageWidth, PathDocument::kPageHeight);

@@ -41,6 +41,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    LeaveCairoPDFStreamsToOurWriter();
     PermitCairoFontCacheReset();
     XPStoPDFConversionSettings settings = ViewingSettings();
     const auto option = [&settings](std::string_view name, HarnessArguments &values) {

@@ -2,6 +2,8 @@
 
 #include "cairo/XCairoSupport.h"
 
+#include <utility>
+
 #include <cairo-pdf.h>
 
 namespace {
@@ -15,7 +17,10 @@ bool IsUsableBox(const XRect &box) {
 std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox) {
     if (!path || !IsUsableBox(mediaBox))
         return nullptr;
-    cairo_surface_t *surface = cairo_pdf_surface_create(path, mediaBox.Width(), mediaBox.Height());
+    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path);
+    if (!file)
+        return nullptr;
+    cairo_surface_t *surface = file->CreateSurface(mediaBox.Width(), mediaBox.Height());
     cairo_t *cairo = cairo_create(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
@@ -23,12 +28,13 @@ std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRe
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(surface, cairo, mediaBox));
+    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(std::move(file), surface, cairo, mediaBox));
 }
 
-XCGPDFContext::XCGPDFContext(cairo_surface_t *surface, cairo_t *cairo, const XRect &mediaBox)
-    : XCGContext(cairo, mediaBox.Width(), mediaBox.Height()), m_Surface(surface), m_Cairo(cairo),
-      m_DefaultBox(mediaBox) {}
+XCGPDFContext::XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
+                             const XRect &mediaBox)
+    : XCGContext(cairo, mediaBox.Width(), mediaBox.Height()), m_File(std::move(file)), m_Surface(surface),
+      m_Cairo(cairo), m_DefaultBox(mediaBox) {}
 
 XCGPDFContext::~XCGPDFContext() {
     Close();
@@ -63,6 +69,8 @@ bool XCGPDFContext::Close() {
     cairo_surface_finish(m_Surface);
     m_Closed = true;
     m_Result = cairo_status(m_Cairo) == CAIRO_STATUS_SUCCESS &&
-               cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS;
+               cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
+    if (!m_File->Close())
+        m_Result = false;
     return m_Result;
 }

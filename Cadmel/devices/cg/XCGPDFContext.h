@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cg/XCGContext.h"
+#include "pdf/XCairoPDFFile.h"
 
 #include <cairo.h>
 
@@ -26,8 +27,10 @@ public:
     bool Close();
 
 private:
-    XCGPDFContext(cairo_surface_t *surface, cairo_t *cairo, const XRect &mediaBox);
+    XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
+                  const XRect &mediaBox);
 
+    std::unique_ptr<XCairoPDFFile> m_File;
     cairo_surface_t *m_Surface;
     cairo_t *m_Cairo;
     XRect m_DefaultBox;
