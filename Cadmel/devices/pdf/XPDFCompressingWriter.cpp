@@ -16,6 +16,8 @@ constexpr int64_t kMaxObjectNumber = 8388607;
 constexpr size_t kSmallStream = 64 * 1024;
 // Bytes passed through are handed on in pieces of about this size.
 constexpr size_t kLiteralPiece = 256 * 1024;
+// Bytes received before the parse goes on where it waited for more.
+constexpr size_t kParseBatch = 4096;
 // Longest "N G obj" line and longest text between a stream's data and its "endobj".
 constexpr size_t kMaxObjectHeader = 64;
 constexpr size_t kMaxStreamEnd = 64;
@@ -105,7 +107,9 @@ void XPDFCompressingWriter::Write(std::string_view bytes) {
         XThrow(kPDFOutputUnrecognised);
     try {
         m_In.append(bytes);
-        Parse();
+        // cairo writes a few bytes at a time: the parse waits for a batch of them.
+        if (m_In.size() >= m_ParseAt)
+            Parse();
     } catch (...) {
         m_Failed = true;
         throw;
@@ -113,9 +117,12 @@ void XPDFCompressingWriter::Write(std::string_view bytes) {
 }
 
 void XPDFCompressingWriter::Finish() {
-    if (m_Failed || m_State != State::kTail)
-        Fail(kPDFOutputUnrecognised);
+    if (m_Failed)
+        XThrow(kPDFOutputUnrecognised);
     try {
+        Parse();
+        if (m_State != State::kTail)
+            Fail(kPDFOutputUnrecognised);
         FlushLiteral();
         m_Pipeline->Drain();
         WriteTable();
@@ -143,8 +150,10 @@ void XPDFCompressingWriter::Parse() {
         case State::kTail:
             break;
         }
-        if (step == Step::kMore)
+        if (step == Step::kMore) {
+            m_ParseAt = m_In.size() + kParseBatch;
             return;
+        }
     }
 }
 

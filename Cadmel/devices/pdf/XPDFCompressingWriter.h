@@ -71,8 +71,9 @@ private:
     // Bytes received and not yet consumed, and the input offset of their first.
     std::string m_In;
     int64_t m_InBase = 0;
-    // Where the parse of the held object goes on.
+    // Where the parse of the held object goes on, and the size of the held bytes at which it does.
     size_t m_Scan = 0;
+    size_t m_ParseAt = 0;
     // The object held: its number, where its body starts, its stream's dictionary and data, and the
     // length object (0: the length is direct).
     int32_t m_Number = 0;
