@@ -248,8 +248,16 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseBody() {
                     return Step::kMore;
                 i = close + 1;
             }
-        } else if (c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/') {
+        } else if (c == '>' || c == '[' || c == ']' || c == '{' || c == '}') {
             ++i;
+        } else if (c == '/') {
+            // A name, which may spell a keyword.
+            size_t end = i + 1;
+            while (end < text.size() && !IsPDFWhite(text[end]) && !IsPDFDelimiter(text[end]))
+                ++end;
+            if (end >= text.size())
+                return Step::kMore;
+            i = end;
         } else if (c == ')') {
             Fail(kPDFOutputUnrecognised);
         } else {

@@ -64,7 +64,7 @@ std::string SamplePDF() {
             {8, "   " + std::to_string(filtered.size()) + "\n"},
             {3, "<< /Type /Page % 1 endobj stream\n   /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R\n"
                 "   /Resources << /XObject << /x6 6 0 R /x7 7 0 R >> >>\n>>\n"},
-            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /endobj /stream >>\n"},
             {9, "<< /Title (stream \\) endobj (nested) endstream) /Subject <656e646f626a> >>\n"},
             {1, "<< /Type /Catalog /Pages 2 0 R >>\n"},
         },
