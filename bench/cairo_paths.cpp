@@ -2,7 +2,7 @@
 // cairo calls the conversion's drawing device makes for that document: the PDF surface's pages, the page
 // clip, then for every path a saved state, the matrix, the path, the fill rule, the colour and the fill.
 // The floor for the conversion's time; prints the page count, the wall time and the peak memory. Sets the
-// malloc thresholds of the application.
+// malloc thresholds of the application and CAIRO_DEBUG_PDF, as the application does.
 //
 // cairo_paths OUTPUT
 
