@@ -24,3 +24,5 @@ find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+# Compression of the PDF streams cairo leaves uncompressed.
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)

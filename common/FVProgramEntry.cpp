@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <malloc.h>
 
 namespace {
@@ -18,6 +19,10 @@ bool SetProgramMallocThresholds() {
     const bool trim = mallopt(M_TRIM_THRESHOLD, static_cast<int>(kProgramMallocTrimThreshold)) == 1;
     const bool mapped = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kProgramMallocMmapThreshold)) == 1;
     return trim && mapped;
+}
+
+void LeaveCairoPDFStreamsToOurWriter() {
+    ::setenv("CAIRO_DEBUG_PDF", "1", 1);
 }
 
 void CatchStopSignals() {

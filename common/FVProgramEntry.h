@@ -14,6 +14,10 @@ inline constexpr std::size_t kProgramMallocMmapThreshold = std::size_t(32) << 20
 // Sets both malloc thresholds; false when glibc refused one.
 bool SetProgramMallocThresholds();
 
+// Sets CAIRO_DEBUG_PDF: cairo then leaves the streams of page contents, groups and patterns uncompressed,
+// and our PDF writer compresses them (faster, and beside cairo's thread). Call before any thread starts.
+void LeaveCairoPDFStreamsToOurWriter();
+
 // SIGINT and SIGTERM alike only raise a flag that the program polls to cancel its work and end the normal
 // way, so its temporary files go with it; a second signal of the same kind ends the process at once. May be
 // called again, e.g. after a library has reset the handlers.

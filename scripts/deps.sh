@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev
-    zlib1g-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
+    zlib1g-dev libdeflate-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
     libjpeg62-turbo-dev libtiff-dev libjxr-dev libopenjp2-7-dev libplist-dev
     libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libpoppler-glib-dev libexiv2-dev libqpdf-dev
     nlohmann-json3-dev

@@ -14,6 +14,7 @@
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    LeaveCairoPDFStreamsToOurWriter();
 
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folivo"));

@@ -2,6 +2,8 @@
 
 #include "cairo/XCairoSupport.h"
 
+#include <utility>
+
 #include <cairo-pdf.h>
 
 namespace {
@@ -10,35 +12,28 @@ bool IsUsableBox(const XRect &box) {
     return box.Width() > 0 && box.Height() > 0 && IsCairoValue(box.Width()) && IsCairoValue(box.Height());
 }
 
-cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsigned int length) {
-    return std::fwrite(data, 1, length, static_cast<std::FILE *>(closure)) == length
-               ? CAIRO_STATUS_SUCCESS
-               : CAIRO_STATUS_WRITE_ERROR;
-}
-
 } // namespace
 
 std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox) {
     if (!path || !IsUsableBox(mediaBox))
         return nullptr;
-    std::FILE *file = std::fopen(path, "wbe");
+    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path);
     if (!file)
         return nullptr;
-    cairo_surface_t *surface =
-        cairo_pdf_surface_create_for_stream(WriteToFile, file, mediaBox.Width(), mediaBox.Height());
+    cairo_surface_t *surface = file->CreateSurface(mediaBox.Width(), mediaBox.Height());
     cairo_t *cairo = cairo_create(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cairo);
         cairo_surface_destroy(surface);
-        std::fclose(file);
         return nullptr;
     }
-    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(file, surface, cairo, mediaBox));
+    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(std::move(file), surface, cairo, mediaBox));
 }
 
-XCGPDFContext::XCGPDFContext(std::FILE *file, cairo_surface_t *surface, cairo_t *cairo, const XRect &mediaBox)
-    : XCGContext(cairo, mediaBox.Width(), mediaBox.Height()), m_File(file), m_Surface(surface),
+XCGPDFContext::XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
+                             const XRect &mediaBox)
+    : XCGContext(cairo, mediaBox.Width(), mediaBox.Height()), m_File(std::move(file)), m_Surface(surface),
       m_Cairo(cairo), m_DefaultBox(mediaBox) {}
 
 XCGPDFContext::~XCGPDFContext() {
@@ -73,11 +68,9 @@ bool XCGPDFContext::Close() {
     EndPage();
     cairo_surface_finish(m_Surface);
     m_Closed = true;
-    const bool drawn = cairo_status(m_Cairo) == CAIRO_STATUS_SUCCESS &&
-                       cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS;
-    const bool flushed = std::fflush(m_File) == 0 && std::ferror(m_File) == 0;
-    const bool closed = std::fclose(m_File) == 0;
-    m_File = nullptr;
-    m_Result = drawn && flushed && closed;
+    m_Result = cairo_status(m_Cairo) == CAIRO_STATUS_SUCCESS &&
+               cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
+    if (!m_File->Close())
+        m_Result = false;
     return m_Result;
 }

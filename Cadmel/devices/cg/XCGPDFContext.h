@@ -3,10 +3,10 @@
 #pragma once
 
 #include "cg/XCGContext.h"
+#include "pdf/XCairoPDFFile.h"
 
 #include <cairo.h>
 
-#include <cstdio>
 #include <memory>
 
 class XCGPDFContext : public XCGContext {
@@ -22,15 +22,15 @@ public:
     void BeginPage(const XRect &mediaBox);
     void EndPage();
     int32_t PageCount() const { return m_PageCount; }
-    // Ends an open page and completes the file; true when every write, the last flush and the close of the
-    // file succeeded. Later calls return the first result.
+    // Ends an open page and completes the file; true when it was written whole. Later calls return the
+    // first result.
     bool Close();
 
 private:
-    XCGPDFContext(std::FILE *file, cairo_surface_t *surface, cairo_t *cairo, const XRect &mediaBox);
+    XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
+                  const XRect &mediaBox);
 
-    // Our own stream under cairo's, so that the last bytes and the close are checked.
-    std::FILE *m_File;
+    std::unique_ptr<XCairoPDFFile> m_File;
     cairo_surface_t *m_Surface;
     cairo_t *m_Cairo;
     XRect m_DefaultBox;

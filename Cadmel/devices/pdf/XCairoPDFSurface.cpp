@@ -70,11 +70,10 @@ std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, dou
     if (!path || !IsPageSize(width, height))
         return nullptr;
     std::unique_ptr<XCairoPDFSurface> pdf(new XCairoPDFSurface());
-    // "e": the descriptor is not inherited by child processes.
-    pdf->m_File = std::fopen(path, "w+be");
+    pdf->m_File = XCairoPDFFile::Create(path);
     if (!pdf->m_File)
         return nullptr;
-    pdf->m_Surface = cairo_pdf_surface_create_for_stream(WriteToFile, pdf.get(), width, height);
+    pdf->m_Surface = pdf->m_File->CreateSurface(width, height);
     pdf->m_TagContext = cairo_create(pdf->m_Surface);
     if (cairo_surface_status(pdf->m_Surface) != CAIRO_STATUS_SUCCESS ||
         cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS)
@@ -91,17 +90,6 @@ XCairoPDFSurface::~XCairoPDFSurface() {
         cairo_destroy(m_TagContext);
     if (m_Surface)
         cairo_surface_destroy(m_Surface);
-    if (m_File)
-        std::fclose(m_File);
-}
-
-cairo_status_t XCairoPDFSurface::WriteToFile(void *closure, const unsigned char *data, unsigned int length) {
-    auto *pdf = static_cast<XCairoPDFSurface *>(closure);
-    if (pdf->m_WriteFailed || std::fwrite(data, 1, length, pdf->m_File) != length) {
-        pdf->m_WriteFailed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
 }
 
 void XCairoPDFSurface::BeginPage(double width, double height) {
@@ -286,11 +274,9 @@ bool XCairoPDFSurface::Finish() {
     cairo_destroy(m_TagContext);
     m_TagContext = nullptr;
     cairo_surface_finish(m_Surface);
-    m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && !m_WriteFailed &&
-               std::fflush(m_File) == 0 && AppendUpdate();
-    if (std::fclose(m_File) != 0)
+    m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish() && AppendUpdate();
+    if (!m_File->Close())
         m_Result = false;
-    m_File = nullptr;
     return m_Result;
 }
 
@@ -373,7 +359,7 @@ std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &up
 
 bool XCairoPDFSurface::AppendUpdate() {
     XPDFIncrementalUpdate update;
-    if (!update.Read(fileno(m_File)))
+    if (!update.Read(fileno(m_File->File())))
         return false;
     std::optional<std::string> catalog = update.ReadObject(update.RootObject());
     if (!catalog)

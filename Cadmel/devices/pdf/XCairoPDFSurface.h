@@ -12,6 +12,9 @@
 // information dictionary and the outline count are written by Finish as an incremental update
 // appended to the file cairo finished.
 //
+// cairo's bytes reach the file through an XCairoPDFFile, which compresses the streams cairo leaves
+// uncompressed (every page's contents when the program set CAIRO_DEBUG_PDF).
+//
 // The update also lists each name of every resource dictionary once: cairo 1.16 repeats the name of an
 // image for every time a page, a group or a pattern draws it.
 //
@@ -22,6 +25,7 @@
 // without any operation; this fill is one.
 #pragma once
 
+#include "pdf/XCairoPDFFile.h"
 #include "pdf/XPDFDestination.h"
 #include "pdf/XPDFIncrementalUpdate.h"
 #include "pdf/XPDFOutlineItem.h"
@@ -112,7 +116,6 @@ private:
     XCairoPDFSurface() = default;
     // Fills the specks outside the page's corners (see the top of this file).
     void SpanPage();
-    static cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsigned int length);
     void AddOutlineToSurface();
     bool AppendUpdate();
     std::optional<int32_t> WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject);
@@ -124,8 +127,7 @@ private:
     static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
     std::string InfoDictionary() const;
 
-    std::FILE *m_File = nullptr;
-    bool m_WriteFailed = false;
+    std::unique_ptr<XCairoPDFFile> m_File;
     cairo_surface_t *m_Surface = nullptr;
     cairo_t *m_TagContext = nullptr;
     double m_Width = 0;

@@ -9,22 +9,9 @@ constexpr size_t kNone = std::string_view::npos;
 // Nesting of dictionaries and arrays this reader follows.
 constexpr int kMaxDepth = 32;
 
-bool IsWhite(char c) {
-    return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool IsDelimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 size_t SkipSpace(std::string_view t, size_t i) {
     while (i < t.size()) {
-        if (IsWhite(t[i])) {
+        if (IsPDFWhite(t[i])) {
             ++i;
         } else if (t[i] == '%') {
             while (i < t.size() && t[i] != '\n' && t[i] != '\r')
@@ -37,7 +24,7 @@ size_t SkipSpace(std::string_view t, size_t i) {
 }
 
 size_t TokenEnd(std::string_view t, size_t i) {
-    while (i < t.size() && !IsWhite(t[i]) && !IsDelimiter(t[i]))
+    while (i < t.size() && !IsPDFWhite(t[i]) && !IsPDFDelimiter(t[i]))
         ++i;
     return i;
 }
@@ -46,7 +33,7 @@ bool AllDigits(std::string_view t) {
     if (t.empty())
         return false;
     for (char c : t)
-        if (!IsDigit(c))
+        if (!IsPDFDigit(c))
             return false;
     return true;
 }
@@ -117,7 +104,7 @@ size_t ObjectEnd(std::string_view t, size_t i, int depth) {
     }
     if (c == '/')
         return TokenEnd(t, i + 1);
-    if (IsDelimiter(c))
+    if (IsPDFDelimiter(c))
         return kNone;
     size_t end = TokenEnd(t, i);
     // An indirect reference is three tokens: object number, generation, R.
@@ -136,7 +123,7 @@ size_t ObjectEnd(std::string_view t, size_t i, int depth) {
 std::string_view Trimmed(std::string_view t) {
     size_t start = SkipSpace(t, 0);
     size_t end = t.size();
-    while (end > start && IsWhite(t[end - 1]))
+    while (end > start && IsPDFWhite(t[end - 1]))
         --end;
     return t.substr(start, end - start);
 }

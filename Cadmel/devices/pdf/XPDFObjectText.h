@@ -8,6 +8,18 @@
 #include <string_view>
 #include <vector>
 
+// PDF's character classes.
+inline bool IsPDFWhite(char c) {
+    return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+inline bool IsPDFDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+inline bool IsPDFDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The value of the top-level entry `key` (with its slash, e.g. "/Count") of the dictionary `dict`;
 // nullopt when the text is not a dictionary or has no such entry.
 std::optional<std::string_view> PDFDictionaryValue(std::string_view dict, std::string_view key);

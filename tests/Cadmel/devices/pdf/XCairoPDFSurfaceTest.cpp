@@ -9,6 +9,7 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <ft2build.h>
+#include <map>
 #include FT_FREETYPE_H
 #include <memory>
 #include <sstream>
@@ -526,4 +527,96 @@ TEST(XCairoPDFSurface, DestroyingWithoutFinishCompletesTheFile) {
     QpdfView view(path);
     EXPECT_EQ(view.Page(0).at("/Annots").size(), 1u);
     EXPECT_EQ(view.Info().at("/Producer"), "u:Cadmel PDF Engine v1.0");
+}
+
+namespace {
+
+// Paths, a group drawn with opacity and a repeating image: page contents, a group form and a pattern,
+// the streams cairo leaves uncompressed when CAIRO_DEBUG_PDF is set.
+void DrawStreamsOfEveryKind(cairo_t *cr) {
+    for (int i = 0; i < 300; ++i) {
+        cairo_set_source_rgb(cr, (i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0);
+        cairo_rectangle(cr, (i * 37) % 180, (i * 53) % 280, 9, 7);
+        cairo_fill(cr);
+    }
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.1);
+    cairo_arc(cr, 100, 150, 60, 0, 6.283);
+    cairo_fill(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.5);
+
+    cairo_surface_t *cell = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t *cellContext = cairo_create(cell);
+    cairo_set_source_rgb(cellContext, 1, 1, 0);
+    cairo_paint(cellContext);
+    cairo_set_source_rgb(cellContext, 0, 0, 1);
+    cairo_rectangle(cellContext, 0, 0, 2, 2);
+    cairo_fill(cellContext);
+    cairo_destroy(cellContext);
+    cairo_pattern_t *tiles = cairo_pattern_create_for_surface(cell);
+    cairo_pattern_set_extend(tiles, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(tiles, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t scale;
+    cairo_matrix_init_scale(&scale, 0.25, 0.25);
+    cairo_pattern_set_matrix(tiles, &scale);
+    cairo_set_source(cr, tiles);
+    cairo_rectangle(cr, 20, 200, 160, 80);
+    cairo_fill(cr);
+    cairo_pattern_destroy(tiles);
+    cairo_surface_destroy(cell);
+}
+
+// The file's stream objects, each with whether it has a filter.
+std::map<std::string, bool> StreamsFiltered(const std::string &path) {
+    const json objects = json::parse(RunTool("qpdf --json=2 --json-key=qpdf", path).output).at("qpdf").at(1);
+    std::map<std::string, bool> streams;
+    for (const auto &[key, object] : objects.items())
+        if (object.contains("stream"))
+            streams[key] = object.at("stream").at("dict").contains("/Filter");
+    return streams;
+}
+
+} // namespace
+
+// Also run with CAIRO_DEBUG_PDF set (tests/CMakeLists.txt), where cairo writes every page's contents,
+// group and pattern uncompressed.
+TEST(XCairoPDFSurface, EveryStreamIsCompressedAndThePageDrawsAsCairoDrawsIt) {
+    ScratchFolder folder;
+    const std::string ours = folder.File("ours.pdf");
+    {
+        PDFWriter writer(ours, 200, 300);
+        for (int page = 0; page < 2; ++page) {
+            writer.pdf->BeginPage(200, 300);
+            DrawStreamsOfEveryKind(writer.cr);
+            writer.pdf->EndPage();
+        }
+        ASSERT_TRUE(writer.Finish());
+    }
+    const std::string plain = folder.File("plain.pdf");
+    cairo_surface_t *surface = cairo_pdf_surface_create(plain.c_str(), 200, 300);
+    cairo_t *cr = cairo_create(surface);
+    for (int page = 0; page < 2; ++page) {
+        DrawStreamsOfEveryKind(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+
+    EXPECT_TRUE(QpdfCheckIsClean(ours));
+    const std::map<std::string, bool> streams = StreamsFiltered(ours);
+    EXPECT_GE(streams.size(), 4u);
+    for (const auto &[object, filtered] : streams)
+        EXPECT_TRUE(filtered) << object;
+    QpdfView view(ours);
+    for (size_t page = 0; page < 2; ++page)
+        EXPECT_TRUE(streams.at("obj:" + view.Page(page).at("/Contents").get<std::string>()));
+
+    RunCommand("pdftoppm -r 72 -png '" + ours + "' '" + folder.File("ours") + "'");
+    RunCommand("pdftoppm -r 72 -png '" + plain + "' '" + folder.File("plain") + "'");
+    for (const char *page : {"-1.png", "-2.png"}) {
+        const std::string drawn = ReadFileBytes(folder.File("ours") + page);
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_TRUE(drawn == ReadFileBytes(folder.File("plain") + page)) << page;
+    }
 }

@@ -1,0 +1,61 @@
+#include "pdf/XCairoPDFFile.h"
+
+#include <cairo-pdf.h>
+#include <string_view>
+
+std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path) {
+    std::unique_ptr<XCairoPDFFile> file(new XCairoPDFFile());
+    // "e": the descriptor is not inherited by child processes.
+    file->m_File = std::fopen(path, "w+be");
+    if (!file->m_File)
+        return nullptr;
+    file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);
+    return file;
+}
+
+XCairoPDFFile::~XCairoPDFFile() {
+    Close();
+}
+
+cairo_surface_t *XCairoPDFFile::CreateSurface(double width, double height) {
+    return cairo_pdf_surface_create_for_stream(Write, this, width, height);
+}
+
+cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, unsigned int length) {
+    auto *file = static_cast<XCairoPDFFile *>(closure);
+    if (file->m_WriteFailed || !file->m_Writer)
+        return CAIRO_STATUS_WRITE_ERROR;
+    // Nothing is thrown through cairo.
+    try {
+        file->m_Writer->Write(std::string_view(reinterpret_cast<const char *>(data), length));
+    } catch (...) {
+        file->m_WriteFailed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool XCairoPDFFile::Finish() {
+    if (m_Finished)
+        return m_Result;
+    m_Finished = true;
+    if (!m_WriteFailed && m_Writer) {
+        try {
+            m_Writer->Finish();
+            m_Result = true;
+        } catch (...) {
+        }
+    }
+    // Stops the writer's threads.
+    m_Writer.reset();
+    return m_Result;
+}
+
+bool XCairoPDFFile::Close() {
+    if (!m_File)
+        return true;
+    m_Writer.reset();
+    const bool closed = std::fclose(m_File) == 0;
+    m_File = nullptr;
+    return closed;
+}
