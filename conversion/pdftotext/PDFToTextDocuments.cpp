@@ -6,6 +6,7 @@
 
 #include "FVUtil.h"
 #include "XException.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSafeOutputFile.h"
 #include "stream/XSourceFileGuard.h"
 #include "text/UTF8.h"
@@ -132,11 +133,9 @@ std::string PageFileName(const std::string &baseName, int64_t page, int digits) 
 
 bool WriteNamedText(const PDFToTextConversionOptions &options, const std::string &name,
                     const std::string &text) {
-    const fs::path url = GetUniqueFileURL(options.destinationURL, name, options.fileExtension, false);
-    if (WritePageText(text, url, options.outputFormat))
-        return true;
-    ReleaseFileClaim(url);
-    return false;
+    return !WriteNewFile(options.destinationURL, name, options.fileExtension, [&](const fs::path &part) {
+                return WritePageText(text, part, options.outputFormat);
+            }).empty();
 }
 
 } // namespace
