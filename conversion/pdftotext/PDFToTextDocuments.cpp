@@ -78,7 +78,8 @@ bool WriteRTFDFolder(const fs::path &url, const std::string &rtf) {
         fs::remove_all(temporary, error);
         return false;
     }
-    // The name may be held by the empty file that claimed it; a folder or anything else stays.
+    // The path may be held by the empty file that reserves it (WriteNewFile); a folder or anything else
+    // stays.
     if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0)
         fs::remove(url, error);
     fs::rename(temporary, url, error);
