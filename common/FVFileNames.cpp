@@ -168,22 +168,22 @@ fs::path NumberedFileURL(const fs::path &folder, std::string_view baseName, std:
     return folder / SafeName(std::move(name));
 }
 
-fs::path GetUniqueFileURL(const fs::path &folder, std::string_view baseName, std::string_view extension,
-                          bool overwrite, bool *claimed) {
-    if (claimed)
-        *claimed = false;
+fs::path MoveToNewFileURL(const fs::path &file, const fs::path &folder, std::string_view baseName,
+                          std::string_view extension) {
     for (long n = 0;; ++n) {
         fs::path candidate = NumberedFileURL(folder, baseName, extension, n);
-        const int error = ClaimFile(candidate);
-        if (error != EEXIST) {
-            if (claimed)
-                *claimed = error == 0;
-            return candidate;
+        // Neither the rename nor the hard link (where the file system cannot rename so) replaces what has
+        // the name.
+        bool moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0;
+        if (!moved && (errno == EINVAL || errno == ENOSYS)) {
+            moved = ::link(file.c_str(), candidate.c_str()) == 0;
+            if (moved)
+                ::unlink(file.c_str());
         }
-        // What is there stays until the writer's rename replaces it; a folder is never replaced.
-        std::error_code ec;
-        if (overwrite && !fs::is_directory(fs::symlink_status(candidate, ec)))
+        if (moved)
             return candidate;
+        if (errno != EEXIST)
+            return {};
     }
 }
 
@@ -195,17 +195,6 @@ fs::path GetReplaceableFileURL(const fs::path &folder, std::string_view baseName
         if (!fs::is_directory(fs::symlink_status(candidate, ec)))
             return candidate;
     }
-}
-
-void ReleaseFileClaim(const fs::path &url) {
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(url, ec)) && fs::file_size(url, ec) == 0 && !ec)
-        fs::remove(url, ec);
-}
-
-fs::path GetUniqueFileURLForFile(const fs::path &folder, const fs::path &source, std::string_view extension,
-                                 bool overwrite) {
-    return GetUniqueFileURL(folder, GetBaseNameStringFromURL(source), extension, overwrite);
 }
 
 std::optional<fs::path> GetTemporaryURL() {

@@ -34,24 +34,16 @@ std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesy
 // folder/base.extension for n = 0, else folder/"base n.extension"; the name made safe as one entry.
 std::filesystem::path NumberedFileURL(const std::filesystem::path &folder, std::string_view baseName,
                                       std::string_view extension, long n);
-// folder/base.extension, else "base N.extension" for N = 1, 2, ... while the name is taken; with
-// `overwrite` a name taken by anything but a folder is returned as it is, for a writer that replaces the
-// item by renaming its finished file onto it. A free name is claimed by creating an empty file
-// exclusively; when the folder does not let us create it, the path is returned unclaimed. `claimed`, when
-// given, tells whether this call made the file.
-std::filesystem::path GetUniqueFileURL(const std::filesystem::path &folder, std::string_view baseName,
-                                       std::string_view extension, bool overwrite, bool *claimed = nullptr);
-// The name GetUniqueFileURL gives with `overwrite`, without claiming it: folder/base.extension, else
-// "base N.extension" for the first N whose name no folder takes; the writer replaces a file there by
-// renaming its finished file onto it.
+// Moves `file` (in the same file system) to folder/base.extension, else "base N.extension" with the first N
+// from 1 that is free, never replacing anything. The new path; empty, with errno telling why, when it
+// cannot be moved.
+std::filesystem::path MoveToNewFileURL(const std::filesystem::path &file, const std::filesystem::path &folder,
+                                       std::string_view baseName, std::string_view extension);
+// The name a writer that replaces an existing file takes: folder/base.extension, else "base N.extension"
+// for the first N whose name no folder takes; the writer replaces a file there by renaming its finished
+// file onto it.
 std::filesystem::path GetReplaceableFileURL(const std::filesystem::path &folder, std::string_view baseName,
                                             std::string_view extension);
-// Gives up a name GetUniqueFileURL claimed: removes the file when it is still empty.
-void ReleaseFileClaim(const std::filesystem::path &url);
-// GetUniqueFileURL with the source's last component without its extension as the base name.
-std::filesystem::path GetUniqueFileURLForFile(const std::filesystem::path &folder,
-                                              const std::filesystem::path &source, std::string_view extension,
-                                              bool overwrite);
 
 // Temporary files. Each is named with a new upper-case UUID and created empty and exclusively. The
 // temporary directory is private to the process: made with mode 0700 under $TMPDIR (or /tmp) on first

@@ -122,25 +122,12 @@ void XSafeOutputFile::OpenNew(const fs::path &folder, std::string_view baseName,
 }
 
 bool XSafeOutputFile::CommitNewName() {
-    for (long n = 0;; ++n) {
-        const fs::path candidate = NumberedFileURL(m_Destination, m_BaseName, m_Extension, n);
-        // Neither the rename nor the hard link (where the file system cannot rename so) replaces what has
-        // the name.
-        bool named =
-            ::renameat2(AT_FDCWD, m_WritePath.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0;
-        if (!named && (errno == EINVAL || errno == ENOSYS)) {
-            named = ::link(m_WritePath.c_str(), candidate.c_str()) == 0;
-            if (named)
-                ::unlink(m_WritePath.c_str());
-        }
-        if (named) {
-            m_WritePath.clear();
-            m_Committed = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
+    fs::path named = MoveToNewFileURL(m_WritePath, m_Destination, m_BaseName, m_Extension);
+    if (named.empty())
+        return false;
+    m_WritePath.clear();
+    m_Committed = std::move(named);
+    return true;
 }
 
 bool XSafeOutputFile::Commit() {

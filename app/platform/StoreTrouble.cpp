@@ -11,13 +11,10 @@ std::filesystem::path MoveStoreAside(const std::filesystem::path &path,
     if (!extension.empty())
         extension.erase(0, 1);
     const std::filesystem::path aside =
-        GetUniqueFileURL(path.parent_path(), path.stem().string() + " damaged", extension, false);
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    if (error) {
-        ReleaseFileClaim(aside);
+        MoveToNewFileURL(path, path.parent_path(), path.stem().string() + " damaged", extension);
+    if (aside.empty())
         return {};
-    }
+    std::error_code error;
     for (const char *suffix : companionSuffixes) {
         const std::filesystem::path companion(path.string() + suffix);
         if (std::filesystem::exists(companion, error))

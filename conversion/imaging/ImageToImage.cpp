@@ -14,6 +14,7 @@
 #include "kit/WriteDataFile.h"
 #include "pdfread/PDFPageSize.h"
 #include "pdfread/PageBandRows.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <cairo.h>
@@ -284,11 +285,18 @@ public:
             m_Context.resolutionX = rep.PixelWidth() / (size.width / 72);
             m_Context.resolutionY = rep.PixelHeight() / (size.height / 72);
         }
-        if (!m_Folder.empty()) {
-            m_Context.outputURL = GetUniqueFileURL(m_Folder, m_BaseName, m_Extension, false);
-            m_Written.push_back(m_Context.outputURL);
-        }
-        return EmitAsStored(m_Context, rep.image);
+        if (m_Folder.empty())
+            return EmitAsStored(m_Context, rep.image);
+        // The file takes the first free name in the folder only once it is complete.
+        const fs::path written =
+            WriteNewFile(m_Folder, m_BaseName, m_Extension, [this, &rep](const fs::path &part) {
+                m_Context.outputURL = part;
+                return EmitAsStored(m_Context, rep.image);
+            });
+        if (written.empty())
+            return false;
+        m_Written.push_back(written);
+        return true;
     }
 
     // Removes the files written into the folder, and the folder when this writer made it.

@@ -6,6 +6,7 @@
 
 #include "FVUtil.h"
 #include "XException.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSafeOutputFile.h"
 #include "stream/XSourceFileGuard.h"
 #include "text/UTF8.h"
@@ -77,7 +78,8 @@ bool WriteRTFDFolder(const fs::path &url, const std::string &rtf) {
         fs::remove_all(temporary, error);
         return false;
     }
-    // The name may be held by the empty file that claimed it; a folder or anything else stays.
+    // The path may be held by the empty file that reserves it (WriteNewFile); a folder or anything else
+    // stays.
     if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0)
         fs::remove(url, error);
     fs::rename(temporary, url, error);
@@ -132,11 +134,9 @@ std::string PageFileName(const std::string &baseName, int64_t page, int digits) 
 
 bool WriteNamedText(const PDFToTextConversionOptions &options, const std::string &name,
                     const std::string &text) {
-    const fs::path url = GetUniqueFileURL(options.destinationURL, name, options.fileExtension, false);
-    if (WritePageText(text, url, options.outputFormat))
-        return true;
-    ReleaseFileClaim(url);
-    return false;
+    return !WriteNewFile(options.destinationURL, name, options.fileExtension, [&](const fs::path &part) {
+                return WritePageText(text, part, options.outputFormat);
+            }).empty();
 }
 
 } // namespace

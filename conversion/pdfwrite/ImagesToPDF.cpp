@@ -6,6 +6,7 @@
 #include "imaging/SourceImageLoading.h"
 #include "kit/ImageFormats.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
@@ -23,15 +24,6 @@ void EncodedImageReady(const std::vector<uint8_t> &data, void *userData) {
 void NextRepresentation(ImageConversionContext &imageContext, ImageResizeOptions &resizeOptions,
                         void *userData) {
     PrepareImagePageOptions(*static_cast<ImagesToPDFContext *>(userData), imageContext, resizeOptions);
-}
-
-// A finished document into `url`; a name claimed for it is given up when the write fails.
-bool WriteClaimedPDF(const PDFAssembly &document, const std::filesystem::path &url,
-                     const PDFDocumentAttributes &attributes) {
-    if (document.Write(url, attributes))
-        return true;
-    ReleaseFileClaim(url);
-    return false;
 }
 
 } // namespace
@@ -240,11 +232,12 @@ bool ConvertImagesToSeparatePDFs(ImagesToPDFContext &context, const std::filesys
         PDFAssembly document;
         int64_t pageIndex = 0;
         result = AddImageFileToPDF(context, entry.filePath, document, pageIndex, entry.angle);
-        if (result) {
-            const std::filesystem::path output =
-                GetUniqueFileURLForFile(destination, entry.filePath, "pdf", false);
-            result = WriteClaimedPDF(document, output, context.pdfDocumentAttributes);
-        }
+        if (result)
+            result = !WriteNewFile(destination, GetBaseNameStringFromURL(entry.filePath), "pdf",
+                                   [&](const std::filesystem::path &part) {
+                                       return document.Write(part, context.pdfDocumentAttributes);
+                                   })
+                          .empty();
         if (ToPDFConversionCancelled(context.progress))
             return false;
     }

@@ -5,6 +5,7 @@
 #include "TextToPDF.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <QColor>
@@ -263,13 +264,15 @@ bool HTMLToPDF::SaveAsPDF() {
     const XSourceFileGuard sources(m_SourceURLs);
     bool result = true;
     for (const std::filesystem::path &source : m_SourceURLs) {
-        m_TempDestinationURL = GetUniqueFileURLForFile(m_DestinationURL, source, "pdf", false);
         ReportToPDFProgress(m_ProgressCallback, kToPDFProgressEntry);
-        result = SaveAsPDF(source);
-        if (!result) {
-            ReleaseFileClaim(m_TempDestinationURL);
+        result = !WriteNewFile(m_DestinationURL, GetBaseNameStringFromURL(source), "pdf",
+                               [this, &source](const std::filesystem::path &part) {
+                                   m_TempDestinationURL = part;
+                                   return SaveAsPDF(source);
+                               })
+                      .empty();
+        if (!result)
             break;
-        }
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include "pdfread/BlankPDFPage.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
@@ -85,9 +86,7 @@ std::shared_ptr<PDFSource> OpenPDFInput(const MixedFileSource &entry, bool &read
 }
 
 bool ConvertPDFEntry(const MixedFileSource &entry, const fs::path &output,
-                     const PDFDocumentAttributes &attributes, bool result) {
-    if (!Exists(entry.filePath))
-        return result;
+                     const PDFDocumentAttributes &attributes) {
     bool readable = false;
     const std::shared_ptr<PDFSource> source = OpenPDFInput(entry, readable);
     if (!readable)
@@ -113,6 +112,41 @@ bool ConvertImageEntry(const MixedFilesToPDFConversionOptions &options, const Mi
         result = document.Write(output, options.pdfDocumentAttributes);
     DestroyImagesToPDFContext(context);
     return result;
+}
+
+// Whether the entry gives a file of its own: a PDF input that is missing, or an entry of no known type,
+// gives none and leaves the result as it was.
+bool GivesFile(const MixedFileSource &entry) {
+    switch (entry.fileType) {
+    case kMixedFileTextDocument:
+    case kMixedFileWebPage:
+    case kMixedFileImage:
+        return true;
+    case kMixedFilePDF:
+        return Exists(entry.filePath);
+    default:
+        return false;
+    }
+}
+
+// The entry's PDF written into `output`.
+bool ConvertEntry(const MixedFilesToPDFConversionOptions &options, const MixedFileSource &entry,
+                  const fs::path &output) {
+    switch (entry.fileType) {
+    case kMixedFileTextDocument: {
+        TextToPDFContext context;
+        InitTextContext(context, options, false);
+        return ConvertTextDocumentToPDF(context, entry.filePath, output);
+    }
+    case kMixedFilePDF:
+        return ConvertPDFEntry(entry, output, options.pdfDocumentAttributes);
+    case kMixedFileWebPage:
+        return PrintWebPage(options, options.pdfDocumentAttributes, entry.filePath, output);
+    case kMixedFileImage:
+        return ConvertImageEntry(options, entry, output);
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -145,29 +179,11 @@ bool ConvertMixedFilesToPDF(const MixedFilesToPDFConversionOptions *options) {
 bool ConvertMixedFilesToSeparatePDFs(const MixedFilesToPDFConversionOptions &options) {
     bool result = false;
     for (const MixedFileSource &entry : options.sourceURLs) {
-        const fs::path output = GetUniqueFileURLForFile(options.destinationURL, entry.filePath, "pdf", false);
         ReportToPDFProgress(options.progressCallback, kToPDFProgressEntry);
-        switch (entry.fileType) {
-        case kMixedFileTextDocument: {
-            TextToPDFContext context;
-            InitTextContext(context, options, false);
-            result = ConvertTextDocumentToPDF(context, entry.filePath, output);
-            break;
-        }
-        case kMixedFilePDF:
-            result = ConvertPDFEntry(entry, output, options.pdfDocumentAttributes, result);
-            break;
-        case kMixedFileWebPage:
-            result = PrintWebPage(options, options.pdfDocumentAttributes, entry.filePath, output);
-            break;
-        case kMixedFileImage:
-            result = ConvertImageEntry(options, entry, output);
-            break;
-        default:
-            break;
-        }
-        // A name claimed for an entry that wrote nothing is given back.
-        ReleaseFileClaim(output);
+        if (GivesFile(entry))
+            result = !WriteNewFile(options.destinationURL, GetBaseNameStringFromURL(entry.filePath), "pdf",
+                                   [&](const fs::path &part) { return ConvertEntry(options, entry, part); })
+                          .empty();
         if (ToPDFConversionCancelled(options.progressCallback))
             return false;
     }

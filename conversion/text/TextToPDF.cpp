@@ -9,6 +9,7 @@
 #include "process/OfficeConversion.h"
 
 #include "FVUtil.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <QGuiApplication>
@@ -146,12 +147,12 @@ bool ConvertTextDocumentsToSeparatePDFs(TextToPDFContext &context) {
     for (const TextToPDFSource &source : context.sourceURLs) {
         if (source.filePath.empty())
             continue;
-        const fs::path target =
-            GetUniqueFileURLForFile(context.destinationURL, source.filePath, "pdf", false);
         ReportToPDFProgress(ProgressOf(context), kToPDFProgressEntry);
-        result = ConvertTextDocumentToPDF(context, source.filePath, target);
-        if (!result)
-            ReleaseFileClaim(target);
+        result = !WriteNewFile(context.destinationURL, GetBaseNameStringFromURL(source.filePath), "pdf",
+                               [&](const fs::path &part) {
+                                   return ConvertTextDocumentToPDF(context, source.filePath, part);
+                               })
+                      .empty();
         if (ToPDFConversionCancelled(ProgressOf(context)))
             return false;
     }

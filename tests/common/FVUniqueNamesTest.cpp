@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct FileNameCase {
 
 } // namespace
 
-TEST(UniqueFileName, SkipsTakenNamesAndClaimsTheFirstFreeOne) {
+TEST(UniqueFileName, MoveTakesTheFirstFreeNameAndReplacesNothing) {
     const FileNameCase cases[] = {
         {"Report", "pdf", {}, {}, "Report.pdf"},
         {"Report", "pdf", {"Report.pdf", "Report 1.pdf"}, {}, "Report 2.pdf"},
@@ -39,57 +40,37 @@ TEST(UniqueFileName, SkipsTakenNamesAndClaimsTheFirstFreeOne) {
             WriteFileBytes(folder.Path() / name, "old");
         for (const char *name : c.takenFolders)
             fs::create_directory(folder.Path() / name);
-        fs::path url = GetUniqueFileURL(folder.Path(), c.base, c.extension, false);
+        const fs::path file = folder.Path() / ".written";
+        WriteFileBytes(file, "new");
+        const fs::path url = MoveToNewFileURL(file, folder.Path(), c.base, c.extension);
         EXPECT_EQ(url, folder.Path() / c.expected) << c.expected;
-        EXPECT_TRUE(fs::is_regular_file(url)) << c.expected;
-        EXPECT_EQ(fs::file_size(url), 0u) << c.expected;
+        EXPECT_EQ(ReadFileBytes(url), "new") << c.expected;
+        EXPECT_FALSE(fs::exists(file)) << c.expected;
         for (const char *name : c.takenFiles)
             EXPECT_EQ(ReadFileBytes(folder.Path() / name), "old") << name;
     }
 }
 
-TEST(UniqueFileName, OverwriteKeepsTheNameAndLeavesTheFileForTheWriterToReplace) {
+TEST(UniqueFileName, ReplaceableNameIsNeverThatOfAFolder) {
     ScratchFolder folder;
     WriteFileBytes(folder.Path() / "Report.pdf", "old");
-    bool claimed = true;
-    fs::path url = GetUniqueFileURL(folder.Path(), "Report", "pdf", true, &claimed);
-    EXPECT_EQ(url, folder.Path() / "Report.pdf");
-    EXPECT_FALSE(claimed);
-    EXPECT_EQ(ReadFileBytes(url), "old");
+    EXPECT_EQ(GetReplaceableFileURL(folder.Path(), "Report", "pdf"), folder.Path() / "Report.pdf");
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "Report.pdf"), "old");
+    fs::create_directory(folder.Path() / "Folder.pdf");
+    WriteFileBytes(folder.Path() / "Folder.pdf" / "inside.txt", "kept");
+    EXPECT_EQ(GetReplaceableFileURL(folder.Path(), "Folder", "pdf"), folder.Path() / "Folder 1.pdf");
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "Folder.pdf" / "inside.txt"), "kept");
+    EXPECT_EQ(GetReplaceableFileURL(folder.Path(), "", ""), folder.Path() / "_");
     EXPECT_FALSE(fs::exists(folder.Path() / "Report 1.pdf"));
-}
-
-TEST(UniqueFileName, OnlyAClaimThatStayedEmptyIsReleased) {
-    ScratchFolder folder;
-    WriteFileBytes(folder.Path() / "Empty.pdf", "");
-    bool claimed = true;
-    // An empty file that was there is not this call's claim.
-    EXPECT_EQ(GetUniqueFileURL(folder.Path(), "Empty", "pdf", true, &claimed), folder.Path() / "Empty.pdf");
-    EXPECT_FALSE(claimed);
-    const fs::path unused = GetUniqueFileURL(folder.Path(), "Unused", "pdf", false, &claimed);
-    EXPECT_TRUE(claimed);
-    const fs::path written = GetUniqueFileURL(folder.Path(), "Written", "pdf", false, &claimed);
-    EXPECT_TRUE(claimed);
-    WriteFileBytes(written, "data");
-    ReleaseFileClaim(unused);
-    ReleaseFileClaim(written);
-    EXPECT_FALSE(fs::exists(unused));
-    EXPECT_EQ(ReadFileBytes(written), "data");
-    EXPECT_TRUE(fs::exists(folder.Path() / "Empty.pdf"));
-}
-
-TEST(UniqueFileName, OverwriteNeverTakesTheNameOfAFolder) {
-    ScratchFolder folder;
-    fs::create_directory(folder.Path() / "Report.pdf");
-    WriteFileBytes(folder.Path() / "Report.pdf" / "inside.txt", "kept");
-    EXPECT_EQ(GetUniqueFileURL(folder.Path(), "Report", "pdf", true), folder.Path() / "Report 1.pdf");
-    EXPECT_EQ(ReadFileBytes(folder.Path() / "Report.pdf" / "inside.txt"), "kept");
+    EXPECT_FALSE(fs::exists(folder.Path() / "_"));
 }
 
 TEST(UniqueFileName, DanglingLinkTakesTheNameSoNothingIsWrittenThroughIt) {
     ScratchFolder folder;
     fs::create_symlink(folder.Path() / "elsewhere.pdf", folder.Path() / "Report.pdf");
-    EXPECT_EQ(GetUniqueFileURL(folder.Path(), "Report", "pdf", false), folder.Path() / "Report 1.pdf");
+    WriteFileBytes(folder.Path() / ".written", "new");
+    EXPECT_EQ(MoveToNewFileURL(folder.Path() / ".written", folder.Path(), "Report", "pdf"),
+              folder.Path() / "Report 1.pdf");
     EXPECT_FALSE(fs::exists(folder.Path() / "elsewhere.pdf"));
 }
 
@@ -110,36 +91,33 @@ TEST(UniqueFileName, NamesFromOutsideStayInsideTheFolder) {
     };
     for (const auto &c : cases) {
         ScratchFolder folder;
-        fs::path url = GetUniqueFileURL(folder.Path(), c.base, c.extension, false);
+        WriteFileBytes(folder.Path() / ".written", "new");
+        const fs::path url = MoveToNewFileURL(folder.Path() / ".written", folder.Path(), c.base, c.extension);
         EXPECT_EQ(url, folder.Path() / c.expected) << c.base << " . " << c.extension;
         EXPECT_EQ(url.parent_path(), folder.Path());
     }
 }
 
-TEST(UniqueFileName, OverwriteOfAnEmptyNameNeverRemovesTheFolder) {
+TEST(UniqueFileName, MoveIntoAMissingFolderFailsAndKeepsTheFile) {
     ScratchFolder folder;
-    WriteFileBytes(folder.Path() / "keep.txt", "kept");
-    fs::path url = GetUniqueFileURL(folder.Path(), "", "", true);
-    EXPECT_EQ(url, folder.Path() / "_");
-    EXPECT_EQ(ReadFileBytes(folder.Path() / "keep.txt"), "kept");
-}
-
-TEST(UniqueFileName, UnwritableFolderGivesTheNameUnclaimed) {
-    ScratchFolder folder;
-    fs::path missing = folder.Path() / "missing";
-    EXPECT_EQ(GetUniqueFileURL(missing, "Report", "pdf", false), missing / "Report.pdf");
+    const fs::path missing = folder.Path() / "missing";
+    WriteFileBytes(folder.Path() / "written", "new");
+    EXPECT_EQ(MoveToNewFileURL(folder.Path() / "written", missing, "Report", "pdf"), fs::path());
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "written"), "new");
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST(UniqueFileName, ConcurrentCallersNeverShareAName) {
+TEST(UniqueFileName, ConcurrentMovesNeverShareAName) {
     ScratchFolder folder;
     std::mutex mutex;
     std::set<fs::path> names;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {
-                fs::path url = GetUniqueFileURL(folder.Path(), "Page", "png", false);
+                const fs::path file = folder.Path() / ("." + std::to_string(t) + "-" + std::to_string(i));
+                WriteFileBytes(file, "new");
+                const fs::path url = MoveToNewFileURL(file, folder.Path(), "Page", "png");
                 std::lock_guard lock(mutex);
                 EXPECT_TRUE(names.insert(url).second) << url;
             }
@@ -148,13 +126,7 @@ TEST(UniqueFileName, ConcurrentCallersNeverShareAName) {
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(names.size(), 200u);
-}
-
-TEST(UniqueFileName, ForFileUsesTheSourceNameWithoutExtension) {
-    ScratchFolder folder;
-    WriteFileBytes(folder.Path() / "Scan.final.pdf", "");
-    EXPECT_EQ(GetUniqueFileURLForFile(folder.Path(), "/somewhere/Scan.final.xps", "pdf", false),
-              folder.Path() / "Scan.final 1.pdf");
+    EXPECT_FALSE(names.contains(fs::path()));
 }
 
 TEST(UniqueFolderName, SkipsOnlyDirectories) {

@@ -1,6 +1,7 @@
 // The user defaults over the one Defaults.plist, read back by Python's plistlib as the independent reader.
 #include "platform/UserDefaults.h"
 #include "AppFixtures.h"
+#include "FolderCreations.h"
 
 #include <QFile>
 #include <QProcess>
@@ -61,7 +62,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<plist><dict><key>Collections");
         file.close();
+        // The damaged file is renamed aside: no empty file of its new name ever shows.
+        FolderCreations created(home.DefaultsFile().parent_path());
         RemoveUserDefault("Collections");
+        QVERIFY(created.Visible().empty());
         QVERIFY(!std::filesystem::exists(home.DefaultsFile()));
         QCOMPARE(Bytes(home.DefaultsFile().parent_path() / "Defaults damaged.plist"),
                  QByteArray("<plist><dict><key>Collections"));

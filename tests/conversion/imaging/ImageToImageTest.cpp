@@ -1,5 +1,6 @@
 #include "imaging/ImageToImage.h"
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "HostileFiles.h"
 #include "ImageFixtures.h"
 #include "XException.h"
@@ -424,6 +425,14 @@ TEST(ChangeImageFormat, MultiPageTIFFGivesAFolderOfFilesOrOneMultiPagePDF) {
     EXPECT_EQ(Identify(folder / "pages" / "pages 1.png", "%w"), "30");
     EXPECT_EQ(Identify(folder / "pages" / "pages 2.png", "%w"), "40");
     EXPECT_EQ(PixelRGB(folder / "pages" / "pages 1.png", 1, 1), "0,255,0");
+    // Into the folder that holds them: the next free names, each appearing only when complete.
+    FolderCreations created(folder / "pages");
+    ASSERT_TRUE(ChangeImageFormat(&conversion));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
+    EXPECT_EQ(FileNames(folder / "pages"),
+              (std::vector<std::string>{"pages 1.png", "pages 2.png", "pages 3.png", "pages 4.png",
+                                        "pages 5.png", "pages.png"}));
+    EXPECT_EQ(Identify(folder / "pages" / "pages 5.png", "%w"), "40");
 
     conversion = Conversion(source, folder / "pages.pdf", kImageFormatPDF);
     ASSERT_TRUE(ChangeImageFormat(&conversion));

@@ -3,6 +3,7 @@
 #include "pdftotext/PDFToTextDocuments.h"
 
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
@@ -142,7 +143,9 @@ TEST_F(PDFToTextDocumentsTest, RangesBlankPagesAndTakenNames) {
     options.pageRangeType = 2;
     options.firstPage = 3;
     options.lastPage = 0; // to the end
+    FolderCreations created(m_Out);
     EXPECT_TRUE(ConvertPDFToTextDocuments(options));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
     EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"report-3 1.txt", "report-3.txt", "report-5.txt"}));
     EXPECT_EQ(ReadFileBytes(m_Out / "report-3.txt"), "kept");
     EXPECT_NE(ReadFileBytes(m_Out / "report-3 1.txt").find("Page number 3"), std::string::npos);

@@ -3,6 +3,7 @@
 #include "pdfwrite/ImagesToPDF.h"
 
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "HostileFiles.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
@@ -145,7 +146,9 @@ TEST(ImagesToPDF, SameBaseNamesInSeparateModeGetNumberedFiles) {
     const fs::path jpeg = MakeHalves(folder / "photo.jpg", 30, 20);
     const fs::path missing = folder / "missing.png";
     ImagesToPDFConversionOptions options = Options({png, missing, jpeg}, folder / "out", false);
+    FolderCreations created(folder / "out");
     EXPECT_TRUE(ConvertImagesToPDF(&options));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
     EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"photo 1.pdf", "photo.pdf"}));
     EXPECT_EQ(PageSizes(folder / "out" / "photo.pdf"), "40 x 20");
     EXPECT_EQ(PageSizes(folder / "out" / "photo 1.pdf"), "30 x 20");

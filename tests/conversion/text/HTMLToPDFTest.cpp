@@ -3,6 +3,7 @@
 #include "HTMLToPDF.h"
 
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "OffMainThread.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
@@ -105,7 +106,9 @@ TEST_F(HTMLToPDFTest, SeparateBatchNamesFilesAfterThePages) {
     converter.SetSourceURLs({first, second});
     converter.SetDestinationURL(folder / "out");
     converter.SetProgressCallbackInfo({&recorder, StatusRecorder::Record});
+    FolderCreations created(folder / "out");
     ASSERT_TRUE(RunOffMainThread([&] { return converter.SaveAsPDF(); }));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
     EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"news 1.pdf", "news.pdf"}));
     EXPECT_EQ(recorder.statuses, (std::vector<int64_t>{3, 3}));
     EXPECT_NE(RunCommand("pdftotext " + Quoted(folder / "out" / "news 1.pdf") + " -").find("Second page"),

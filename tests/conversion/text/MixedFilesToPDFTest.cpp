@@ -3,6 +3,7 @@
 #include "MixedFilesToPDF.h"
 
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "OffMainThread.h"
 #include "PDFTools.h"
 #include "ScratchFolder.h"
@@ -161,7 +162,9 @@ TEST_F(MixedFilesToPDFTest, SeparateModeWritesOnePDFPerFile) {
     MixedFilesToPDFConversionOptions options = Options(sources, folder / "out", false);
     options.progressCallback = {&recorder, StatusRecorder::Record};
     options.orientation = 1;
+    FolderCreations created(folder / "out");
     Convert(options);
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
     EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"notes.pdf", "photo.pdf", "site.pdf"}));
     EXPECT_EQ(recorder.statuses, (std::vector<int64_t>{3, 3, 3, 3, 3}));
     // The image turned by 90 degrees: 120 x 80 points stand upright.
@@ -188,6 +191,7 @@ TEST_F(MixedFilesToPDFTest, EncryptedPDFIsUnlockedByItsPasswordOrCopiedUnchanged
 
     MixedFilesToPDFConversionOptions options =
         Options({{kMixedFilePDF, locked, std::nullopt, "wrong"}}, folder / "out", false);
+    FolderCreations created(folder / "out");
     EXPECT_TRUE(Convert(options));
     EXPECT_EQ(ReadFileBytes(folder / "out" / "locked.pdf"), ReadFileBytes(locked));
 
@@ -196,6 +200,7 @@ TEST_F(MixedFilesToPDFTest, EncryptedPDFIsUnlockedByItsPasswordOrCopiedUnchanged
     const fs::path unlocked = folder / "out" / "locked 1.pdf";
     EXPECT_EQ(PdfInfoField(unlocked, "Encrypted"), "no\n");
     EXPECT_NE(Text(unlocked).find("Secret page"), std::string::npos);
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
 
     // In single mode a PDF that stays locked adds nothing.
     options = Options({{kMixedFilePDF, locked, std::nullopt, "wrong"}}, folder / "single.pdf", true);

@@ -4,6 +4,7 @@
 
 #include "FakeProgram.h"
 #include "FileBytes.h"
+#include "FolderCreations.h"
 #include "PDFTools.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
@@ -223,7 +224,9 @@ TEST(TextToPDF, OfficeDocumentsMadeByLibreOfficeArePrintedWithTheirText) {
     TextToPDFConversionOptions options = LetterOptions(
         {folder / "report.txt", folder / "report.rtf", folder / "report.docx"}, folder / "out", false);
     options.progressCallback = {&log, &StatusRecorder::Record};
+    FolderCreations created(folder / "out");
     ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
     EXPECT_EQ(log.statuses, (std::vector<int64_t>{3, 3, 3}));
     EXPECT_EQ(FileNames(folder / "out"),
               (std::vector<std::string>{"report 1.pdf", "report 2.pdf", "report.pdf"}));
@@ -243,6 +246,7 @@ TEST(TextToPDF, AFailingOrMissingLibreOfficeFailsTheEntryAndTheListGoesOn) {
     WriteFileBytes(folder / "a.rtf", "{\\rtf1 Hello}");
     WriteFileBytes(folder / "b.txt", "Plain\n");
     fs::create_directory(folder / "out");
+    FolderCreations created(folder / "out");
     for (const char *program : {"", "kill -SEGV $$", "exit 0"}) {
         SCOPED_TRACE(program);
         if (*program)
@@ -254,6 +258,7 @@ TEST(TextToPDF, AFailingOrMissingLibreOfficeFailsTheEntryAndTheListGoesOn) {
         EXPECT_TRUE(ConvertTextDocumentsToPDF(&options));
     }
     EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"b 1.pdf", "b 2.pdf", "b.pdf"}));
+    EXPECT_EQ(created.Visible(), std::vector<std::string>{});
 }
 
 TEST(TextToPDF, CancellingStopsTheListAndAHungLibreOffice) {
