@@ -166,6 +166,8 @@ __wrap__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExp
 }
 
 int main(int argc, char **argv) {
+    // As the application's entry does, for the viewer and for the conversion alone.
+    LeaveCairoPDFStreamsToOurWriter();
     if (argc == 3 && std::strcmp(argv[1], "--viewer") == 0)
         return RunViewer(argv[2]);
     int runs = 3;

@@ -45,6 +45,7 @@ long ResidentKilobytes() {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    LeaveCairoPDFStreamsToOurWriter();
     int rounds = 400;
     int every = 25;
     bool keepCaches = false;
