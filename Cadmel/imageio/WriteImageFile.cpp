@@ -1,8 +1,8 @@
 #include "imageio/WriteImageFile.h"
 
-#include "XException.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/ImageFileSink.h"
+#include "stream/WriteNewFile.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <fcntl.h>
@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Encodes the raster into the output's file and commits it; false, discarding, when anything fails.
-bool EncodeAndCommit(XSafeOutputFile &output, const ImageEncoder &encoder, const ImageRaster &raster,
-                     const ImageProperties &properties) {
-    const int fd = ::open(output.WritePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// Encodes the raster into the file at `path`; false when it cannot be written or the image not encoded.
+bool EncodeToFile(const fs::path &path, const ImageEncoder &encoder, const ImageRaster &raster,
+                  const ImageProperties &properties) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     bool encoded = false;
@@ -27,7 +27,7 @@ bool EncodeAndCommit(XSafeOutputFile &output, const ImageEncoder &encoder, const
         encoded = false;
     }
     const bool closed = ::close(fd) == 0;
-    return encoded && closed && output.Commit();
+    return encoded && closed;
 }
 
 } // namespace
@@ -38,7 +38,8 @@ bool WriteImageFile(const fs::path &url, std::string_view typeIdentifier, const 
     if (!encoder)
         return false;
     XSafeOutputFile output;
-    return output.TryOpen(url) && EncodeAndCommit(output, *encoder, raster, properties);
+    return output.TryOpen(url) && EncodeToFile(output.WritePath(), *encoder, raster, properties) &&
+           output.Commit();
 }
 
 fs::path WriteNewImageFile(const fs::path &folder, std::string_view baseName, std::string_view extension,
@@ -47,13 +48,7 @@ fs::path WriteNewImageFile(const fs::path &folder, std::string_view baseName, st
     const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
     if (!encoder)
         return {};
-    XSafeOutputFile output;
-    try {
-        output.OpenNew(folder, baseName, extension);
-    } catch (const XException &) {
-        return {};
-    }
-    if (!EncodeAndCommit(output, *encoder, raster, properties))
-        return {};
-    return output.CommittedPath();
+    return WriteNewFile(folder, baseName, extension, [&](const fs::path &path) {
+        return EncodeToFile(path, *encoder, raster, properties);
+    });
 }

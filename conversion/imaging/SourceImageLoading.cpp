@@ -52,6 +52,14 @@ const KitImageRep *Current(const ImageConversionContext &context) {
     return context.currentRepresentation.get();
 }
 
+// A file's image with no representation yet.
+std::shared_ptr<KitImage> NewKitImage(const fs::path &url, const std::vector<uint8_t> &bytes) {
+    auto image = std::make_shared<KitImage>();
+    image->url = url;
+    image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
+    return image;
+}
+
 // Decodes a WebP file into a temporary TIFF file; empty when that fails.
 fs::path DecodeWebPFile(const fs::path &url) {
     std::vector<uint8_t> bytes;
@@ -79,9 +87,7 @@ fs::path DecodeWebPFile(const fs::path &url) {
 bool HandEachImage(ImageConversionContext &context, const fs::path &url, size_t maxImages,
                    const std::function<bool(bool more)> &each, size_t &handed) {
     const std::vector<uint8_t> bytes = ReadSourceFileBytes(url);
-    auto image = std::make_shared<KitImage>();
-    image->url = url;
-    image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
+    const std::shared_ptr<KitImage> image = NewKitImage(url, bytes);
     context.sourceImage = image;
     bool threw = false;
     ImageDecodeLimits limits;
@@ -116,9 +122,7 @@ std::shared_ptr<KitImage> ReadImageFile(const fs::path &url, size_t maxImages) {
     ImageDecodeLimits limits;
     limits.maxImages = maxImages;
     std::vector<DecodedFileImage> images = DecodeImageFile(bytes.data(), bytes.size(), limits);
-    auto image = std::make_shared<KitImage>();
-    image->url = url;
-    image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
+    const std::shared_ptr<KitImage> image = NewKitImage(url, bytes);
     for (DecodedFileImage &decoded : images) {
         auto rep = std::make_shared<KitImageRep>();
         rep->image = std::move(decoded);
@@ -186,7 +190,9 @@ bool LoadSourcePDFImageRep(ImageConversionContext &context, const fs::path &url)
 
 bool CreateImageFromData(const std::vector<uint8_t> &data, std::shared_ptr<KitImageRep> &image) {
     try {
-        std::vector<DecodedFileImage> images = DecodeImageFile(data.data(), data.size());
+        ImageDecodeLimits first;
+        first.maxImages = 1;
+        std::vector<DecodedFileImage> images = DecodeImageFile(data.data(), data.size(), first);
         if (images.empty())
             return false;
         image = std::make_shared<KitImageRep>();
