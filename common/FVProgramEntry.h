@@ -18,6 +18,9 @@ bool SetProgramMallocThresholds();
 // and our PDF writer compresses them (faster, and beside cairo's thread). Call before any thread starts.
 void LeaveCairoPDFStreamsToOurWriter();
 
+// A program entry that writes PDFs through cairo also links the target fv_fixed_printf
+// (entry/FixedNotationPrintf.cpp): its snprintf takes the place of libc's in the whole process.
+
 // SIGINT and SIGTERM alike only raise a flag that the program polls to cancel its work and end the normal
 // way, so its temporary files go with it; a second signal of the same kind ends the process at once. May be
 // called again, e.g. after a library has reset the handlers.

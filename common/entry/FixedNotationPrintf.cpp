@@ -1,0 +1,174 @@
+// snprintf and its fortified form for program entries: a lone double in fixed notation ("%f", "%.Nf",
+// "%.*f", the whole format) is rounded exactly in 128-bit integers, or by std::to_chars where those do not
+// hold it, both rounding as glibc does at a fraction of the cost of its multi-precision digit loop. cairo
+// writes every coordinate of a PDF content stream this way. Everything else, a locale whose decimal point is not '.', a rounding mode other than to
+// nearest, and values to_chars does not take go to glibc unchanged. Linked into program entries only
+// (target fv_fixed_printf), whose definitions take the place of libc's for every library in the process.
+#undef _FORTIFY_SOURCE
+
+#include <langinfo.h>
+
+#include <bit>
+#include <cfenv>
+#include <charconv>
+#include <cstdint>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+extern "C" int __vsnprintf_chk(char *s, std::size_t maxlen, int flag, std::size_t slen, const char *format,
+                               va_list ap);
+
+namespace {
+
+constexpr int kStarPrecision = -2;
+constexpr int kNotFixed = -1;
+// Beyond this many decimals glibc writes them; DBL_MAX has 309 digits before the point.
+constexpr int kMaxFastPrecision = 40;
+
+// The precision of a format that is exactly one fixed-notation conversion, kStarPrecision for "%.*f",
+// kNotFixed for any other format.
+int FixedPrecision(const char *format) {
+    if (format[0] != '%')
+        return kNotFixed;
+    if (format[1] == 'f' && format[2] == '\0')
+        return 6;
+    if (format[1] != '.')
+        return kNotFixed;
+    if (format[2] == '*')
+        return format[3] == 'f' && format[4] == '\0' ? kStarPrecision : kNotFixed;
+    int precision = 0;
+    const char *c = format + 2;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        precision = precision * 10 + (*c - '0');
+        if (precision > kMaxFastPrecision)
+            return kNotFixed;
+    }
+    return c[0] == 'f' && c[1] == '\0' ? precision : kNotFixed;
+}
+
+__extension__ typedef unsigned __int128 UInt128;
+
+// Up to this many decimals the value times 10^precision is exact in 128 bits: below 2^53 * 5^20 < 2^100.
+constexpr int kMaxIntegerPrecision = 20;
+
+// Writes |value| rounded to `precision` decimals, ties to even, when that is below 2^64 * 10^-precision;
+// returns the end of the text, or nullptr.
+char *FormatFixedInIntegers(char *out, double value, int precision) {
+    if (precision > kMaxIntegerPrecision)
+        return nullptr;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biasedExponent = int(bits >> 52) & 0x7ff;
+    const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    // value = mantissa * 2^exponent
+    const std::uint64_t mantissa = biasedExponent ? fraction | std::uint64_t(1) << 52 : fraction;
+    const int exponent = (biasedExponent ? biasedExponent : 1) - 1075;
+    UInt128 scaled = mantissa;
+    for (int i = 0; i < precision; ++i)
+        scaled *= 5;
+    // value * 10^precision = scaled * 2^shift
+    const int shift = exponent + precision;
+    UInt128 rounded;
+    if (shift >= 0) {
+        if (shift >= 64 || (scaled >> (64 - shift)) != 0)
+            return nullptr;
+        rounded = scaled << shift;
+    } else if (shift <= -128) {
+        rounded = 0; // scaled < 2^100: less than half a unit
+    } else {
+        const int right = -shift;
+        rounded = scaled >> right;
+        const UInt128 rest = scaled & ((static_cast<UInt128>(1) << right) - 1);
+        const UInt128 half = static_cast<UInt128>(1) << (right - 1);
+        if (rest > half || (rest == half && (rounded & 1)))
+            ++rounded;
+    }
+    if (rounded >> 64)
+        return nullptr;
+    std::uint64_t units = std::uint64_t(rounded);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + units % 10);
+        units /= 10;
+    } while (units);
+    while (count <= precision)
+        digits[count++] = '0';
+    if (bits >> 63)
+        *out++ = '-';
+    while (count > precision)
+        *out++ = digits[--count];
+    if (precision > 0) {
+        *out++ = '.';
+        while (count > 0)
+            *out++ = digits[--count];
+    }
+    return out;
+}
+
+bool DecimalPointIsDot() {
+    const char *point = nl_langinfo(RADIXCHAR);
+    return point[0] == '.' && point[1] == '\0';
+}
+
+// Writes the conversion as snprintf would and sets *length; false when glibc is to do it.
+bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int *length) {
+    int precision = FixedPrecision(format);
+    if (precision == kNotFixed)
+        return false;
+    va_list args;
+    va_copy(args, ap);
+    if (precision == kStarPrecision)
+        precision = va_arg(args, int);
+    const double value = va_arg(args, double);
+    va_end(args);
+    // A negative "*" precision means none was given: glibc's default, left to glibc.
+    if (precision < 0 || precision > kMaxFastPrecision || !std::isfinite(value) || !DecimalPointIsDot() ||
+        std::fegetround() != FE_TONEAREST)
+        return false;
+    char digits[400];
+    char *end = FormatFixedInIntegers(digits, value, precision);
+    if (!end) {
+        const std::to_chars_result written =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+        if (written.ec != std::errc())
+            return false;
+        end = written.ptr;
+    }
+    const std::size_t count = std::size_t(end - digits);
+    if (size > 0) {
+        const std::size_t kept = count < size - 1 ? count : size - 1;
+        std::memcpy(s, digits, kept);
+        s[kept] = '\0';
+    }
+    *length = int(count);
+    return true;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int snprintf(char *s, std::size_t size, const char *format,
+                                                               ...) {
+    va_list ap;
+    va_start(ap, format);
+    int length = 0;
+    if (!FormatFixed(s, size, format, ap, &length))
+        length = std::vsnprintf(s, size, format, ap);
+    va_end(ap);
+    return length;
+}
+
+extern "C" __attribute__((visibility("default"))) int __snprintf_chk(char *s, std::size_t size, int flag,
+                                                                     std::size_t objectSize,
+                                                                     const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int length = 0;
+    // A size beyond the object is glibc's to report.
+    if (size > objectSize || !FormatFixed(s, size, format, ap, &length))
+        length = __vsnprintf_chk(s, size, flag, objectSize, format, ap);
+    va_end(ap);
+    return length;
+}
