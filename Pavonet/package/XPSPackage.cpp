@@ -8,11 +8,13 @@
 #include "stream/XFileStream.h"
 #include "stream/XStream.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -198,10 +200,27 @@ const char *ZlibMessage(const z_stream &zs, int result) {
     return zs.msg ? zs.msg : zError(result);
 }
 
+// True when libdeflate inflated the entry to exactly its declared size; it does the whole buffer in one call
+// about twice as fast as zlib.
+bool InflateWholeEntry(const uint8_t *compressed, const XPSZipEntry &entry, uint8_t *destination) {
+    thread_local const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
+        decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    size_t produced = 0;
+    return decompressor &&
+           libdeflate_deflate_decompress(decompressor.get(), compressed, static_cast<size_t>(entry.compressedSize),
+                                         destination, static_cast<size_t>(entry.uncompressedSize),
+                                         &produced) == LIBDEFLATE_SUCCESS &&
+           produced == static_cast<size_t>(entry.uncompressedSize);
+}
+
 void InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destination) {
     auto compressed = AllocateBytes(std::max<int64_t>(entry.compressedSize, 1));
     if (ReadFully(stream, compressed.get(), entry.compressedSize) != entry.compressedSize)
         XThrow(kZipBadSize);
+    if (InflateWholeEntry(compressed.get(), entry, destination))
+        return;
+
+    // Anything else goes through zlib, whose verdict and message stand.
 
     z_stream zs{};
     zs.next_in = compressed.get();
