@@ -1,20 +1,22 @@
 // snprintf and its fortified form for program entries: a lone double in fixed notation ("%f", "%.Nf",
 // "%.*f", the whole format) is rounded exactly in 128-bit integers, or by std::to_chars where those do not
 // hold it, both rounding as glibc does at a fraction of the cost of its multi-precision digit loop. cairo
-// writes every coordinate of a PDF content stream this way. Everything else, a locale whose decimal point is not '.', a rounding mode other than to
-// nearest, and values to_chars does not take go to glibc unchanged. Linked into program entries only
-// (target fv_fixed_printf), whose definitions take the place of libc's for every library in the process.
+// writes every coordinate of a PDF content stream this way. Everything else, a locale whose decimal point is
+// not '.', a rounding mode other than to nearest, and values to_chars does not take go to glibc unchanged.
+// Linked into program entries only (target fv_fixed_printf), whose definitions take the place of libc's for
+// every library in the process.
 #undef _FORTIFY_SOURCE
 
 #include <langinfo.h>
 
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +56,19 @@ __extension__ typedef unsigned __int128 UInt128;
 // Up to this many decimals the value times 10^precision is exact in 128 bits: below 2^53 * 5^20 < 2^100.
 constexpr int kMaxIntegerPrecision = 20;
 
+constexpr auto kPowersOfFive = [] {
+    std::array<std::uint64_t, kMaxIntegerPrecision + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 5;
+    return powers;
+}();
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes |value| rounded to `precision` decimals, ties to even, when that is below 2^64 * 10^-precision;
 // returns the end of the text, or nullptr.
 char *FormatFixedInIntegers(char *out, double value, int precision) {
@@ -65,9 +80,7 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
     // value = mantissa * 2^exponent
     const std::uint64_t mantissa = biasedExponent ? fraction | std::uint64_t(1) << 52 : fraction;
     const int exponent = (biasedExponent ? biasedExponent : 1) - 1075;
-    UInt128 scaled = mantissa;
-    for (int i = 0; i < precision; ++i)
-        scaled *= 5;
+    const UInt128 scaled = static_cast<UInt128>(mantissa) * kPowersOfFive[precision];
     // value * 10^precision = scaled * 2^shift
     const int shift = exponent + precision;
     UInt128 rounded;
@@ -90,10 +103,18 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
     std::uint64_t units = std::uint64_t(rounded);
     char digits[24];
     int count = 0;
-    do {
-        digits[count++] = char('0' + units % 10);
-        units /= 10;
-    } while (units);
+    // Lowest digit first, two at a time.
+    for (; units >= 100; units /= 100) {
+        const std::size_t pair = 2 * std::size_t(units % 100);
+        digits[count++] = kDigitPairs[pair + 1];
+        digits[count++] = kDigitPairs[pair];
+    }
+    if (units >= 10) {
+        digits[count++] = kDigitPairs[2 * units + 1];
+        digits[count++] = kDigitPairs[2 * units];
+    } else {
+        digits[count++] = char('0' + units);
+    }
     while (count <= precision)
         digits[count++] = '0';
     if (bits >> 63)
@@ -108,25 +129,34 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
     return out;
 }
 
+// Rounding to nearest in both the x87 and the SSE unit: two instructions instead of a call to libm.
+bool RoundsToNearest() {
+#if defined(__x86_64__)
+    unsigned short x87Control = 0;
+    __asm__("fnstcw %0" : "=m"(x87Control));
+    return (x87Control & 0x0C00) == 0 && (__builtin_ia32_stmxcsr() & 0x6000) == 0;
+#else
+    return std::fegetround() == FE_TONEAREST;
+#endif
+}
+
 bool DecimalPointIsDot() {
     const char *point = nl_langinfo(RADIXCHAR);
     return point[0] == '.' && point[1] == '\0';
 }
 
-// Writes the conversion as snprintf would and sets *length; false when glibc is to do it.
+// Writes the conversion as snprintf would and sets *length; false when glibc is to do it. May take the
+// arguments from `ap` either way.
 bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int *length) {
     int precision = FixedPrecision(format);
     if (precision == kNotFixed)
         return false;
-    va_list args;
-    va_copy(args, ap);
     if (precision == kStarPrecision)
-        precision = va_arg(args, int);
-    const double value = va_arg(args, double);
-    va_end(args);
+        precision = va_arg(ap, int);
+    const double value = va_arg(ap, double);
     // A negative "*" precision means none was given: glibc's default, left to glibc.
     if (precision < 0 || precision > kMaxFastPrecision || !std::isfinite(value) || !DecimalPointIsDot() ||
-        std::fegetround() != FE_TONEAREST)
+        !RoundsToNearest())
         return false;
     char digits[400];
     char *end = FormatFixedInIntegers(digits, value, precision);
@@ -154,21 +184,31 @@ extern "C" __attribute__((visibility("default"))) int snprintf(char *s, std::siz
     va_list ap;
     va_start(ap, format);
     int length = 0;
-    if (!FormatFixed(s, size, format, ap, &length))
-        length = std::vsnprintf(s, size, format, ap);
+    const bool written = FormatFixed(s, size, format, ap, &length);
     va_end(ap);
+    if (!written) {
+        va_start(ap, format);
+        length = std::vsnprintf(s, size, format, ap);
+        va_end(ap);
+    }
     return length;
 }
 
-extern "C" __attribute__((visibility("default"))) int __snprintf_chk(char *s, std::size_t size, int flag,
-                                                                     std::size_t objectSize,
-                                                                     const char *format, ...) {
+extern "C" __attribute__((visibility("default"))) int
+__snprintf_chk(char *s, std::size_t size, int flag, std::size_t objectSize, const char *format, ...) {
     va_list ap;
-    va_start(ap, format);
     int length = 0;
     // A size beyond the object is glibc's to report.
-    if (size > objectSize || !FormatFixed(s, size, format, ap, &length))
+    bool written = false;
+    if (size <= objectSize) {
+        va_start(ap, format);
+        written = FormatFixed(s, size, format, ap, &length);
+        va_end(ap);
+    }
+    if (!written) {
+        va_start(ap, format);
         length = __vsnprintf_chk(s, size, flag, objectSize, format, ap);
-    va_end(ap);
+        va_end(ap);
+    }
     return length;
 }

@@ -38,8 +38,22 @@ std::pair<std::string, int> Format(SnprintfFunction function, size_t size, const
 
 template <typename... Args> void ExpectAsGlibc(size_t size, const char *format, Args... args) {
     ASSERT_NE(GlibcSnprintf(), nullptr);
-    EXPECT_EQ(Format(ProcessSnprintf(), size, format, args...), Format(GlibcSnprintf(), size, format, args...))
+    EXPECT_EQ(Format(ProcessSnprintf(), size, format, args...),
+              Format(GlibcSnprintf(), size, format, args...))
         << "format " << format << ", buffer " << size;
+}
+
+// The fortified form, as code built with _FORTIFY_SOURCE calls it.
+using SnprintfChkFunction = int (*)(char *, size_t, int, size_t, const char *, ...);
+
+template <typename... Args> void ExpectFortifiedAsGlibc(size_t size, const char *format, Args... args) {
+    const auto ours = reinterpret_cast<SnprintfChkFunction>(dlsym(RTLD_DEFAULT, "__snprintf_chk"));
+    const auto glibc = reinterpret_cast<SnprintfChkFunction>(dlsym(RTLD_NEXT, "__snprintf_chk"));
+    ASSERT_NE(glibc, nullptr);
+    std::vector<char> first(size + 1, 'X'), second(size + 1, 'X');
+    EXPECT_EQ(ours(first.data(), size, 1, size, format, args...),
+              glibc(second.data(), size, 1, size, format, args...));
+    EXPECT_EQ(first, second) << "format " << format << ", buffer " << size;
 }
 
 TEST(FixedNotationPrintf, ReplacesLibcsForTheWholeProcess) {
@@ -50,11 +64,35 @@ TEST(FixedNotationPrintf, ReplacesLibcsForTheWholeProcess) {
 }
 
 TEST(FixedNotationPrintf, WritesWhatGlibcWrites) {
-    const double specials[] = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.0 / 128,
-                               -1.0 / 128, 3.0 / 256, 1e-7, -1e-9, 5e-7, 4.9999999e-7, 0.9999995, 999999.9999995,
-                               123456789.123456789, 1e15, 1e22, 1e300, -1.7976931348623157e308,
-                               std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(), std::nan("")};
+    const double specials[] = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               0.1,
+                               0.5,
+                               1.5,
+                               2.5,
+                               -2.5,
+                               0.125,
+                               0.375,
+                               1.0 / 128,
+                               -1.0 / 128,
+                               3.0 / 256,
+                               1e-7,
+                               -1e-9,
+                               5e-7,
+                               4.9999999e-7,
+                               0.9999995,
+                               999999.9999995,
+                               123456789.123456789,
+                               1e15,
+                               1e22,
+                               1e300,
+                               -1.7976931348623157e308,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::nan("")};
     for (const double value : specials) {
         ExpectAsGlibc(512, "%f", value);
         ExpectAsGlibc(512, "%.0f", value);
@@ -83,6 +121,15 @@ TEST(FixedNotationPrintf, TruncatesAndCountsAsGlibc) {
         ExpectAsGlibc(size, "%f", -1234.5678);
         ExpectAsGlibc(size, "%.*f", 3, 98765.4321);
     }
+}
+
+TEST(FixedNotationPrintf, FortifiedFormWritesWhatGlibcWrites) {
+    for (const double value : {0.0, -0.0, 0.5, 1.0 / 128, -1234.5678, 1e-7, 1e300})
+        for (size_t size = 1; size <= 16; size += 5) {
+            ExpectFortifiedAsGlibc(size, "%f", value);
+            ExpectFortifiedAsGlibc(size, "%.*f", 18, value);
+            ExpectFortifiedAsGlibc(size, "%g", value);
+        }
 }
 
 TEST(FixedNotationPrintf, LeavesOtherFormatsToGlibc) {
