@@ -14,7 +14,8 @@
 # compare_paths.sh BUILD_DIR [ROUNDS] [XPS]
 #
 # Our programs set the application's malloc thresholds and CAIRO_DEBUG_PDF themselves
-# (common/FVProgramEntry.h); the other readers run with glibc's defaults, as their users see them.
+# (common/FVProgramEntry.h) and link the application's snprintf (common/entry/FixedNotationPrintf.cpp); the
+# other readers run with glibc's defaults, as their users see them.
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 3 ]]; then
