@@ -1,8 +1,9 @@
 // snprintf and its fortified form for program entries: a lone double in fixed notation ("%f", "%.Nf",
 // "%.*f", the whole format) is rounded exactly in 128-bit integers, or by std::to_chars where those do not
 // hold it, both rounding as glibc does at a fraction of the cost of its multi-precision digit loop. cairo
-// writes every coordinate of a PDF content stream this way. Everything else, a locale whose decimal point is
-// not '.', a rounding mode other than to nearest, and values to_chars does not take go to glibc unchanged.
+// writes every coordinate of a PDF content stream this way. The locale's decimal point is written as glibc
+// writes it. Everything else, a rounding mode other than to nearest and values to_chars does not take go to
+// glibc unchanged.
 // Linked into program entries only (target fv_fixed_printf), whose definitions take the place of libc's for
 // every library in the process.
 #undef _FORTIFY_SOURCE
@@ -27,8 +28,10 @@ namespace {
 
 constexpr int kStarPrecision = -2;
 constexpr int kNotFixed = -1;
-// Beyond this many decimals glibc writes them; DBL_MAX has 309 digits before the point.
+// Beyond this many decimals glibc writes them.
 constexpr int kMaxFastPrecision = 40;
+// A longer decimal point is glibc's to write.
+constexpr std::size_t kMaxDecimalPointLength = 8;
 
 // The precision of a format that is exactly one fixed-notation conversion, kStarPrecision for "%.*f",
 // kNotFixed for any other format.
@@ -140,9 +143,23 @@ bool RoundsToNearest() {
 #endif
 }
 
-bool DecimalPointIsDot() {
+// The locale's decimal point replaces the '.' in text of `precision` decimals; the buffer has room for it.
+bool UseLocaleDecimalPoint(char *text, char *&end, int precision) {
     const char *point = nl_langinfo(RADIXCHAR);
-    return point[0] == '.' && point[1] == '\0';
+    if (point[0] == '.' && point[1] == '\0')
+        return true;
+    const std::size_t length = std::strlen(point);
+    if (length == 0 || length > kMaxDecimalPointLength)
+        return false;
+    if (precision == 0)
+        return true;
+    char *dot = static_cast<char *>(std::memchr(text, '.', std::size_t(end - text)));
+    if (!dot)
+        return false;
+    std::memmove(dot + length, dot + 1, std::size_t(end - dot - 1));
+    std::memcpy(dot, point, length);
+    end += length - 1;
+    return true;
 }
 
 // Writes the conversion as snprintf would and sets *length; false when glibc is to do it. May take the
@@ -155,10 +172,10 @@ bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int 
         precision = va_arg(ap, int);
     const double value = va_arg(ap, double);
     // A negative "*" precision means none was given: glibc's default, left to glibc.
-    if (precision < 0 || precision > kMaxFastPrecision || !std::isfinite(value) || !DecimalPointIsDot() ||
-        !RoundsToNearest())
+    if (precision < 0 || precision > kMaxFastPrecision || !std::isfinite(value) || !RoundsToNearest())
         return false;
-    char digits[400];
+    // DBL_MAX has 309 digits before the point.
+    char digits[1 + 309 + kMaxDecimalPointLength + kMaxFastPrecision];
     char *end = FormatFixedInIntegers(digits, value, precision);
     if (!end) {
         const std::to_chars_result written =
@@ -167,6 +184,8 @@ bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int 
             return false;
         end = written.ptr;
     }
+    if (!UseLocaleDecimalPoint(digits, end, precision))
+        return false;
     const std::size_t count = std::size_t(end - digits);
     if (size > 0) {
         const std::size_t kept = count < size - 1 ? count : size - 1;

@@ -148,7 +148,11 @@ TEST(FixedNotationPrintf, FollowsTheLocaleAndTheRoundingMode) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "de_DE.utf8")) {
         EXPECT_EQ(Format(ProcessSnprintf(), 64, "%f", 2.5).first, "2,500000");
-        ExpectAsGlibc(64, "%.*f", 2, -0.125);
+        for (const double value : {0.0, -0.125, 1.0 / 128, 1234567.891, 1e-9, 1e300})
+            for (const int precision : {0, 1, 6, 18, 40}) {
+                ExpectAsGlibc(512, "%.*f", precision, value);
+                ExpectAsGlibc(7, "%.*f", precision, value);
+            }
     } else {
         ADD_FAILURE() << "the de_DE.utf8 locale is missing (scripts/deps.sh makes it)";
     }
