@@ -132,12 +132,19 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
     return out;
 }
 
-// Rounding to nearest in both the x87 and the SSE unit: two instructions instead of a call to libm.
+// Rounding to nearest in both the x87 and the SSE unit, without a call to libm: the x87 control word, and
+// two sums whose results tell the SSE unit's four modes apart (reading its control register stalls).
 bool RoundsToNearest() {
 #if defined(__x86_64__)
     unsigned short x87Control = 0;
     __asm__("fnstcw %0" : "=m"(x87Control));
-    return (x87Control & 0x0C00) == 0 && (__builtin_ia32_stmxcsr() & 0x6000) == 0;
+    // Three quarters of the spacing of doubles at 1: to nearest, both sums move a whole step away from 1;
+    // upward keeps -1, downward and toward zero keep 1.
+    double up = 1.0;
+    double down = -1.0;
+    double step = 0x1.8p-53;
+    __asm__("" : "+x"(up), "+x"(down), "+x"(step)); // not folded at compile time
+    return (x87Control & 0x0C00) == 0 && up + step == 1.0 + 0x1p-52 && down - step == -1.0 - 0x1p-52;
 #else
     return std::fegetround() == FE_TONEAREST;
 #endif
