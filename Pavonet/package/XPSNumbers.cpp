@@ -47,6 +47,31 @@ bool IsBelowDoubleRange(const char *p, const char *end) {
     return magnitude + exponent < 0;
 }
 
+// Plain decimals ("12.375", "0.5", "7.") of at most 2^53 in their digits with at most 22 decimals: both the
+// digits and the power of ten are exact doubles, so one division rounds correctly, as from_chars would.
+// Returns the end of the number, or nullptr for any other text.
+const char *ReadShortDecimal(const char *p, const char *end, double &value) {
+    constexpr int kMaxDigits = 19; // below 2^64
+    constexpr int kMaxDecimals = 22;
+    constexpr std::uint64_t kMaxExact = std::uint64_t(1) << 53;
+    static constexpr double kPowersOfTen[kMaxDecimals + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    int count = 0;
+    for (; p < end && IsXPSDigit(*p); ++p, ++count)
+        digits = digits * 10 + std::uint64_t(*p - '0');
+    int decimals = 0;
+    if (p < end && *p == '.')
+        for (++p; p < end && IsXPSDigit(*p); ++p, ++count, ++decimals)
+            digits = digits * 10 + std::uint64_t(*p - '0');
+    if (count > kMaxDigits || decimals > kMaxDecimals || digits > kMaxExact ||
+        (p < end && (*p == 'e' || *p == 'E')))
+        return nullptr;
+    value = double(digits) / kPowersOfTen[decimals];
+    return p;
+}
+
 } // namespace
 
 const char *ReadXPSNumber(const char *p, const char *end, double &value) {
@@ -59,6 +84,10 @@ const char *ReadXPSNumber(const char *p, const char *end, double &value) {
     if (q == end || !(IsXPSDigit(*q) || (*q == '.' && q + 1 < end && IsXPSDigit(q[1]))))
         return p;
     double v = 0;
+    if (const char *after = ReadShortDecimal(q, end, v)) {
+        value = negative ? -v : v;
+        return after;
+    }
     const auto [after, ec] = std::from_chars(q, end, v, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         if (!IsBelowDoubleRange(q, after))

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,62 @@ TEST(XPSNumbers, ReadsDecimalFormsAndRejectsTheRest) {
         const char *after = ReadXPSNumber(c.text.data(), end, value);
         EXPECT_DOUBLE_EQ(value, c.value);
         EXPECT_EQ(size_t(after - c.text.data()), c.consumed);
+    }
+}
+
+// Plain decimals of every length around the limits of exact arithmetic read to the very double, and end
+// where, that from_chars gives.
+TEST(XPSNumbers, DecimalsReadExactlyAsFromChars) {
+    std::mt19937_64 generator(20261215);
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "9007199254740991.5",
+                                      "0.1",
+                                      "0.3",
+                                      "123456789012345678.9",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "0.0000000000000000000001",
+                                      "0.00000000000000000000001",
+                                      "7.",
+                                      "007.50",
+                                      "4.35e1",
+                                      "4.35E",
+                                      "1.7976931348623157"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int integerDigits = int(generator() % 21);
+        const int decimals = int(generator() % 25);
+        for (int d = 0; d < integerDigits; ++d)
+            text += char('0' + generator() % 10);
+        if (decimals > 0 || generator() % 4 == 0)
+            text += '.';
+        for (int d = 0; d < decimals; ++d)
+            text += char('0' + generator() % 10);
+        if (text.empty() || text == ".")
+            text = "0";
+        if (text[0] == '.' && text.size() == 1)
+            continue;
+        if (generator() % 8 == 0)
+            text += generator() % 2 ? "e-3" : "x";
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        if (text[0] == '.' && (text.size() < 2 || text[1] < '0' || text[1] > '9'))
+            continue;
+        const char *end = text.data() + text.size();
+        double expected = 0;
+        const auto reference = std::from_chars(text.data(), end, expected, std::chars_format::general);
+        ASSERT_EQ(reference.ec, std::errc()) << text;
+        for (const std::string sign : {"", "-"}) {
+            const std::string signedText = sign + text;
+            double value = 99;
+            const char *after =
+                ReadXPSNumber(signedText.data(), signedText.data() + signedText.size(), value);
+            ASSERT_EQ(value, sign.empty() ? expected : -expected) << signedText;
+            ASSERT_EQ(size_t(after - signedText.data()), sign.size() + size_t(reference.ptr - text.data()))
+                << signedText;
+        }
     }
 }
 
