@@ -1,5 +1,6 @@
 #include "pdf/XCairoPDFSurface.h"
 
+#include "pdf/XCNumericLocale.h"
 #include "pdf/XPDFObjectText.h"
 #include "pdf/XPDFText.h"
 
@@ -127,6 +128,8 @@ void XCairoPDFSurface::SpanPage() {
 void XCairoPDFSurface::EndPage() {
     if (m_Finished)
         return;
+    // cairo reads the links' rectangles when it ends the page.
+    const XCNumericLocale numbers;
     if (!m_PageLinks.empty()) {
         cairo_tag_begin(m_TagContext, "NonStruct", nullptr);
         for (const std::string &attributes : m_PageLinks) {
@@ -273,7 +276,10 @@ bool XCairoPDFSurface::Finish() {
     m_Finished = true;
     cairo_destroy(m_TagContext);
     m_TagContext = nullptr;
-    cairo_surface_finish(m_Surface);
+    {
+        const XCNumericLocale numbers;
+        cairo_surface_finish(m_Surface);
+    }
     m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish() && AppendUpdate();
     if (!m_File->Close())
         m_Result = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
+#include <clocale>
 #include <ft2build.h>
 #include <map>
 #include FT_FREETYPE_H
@@ -341,6 +342,45 @@ TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
     auto names = NamedDestinations(view);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].first, "u:target");
+}
+
+// The process's locale for as long as it lives.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char *name) : m_Saved(std::setlocale(LC_ALL, nullptr)) {
+        m_Set = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { std::setlocale(LC_ALL, m_Saved.c_str()); }
+    bool Set() const { return m_Set; }
+
+private:
+    std::string m_Saved;
+    bool m_Set = false;
+};
+
+TEST(XCairoPDFSurface, LinksAreWrittenAlikeWhereTheDecimalPointIsAComma) {
+    ScratchFolder folder;
+    // The rectangle of the one link on the page written under `locale`.
+    const auto linkRect = [&folder](const char *locale) {
+        const std::string path = folder.File(std::string(locale) + ".pdf");
+        {
+            const ProcessLocale process(locale);
+            EXPECT_TRUE(process.Set()) << locale << " is missing (scripts/deps.sh makes de_DE.utf8)";
+            PDFWriter writer(path, 200, 300);
+            writer.pdf->BeginPage(200, 300);
+            DrawMark(writer.cr);
+            writer.pdf->AddLink(XPDFLinkKind::kURI, "https://example.com/", 10.5, 20.25, 30.5, 40.75);
+            writer.pdf->EndPage();
+            EXPECT_TRUE(writer.Finish()) << locale;
+        }
+        EXPECT_TRUE(QpdfCheckIsClean(path)) << locale;
+        QpdfView view(path);
+        const json &annots = view.Page(0).at("/Annots");
+        return annots.size() == 1 ? view.Resolve(annots[0]).at("/Rect") : json();
+    };
+    const json rect = linkRect("C");
+    EXPECT_EQ(rect, json::array({10, 239, 41, 280}));
+    EXPECT_EQ(linkRect("de_DE.utf8"), rect);
 }
 
 TEST(XCairoPDFSurface, PagesWithNothingDrawnKeepTheirLinksAndStayBlank) {
