@@ -267,6 +267,8 @@ void XCairoPDFSurface::AddOutlineToSurface() {
 bool XCairoPDFSurface::Finish() {
     if (m_Finished)
         return m_Result;
+    // cairo reads the outline's positions too.
+    const XCNumericLocale numbers;
     if (m_PageOpen)
         EndPage();
     // cairo writes one empty page into a document that has none.
@@ -276,10 +278,7 @@ bool XCairoPDFSurface::Finish() {
     m_Finished = true;
     cairo_destroy(m_TagContext);
     m_TagContext = nullptr;
-    {
-        const XCNumericLocale numbers;
-        cairo_surface_finish(m_Surface);
-    }
+    cairo_surface_finish(m_Surface);
     m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish() && AppendUpdate();
     if (!m_File->Close())
         m_Result = false;

@@ -358,10 +358,10 @@ private:
     bool m_Set = false;
 };
 
-TEST(XCairoPDFSurface, LinksAreWrittenAlikeWhereTheDecimalPointIsAComma) {
+TEST(XCairoPDFSurface, LinksAndOutlinesAreWrittenAlikeWhereTheDecimalPointIsAComma) {
     ScratchFolder folder;
-    // The rectangle of the one link on the page written under `locale`.
-    const auto linkRect = [&folder](const char *locale) {
+    // The rectangle of the page's one link and the target of the outline's one item, written under `locale`.
+    const auto written = [&folder](const char *locale) {
         const std::string path = folder.File(std::string(locale) + ".pdf");
         {
             const ProcessLocale process(locale);
@@ -371,16 +371,25 @@ TEST(XCairoPDFSurface, LinksAreWrittenAlikeWhereTheDecimalPointIsAComma) {
             DrawMark(writer.cr);
             writer.pdf->AddLink(XPDFLinkKind::kURI, "https://example.com/", 10.5, 20.25, 30.5, 40.75);
             writer.pdf->EndPage();
+            auto root = XCairoPDFSurface::CreateOutlineRoot();
+            root->firstChild = XCairoPDFSurface::CreateOutlineItem(
+                "A", XCairoPDFSurface::CreateExplicitDestination(0, 12.5, 30.25));
+            writer.pdf->SetOutline(std::move(root));
             EXPECT_TRUE(writer.Finish()) << locale;
         }
         EXPECT_TRUE(QpdfCheckIsClean(path)) << locale;
         QpdfView view(path);
         const json &annots = view.Page(0).at("/Annots");
-        return annots.size() == 1 ? view.Resolve(annots[0]).at("/Rect") : json();
+        const json &items = view.Outlines();
+        return std::make_pair(annots.size() == 1 ? view.Resolve(annots[0]).at("/Rect") : json(),
+                              items.size() == 1 ? items[0]["dest"] : json());
     };
-    const json rect = linkRect("C");
+    const auto [rect, dest] = written("C");
     EXPECT_EQ(rect, json::array({10, 239, 41, 280}));
-    EXPECT_EQ(linkRect("de_DE.utf8"), rect);
+    ASSERT_EQ(dest.size(), 5u);
+    EXPECT_EQ(dest[2], 12.5);
+    EXPECT_EQ(dest[3], 269.75);
+    EXPECT_EQ(written("de_DE.utf8"), std::make_pair(rect, dest));
 }
 
 TEST(XCairoPDFSurface, PagesWithNothingDrawnKeepTheirLinksAndStayBlank) {
