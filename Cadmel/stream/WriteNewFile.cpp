@@ -1,6 +1,5 @@
 #include "stream/WriteNewFile.h"
 
-#include "XException.h"
 #include "stream/XSafeOutputFile.h"
 
 namespace fs = std::filesystem;
@@ -8,12 +7,7 @@ namespace fs = std::filesystem;
 fs::path WriteNewFile(const fs::path &folder, std::string_view baseName, std::string_view extension,
                       const std::function<bool(const fs::path &)> &write) {
     XSafeOutputFile output;
-    try {
-        output.OpenNew(folder, baseName, extension);
-    } catch (const XException &) {
-        return {};
-    }
-    if (!write(output.WritePath()) || !output.Commit())
+    if (!output.TryOpenNew(folder, baseName, extension) || !write(output.WritePath()) || !output.Commit())
         return {};
     return output.CommittedPath();
 }

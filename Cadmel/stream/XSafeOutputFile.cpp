@@ -121,6 +121,16 @@ void XSafeOutputFile::OpenNew(const fs::path &folder, std::string_view baseName,
     m_Extension = extension;
 }
 
+bool XSafeOutputFile::TryOpenNew(const fs::path &folder, std::string_view baseName,
+                                 std::string_view extension) {
+    try {
+        OpenNew(folder, baseName, extension);
+        return true;
+    } catch (const XException &) {
+        return false;
+    }
+}
+
 bool XSafeOutputFile::CommitNewName() {
     fs::path named = MoveToNewFileURL(m_WritePath, m_Destination, m_BaseName, m_Extension);
     if (named.empty())

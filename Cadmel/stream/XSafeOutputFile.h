@@ -35,6 +35,9 @@ public:
     // 1 that is free: no file of those names exists before, and nothing is ever replaced. Throws
     // kOutputFileFailed when no temporary file can be made in the folder.
     void OpenNew(const std::filesystem::path &folder, std::string_view baseName, std::string_view extension);
+    // OpenNew for callers that report failure as false rather than a code.
+    bool TryOpenNew(const std::filesystem::path &folder, std::string_view baseName,
+                    std::string_view extension);
 
     // The file to write: the new, empty temporary file, or the destination itself when written in place.
     // Empty before Open and after Commit or Discard.

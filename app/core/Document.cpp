@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -291,13 +292,13 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
         }
     }
     m_DestinationURL.clear();
-    // A cancel that came after the output was complete still leaves nothing behind.
-    if (cancelled)
-        for (const std::filesystem::path &output : m_RunOutput)
-            RemoveAll(output);
-    m_RunOutput.clear();
-    if (cancelled)
+    const std::vector<std::filesystem::path> output = std::exchange(m_RunOutput, {});
+    if (cancelled) {
+        // A cancel that came after the output was complete still leaves nothing behind.
+        for (const std::filesystem::path &made : output)
+            RemoveAll(made);
         OnMainThread([this] { m_UI->CloseDocumentWindowOnCancel(); });
+    }
 }
 
 bool Document::ConvertXPStoAll(XPStoPDFConversionSettings &settings, const ConversionOptions &options,

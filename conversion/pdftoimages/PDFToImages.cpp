@@ -1,7 +1,6 @@
 #include "pdftoimages/PDFToImages.h"
 
 #include "FVUtil.h"
-#include "XException.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/ImageEmission.h"
 #include "imaging/UnitConversion.h"
@@ -188,14 +187,9 @@ void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned wor
 
 // Opens the multi-page file: to replace a file of its name, or as a new file; false when it cannot be made.
 bool OpenOutput(XSafeOutputFile &output, const PageLoop &loop, const std::string &name) {
-    if (loop.context.overwriteExisting)
-        return output.TryOpen(GetReplaceableFileURL(loop.folder, name, loop.extension));
-    try {
-        output.OpenNew(loop.folder, name, loop.extension);
-        return true;
-    } catch (const XException &) {
-        return false;
-    }
+    return loop.context.overwriteExisting
+               ? output.TryOpen(GetReplaceableFileURL(loop.folder, name, loop.extension))
+               : output.TryOpenNew(loop.folder, name, loop.extension);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "imaging/ImageToImage.h"
 #include "imaging/SourceImageLoading.h"
 #include "kit/ImageFormats.h"
+#include "kit/NewPDFFile.h"
 #include "pdfwrite/PDFAssembly.h"
-#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
@@ -233,11 +233,10 @@ bool ConvertImagesToSeparatePDFs(ImagesToPDFContext &context, const std::filesys
         int64_t pageIndex = 0;
         result = AddImageFileToPDF(context, entry.filePath, document, pageIndex, entry.angle);
         if (result)
-            result = !WriteNewFile(destination, GetBaseNameStringFromURL(entry.filePath), "pdf",
-                                   [&](const std::filesystem::path &part) {
-                                       return document.Write(part, context.pdfDocumentAttributes);
-                                   })
-                          .empty();
+            result =
+                WriteNewPDFNamedAfter(destination, entry.filePath, [&](const std::filesystem::path &part) {
+                    return document.Write(part, context.pdfDocumentAttributes);
+                });
         if (ToPDFConversionCancelled(context.progress))
             return false;
     }

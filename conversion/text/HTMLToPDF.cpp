@@ -3,9 +3,9 @@
 #include "FVUtil.h"
 #include "TextPageLayout.h"
 #include "TextToPDF.h"
+#include "kit/NewPDFFile.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
-#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <QColor>
@@ -265,12 +265,11 @@ bool HTMLToPDF::SaveAsPDF() {
     bool result = true;
     for (const std::filesystem::path &source : m_SourceURLs) {
         ReportToPDFProgress(m_ProgressCallback, kToPDFProgressEntry);
-        result = !WriteNewFile(m_DestinationURL, GetBaseNameStringFromURL(source), "pdf",
-                               [this, &source](const std::filesystem::path &part) {
-                                   m_TempDestinationURL = part;
-                                   return SaveAsPDF(source);
-                               })
-                      .empty();
+        result = WriteNewPDFNamedAfter(m_DestinationURL, source,
+                                       [this, &source](const std::filesystem::path &part) {
+                                           m_TempDestinationURL = part;
+                                           return SaveAsPDF(source);
+                                       });
         if (!result)
             break;
     }

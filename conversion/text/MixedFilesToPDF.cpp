@@ -5,11 +5,11 @@
 #include "TextToPDF.h"
 #include "kit/DocumentTypes.h"
 #include "kit/ImageFormatOfURL.h"
+#include "kit/NewPDFFile.h"
 #include "kit/WriteDataFile.h"
 #include "pdfread/BlankPDFPage.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
-#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <algorithm>
@@ -181,9 +181,9 @@ bool ConvertMixedFilesToSeparatePDFs(const MixedFilesToPDFConversionOptions &opt
     for (const MixedFileSource &entry : options.sourceURLs) {
         ReportToPDFProgress(options.progressCallback, kToPDFProgressEntry);
         if (GivesFile(entry))
-            result = !WriteNewFile(options.destinationURL, GetBaseNameStringFromURL(entry.filePath), "pdf",
-                                   [&](const fs::path &part) { return ConvertEntry(options, entry, part); })
-                          .empty();
+            result = WriteNewPDFNamedAfter(options.destinationURL, entry.filePath, [&](const fs::path &part) {
+                return ConvertEntry(options, entry, part);
+            });
         if (ToPDFConversionCancelled(options.progressCallback))
             return false;
     }

@@ -3,13 +3,13 @@
 #include "TextDocumentLoading.h"
 #include "TextDocumentPrinting.h"
 #include "kit/KitPDFDocument.h"
+#include "kit/NewPDFFile.h"
 #include "pdfread/BlankPDFPage.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "pdfwrite/PDFAssembly.h"
 #include "process/OfficeConversion.h"
 
 #include "FVUtil.h"
-#include "stream/WriteNewFile.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <QGuiApplication>
@@ -148,11 +148,9 @@ bool ConvertTextDocumentsToSeparatePDFs(TextToPDFContext &context) {
         if (source.filePath.empty())
             continue;
         ReportToPDFProgress(ProgressOf(context), kToPDFProgressEntry);
-        result = !WriteNewFile(context.destinationURL, GetBaseNameStringFromURL(source.filePath), "pdf",
-                               [&](const fs::path &part) {
-                                   return ConvertTextDocumentToPDF(context, source.filePath, part);
-                               })
-                      .empty();
+        result = WriteNewPDFNamedAfter(context.destinationURL, source.filePath, [&](const fs::path &part) {
+            return ConvertTextDocumentToPDF(context, source.filePath, part);
+        });
         if (ToPDFConversionCancelled(ProgressOf(context)))
             return false;
     }

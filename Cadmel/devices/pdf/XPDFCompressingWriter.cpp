@@ -184,11 +184,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseTop() {
             if (number <= 0 || number > kMaxObjectNumber)
                 Fail(kPDFOutputUnrecognised);
             m_Number = static_cast<int32_t>(number);
-            if (m_InputOffsets.size() <= static_cast<size_t>(number))
-                m_InputOffsets.resize(static_cast<size_t>(number) + 1, -1);
-            if (m_InputOffsets[m_Number] >= 0)
-                Fail(kPDFOutputUnrecognised);
-            m_InputOffsets[m_Number] = m_InBase;
+            RecordInputOffset(m_Number, m_InBase);
             m_BodyStart = cursor.At();
             m_Scan = m_BodyStart;
             m_State = State::kBody;
@@ -361,11 +357,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseStreamData() {
         if (static_cast<uint64_t>(length) == held ||
             (endOfLine && static_cast<uint64_t>(length) == held - 1) ||
             (crlf && static_cast<uint64_t>(length) == held - 2)) {
-            if (m_InputOffsets.size() <= static_cast<size_t>(number))
-                m_InputOffsets.resize(static_cast<size_t>(number) + 1, -1);
-            if (m_InputOffsets[number] >= 0)
-                Fail(kPDFOutputUnrecognised);
-            m_InputOffsets[number] = m_InBase + static_cast<int64_t>(objectStart);
+            RecordInputOffset(number, m_InBase + static_cast<int64_t>(objectStart));
             EndStream(cursor.At(), static_cast<size_t>(length), objectStart);
             return Step::kDone;
         }
@@ -419,6 +411,15 @@ void XPDFCompressingWriter::Consume(size_t count) {
     m_In.erase(0, count);
     m_InBase += static_cast<int64_t>(count);
     m_Scan = 0;
+}
+
+void XPDFCompressingWriter::RecordInputOffset(int64_t number, int64_t offset) {
+    if (m_InputOffsets.size() <= static_cast<size_t>(number))
+        m_InputOffsets.resize(static_cast<size_t>(number) + 1, -1);
+    // An object number given twice makes cairo's table ambiguous.
+    if (m_InputOffsets[number] >= 0)
+        Fail(kPDFOutputUnrecognised);
+    m_InputOffsets[number] = offset;
 }
 
 void XPDFCompressingWriter::Mark(int32_t number, size_t at) {

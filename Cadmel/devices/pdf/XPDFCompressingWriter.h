@@ -58,6 +58,8 @@ private:
     // The stream object (and its length object) held in [0, end), the data at [dataStart, +length).
     void EndStream(size_t end, size_t length, size_t lengthObjectStart);
     void Consume(size_t count);
+    // Where object `number` starts in the input; a number seen before fails.
+    void RecordInputOffset(int64_t number, int64_t offset);
     void Mark(int32_t number, size_t at);
     void FlushLiteral();
     void Emit(const XPDFPiece &piece);
