@@ -3,6 +3,7 @@
 
 #include "FVProgramEntry.h"
 #include "application/Application.h"
+#include "pdf/XCairoPDFFile.h"
 #include "platform/OpenRequestChannel.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TerminationSignals.h"
@@ -14,7 +15,7 @@
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
-    LeaveCairoPDFStreamsToOurWriter();
+    XCairoPDFFile::LeaveStreamsToWriter();
 
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folivo"));
