@@ -81,8 +81,16 @@ std::vector<QRectF> PageWords::Rects(int first, int last) const {
         std::swap(first, last);
     first = std::max(first, 0);
     last = std::min(last, count() - 1);
+    // One area per line: its words and the gaps between them.
     std::vector<QRectF> rects;
-    for (int index = first; index <= last; ++index)
-        rects.push_back(m_Words[size_t(index)].rect);
+    QRectF line;
+    for (int index = first; index <= last; ++index) {
+        const Word &word = m_Words[size_t(index)];
+        line = line.isNull() ? word.rect : line.united(word.rect);
+        if (word.lineEnd || index == last) {
+            rects.push_back(line);
+            line = QRectF();
+        }
+    }
     return rects;
 }

@@ -1,5 +1,5 @@
 // The words of one PDF page in reading order, for selecting text with the pointer: the word a point falls
-// on (or lies nearest to), and the plain text and the areas of a run of words.
+// on (or lies nearest to), and the plain text and the areas (one per line) of a run of words.
 #pragma once
 
 #include <QPointF>
@@ -31,6 +31,7 @@ public:
     // The words from `first` to `last` (in any order): a space between words of a line, a line break
     // after the last of each line.
     QString Text(int first, int last) const;
+    // The areas of those words, one per line.
     std::vector<QRectF> Rects(int first, int last) const;
 
 private:

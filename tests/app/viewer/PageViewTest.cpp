@@ -72,7 +72,8 @@ private slots:
         Drag(view, ViewPoint(view, 0, {80, 120}), ViewPoint(view, 0, {600, 175}));
         const QString expected = QStringLiteral("Folivo sample document\nPage 1 of 4");
         QCOMPARE(view->selectedText(), expected);
-        QCOMPARE(view->selectedTextAreas().size(), size_t(7));
+        // Marked line by line.
+        QCOMPARE(view->selectedTextAreas().size(), size_t(2));
         QVERIFY(Command(window, "copy")->isEnabled());
 
         // The selected words are drawn marked: the heading's ground is no longer white.
