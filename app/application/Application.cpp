@@ -90,7 +90,8 @@ void Application::AddFileToCollections(const Document &document) {
 
 void Application::AddLibraryMenus(DocumentWindow *window) {
     window->menuBar()->addMenu(bookmarkController()->CreateBookmarksMenu(window));
-    window->menuBar()->addMenu(CreateWindowMenu(this, window));
+    window->menuBar()->addMenu(CreateWindowMenu(
+        window, [this] { return windows(); }, [this] { return imageBrowserController(); }));
     window->menuBar()->addMenu(CreateHelpMenu(window));
     Watch(window);
 }
@@ -114,7 +115,8 @@ void Application::AddLibraryWindowMenus(QWidget *window, QMenuBar *bar) {
             &Application::Quit);
     // The bookmarks of a document are added from its window; here they are opened and managed.
     bar->addMenu(bookmarkController()->CreateBookmarksMenu(nullptr, window));
-    bar->addMenu(CreateWindowMenu(this, window));
+    bar->addMenu(CreateWindowMenu(
+        window, [this] { return windows(); }, [this] { return imageBrowserController(); }));
     bar->addMenu(CreateHelpMenu(window));
 }
 

@@ -1,6 +1,5 @@
 #include "application/WindowMenu.h"
 
-#include "application/Application.h"
 #include "library/ImageBrowserController.h"
 #include "platform/LocalizedString.h"
 #include "viewer/DocumentWindow.h"
@@ -16,13 +15,12 @@
 namespace {
 
 // The entries after the separator are rebuilt each time the menu opens.
-void ListDocumentWindows(Application *application, QMenu *menu, QWidget *owner) {
+void ListDocumentWindows(std::vector<DocumentWindow *> windows, QMenu *menu, QWidget *owner) {
     for (QAction *action : menu->actions())
         if (action->property("documentWindowEntry").toBool())
             delete action;
     delete menu->findChild<QActionGroup *>(QStringLiteral("documentWindows"));
     // By title, so the list keeps one order.
-    std::vector<DocumentWindow *> windows = application->windows();
     std::sort(windows.begin(), windows.end(), [](const DocumentWindow *a, const DocumentWindow *b) {
         return QString::localeAwareCompare(a->windowTitle(), b->windowTitle()) < 0;
     });
@@ -47,17 +45,17 @@ void ListDocumentWindows(Application *application, QMenu *menu, QWidget *owner) 
 
 } // namespace
 
-QMenu *CreateWindowMenu(Application *application, QWidget *window) {
+QMenu *CreateWindowMenu(QWidget *window, std::function<std::vector<DocumentWindow *>()> windows,
+                        std::function<ImageBrowserController *()> collections) {
     auto *menu = new QMenu(LocalizedString("WindowMenu"), window);
     menu->setObjectName(QStringLiteral("windowMenu"));
-    QAction *collections = menu->addAction(QStringLiteral("Show Collections"));
-    collections->setObjectName(QStringLiteral("ShowCollections"));
-    QObject::connect(collections, &QAction::triggered, application,
-                     [application] { application->imageBrowserController()->showWindow(); });
+    QAction *show = menu->addAction(QStringLiteral("Show Collections"));
+    show->setObjectName(QStringLiteral("ShowCollections"));
+    QObject::connect(show, &QAction::triggered, menu, [collections] { collections()->showWindow(); });
     menu->addSeparator();
-    QObject::connect(menu, &QMenu::aboutToShow, application, [application, menu, collections, window] {
-        collections->setText(application->imageBrowserController()->ShowMenuTitle());
-        ListDocumentWindows(application, menu, window);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, show, window, windows, collections] {
+        show->setText(collections()->ShowMenuTitle());
+        ListDocumentWindows(windows(), menu, window);
     });
     return menu;
 }

@@ -2,10 +2,17 @@
 // by title, the window it belongs to checked; choosing an entry brings that window to the front.
 #pragma once
 
-class Application;
+#include <functional>
+#include <vector>
+
+class DocumentWindow;
+class ImageBrowserController;
 class QMenu;
 class QWidget;
 
-QMenu *CreateWindowMenu(Application *application, QWidget *window);
+// The menu of `window`; `windows` gives the document windows and `collections` the Collections window (made
+// on first use), each time the menu opens.
+QMenu *CreateWindowMenu(QWidget *window, std::function<std::vector<DocumentWindow *>()> windows,
+                        std::function<ImageBrowserController *()> collections);
 // Shows the window (unminimised) in front of the others, with the keyboard focus.
 void BringToFront(QWidget *window);
