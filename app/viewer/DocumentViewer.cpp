@@ -2,7 +2,6 @@
 
 #include "controls/FVTabBar.h"
 #include "controls/NumberFields.h"
-#include "controls/ScreenFit.h"
 #include "core/Document.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
@@ -665,7 +664,7 @@ void DocumentViewer::RestoreWindowFrame() {
     if (const auto height = value("DocumentDisplayHeight"))
         frame.setHeight(int(std::clamp<long long>(*height, 0, 1 << 15)));
     m_Window->move(frame.topLeft());
-    m_Window->resize(SizeFittingScreen(m_Window, frame.size()));
+    m_Window->resize(frame.size());
     const std::optional<double> width =
         RealValue(GetUserPreference(file, QStringLiteral("SidebarWidthName")));
     if (m_SidebarShown) {
