@@ -30,7 +30,8 @@ std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path) {
     file->m_File = std::fopen(path, "w+be");
     if (!file->m_File)
         return nullptr;
-    if (WriterFollowsCairo())
+    file->m_ThroughWriter = WriterFollowsCairo();
+    if (file->m_ThroughWriter)
         file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);
     return file;
 }

@@ -36,6 +36,8 @@ public:
     // Once cairo finished the surface: writes the rest of the PDF and flushes it; false when anything
     // cairo wrote could not be written whole. Later calls return the first result.
     bool Finish();
+    // True when cairo's bytes go through the writer, false when they pass through as cairo wrote them.
+    bool ThroughWriter() const { return m_ThroughWriter; }
     // The file, open for reading and writing.
     std::FILE *File() const { return m_File; }
     // Closes the file; false when that fails.
@@ -47,6 +49,7 @@ private:
 
     std::FILE *m_File = nullptr;
     std::unique_ptr<XPDFCompressingWriter> m_Writer;
+    bool m_ThroughWriter = false;
     bool m_WriteFailed = false;
     bool m_Finished = false;
     bool m_Result = false;

@@ -1,6 +1,8 @@
 #include "pdf/XCairoPDFSurface.h"
 
+#include "XException.h"
 #include "pdf/XCNumericLocale.h"
+#include "pdf/XDeflater.h"
 #include "pdf/XPDFObjectText.h"
 #include "pdf/XPDFText.h"
 
@@ -366,6 +368,36 @@ void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
     }
 }
 
+bool XCairoPDFSurface::CompressUnfilteredStreams(XPDFIncrementalUpdate &update) {
+    std::optional<XDeflater> deflater;
+    for (int32_t number = 1; number < update.TableSize(); ++number) {
+        bool stream = false;
+        const std::optional<std::string> object = update.ReadObjectDictionary(number, stream);
+        if (!object || !stream || PDFDictionaryValue(*object, "/Filter"))
+            continue;
+        std::string dictionary;
+        std::string data;
+        if (!update.ReadStreamObject(number, dictionary, data))
+            return false;
+        std::string compressed;
+        try {
+            if (!deflater)
+                deflater.emplace(XPDFCompressingWriter::kLevel);
+            deflater->Compress(data, compressed);
+        } catch (const XException &) {
+            return false;
+        }
+        std::optional<std::string> filtered = PDFDictionaryWithEntry(dictionary, "/Filter", "/FlateDecode");
+        std::optional<std::string> sized =
+            filtered ? PDFDictionaryWithEntry(*filtered, "/Length", std::to_string(compressed.size()))
+                     : std::nullopt;
+        if (!sized)
+            return false;
+        update.ReplaceObject(number, *sized + "\nstream\n" + compressed + "\nendstream");
+    }
+    return true;
+}
+
 std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &update,
                                                        const std::vector<int32_t> &pageObjects) {
 
@@ -426,6 +458,8 @@ bool XCairoPDFSurface::AppendUpdate() {
     if (!catalog)
         return false;
     RemoveRepeatedResourceNames(update);
+    if (!m_File->ThroughWriter() && !CompressUnfilteredStreams(update))
+        return false;
 
     if (m_TopLevelItems > 0) {
         // cairo counts the closed top-level items negatively; the outline dictionary's count is the

@@ -135,6 +135,9 @@ private:
     // cairo 1.16 lists an image once per use in the resources of a page, a group or a pattern; each name
     // is kept once, in every resource dictionary of the file.
     static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
+    // Where cairo's bytes passed through as it wrote them: the streams it left without a filter (tiling
+    // patterns) are compressed in the update.
+    static bool CompressUnfilteredStreams(XPDFIncrementalUpdate &update);
     std::string InfoDictionary() const;
 
     std::unique_ptr<XCairoPDFFile> m_File;

@@ -287,6 +287,11 @@ bool XPDFIncrementalUpdate::ReadStream(int64_t offset, std::string &dictionary, 
     return true;
 }
 
+bool XPDFIncrementalUpdate::ReadStreamObject(int32_t number, std::string &dictionary, std::string &data) {
+    return number > 0 && static_cast<size_t>(number) < m_Offsets.size() && m_Offsets[number] >= 0 &&
+           ReadStream(m_Offsets[number], dictionary, data);
+}
+
 const XPDFIncrementalUpdate::ObjectStream *XPDFIncrementalUpdate::FindObjectStream(int32_t number) {
     for (const auto &[streamNumber, stream] : m_ObjectStreams)
         if (streamNumber == number)

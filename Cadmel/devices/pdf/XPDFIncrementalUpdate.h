@@ -24,6 +24,9 @@ public:
     // The same up to the object's stream data when it has some (`stream` tells), so that only its
     // dictionary is read.
     std::optional<std::string> ReadObjectDictionary(int32_t number, bool &stream);
+    // The dictionary and data of a stream object outside object streams, its data decoded when it has no
+    // filter or FlateDecode without parameters; false for other objects and filters.
+    bool ReadStreamObject(int32_t number, std::string &dictionary, std::string &data);
     // Object numbers of the table read are below this.
     int32_t TableSize() const { return static_cast<int32_t>(m_Offsets.size()); }
 

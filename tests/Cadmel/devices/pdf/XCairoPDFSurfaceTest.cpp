@@ -209,7 +209,13 @@ TEST(XCairoPDFSurface, DeepOutlinesAreWrittenAndFreedWithoutRecursion) {
     }
     writer.pdf->SetOutline(std::move(root));
     ASSERT_TRUE(writer.Finish());
-    EXPECT_EQ(Count(ReadFileBytes(path), "/Title (level)"), static_cast<size_t>(kDepth));
+    // Read with every object at the top level and every stream decoded (cairo 1.18 packs the items).
+    const std::string plain = folder.File("plain.pdf");
+    ASSERT_EQ(RunCommandWithStatus("qpdf --object-streams=disable --stream-data=uncompress '" + path + "' '" +
+                                   plain + "'")
+                  .exitCode,
+              0);
+    EXPECT_EQ(Count(ReadFileBytes(plain), "/Title (level)"), static_cast<size_t>(kDepth));
 }
 
 TEST(XCairoPDFSurface, NamedDestinationsFormASortedNameTree) {
