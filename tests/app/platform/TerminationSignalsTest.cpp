@@ -8,15 +8,20 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <algorithm>
 #include <csignal>
 
 namespace {
 
-bool HasPartFile(const std::filesystem::path &folder) {
-    const std::vector<std::string> names = FileNames(folder);
-    return std::any_of(names.begin(), names.end(),
-                       [](const std::string &name) { return name.ends_with(".part"); });
+// True when the process holds a file open in the folder: the temporary it writes, unnamed or not.
+bool WritesInto(qint64 pid, const std::filesystem::path &folder) {
+    std::error_code error;
+    const std::string prefix = std::filesystem::weakly_canonical(folder, error).string() + "/";
+    for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+        if (std::error_code gone;
+            std::filesystem::read_symlink(entry->path(), gone).string().starts_with(prefix))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -47,8 +52,10 @@ private slots:
         program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(m_Document.string())});
         QVERIFY(program.waitForStarted());
         const std::filesystem::path cache = home / "data/Folivo-Files";
-        // The engine has begun writing once its temporary file is there.
-        QVERIFY(WaitFor([&] { return HasPartFile(cache) || program.state() == QProcess::NotRunning; }));
+        // The engine has begun writing once it holds its temporary file.
+        QVERIFY(WaitFor([&] {
+            return WritesInto(program.processId(), cache) || program.state() == QProcess::NotRunning;
+        }));
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
         QVERIFY(program.waitForFinished(60000));
