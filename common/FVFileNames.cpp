@@ -42,13 +42,6 @@ std::string SafeName(std::string name) {
     return name;
 }
 
-// base + suffix as one entry, the base cut at a whole UTF-8 character so that the name fits NAME_MAX.
-std::string FittedName(std::string_view base, std::string_view suffix) {
-    std::string name(WholeCharactersPrefix(base, NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 0));
-    name += suffix;
-    return SafeName(std::move(name));
-}
-
 std::string NewUUIDString() {
     uuid_t uuid;
     uuid_generate_random(uuid);
@@ -144,7 +137,7 @@ std::optional<fs::path> GetUniqueFolderURL(const fs::path &parent, std::string_v
             return std::nullopt;
     }
     for (long n = 0;; ++n) {
-        fs::path candidate = parent / FittedName(name, n > 0 ? " " + std::to_string(n) : std::string());
+        fs::path candidate = parent / FittedFileName(name, n > 0 ? " " + std::to_string(n) : std::string());
         if (fs::is_directory(candidate, ec))
             continue;
         if (!create)
@@ -169,7 +162,13 @@ fs::path NumberedFileURL(const fs::path &folder, std::string_view baseName, std:
         suffix += '.';
         suffix += extension;
     }
-    return folder / FittedName(baseName, suffix);
+    return folder / FittedFileName(baseName, suffix);
+}
+
+std::string FittedFileName(std::string_view base, std::string_view suffix) {
+    std::string name(WholeCharactersPrefix(base, NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 0));
+    name += suffix;
+    return SafeName(std::move(name));
 }
 
 std::string_view WholeCharactersPrefix(std::string_view text, size_t bytes) {

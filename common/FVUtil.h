@@ -38,6 +38,8 @@ std::filesystem::path NumberedFileURL(const std::filesystem::path &folder, std::
                                       std::string_view extension, long n);
 // The longest start of `text` that takes at most `bytes` bytes and ends at a whole UTF-8 character.
 std::string_view WholeCharactersPrefix(std::string_view text, size_t bytes);
+// base + suffix made safe as one entry, the base cut at a whole character so that the name fits 255 bytes.
+std::string FittedFileName(std::string_view base, std::string_view suffix);
 // Calls `take` with folder/base.extension, then "base N.extension" for N from 1, while it returns false
 // with errno EEXIST. The name taken; empty, with errno telling why, when `take` fails otherwise.
 std::filesystem::path TakeFreeNumberedName(const std::filesystem::path &folder, std::string_view baseName,

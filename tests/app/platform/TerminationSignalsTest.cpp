@@ -2,6 +2,7 @@
 // is cancelled, the process ends normally and no temporary file stays behind.
 
 #include "AppFixtures.h"
+#include "ChildProgram.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 
@@ -9,22 +10,6 @@
 #include <QtTest>
 
 #include <csignal>
-
-namespace {
-
-// True when the process holds a file open in the folder: the temporary it writes, unnamed or not.
-bool WritesInto(qint64 pid, const std::filesystem::path &folder) {
-    std::error_code error;
-    const std::string prefix = std::filesystem::weakly_canonical(folder, error).string() + "/";
-    for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error);
-         !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
-        if (std::error_code gone;
-            std::filesystem::read_symlink(entry->path(), gone).string().starts_with(prefix))
-            return true;
-    return false;
-}
-
-} // namespace
 
 class TerminationSignalsTest : public QObject {
     Q_OBJECT
@@ -54,7 +39,8 @@ private slots:
         const std::filesystem::path cache = home / "data/Folivo-Files";
         // The engine has begun writing once it holds its temporary file.
         QVERIFY(WaitFor([&] {
-            return WritesInto(program.processId(), cache) || program.state() == QProcess::NotRunning;
+            return !FilesOpenIn(pid_t(program.processId()), cache).empty() ||
+                   program.state() == QProcess::NotRunning;
         }));
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
