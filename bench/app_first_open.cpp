@@ -14,6 +14,7 @@
 #include "ViewingSettings.h"
 #include "application/Application.h"
 #include "convert/XPSConvert.h"
+#include "pdf/XCairoPDFFile.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
@@ -167,7 +168,7 @@ __wrap__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExp
 
 int main(int argc, char **argv) {
     // As the application's entry does, for the viewer and for the conversion alone.
-    LeaveCairoPDFStreamsToOurWriter();
+    XCairoPDFFile::LeaveStreamsToWriter();
     if (argc == 3 && std::strcmp(argv[1], "--viewer") == 0)
         return RunViewer(argv[2]);
     int runs = 3;

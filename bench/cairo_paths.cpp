@@ -2,13 +2,15 @@
 // cairo calls the conversion's drawing device makes for that document: the PDF surface's pages, the page
 // clip, then for every path a saved state, the matrix, the path, the fill rule, the colour and the fill.
 // The floor for the conversion's time; prints the page count, the wall time and the peak memory. Sets the
-// malloc thresholds of the application and CAIRO_DEBUG_PDF, as the application does.
+// malloc thresholds of the application and, where our PDF writer knows cairo, CAIRO_DEBUG_PDF, as the
+// application does.
 //
 // cairo_paths OUTPUT
 
 #include "PathDocumentShapes.h"
 
 #include "FVProgramEntry.h"
+#include "pdf/XCairoPDFFile.h"
 #include "pdf/XCairoPDFSurface.h"
 
 #include <cairo.h>
@@ -81,7 +83,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     SetProgramMallocThresholds();
-    LeaveCairoPDFStreamsToOurWriter();
+    XCairoPDFFile::LeaveStreamsToWriter();
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<XCairoPDFSurface> pdf =
         XCairoPDFSurface::Create(argv[1], PathDocument::kPageWidth, PathDocument::kPageHeight);

@@ -13,8 +13,8 @@
 #
 # compare_paths.sh BUILD_DIR [ROUNDS] [XPS]
 #
-# Our programs set the application's malloc thresholds and CAIRO_DEBUG_PDF themselves
-# (common/FVProgramEntry.h) and link the application's snprintf (common/entry/FixedNotationPrintf.cpp); the
+# Our programs set the application's malloc thresholds (common/FVProgramEntry.h) and, on a cairo our PDF
+# writer knows, CAIRO_DEBUG_PDF (Cadmel/devices/pdf/XCairoPDFFile.h) themselves, and link the application's snprintf (common/entry/FixedNotationPrintf.cpp); the
 # other readers run with glibc's defaults, as their users see them.
 set -euo pipefail
 

@@ -11,6 +11,7 @@
 #include "ViewingSettings.h"
 #include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
+#include "pdf/XCairoPDFFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -45,7 +46,7 @@ long ResidentKilobytes() {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
-    LeaveCairoPDFStreamsToOurWriter();
+    XCairoPDFFile::LeaveStreamsToWriter();
     int rounds = 400;
     int every = 25;
     bool keepCaches = false;

@@ -2,8 +2,9 @@
 // and the peak memory. Ctrl-C (SIGINT) or SIGTERM cancels the conversion, which then ends as a cancelled
 // conversion does, so no temporary file is left behind. Defaults are those of the conversion for viewing:
 // PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
-// application and CAIRO_DEBUG_PDF (cairo leaves page streams for our PDF writer to compress) and, as cairo's
-// only user, permits the reset of cairo's font caches after the conversion.
+// application and, where our PDF writer knows cairo, CAIRO_DEBUG_PDF (cairo leaves its streams for that
+// writer to compress) and, as cairo's only user, permits the reset of cairo's font caches after the
+// conversion.
 //
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
@@ -17,6 +18,7 @@
 #include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
 #include "kit/KitPDFDocument.h"
+#include "pdf/XCairoPDFFile.h"
 
 #include <csignal>
 #include <cstdio>
@@ -42,7 +44,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
-    LeaveCairoPDFStreamsToOurWriter();
+    XCairoPDFFile::LeaveStreamsToWriter();
     PermitCairoFontCacheReset();
     XPStoPDFConversionSettings settings = ViewingSettings();
     const auto option = [&settings](std::string_view name, HarnessArguments &values) {

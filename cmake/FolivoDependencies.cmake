@@ -11,6 +11,11 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(JXR REQUIRED IMPORTED_TARGET libjxr)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+# libplist 2.3 gave plist_from_memory the format it read and freed written lists with plist_mem_free
+# (Cadmel/resource/XLibplistCalls.cpp).
+if(PLIST_VERSION VERSION_GREATER_EQUAL 2.3)
+    set_property(TARGET PkgConfig::PLIST APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS FOLIVO_PLIST_2_3_API=1)
+endif()
 pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 #include <malloc.h>
 
 namespace {
@@ -19,10 +20,6 @@ bool SetProgramMallocThresholds() {
     const bool trim = mallopt(M_TRIM_THRESHOLD, static_cast<int>(kProgramMallocTrimThreshold)) == 1;
     const bool mapped = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kProgramMallocMmapThreshold)) == 1;
     return trim && mapped;
-}
-
-void LeaveCairoPDFStreamsToOurWriter() {
-    ::setenv("CAIRO_DEBUG_PDF", "1", 1);
 }
 
 void CatchStopSignals() {

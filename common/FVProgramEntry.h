@@ -14,10 +14,6 @@ inline constexpr std::size_t kProgramMallocMmapThreshold = std::size_t(32) << 20
 // Sets both malloc thresholds; false when glibc refused one.
 bool SetProgramMallocThresholds();
 
-// Sets CAIRO_DEBUG_PDF: cairo then leaves the streams of page contents, groups and patterns uncompressed,
-// and our PDF writer compresses them (faster, and beside cairo's thread). Call before any thread starts.
-void LeaveCairoPDFStreamsToOurWriter();
-
 // A program entry that writes PDFs through cairo also links the target fv_fixed_printf
 // (entry/FixedNotationPrintf.cpp): its snprintf takes the place of libc's in the whole process.
 

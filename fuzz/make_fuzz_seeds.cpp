@@ -9,6 +9,7 @@
 #include "TinyTrueTypeFont.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
+#include "resource/XLibplistCalls.h"
 
 #include <plist/plist.h>
 #include <png.h>
@@ -66,12 +67,12 @@ void PropertyListSeeds(SeedFolder &folder) {
     plist_to_xml(root, &bytes, &length);
     if (bytes)
         folder.Add(std::string_view(bytes, length));
-    plist_to_xml_free(bytes);
+    XFreePropertyListMemory(bytes);
     bytes = nullptr;
     plist_to_bin(root, &bytes, &length);
     if (bytes)
         folder.Add(std::string_view(bytes, length));
-    plist_to_bin_free(bytes);
+    XFreePropertyListMemory(bytes);
     plist_free(root);
     folder.Add(NestedArraysXML(64));
     folder.Add(NestedArraysXML(65));

@@ -1,5 +1,6 @@
 // libFuzzer target: property lists in either form as the viewer's stores read them: the structure scan
 // and libplist, every node visited through libplist's accessors, and the list written back as XML.
+#include "resource/XLibplistCalls.h"
 #include "resource/XPropertyListParser.h"
 
 #include <cstddef>
@@ -56,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(root.get(), &xml, &length);
-    plist_to_xml_free(xml);
+    XFreePropertyListMemory(xml);
     return 0;
 }

@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and running Folivo need. Idempotent.
+# Installs the Debian packages that building, testing and running Folivo need, on Debian 12 (bookworm) or
+# Debian 13 (trixie). Idempotent.
 set -euo pipefail
+
+release=$( . /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}" )
+case "$release" in
+    # Debian 13 moved the oblique, condensed and math DejaVu faces the tests use to fonts-dejavu-extra.
+    bookworm) magick_extra=libmagickcore-6.q16-6-extra clang_runtime=libclang-rt-14-dev fonts_extra=() ;;
+    trixie) magick_extra=libmagickcore-7.q16-10-extra clang_runtime=libclang-rt-19-dev fonts_extra=(fonts-dejavu-extra) ;;
+    *)
+        echo "scripts/deps.sh: Debian release '${release:-unknown}' is not supported (Debian 12 bookworm or Debian 13 trixie)." >&2
+        exit 1
+        ;;
+esac
 
 packages=(
     build-essential cmake ninja-build pkg-config git
@@ -9,14 +21,14 @@ packages=(
     libjpeg62-turbo-dev libtiff-dev libjxr-dev libopenjp2-7-dev libplist-dev
     libgif-dev libwebp-dev libopenexr-dev libpoppler-cpp-dev libpoppler-glib-dev libexiv2-dev libqpdf-dev
     nlohmann-json3-dev
-    fonts-dejavu-core
+    fonts-dejavu-core "${fonts_extra[@]}"
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
     # a private session bus for the notification tests
     dbus-daemon dbus-session-bus-common
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
     # ImageMagick's OpenEXR coder, which makes test inputs
-    libmagickcore-6.q16-6-extra
+    "$magick_extra"
     # web pages printed to PDF by the conversion kit
     qt6-webengine-dev
     # the headless converter of text documents the kit cannot read itself
@@ -26,7 +38,7 @@ packages=(
 )
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
 if [ "${FUZZ:-0}" = 1 ]; then
-    packages+=(clang libclang-rt-14-dev)
+    packages+=(clang "$clang_runtime")
 fi
 
 missing=()

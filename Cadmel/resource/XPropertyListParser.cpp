@@ -1,5 +1,7 @@
 #include "resource/XPropertyListParser.h"
 
+#include "resource/XLibplistCalls.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -235,7 +237,5 @@ XPlistPtr XParsePropertyList(const char *bytes, size_t size) {
     static_assert(kXPropertyListMaximumBytes <= std::numeric_limits<uint32_t>::max());
     if (!XPropertyListWithinBounds(bytes, size))
         return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes, static_cast<uint32_t>(size), &root);
-    return XPlistPtr(root);
+    return XPlistPtr(XPropertyListFromMemory(bytes, static_cast<uint32_t>(size)));
 }

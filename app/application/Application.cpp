@@ -1,6 +1,7 @@
 #include "application/Application.h"
 
 #include "application/HelpMenu.h"
+#include "application/WindowMenu.h"
 #include "library/BookmarkController.h"
 #include "library/ImageBrowserController.h"
 #include "library/StoreDamageAlert.h"
@@ -10,11 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -28,10 +32,7 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
 
 } // namespace
 
-Application::Application() : m_QuitAction(new QAction(LocalizedString("QuitTitle"), this)) {
-    m_QuitAction->setObjectName(QStringLiteral("QuitTitle"));
-    m_QuitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(m_QuitAction, &QAction::triggered, this, &Application::Quit);
+Application::Application() {
     // Told from wherever the defaults are read; shown once the event loop is back.
     SetUserDefaultsTroubleHandler([this](const StoreTrouble &trouble) {
         QMetaObject::invokeMethod(
@@ -56,7 +57,10 @@ Application::~Application() {
 ImageBrowserController *Application::imageBrowserController() {
     if (!m_Collections) {
         m_Collections = std::make_unique<ImageBrowserController>();
-        m_Collections->addAction(m_QuitAction);
+        auto *bar = new QMenuBar(m_Collections.get());
+        m_Collections->layout()->setMenuBar(bar);
+        AddLibraryWindowMenus(m_Collections.get(), bar);
+        Watch(m_Collections.get());
         connect(m_Collections.get(), &ImageBrowserController::openRequested, this,
                 [this](const QString &path) { OpenFile(path.toStdString()); });
     }
@@ -66,7 +70,10 @@ ImageBrowserController *Application::imageBrowserController() {
 BookmarkController *Application::bookmarkController() {
     if (!m_Bookmarks) {
         m_Bookmarks = std::make_unique<BookmarkController>(this);
-        m_Bookmarks->addAction(m_QuitAction);
+        auto *bar = new QMenuBar(m_Bookmarks.get());
+        m_Bookmarks->layout()->setMenuBar(bar);
+        AddLibraryWindowMenus(m_Bookmarks.get(), bar);
+        Watch(m_Bookmarks.get());
     }
     return m_Bookmarks.get();
 }
@@ -83,14 +90,82 @@ void Application::AddFileToCollections(const Document &document) {
 
 void Application::AddLibraryMenus(DocumentWindow *window) {
     window->menuBar()->addMenu(bookmarkController()->CreateBookmarksMenu(window));
-    QMenu *windows = window->menuBar()->addMenu(LocalizedString("WindowMenu"));
-    windows->setObjectName(QStringLiteral("windowMenu"));
-    QAction *collections = windows->addAction(QStringLiteral("Show Collections"));
-    collections->setObjectName(QStringLiteral("ShowCollections"));
-    connect(windows, &QMenu::aboutToShow, collections,
-            [this, collections] { collections->setText(imageBrowserController()->ShowMenuTitle()); });
-    connect(collections, &QAction::triggered, this, [this] { imageBrowserController()->showWindow(); });
+    window->menuBar()->addMenu(CreateWindowMenu(
+        window, [this] { return windows(); }, [this] { return imageBrowserController(); }));
     window->menuBar()->addMenu(CreateHelpMenu(window));
+    Watch(window);
+}
+
+void Application::AddLibraryWindowMenus(QWidget *window, QMenuBar *bar) {
+    QMenu *file = bar->addMenu(LocalizedString("FileMenu"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    auto item = [file](const char *key, const QKeySequence &shortcut) {
+        QAction *action = file->addAction(LocalizedString(key));
+        action->setObjectName(QString::fromLatin1(key));
+        action->setShortcut(shortcut);
+        return action;
+    };
+    connect(item("OpenTitle", QKeySequence::Open), &QAction::triggered, this, &Application::ShowOpenPanel);
+    file->addSeparator();
+    QAction *close = item("CloseWindowTitle", QKeySequence());
+    close->setShortcuts(QKeySequence::Close);
+    connect(close, &QAction::triggered, window, &QWidget::close);
+    // Ctrl+Q on every platform theme.
+    connect(item("QuitTitle", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
+            &Application::Quit);
+    // The bookmarks of a document are added from its window; here they are opened and managed.
+    bar->addMenu(bookmarkController()->CreateBookmarksMenu(nullptr, window));
+    bar->addMenu(CreateWindowMenu(
+        window, [this] { return windows(); }, [this] { return imageBrowserController(); }));
+    bar->addMenu(CreateHelpMenu(window));
+}
+
+void Application::Watch(QWidget *window) {
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &Application::EndWhenNoWindowIsLeft); });
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::WindowActivate)
+        m_FrontWindow = qobject_cast<QWidget *>(watched);
+    else if (event->type() == QEvent::Hide)
+        QTimer::singleShot(0, this, &Application::EndWhenNoWindowIsLeft);
+    return DocumentWindowHost::eventFilter(watched, event);
+}
+
+QWidget *Application::frontWindow() const {
+    if (m_FrontWindow && m_FrontWindow->isVisible())
+        return m_FrontWindow;
+    for (DocumentWindow *window : windows())
+        if (window->isVisible())
+            return window;
+    for (QWidget *library :
+         {static_cast<QWidget *>(m_Collections.get()), static_cast<QWidget *>(m_Bookmarks.get())})
+        if (library && library->isVisible())
+            return library;
+    return nullptr;
+}
+
+bool Application::AnyWindowShown() const {
+    return frontWindow() || (m_OpenFailure && m_OpenFailure->isVisible());
+}
+
+void Application::EndWhenNoWindowIsLeft() {
+    if (m_Quitting || AnyWindowShown())
+        return;
+    QuitOnceConversionsEnd();
+}
+
+void Application::OpenRequested(const QStringList &paths) {
+    for (const QString &path : paths)
+        OpenFile(path.toStdString());
+    if (!paths.isEmpty())
+        return;
+    if (QWidget *front = frontWindow())
+        BringToFront(front);
+    else
+        BringToFront(imageBrowserController());
 }
 
 std::vector<DocumentWindow *> Application::windows() const {
@@ -128,6 +203,8 @@ DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
     connect(&window->document(), &Document::conversionFinished, this, [this] {
         if (m_Quitting)
             QuitOnceConversionsEnd();
+        else
+            QTimer::singleShot(0, this, &Application::EndWhenNoWindowIsLeft);
     });
     window->StartShowing();
     return window;

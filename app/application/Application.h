@@ -1,10 +1,11 @@
 // The application: keeps the document windows, opening files into them (bringing forward a window that
-// shows the file already), the open panel, and the library (Collections, bookmarks) that the windows reach
-// through it.
+// shows the file already), the open panel, the library (Collections, bookmarks) that the windows reach
+// through it, and the menus every window carries. It ends once no window of its own is left.
 #pragma once
 
 #include "viewer/DocumentWindowHost.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <filesystem>
@@ -16,7 +17,9 @@ class Document;
 class DocumentWindow;
 class ImageBrowserController;
 class QAction;
+class QMenuBar;
 class QMessageBox;
+class QWidget;
 
 class Application : public DocumentWindowHost {
     Q_OBJECT
@@ -33,6 +36,11 @@ public:
     // Opens the files of the command line; without any, shows Collections (the files opened before).
     // False when nothing is left on screen.
     bool OpenAtStart(const QStringList &files);
+    // What a later start asks: its files open as if chosen in File > Open; without any, the window in front
+    // (else Collections) comes forward.
+    void OpenRequested(const QStringList &paths);
+    // The document or library window that was active last; null when none is shown.
+    QWidget *frontWindow() const;
 
     // Collections and the bookmarks, made on first use.
     ImageBrowserController *imageBrowserController();
@@ -47,12 +55,22 @@ public:
     void Quit() override;
     void Terminate();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void QuitOnceConversionsEnd();
+    // The menus of a library window, in a menu bar at its top: File, Bookmarks, Window and Help.
+    void AddLibraryWindowMenus(QWidget *window, QMenuBar *bar);
+    // Follows the window's activation and its leaving the screen.
+    void Watch(QWidget *window);
+    bool AnyWindowShown() const;
+    // With no window left on screen the application ends, as after closing the last one, once every
+    // conversion thread has ended.
+    void EndWhenNoWindowIsLeft();
 
     bool m_Quitting = false;
-    // Ctrl+Q of the windows that have no File menu (Collections, the bookmarks).
-    QAction *m_QuitAction;
+    QPointer<QWidget> m_FrontWindow;
     QMessageBox *m_OpenFailure = nullptr;
     std::unique_ptr<ImageBrowserController> m_Collections;
     std::unique_ptr<BookmarkController> m_Bookmarks;

@@ -1,8 +1,10 @@
 // The viewer's entry: opens the files named on the command line, or shows Collections. When an instance
-// runs already, the files go to it and this start ends.
+// runs already, the request goes to it (the files, or with none bringing its front window forward) and this
+// start ends.
 
 #include "FVProgramEntry.h"
 #include "application/Application.h"
+#include "pdf/XCairoPDFFile.h"
 #include "platform/OpenRequestChannel.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TerminationSignals.h"
@@ -14,7 +16,7 @@
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
-    LeaveCairoPDFStreamsToOurWriter();
+    XCairoPDFFile::LeaveStreamsToWriter();
 
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folivo"));
@@ -29,12 +31,8 @@ int main(int argc, char **argv) {
         channel = std::make_unique<OpenRequestChannel>(*folder);
         if (channel->Start(arguments) == OpenRequestChannel::Role::HandedOver)
             return 0;
-        // Requests of later starts open as if chosen in File > Open.
         QObject::connect(channel.get(), &OpenRequestChannel::openRequested, &application,
-                         [&application](const QStringList &paths) {
-                             for (const QString &path : paths)
-                                 application.OpenFile(path.toStdString());
-                         });
+                         &Application::OpenRequested);
     }
     if (!application.OpenAtStart(arguments))
         return 0;

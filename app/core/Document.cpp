@@ -273,7 +273,13 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
         if (imageSettings)
             settings.conversionType = kImagesConvertedType;
         const int32_t type = settings.conversionType;
-        OnMainThread([this, type, chosenFolder] { AlertOnSuccessConversion(type, chosenFolder); });
+        // A run that wrote one file names it.
+        std::filesystem::path written;
+        std::error_code error;
+        if (m_RunOutput.size() == 1 && std::filesystem::is_regular_file(m_RunOutput.front(), error))
+            written = m_RunOutput.front();
+        OnMainThread(
+            [this, type, chosenFolder, written] { AlertOnSuccessConversion(type, chosenFolder, written); });
     }
     if (viewing && !m_DestinationURL.empty()) {
         const std::filesystem::path cache = m_DestinationURL;
@@ -419,7 +425,8 @@ bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const Conversio
     return converted;
 }
 
-void Document::AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder) {
+void Document::AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder,
+                                        const std::filesystem::path &written) {
     const char *key = "XPStoImageExtractSuccessMsg";
     if (conversionType == kImagesConvertedType)
         key = "XPStoImageConvertSuccessMsg";
@@ -428,8 +435,13 @@ void Document::AlertOnSuccessConversion(int32_t conversionType, const std::files
     else if (conversionType == kXPSConvertToUTF8Text || conversionType == kXPSConvertToUTF16Text)
         key = "XPStoTextSuccessMsg";
     // Success is news, not a warning.
+    const QString message = written.empty()
+                                ? QString()
+                                : LocalizedString("SavedFileMsg")
+                                      .arg(QString::fromStdString(written.filename().string()),
+                                           QString::fromStdString(written.parent_path().string()));
     const int64_t answer =
-        m_UI->ShowAlert(LocalizedString(key), QString(), LocalizedString("OkButtonString"),
+        m_UI->ShowAlert(LocalizedString(key), message, LocalizedString("OkButtonString"),
                         LocalizedString("OpenDestinationTitle"), CustomAlert::kInformationalStyle);
     if (answer == 0)
         m_UI->OpenDestination(folder);

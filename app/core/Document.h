@@ -85,7 +85,9 @@ private:
     // The XPS engine writes the destination; a failed or cancelled run leaves nothing it started behind.
     bool RunEngine(XPStoPDFConversionSettings &settings, const ConversionDestination &destination,
                    bool folderOutput);
-    void AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder);
+    // The success alert; `written` names the one file the run wrote, empty for several.
+    void AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder,
+                                  const std::filesystem::path &written);
     void OnPageProgress(int64_t pageNumber);
     // Runs `step` on the main thread and waits for it; skipped once the document is shutting down.
     template <typename Step> void OnMainThread(Step step);

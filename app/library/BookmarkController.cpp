@@ -1,5 +1,6 @@
 #include "library/BookmarkController.h"
 
+#include "controls/ScreenFit.h"
 #include "library/SecurityScopedBookmarks.h"
 #include "library/StoreDamageAlert.h"
 #include "platform/InfoPlist.h"
@@ -76,7 +77,7 @@ BookmarkController::BookmarkController(DocumentWindowHost *windows, QWidget *par
 BookmarkController::~BookmarkController() = default;
 
 void BookmarkController::BuildWindow() {
-    resize(860, 480);
+    resize(SizeFittingScreen(this, QSize(860, 480)));
     m_TocView = new QTreeWidget(this);
     m_TocView->setObjectName(QStringLiteral("tocView"));
     m_TocView->setHeaderHidden(true);
@@ -188,14 +189,15 @@ void BookmarkController::addBookmarkDidEnd(int returnCode, DocumentWindow *windo
         AddSecurityScopedBookmark(path, kBookmarkURLFileName);
 }
 
-QMenu *BookmarkController::CreateBookmarksMenu(DocumentWindow *window) {
-    auto *menu = new QMenu(LocalizedString("BookmarksMenu"), window);
+QMenu *BookmarkController::CreateBookmarksMenu(DocumentWindow *window, QWidget *parent) {
+    auto *menu = new QMenu(LocalizedString("BookmarksMenu"), parent ? parent : window);
     menu->setObjectName(QStringLiteral("bookmarkMenuBar"));
     QPointer<DocumentWindow> target = window;
     QAction *add = menu->addAction(LocalizedString("AddBookmarkTitle"), this,
                                    [this, target] { showAddBookmark(target); });
     add->setObjectName(QStringLiteral("AddBookmark"));
     add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    add->setEnabled(window != nullptr);
     QAction *manage =
         menu->addAction(LocalizedString("ManageBookmarksTitle"), this, &BookmarkController::showWindow);
     manage->setObjectName(QStringLiteral("ManageBookmarks"));

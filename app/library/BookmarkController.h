@@ -45,8 +45,9 @@ public:
     // The panel's answer: 0 cancels; otherwise the bookmark is saved.
     void addBookmarkDidEnd(int returnCode, DocumentWindow *window);
 
-    // The Bookmarks menu of a document window.
-    QMenu *CreateBookmarksMenu(DocumentWindow *window);
+    // The Bookmarks menu of a window (`parent`, else the document's window); Add Bookmark is for `window`'s
+    // document and is disabled without one.
+    QMenu *CreateBookmarksMenu(DocumentWindow *window, QWidget *parent = nullptr);
     // The 15 newest; one item per tag or file with a submenu of its bookmarks.
     void menuNeedsUpdate(QMenu *menu);
     void groupByTagsMenuNeedsUpdate(QMenu *menu);

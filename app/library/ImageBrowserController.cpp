@@ -1,5 +1,6 @@
 #include "library/ImageBrowserController.h"
 
+#include "controls/ScreenFit.h"
 #include "core/XPSFileTypes.h"
 #include "library/CollectionsModel.h"
 #include "library/CollectionsSort.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -68,6 +70,7 @@ ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent
     CollectionsLoad load = ReadCollections();
     m_Trouble = load.trouble;
     m_Model->SetImages(std::move(load.items));
+    m_EmptyMessage->setVisible(m_Model->rowCount() == 0);
     if (!m_Model->images().empty())
         SortPopupAction();
     WriteCurrent();
@@ -82,13 +85,32 @@ ImageBrowserController::~ImageBrowserController() {
 }
 
 void ImageBrowserController::BuildWindow() {
-    resize(900, 640);
+    resize(SizeFittingScreen(this, QSize(900, 640)));
     m_ImageBrowser = new ImageBrowserView(this);
     m_ImageBrowser->setObjectName(QStringLiteral("imageBrowser"));
     m_ImageBrowser->setModel(m_Model);
     QPalette palette = m_ImageBrowser->palette();
     palette.setColor(QPalette::Base, White(0.2));
     m_ImageBrowser->setPalette(palette);
+    // Without items the browser says how documents get in.
+    m_EmptyMessage = new QLabel(m_ImageBrowser->viewport());
+    m_EmptyMessage->setObjectName(QStringLiteral("emptyCollectionsMessage"));
+    m_EmptyMessage->setText(QStringLiteral("<p style=\"font-size:large\"><b>%1</b></p><p>%2</p>")
+                                .arg(LocalizedString("EmptyCollectionsTitle").toHtmlEscaped(),
+                                     LocalizedString("EmptyCollectionsMsg").toHtmlEscaped()));
+    m_EmptyMessage->setAlignment(Qt::AlignCenter);
+    m_EmptyMessage->setWordWrap(true);
+    m_EmptyMessage->setMargin(40);
+    QPalette text = m_EmptyMessage->palette();
+    text.setColor(QPalette::WindowText, White(0.8));
+    m_EmptyMessage->setPalette(text);
+    auto *message = new QVBoxLayout(m_ImageBrowser->viewport());
+    message->addWidget(m_EmptyMessage);
+    const auto showWhenEmpty = [this] { m_EmptyMessage->setVisible(m_Model->rowCount() == 0); };
+    connect(m_Model, &QAbstractItemModel::rowsInserted, this, showWhenEmpty);
+    connect(m_Model, &QAbstractItemModel::rowsRemoved, this, showWhenEmpty);
+    connect(m_Model, &QAbstractItemModel::modelReset, this, showWhenEmpty);
+    connect(m_Model, &QAbstractItemModel::layoutChanged, this, showWhenEmpty);
 
     auto *add = new QPushButton(QStringLiteral("+"), this);
     add->setObjectName(QStringLiteral("addButton"));

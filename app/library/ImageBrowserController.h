@@ -16,6 +16,7 @@
 
 class CollectionsModel;
 class ImageBrowserView;
+class QLabel;
 class QComboBox;
 class QSlider;
 class QThread;
@@ -32,6 +33,8 @@ public:
     ImageBrowserView *imageBrowser() const { return m_ImageBrowser; }
     QComboBox *sortPopUpButton() const { return m_SortPopup; }
     QSlider *zoomSlider() const { return m_ZoomSlider; }
+    // Shown in the browser while Collections is empty: how documents get in.
+    QLabel *emptyMessage() const { return m_EmptyMessage; }
     bool isDescendingOrder() const { return m_IsDescendingOrder; }
     // What kept the store from being read at start: moved aside, or not a regular file and left alone.
     const StoreTrouble &storeTrouble() const { return m_Trouble; }
@@ -87,6 +90,7 @@ private:
     ImageBrowserView *m_ImageBrowser;
     QComboBox *m_SortPopup;
     QSlider *m_ZoomSlider;
+    QLabel *m_EmptyMessage;
     bool m_IsDescendingOrder = false;
     int m_LastSelectedSortType = 0;
     StoreTrouble m_Trouble;

@@ -42,7 +42,7 @@ OpenRequestChannel::Role OpenRequestChannel::Start(const QStringList &files) {
         if (m_Lock->tryLock(0))
             return Serve() ? Role::Serving : Role::Alone;
         // Another instance serves, or is about to.
-        if (files.isEmpty() || !message)
+        if (!message)
             return Role::Alone;
         if (HandOver(*message))
             return Role::HandedOver;

@@ -1,6 +1,7 @@
-// One running instance per user: a start of the program with files hands them to the instance that is
-// running and ends; the first start serves the others. Through a local socket in a private folder, guarded
-// by a lock file so that what a crashed instance left behind does not stop the next start.
+// One running instance per user: a later start of the program hands its files (or, with none, a request to
+// come forward) to the instance that is running and ends; the first start serves the others. Through a local
+// socket in a private folder, guarded by a lock file so that what a crashed instance left behind does not
+// stop the next start.
 #pragma once
 
 #include <QObject>
@@ -28,13 +29,13 @@ public:
     ~OpenRequestChannel() override;
 
     // Serves when no instance does; else hands the files (absolute, or relative to the working folder) to
-    // the running instance. A start without files does not hand over.
+    // the running instance; an empty list asks it to come forward.
     Role Start(const QStringList &files);
 
     std::filesystem::path socketPath() const { return m_Folder / "folivo.socket"; }
 
 signals:
-    // A later start asked to open these absolute paths.
+    // A later start asked to open these absolute paths; none: to bring the viewer forward.
     void openRequested(const QStringList &paths);
 
 private:

@@ -3,6 +3,7 @@
 #include "DescriptorTransfer.h"
 #include "FileDescriptor.h"
 #include "platform/StoreFile.h"
+#include "resource/XLibplistCalls.h"
 #include "resource/XPropertyListParser.h"
 
 #include <QDateTime>
@@ -137,9 +138,10 @@ PlistNode FromVariant(const QVariant &value, int depth) {
         return PlistNode(plist_new_bool(value.toBool() ? 1 : 0));
     case QMetaType::Int:
     case QMetaType::LongLong:
+        return PlistNode(XNewPropertyListInteger(value.toLongLong()));
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return PlistNode(plist_new_uint(static_cast<uint64_t>(value.toLongLong())));
+        return PlistNode(plist_new_uint(value.toULongLong()));
     case QMetaType::Double:
     case QMetaType::Float:
         return PlistNode(plist_new_real(value.toDouble()));
@@ -223,6 +225,6 @@ bool WritePropertyListNode(const QString &path, plist_t node) {
     if (!xml)
         return false;
     const std::string bytes(xml, length);
-    plist_to_xml_free(xml);
+    XFreePropertyListMemory(xml);
     return WriteStoreFile(path.toStdString(), bytes);
 }

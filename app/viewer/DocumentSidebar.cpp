@@ -53,6 +53,8 @@ DocumentSidebar::DocumentSidebar(PageView *pageView, QWidget *parent) : QWidget(
     m_Thumbnails->setIntercellSpacing(QSize(40, 0));
     m_Thumbnails->setSelectionMode(QAbstractItemView::SingleSelection);
     m_Thumbnails->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // One column of pages as wide as the sidebar: nothing to scroll across.
+    m_Thumbnails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_Thumbnails->setFrameShape(QFrame::NoFrame);
     m_Search = new SearchPane(pageView, m_TabView);
     m_TabView->addWidget(m_Outline);

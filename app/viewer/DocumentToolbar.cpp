@@ -26,39 +26,46 @@ DocumentToolbar::DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, Pa
     window->addToolBar(m_Toolbar);
 
     using V = DocumentViewer;
-    m_Goto = AddSegmentedItem("gotoPageToolbarButtonItem", "gotoSegmentedToolbarButton", "GoToMenuForm",
-                              {{"GotoFirstPage:", "go-first", &V::GotoFirstPage},
-                               {"GotoPreviousPage:", "go-previous", &V::GotoPreviousPage},
-                               {"GotoPageRange:", nullptr, &V::GotoPageRange},
-                               {"GotoNextPage:", "go-next", &V::GotoNextPage},
-                               {"GotoLastPage:", "go-last", &V::GotoLastPage}},
-                              {0, 1, 2, 3, 4});
-    AddSegmentedItem(
-        "BackForwardToolbarButtonItem", "BackForwardSegOutlet", "BackForwardMenuForm",
-        {{"doGoBack:", "go-previous-view", &V::doGoBack}, {"doGoForward:", "go-next-view", &V::doGoForward}},
-        {0, 1});
+    m_Goto =
+        AddSegmentedItem("gotoPageToolbarButtonItem", "gotoSegmentedToolbarButton", "GoToMenuForm",
+                         {{"GotoFirstPage:", "go-first", "FirstPageTitle", &V::GotoFirstPage},
+                          {"GotoPreviousPage:", "go-previous", "PreviousPageTitle", &V::GotoPreviousPage},
+                          {"GotoPageRange:", nullptr, "GoToPageTip", &V::GotoPageRange},
+                          {"GotoNextPage:", "go-next", "NextPageTitle", &V::GotoNextPage},
+                          {"GotoLastPage:", "go-last", "LastPageTitle", &V::GotoLastPage}},
+                         {0, 1, 2, 3, 4});
+    AddSegmentedItem("BackForwardToolbarButtonItem", "BackForwardSegOutlet", "BackForwardMenuForm",
+                     {{"doGoBack:", "go-previous-view", "BackTitle", &V::doGoBack},
+                      {"doGoForward:", "go-next-view", "ForwardTitle", &V::doGoForward}},
+                     {0, 1});
     m_Toolbar->addSeparator();
     AddSegmentedItem("zoomPDFToolbarButtonItem", "pdfZoomSegOutlet", "ZoomMenuForm",
-                     {{"ZoomOutPDFView:", "zoom-out", &V::ZoomOutPDFView},
-                      {"ZoomInPDFView:", "zoom-in", &V::ZoomInPDFView}},
+                     {{"ZoomOutPDFView:", "zoom-out", "ZoomOutTitle", &V::ZoomOutPDFView},
+                      {"ZoomInPDFView:", "zoom-in", "ZoomInTitle", &V::ZoomInPDFView}},
                      {1, 0});
     m_ScaleField = new PDFScaleNumberField(m_Toolbar);
     m_ScaleField->setObjectName(QStringLiteral("scaleField"));
     m_ScaleField->setMaximumWidth(60);
+    m_ScaleField->setToolTip(LocalizedString("ScaleTip"));
     m_Toolbar->addControl(QStringLiteral("PDFScaleToolbarButtonItem"), m_ScaleField, m_ValidationTarget);
-    connect(m_ScaleField, &QLineEdit::returnPressed, this,
-            [this] { m_Viewer->ZoomScaleAction(m_ScaleField->integerValue()); });
+    // The field then shows the scale taken, within the limits.
+    connect(m_ScaleField, &QLineEdit::returnPressed, this, [this] {
+        m_Viewer->ZoomScaleAction(m_ScaleField->integerValue());
+        ShowScale();
+    });
     AddSegmentedItem("zoomActualFitPDFToolbarButtonItem", "pdfZoomActualFitSegOutlet",
                      "ZoomFitActualMenuForm",
-                     {{"zoomToFit:", "zoom-fit-best", &V::zoomToFit},
-                      {"zoomActualSize:", "zoom-original", &V::zoomActualSize}},
+                     {{"zoomToFit:", "zoom-fit-best", "ZoomToFitTitle", &V::zoomToFit},
+                      {"zoomActualSize:", "zoom-original", "ActualSizeTitle", &V::zoomActualSize}},
                      {0, 1});
     m_Toolbar->addSeparator();
     AddSegmentedItem("oneTwoPageViewToolbarButtonItem", "oneTwoPageViewSegOutlet", "PageViewMenuForm",
-                     {{"SinglePageView:", "view-pages-single", &V::SinglePageView},
-                      {"SinglePageContinuousView:", "view-pages-continuous", &V::SinglePageContinuousView},
-                      {"TwoPageView:", "view-pages-facing", &V::TwoPageView},
-                      {"TwoPageContinuousView:", "view-pages-facing-continuous", &V::TwoPageContinuousView}},
+                     {{"SinglePageView:", "view-pages-single", "SinglePageMode", &V::SinglePageView},
+                      {"SinglePageContinuousView:", "view-pages-continuous", "ContinuousMode",
+                       &V::SinglePageContinuousView},
+                      {"TwoPageView:", "view-pages-facing", "TwoPagesMode", &V::TwoPageView},
+                      {"TwoPageContinuousView:", "view-pages-facing-continuous", "TwoPagesContinuousMode",
+                       &V::TwoPageContinuousView}},
                      {0, 1, 2, 3});
     m_Toolbar->addSeparator();
     AddButton("docInfoButton", "docInfosheet:", "document-properties", "InspectorTitle", &V::docInfosheet);
@@ -80,6 +87,7 @@ SegmentedControl *DocumentToolbar::AddSegmentedItem(const char *identifier, cons
         action->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(controlName)).arg(index));
         if (segment.icon)
             action->setIcon(ThemeIcon(QString::fromLatin1(segment.icon)));
+        action->setToolTip(LocalizedString(segment.toolTip));
         connect(action, &QAction::triggered, m_Viewer, segment.command);
         m_Viewer->addValidatedCommand(action, segment.selector);
         actions.push_back(action);
@@ -123,5 +131,9 @@ void DocumentToolbar::updateGotoButton(bool hasPages, long long pageNumber) {
     m_Goto->segmentAction(2)->setText(hasPages ? QString::number(pageNumber) : QStringLiteral("-"));
     m_Toolbar->validateVisibleItems();
     if (!m_ScaleField->hasFocus())
-        m_ScaleField->setText(QStringLiteral("%1%").arg(std::lround(m_PageView->scaleFactor() * 100)));
+        ShowScale();
+}
+
+void DocumentToolbar::ShowScale() {
+    m_ScaleField->setText(QStringLiteral("%1%").arg(std::lround(m_PageView->scaleFactor() * 100)));
 }

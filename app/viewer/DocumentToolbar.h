@@ -28,11 +28,15 @@ public:
 
     // The page segment shows the page number ("-" without pages) and the scale field the scale.
     void updateGotoButton(bool hasPages, long long pageNumber);
+    PDFScaleNumberField *scaleField() const { return m_ScaleField; }
 
 private:
+    // The scale in percent with "%".
+    void ShowScale();
     struct Segment {
         const char *selector;
         const char *icon;
+        const char *toolTip; // a key of the string table
         void (DocumentViewer::*command)();
     };
     // A segmented item whose segments run `segments`, and its menu form titled `menuTitle`.

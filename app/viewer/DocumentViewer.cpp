@@ -20,6 +20,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -38,6 +42,8 @@
 namespace {
 
 constexpr double kMaximumScaleFactor = 20.0;
+// Room the window manager's buttons take in a dialog's title bar.
+constexpr int kTitleBarButtonsWidth = 160;
 
 QString FilePath(const Document &document) {
     return QString::fromStdString(document.filePath().string());
@@ -100,7 +106,16 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
         file->insertSeparator(close);
     }
 
-    QMenu *find = MenuTitled(window, "EditMenu")->addMenu(LocalizedString("FindMenu"));
+    // Edit: the page text selected with the pointer, then Find.
+    QMenu *edit = MenuTitled(window, "EditMenu");
+    QAction *copy = AddCommand(edit, "copy:", "CopyTitle");
+    copy->setShortcuts(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, m_PageView, &PageView::copy);
+    QAction *selectAll = AddCommand(edit, "selectAll:", "SelectAllTitle");
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    connect(selectAll, &QAction::triggered, m_PageView, &PageView::selectAll);
+    edit->addSeparator();
+    QMenu *find = edit->addMenu(LocalizedString("FindMenu"));
     const std::pair<const char *, int> finds[] = {
         {"FindTitle", 1}, {"FindNextTitle", 2}, {"FindPreviousTitle", 3}, {"UseSelectionForFindTitle", 7}};
     // Find Next and Previous answer F3 and Ctrl+G, with Shift for Previous, as on other Linux viewers.
@@ -163,13 +178,17 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     connect(AddCommand(go, "GotoLastPage:", "LastPageTitle"), &QAction::triggered, this,
             &DocumentViewer::GotoLastPage);
     go->addSeparator();
-    connect(AddCommand(go, "GotoPageRange:", "GoToPageTitle"), &QAction::triggered, this,
-            &DocumentViewer::GotoPageRange);
+    QAction *gotoPage = AddCommand(go, "GotoPageRange:", "GoToPageTitle");
+    gotoPage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(gotoPage, &QAction::triggered, this, &DocumentViewer::GotoPageRange);
     go->addSeparator();
-    connect(AddCommand(go, "doGoBack:", "BackTitle"), &QAction::triggered, this, &DocumentViewer::doGoBack);
-    connect(AddCommand(go, "doGoForward:", "ForwardTitle"), &QAction::triggered, this,
-            &DocumentViewer::doGoForward);
-    m_Commands.back()->setShortcut(QKeySequence::Forward);
+    // Alt+Left and Alt+Right, with the keyboard's own Back and Forward keys.
+    QAction *back = AddCommand(go, "doGoBack:", "BackTitle");
+    back->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
+    connect(back, &QAction::triggered, this, &DocumentViewer::doGoBack);
+    QAction *forward = AddCommand(go, "doGoForward:", "ForwardTitle");
+    forward->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Forward)});
+    connect(forward, &QAction::triggered, this, &DocumentViewer::doGoForward);
     for (QAction *action : window->menuBar()->actions())
         if (QMenu *menu = action->menu())
             connect(menu, &QMenu::aboutToShow, this, &DocumentViewer::validateAll);
@@ -177,6 +196,7 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     for (QAction *command : m_Commands)
         connect(command, &QAction::triggered, this, &DocumentViewer::validateAll);
     connect(m_PageView, &PageView::scaleChanged, this, &DocumentViewer::validateAll);
+    connect(m_PageView, &PageView::textSelectionChanged, this, &DocumentViewer::validateAll);
     connect(m_Sidebar->searchPane()->searchField(), &QLineEdit::textChanged, this,
             &DocumentViewer::validateAll);
     validateAll();
@@ -212,8 +232,10 @@ bool DocumentViewer::validateUserInterfaceItem(QAction *item) {
         enabled = pdf && page > 0;
     else if (selector == QLatin1String("GotoNextPage:") || selector == QLatin1String("GotoLastPage:"))
         enabled = pdf && page < last;
-    else if (selector == QLatin1String("GotoPageRange:"))
+    else if (selector == QLatin1String("GotoPageRange:") || selector == QLatin1String("selectAll:"))
         enabled = pdf;
+    else if (selector == QLatin1String("copy:"))
+        enabled = m_PageView->hasSelectedText();
     else if (selector == QLatin1String("doGoBack:"))
         enabled = pdf && canGoBack();
     else if (selector == QLatin1String("doGoForward:"))
@@ -317,14 +339,28 @@ void DocumentViewer::GotoPageRange() {
     auto *sheet = new QDialog(m_Window);
     sheet->setObjectName(QStringLiteral("gotoPageWindowOutlet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(LocalizedString("GoToPageTitle"));
+    sheet->setWindowTitle(LocalizedString("GoToPageDialogTitle"));
     auto *field = new PageCountNumberField(sheet);
     field->setObjectName(QStringLiteral("gotoPageEditFieldOutlet"));
     field->setIntegerValue(m_PageView->currentPage() + 1);
+    // What is typed replaces the page shown.
+    field->selectAll();
+    auto *label = new QLabel(LocalizedString("GoToPageLabel").arg(1).arg(m_PageView->pageCount()), sheet);
+    label->setObjectName(QStringLiteral("gotoPageLabel"));
+    label->setBuddy(field);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
+    auto *row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(field, 1);
     auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(field);
+    layout->addLayout(row);
     layout->addWidget(buttons);
+    // Wide enough for the whole title beside the window manager's buttons.
+    QFont titleFont = sheet->font();
+    titleFont.setBold(true);
+    sheet->setMinimumWidth(
+        std::max(sheet->sizeHint().width(),
+                 QFontMetrics(titleFont).horizontalAdvance(sheet->windowTitle()) + kTitleBarButtonsWidth));
     connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
     connect(sheet, &QDialog::finished, this, [this, field](int code) {
@@ -338,6 +374,8 @@ void DocumentViewer::GotoPageRange() {
         Jump(int(value) - 1);
     });
     sheet->open();
+    field->setFocus();
+    field->selectAll();
 }
 
 void DocumentViewer::doGoBack() {

@@ -2,6 +2,7 @@
 
 #include "controls/CustomAlert.h"
 #include "controls/FVValidatedViewToolbar.h"
+#include "controls/ScreenFit.h"
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
@@ -44,7 +45,7 @@ DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
     : QMainWindow(parent), m_Host(host) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
-    resize(900, 1000);
+    resize(SizeFittingScreen(this, QSize(900, 1000)));
     m_Document = new Document(this, this);
     m_PageView = new PageView(this);
     m_Message = new QLabel(this);
@@ -107,7 +108,8 @@ void DocumentWindow::BuildActions() {
     action(file, "ConvertToTextTitle", QKeySequence(), &DocumentWindow::ConvertToTextAction);
     action(file, "ExtractImagesTitle", QKeySequence(), &DocumentWindow::ExtractImagesAction);
     file->addSeparator();
-    action(file, "CloseTitle", QKeySequence::Close, &DocumentWindow::close);
+    // Every key the platform gives Close (Ctrl+W and Ctrl+F4), not its first alone.
+    action(file, "CloseTitle", QKeySequence(), &DocumentWindow::close)->setShortcuts(QKeySequence::Close);
     // Ctrl+Q on every platform theme.
     QAction *quit = action(file, "QuitTitle", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
         if (m_Host)

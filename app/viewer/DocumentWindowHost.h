@@ -23,8 +23,8 @@ public:
     virtual std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) = 0;
     // Records a document whose PDF is shown.
     virtual void AddFileToCollections(const Document &document) = 0;
-    // The application's menus, after the window's own: Bookmarks, the Window menu with "Show Collections",
-    // and Help.
+    // The application's menus, after the window's own: Bookmarks, the Window menu ("Show Collections" and
+    // the document windows), and Help.
     virtual void AddLibraryMenus(DocumentWindow *window) = 0;
     // Quit: every window closes at once, each conversion is cancelled, and the event loop ends once the
     // last conversion thread has.

@@ -2,7 +2,9 @@
 
 #include "viewer/PageRenderer.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +55,11 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_Highlights.clear();
     m_Selection.reset();
     m_Place.reset();
+    m_Press.reset();
+    m_Selecting = false;
+    m_WordsPage = -1;
+    m_Words = PageWords();
+    const bool hadText = std::exchange(m_TextSelection, std::nullopt).has_value();
     ++g_Generation;
     m_Document = std::move(document);
     m_Title = m_Document ? m_Document->info(QStringLiteral("Title")) : QString();
@@ -68,6 +75,8 @@ bool PageView::setDocument(const QString &pdfPath) {
     Relayout();
     RememberPlace();
     emit currentPageChanged(m_CurrentPage);
+    if (hadText)
+        emit textSelectionChanged();
     return true;
 }
 
@@ -374,22 +383,54 @@ std::optional<PageView::PageLink> PageView::LinkAt(QPointF point) const {
 
 void PageView::mousePressEvent(QMouseEvent *event) {
     m_LinkPress.reset();
-    if (event->button() == Qt::LeftButton && LinkAt(event->position())) {
-        m_LinkPress = event->position();
-        event->accept();
+    m_Press.reset();
+    m_Selecting = false;
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    QAbstractScrollArea::mousePressEvent(event);
+    event->accept();
+    if (LinkAt(event->position()))
+        m_LinkPress = event->position();
+    if (PageAt(event->position()) >= 0)
+        m_Press = event->position();
+}
+
+void PageView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_Press || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_Selecting && (event->position() - *m_Press).manhattanLength() <= kClickSlop)
+        return;
+    // A drag is no click on a link.
+    m_Selecting = true;
+    m_LinkPress.reset();
+    const int page = PageAt(*m_Press);
+    const PageWords &words = WordsOf(page);
+    const int first = words.WordNear(PagePoint(page, *m_Press));
+    const int last = words.WordNear(PagePoint(page, event->position()));
+    if (first < 0)
+        return;
+    SelectText(page, first, last);
 }
 
 void PageView::mouseReleaseEvent(QMouseEvent *event) {
     const std::optional<QPointF> press = std::exchange(m_LinkPress, std::nullopt);
-    if (event->button() != Qt::LeftButton || !press ||
-        (event->position() - *press).manhattanLength() > kClickSlop) {
+    const bool selected = std::exchange(m_Selecting, false);
+    m_Press.reset();
+    if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
     event->accept();
+    if (selected)
+        return;
+    // A click clears the selection, and follows a link.
+    clearTextSelection();
+    if (!press || (event->position() - *press).manhattanLength() > kClickSlop)
+        return;
     const std::optional<PageLink> link = LinkAt(event->position());
     if (!link)
         return;
@@ -397,6 +438,82 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
         goToPage(link->page);
     else
         QDesktopServices::openUrl(link->url);
+}
+
+int PageView::PageAt(QPointF point) const {
+    for (int page = 0; page < pageCount(); ++page) {
+        const QRect rect = pageRect(page);
+        if (!rect.isEmpty() && rect.contains(point.toPoint()))
+            return page;
+    }
+    return -1;
+}
+
+QPointF PageView::PagePoint(int page, QPointF point) const {
+    const QRect rect = pageRect(page);
+    if (rect.isEmpty())
+        return QPointF();
+    const QSizeF size = m_PageSizes[size_t(page)];
+    return QPointF((point.x() - rect.left()) * size.width() / rect.width(),
+                   (point.y() - rect.top()) * size.height() / rect.height());
+}
+
+const PageWords &PageView::WordsOf(int page) {
+    if (page != m_WordsPage) {
+        m_Words = PageWords();
+        m_WordsPage = page;
+        if (m_Document && page >= 0 && page < pageCount())
+            if (const std::unique_ptr<Poppler::Page> pdfPage = m_Document->page(page))
+                m_Words = PageWords(*pdfPage);
+    }
+    return m_Words;
+}
+
+void PageView::SelectText(int page, int first, int last) {
+    const TextSelection selection{page, first, last};
+    if (m_TextSelection && m_TextSelection->page == page && m_TextSelection->first == first &&
+        m_TextSelection->last == last)
+        return;
+    m_TextSelection = selection;
+    viewport()->update();
+    emit textSelectionChanged();
+}
+
+void PageView::selectAll() {
+    if (!m_Document)
+        return;
+    const PageWords &words = WordsOf(m_CurrentPage);
+    if (words.count() > 0)
+        SelectText(m_CurrentPage, 0, words.count() - 1);
+}
+
+void PageView::clearTextSelection() {
+    if (!m_TextSelection)
+        return;
+    m_TextSelection.reset();
+    viewport()->update();
+    emit textSelectionChanged();
+}
+
+QString PageView::selectedText() const {
+    if (!m_TextSelection || m_TextSelection->page != m_WordsPage)
+        return QString();
+    return m_Words.Text(m_TextSelection->first, m_TextSelection->last);
+}
+
+std::vector<PageView::PageArea> PageView::selectedTextAreas() const {
+    std::vector<PageArea> areas;
+    if (!m_TextSelection || m_TextSelection->page != m_WordsPage)
+        return areas;
+    for (const QRectF &rect : m_Words.Rects(m_TextSelection->first, m_TextSelection->last))
+        areas.push_back({m_TextSelection->page, rect});
+    return areas;
+}
+
+void PageView::copy() const {
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 void PageView::paintEvent(QPaintEvent *) {
@@ -421,6 +538,10 @@ void PageView::paintEvent(QPaintEvent *) {
         painter.fillRect(ViewRect(area), QColor(255, 230, 0, 90));
     if (m_Selection)
         painter.fillRect(ViewRect(*m_Selection), QColor(255, 200, 0, 150));
+    QColor selected = palette().color(QPalette::Highlight);
+    selected.setAlpha(100);
+    for (const PageArea &area : selectedTextAreas())
+        painter.fillRect(ViewRect(area), selected);
     painter.end();
     if (missing)
         RequestVisiblePages();

@@ -1,9 +1,11 @@
 // The page view: shows the pages of a PDF in one of four display modes at a scale or fitted to the view's
 // width, rendering only the visible pages in the background and keeping a bounded cache of page images.
-// A change of size, scale or mode keeps the page shown and the point of it on the reading line.
+// A change of size, scale or mode keeps the page shown and the point of it on the reading line. Dragging
+// the pointer over a page selects its text, which can be copied as plain text.
 #pragma once
 
 #include "viewer/PageLayout.h"
+#include "viewer/PageWords.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -73,6 +75,18 @@ public:
     // The area's page becomes the current page.
     void setCurrentSelection(std::optional<PageArea> area);
     const std::optional<PageArea> &currentSelection() const { return m_Selection; }
+    const std::vector<PageArea> &highlightedSelections() const { return m_Highlights; }
+
+    // The text selected with the pointer, or all of a page's: a run of the words of one page.
+    bool hasSelectedText() const { return m_TextSelection.has_value(); }
+    QString selectedText() const;
+    // The areas of the selected words.
+    std::vector<PageArea> selectedTextAreas() const;
+    // Selects the text of the current page; nothing when it has none.
+    void selectAll();
+    void clearTextSelection();
+    // Puts the selected text on the clipboard as plain text.
+    void copy() const;
 
     // The page's rectangle in the viewport; empty when it is not laid out.
     QRect pageRect(int page) const;
@@ -88,6 +102,7 @@ signals:
     // After a page image was painted.
     void pageDrawn(int page);
     void scaleChanged(double scale);
+    void textSelectionChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -97,6 +112,8 @@ protected:
     // A click on a link goes to its page or opens its address.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A drag from a press selects the words from the press to the pointer.
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     // Where a link leads: a page (0-based) of this document, else an address.
@@ -123,6 +140,13 @@ private:
     // An area of a page in viewport pixels.
     QRectF ViewRect(const PageArea &area) const;
     void OnPageRendered(quint64 key, int page, const QImage &image);
+    // The page under a point of the viewport; -1 when none.
+    int PageAt(QPointF point) const;
+    // A point of the viewport in points of the page.
+    QPointF PagePoint(int page, QPointF point) const;
+    // The words of the page, read once for the page last asked.
+    const PageWords &WordsOf(int page);
+    void SelectText(int page, int first, int last);
 
     std::unique_ptr<Poppler::Document> m_Document;
     std::unique_ptr<PageRenderer> m_Renderer;
@@ -141,6 +165,17 @@ private:
     bool m_Relayouting = false;
     int m_PagesPainted = 0;
     std::optional<QPointF> m_LinkPress;
+    // Where the left button went down on a page, and whether the pointer has moved off to select.
+    std::optional<QPointF> m_Press;
+    bool m_Selecting = false;
+    struct TextSelection {
+        int page = -1;
+        int first = 0; // where the drag began
+        int last = 0;
+    };
+    std::optional<TextSelection> m_TextSelection;
+    int m_WordsPage = -1;
+    PageWords m_Words;
     struct Place {
         double down = 0;
         double across = 0.5;

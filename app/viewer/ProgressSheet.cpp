@@ -2,6 +2,7 @@
 
 #include "platform/LocalizedString.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -55,7 +56,11 @@ void ProgressSheet::Advance(const QString &label) {
 }
 
 void ProgressSheet::End() {
+    const bool active = QApplication::activeWindow() == this;
     hide();
+    // The keyboard goes back to the document's window, so its shortcuts answer again.
+    if (active && parentWidget() && parentWidget()->isVisible())
+        parentWidget()->window()->activateWindow();
 }
 
 QString ProgressSheet::label() const {

@@ -183,7 +183,9 @@ void SearchPane::doSearch() {
 }
 
 void SearchPane::OnBeginFind(quint64) {
+    // The marks of the search before go, found or not.
     ClearResults();
+    m_PageView->setCurrentSelection(std::nullopt);
     m_PageView->setHighlightedSelections({});
 }
 

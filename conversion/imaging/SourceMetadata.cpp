@@ -39,9 +39,9 @@ bool CopySourceMetadata(const ImageConversionContext &context, std::vector<uint8
         Exiv2::BasicIo &io = target->io();
         if (io.open() != 0)
             return false;
-        const long size = io.size();
+        const size_t size = io.size();
         std::vector<uint8_t> written(static_cast<size_t>(size));
-        const bool read = size > 0 && io.read(written.data(), size) == size;
+        const bool read = size > 0 && static_cast<size_t>(io.read(written.data(), size)) == size;
         io.close();
         if (!read)
             return false;

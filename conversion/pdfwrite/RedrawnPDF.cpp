@@ -16,6 +16,15 @@
 
 namespace {
 
+// The page drawn as for printing, with the annotations printed by default; poppler 25.02 renamed the call.
+void RenderPageForPrinting(PopplerPage *page, cairo_t *cairo) {
+#if POPPLER_CHECK_VERSION(25, 2, 0)
+    poppler_page_render_full(page, cairo, TRUE, POPPLER_RENDER_ANNOTS_PRINT_DOCUMENT);
+#else
+    poppler_page_render_for_printing_with_options(page, cairo, POPPLER_PRINT_DOCUMENT);
+#endif
+}
+
 template <typename T> struct GObjectRelease {
     void operator()(T *object) const { g_object_unref(object); }
 };
@@ -102,7 +111,7 @@ std::optional<std::vector<uint8_t>> CreateRedrawnPDFData(const KitPDFDocument &d
         cairo_save(cairo.get());
         cairo_rectangle(cairo.get(), 0, 0, width, height);
         cairo_clip(cairo.get());
-        poppler_page_render_for_printing_with_options(page.get(), cairo.get(), POPPLER_PRINT_DOCUMENT);
+        RenderPageForPrinting(page.get(), cairo.get());
         cairo_restore(cairo.get());
         cairo_show_page(cairo.get());
     }

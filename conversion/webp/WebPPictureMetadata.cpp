@@ -146,6 +146,12 @@ bool ReadPNGMetadata(const uint8_t *bytes, size_t length, WebPMetadata &metadata
             Keep(metadata.iccp, std::move(profile), "iCCP");
             continue;
         }
+        if (std::strcmp(type, "eXIf") == 0) {
+            // The TIFF structure of an EXIF profile, written by newer tools in place of a raw profile text.
+            const size_t header = size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0 ? 6 : 0;
+            Keep(metadata.exif, std::vector<uint8_t>(data + header, data + size), "eXIf");
+            continue;
+        }
         if (std::strcmp(type, "tEXt") != 0 && std::strcmp(type, "zTXt") != 0 &&
             std::strcmp(type, "iTXt") != 0)
             continue;

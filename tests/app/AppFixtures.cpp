@@ -10,6 +10,7 @@
 #include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -81,6 +82,11 @@ int CountPixels(const QImage &image, const QRect &area, const std::function<bool
     return count;
 }
 
+bool Activate(QWidget *window) {
+    window->activateWindow();
+    return WaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
+}
+
 bool WaitFor(const std::function<bool()> &condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();
@@ -131,7 +137,6 @@ void WriteDamagedPagePackage(const std::filesystem::path &path) {
     XPSPackageBuilder::Package(document).WriteTo(path.string());
 }
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -145,21 +150,24 @@ QMessageBox *VisibleAlert() {
 }
 
 AlertAnswerer::AlertAnswerer(bool alternate) : m_Timer(new QTimer) {
-    QObject::connect(m_Timer, &QTimer::timeout, [count = m_Count, title = m_Title, icon = m_Icon, alternate] {
-        QMessageBox *box = VisibleAlert();
-        if (!box)
-            return;
-        const QMessageBox::ButtonRole role = alternate ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        for (QAbstractButton *button : box->buttons()) {
-            if (box->buttonRole(button) == role) {
-                ++*count;
-                *title = box->text();
-                *icon = box->icon();
-                button->click();
-                return;
-            }
-        }
-    });
+    QObject::connect(m_Timer, &QTimer::timeout,
+                     [count = m_Count, title = m_Title, message = m_Message, icon = m_Icon, alternate] {
+                         QMessageBox *box = VisibleAlert();
+                         if (!box)
+                             return;
+                         const QMessageBox::ButtonRole role =
+                             alternate ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+                         for (QAbstractButton *button : box->buttons()) {
+                             if (box->buttonRole(button) == role) {
+                                 ++*count;
+                                 *title = box->text();
+                                 *message = box->informativeText();
+                                 *icon = box->icon();
+                                 button->click();
+                                 return;
+                             }
+                         }
+                     });
     m_Timer->start(20);
 }
 

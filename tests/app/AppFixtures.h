@@ -44,6 +44,10 @@ int CountPixels(const QImage &image, const QRect &area, const std::function<bool
 
 // Pumps events until the condition holds or the time is up; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, int milliseconds = 60000);
+class QWidget;
+// Activates the window and waits until it is the application's active window itself (a dialog of it being
+// active does not count), so that keys typed go to its shortcuts.
+bool Activate(QWidget *window);
 // The output of a trusted tool command line over a path of ours.
 std::string Tool(const std::string &command, const std::filesystem::path &path);
 // "Pages:" of pdfinfo; -1 when it cannot read the file.
@@ -80,11 +84,14 @@ public:
     ~AlertAnswerer();
     int count() const { return *m_Count; }
     QString lastTitle() const { return *m_Title; }
+    // The message under the title of the last alert answered.
+    QString lastMessage() const { return *m_Message; }
     int lastIcon() const { return *m_Icon; } // a QMessageBox::Icon
 
 private:
     std::shared_ptr<int> m_Count = std::make_shared<int>(0);
     std::shared_ptr<QString> m_Title = std::make_shared<QString>();
+    std::shared_ptr<QString> m_Message = std::make_shared<QString>();
     std::shared_ptr<int> m_Icon = std::make_shared<int>(0);
     class QTimer *m_Timer;
 };

@@ -1,7 +1,28 @@
 #include "pdf/XCairoPDFFile.h"
 
 #include <cairo-pdf.h>
+#include <cstdlib>
 #include <string_view>
+
+bool XCairoPDFFile::WriterKnowsCairo(int version) {
+    const int release = version / 100;
+    return release == CAIRO_VERSION_ENCODE(1, 16, 0) / 100 || release == CAIRO_VERSION_ENCODE(1, 18, 0) / 100;
+}
+
+bool XCairoPDFFile::WriterFollowsCairo() {
+    const int version = cairo_version();
+    if (!WriterKnowsCairo(version))
+        return false;
+    // cairo 1.18 writes object streams and a cross-reference stream unless CAIRO_DEBUG_PDF is set.
+    return version < CAIRO_VERSION_ENCODE(1, 17, 0) || std::getenv("CAIRO_DEBUG_PDF") != nullptr;
+}
+
+bool XCairoPDFFile::LeaveStreamsToWriter() {
+    if (!WriterKnowsCairo(cairo_version()))
+        return false;
+    ::setenv("CAIRO_DEBUG_PDF", "1", 1);
+    return true;
+}
 
 std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path) {
     std::unique_ptr<XCairoPDFFile> file(new XCairoPDFFile());
@@ -9,7 +30,8 @@ std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path) {
     file->m_File = std::fopen(path, "w+be");
     if (!file->m_File)
         return nullptr;
-    file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);
+    if (WriterFollowsCairo())
+        file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);
     return file;
 }
 
@@ -23,8 +45,15 @@ cairo_surface_t *XCairoPDFFile::CreateSurface(double width, double height) {
 
 cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, unsigned int length) {
     auto *file = static_cast<XCairoPDFFile *>(closure);
-    if (file->m_WriteFailed || !file->m_Writer)
+    if (file->m_WriteFailed)
         return CAIRO_STATUS_WRITE_ERROR;
+    if (!file->m_Writer) {
+        if (std::fwrite(data, 1, length, file->m_File) != length) {
+            file->m_WriteFailed = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
     // Nothing is thrown through cairo.
     try {
         file->m_Writer->Write(std::string_view(reinterpret_cast<const char *>(data), length));
@@ -39,7 +68,9 @@ bool XCairoPDFFile::Finish() {
     if (m_Finished)
         return m_Result;
     m_Finished = true;
-    if (!m_WriteFailed && m_Writer) {
+    if (!m_WriteFailed && !m_Writer) {
+        m_Result = std::fflush(m_File) == 0;
+    } else if (!m_WriteFailed) {
         try {
             m_Writer->Finish();
             m_Result = true;

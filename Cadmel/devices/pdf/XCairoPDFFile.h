@@ -1,4 +1,10 @@
-// A file that a cairo PDF surface writes into through an XPDFCompressingWriter.
+// A file that a cairo PDF surface writes into: through an XPDFCompressingWriter when the writer follows
+// what the running cairo writes, else as cairo writes it.
+//
+// The writer was made for cairo 1.16, and for cairo 1.18 with CAIRO_DEBUG_PDF set: a classic
+// cross-reference table with every object at the top level. It compresses the streams cairo leaves
+// uncompressed (with CAIRO_DEBUG_PDF, all of them). The bytes of another cairo release, and those of
+// cairo 1.18 without that variable (object streams), pass through unchanged, compressed by cairo.
 #pragma once
 
 #include "pdf/XPDFCompressingWriter.h"
@@ -11,6 +17,14 @@ class XCairoPDFFile {
 public:
     // Creates (or empties) the file at `path`; null when it cannot be created.
     static std::unique_ptr<XCairoPDFFile> Create(const char *path);
+    // True when the writer was made for the cairo release `version` (as cairo_version() gives it).
+    static bool WriterKnowsCairo(int version);
+    // True when files made now go through the writer (see the top of this file).
+    static bool WriterFollowsCairo();
+    // For program entries, before any thread starts: sets CAIRO_DEBUG_PDF when the running cairo is one the
+    // writer knows, so that cairo leaves its streams uncompressed and the writer compresses them (faster,
+    // and beside cairo's thread); false, and nothing set, for another cairo.
+    static bool LeaveStreamsToWriter();
     // Closes the file.
     ~XCairoPDFFile();
     XCairoPDFFile(const XCairoPDFFile &) = delete;

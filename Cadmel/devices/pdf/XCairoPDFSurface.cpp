@@ -128,19 +128,11 @@ void XCairoPDFSurface::SpanPage() {
 void XCairoPDFSurface::EndPage() {
     if (m_Finished)
         return;
-    // cairo reads the links' rectangles when it ends the page.
-    const XCNumericLocale numbers;
-    if (!m_PageLinks.empty()) {
-        cairo_tag_begin(m_TagContext, "NonStruct", nullptr);
-        for (const std::string &attributes : m_PageLinks) {
-            cairo_tag_begin(m_TagContext, CAIRO_TAG_LINK, attributes.c_str());
-            cairo_tag_end(m_TagContext, CAIRO_TAG_LINK);
-        }
-        cairo_tag_end(m_TagContext, "NonStruct");
-        m_PageLinks.clear();
-    }
     cairo_surface_show_page(m_Surface);
     m_PageHeights.push_back(m_Height);
+    m_Links.resize(m_PageHeights.size());
+    m_Links.back() = std::move(m_PageLinks);
+    m_PageLinks.clear();
     m_PageOpen = false;
 }
 
@@ -149,17 +141,47 @@ void XCairoPDFSurface::AddLink(XPDFLinkKind kind, std::string_view target, doubl
     if (m_Finished || target.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
         !std::isfinite(height))
         return;
-    std::string attributes;
-    if (kind == XPDFLinkKind::kURI)
-        // cairo writes the value between parentheses as it is.
-        attributes = "uri=" + CairoTagString(PDFStringContent(target));
-    else if (kind == XPDFLinkKind::kNamed)
-        attributes = "dest=" + CairoTagString(PDFDestinationName(target));
-    else
+    if (kind != XPDFLinkKind::kURI && kind != XPDFLinkKind::kNamed)
         return;
-    attributes += " rect=[" + PDFNumber(x) + " " + PDFNumber(y) + " " + PDFNumber(width) + " " +
-                  PDFNumber(height) + "]";
-    m_PageLinks.push_back(std::move(attributes));
+    m_PageLinks.push_back({kind, std::string(target), x, y, width, height});
+}
+
+std::string XCairoPDFSurface::LinkAnnotation(const Link &link, double pageHeight) {
+    const double left = std::min(link.x, link.x + link.width);
+    const double right = std::max(link.x, link.x + link.width);
+    const double top = std::min(link.y, link.y + link.height);
+    const double bottom = std::max(link.y, link.y + link.height);
+    std::string annotation = "<< /Type /Annot /Subtype /Link /Border [0 0 0]\n   /Rect [" + PDFNumber(left) +
+                             " " + PDFNumber(pageHeight - bottom) + " " + PDFNumber(right) + " " +
+                             PDFNumber(pageHeight - top) + "]\n";
+    if (link.kind == XPDFLinkKind::kURI)
+        annotation += "   /A << /S /URI /URI " + PDFLiteralString(link.target) + " >>\n";
+    else
+        annotation += "   /Dest " + PDFLiteralString(PDFDestinationName(link.target)) + "\n";
+    return annotation + ">>";
+}
+
+bool XCairoPDFSurface::WriteLinks(XPDFIncrementalUpdate &update,
+                                  const std::vector<int32_t> &pageObjects) const {
+    for (size_t page = 0; page < m_Links.size(); ++page) {
+        if (m_Links[page].empty())
+            continue;
+        if (page >= pageObjects.size())
+            return false;
+        std::optional<std::string> dictionary = update.ReadObject(pageObjects[page]);
+        if (!dictionary || PDFDictionaryValue(*dictionary, "/Annots"))
+            return false;
+        std::string annotations = "[";
+        for (const Link &link : m_Links[page])
+            annotations +=
+                std::to_string(update.AddObject(LinkAnnotation(link, m_PageHeights[page]))) + " 0 R ";
+        annotations.back() = ']';
+        std::optional<std::string> withLinks = PDFDictionaryWithEntry(*dictionary, "/Annots", annotations);
+        if (!withLinks)
+            return false;
+        update.ReplaceObject(pageObjects[page], std::move(*withLinks));
+    }
+    return true;
 }
 
 const XPDFDestination *XCairoPDFSurface::AddNamedDestination(std::string_view name, int32_t pageIndex,
@@ -248,8 +270,11 @@ void XCairoPDFSurface::AddOutlineToSurface() {
         auto [item, parent] = pending.back();
         pending.pop_back();
         std::string target;
+        // A named target is written by the update (cairo 1.18 fails on names it was not told of).
+        m_OutlineNames.emplace_back();
         if (item->destination && item->destination->kind == XPDFDestination::kNamed) {
-            target = "dest=" + CairoTagString(PDFDestinationName(item->destination->name));
+            if (m_NamedDestinations.contains(item->destination->name))
+                m_OutlineNames.back() = item->destination->name;
         } else if (item->destination && item->destination->pageIndex >= 0 &&
                    item->destination->pageIndex < PageCount()) {
             target = "page=" + std::to_string(item->destination->pageIndex + 1) + " pos=[" +
@@ -341,25 +366,56 @@ void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
     }
 }
 
-std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject) {
-    std::optional<std::vector<int32_t>> pageObjects = PageObjects(update, pagesObject);
-    if (!pageObjects || pageObjects->empty())
-        return std::nullopt;
+std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &update,
+                                                       const std::vector<int32_t> &pageObjects) {
 
     std::vector<NameTreeEntry> entries;
     for (const auto &[name, destination] : m_NamedDestinations) {
         size_t page = 0;
-        if (destination->pageIndex >= 0 && static_cast<size_t>(destination->pageIndex) < pageObjects->size())
+        if (destination->pageIndex >= 0 && static_cast<size_t>(destination->pageIndex) < pageObjects.size())
             page = static_cast<size_t>(destination->pageIndex);
         double height = page < m_PageHeights.size() ? m_PageHeights[page] : m_Height;
-        entries.push_back({PDFDestinationName(name), "[" + std::to_string((*pageObjects)[page]) +
-                                                         " 0 R /XYZ " + PDFNumber(destination->x) + " " +
+        entries.push_back({PDFDestinationName(name), "[" + std::to_string(pageObjects[page]) + " 0 R /XYZ " +
+                                                         PDFNumber(destination->x) + " " +
                                                          PDFNumber(height - destination->y) + " 0]"});
     }
     std::sort(entries.begin(), entries.end(),
               [](const NameTreeEntry &a, const NameTreeEntry &b) { return a.name < b.name; });
     int32_t top = WriteNameTreeNode(update, entries, 0, entries.size());
     return update.AddObject("<< /Dests << /Kids [" + std::to_string(top) + " 0 R] >>\n>>");
+}
+
+bool XCairoPDFSurface::AddOutlineNames(XPDFIncrementalUpdate &update, std::string_view outlines) const {
+    if (std::none_of(m_OutlineNames.begin(), m_OutlineNames.end(),
+                     [](const std::optional<std::string> &name) { return name.has_value(); }))
+        return true;
+    // The items in the order they were added: each before its children, the children before the next
+    // sibling.
+    std::vector<int32_t> pending;
+    const std::optional<std::string_view> first = PDFDictionaryValue(outlines, "/First");
+    if (const std::optional<int32_t> number = first ? PDFReferenceNumber(*first) : std::nullopt)
+        pending.push_back(*number);
+    size_t index = 0;
+    while (!pending.empty()) {
+        const int32_t number = pending.back();
+        pending.pop_back();
+        std::optional<std::string> item = update.ReadObject(number);
+        if (!item || index >= m_OutlineNames.size())
+            return false;
+        for (const char *link : {"/Next", "/First"}) {
+            const std::optional<std::string_view> value = PDFDictionaryValue(*item, link);
+            if (const std::optional<int32_t> next = value ? PDFReferenceNumber(*value) : std::nullopt)
+                pending.push_back(*next);
+        }
+        if (const std::optional<std::string> &name = m_OutlineNames[index++]) {
+            std::optional<std::string> named =
+                PDFDictionaryWithEntry(*item, "/Dest", PDFLiteralString(PDFDestinationName(*name)));
+            if (!named)
+                return false;
+            update.ReplaceObject(number, std::move(*named));
+        }
+    }
+    return index == m_OutlineNames.size();
 }
 
 bool XCairoPDFSurface::AppendUpdate() {
@@ -383,12 +439,23 @@ bool XCairoPDFSurface::AppendUpdate() {
         if (!counted)
             return false;
         update.ReplaceObject(*number, std::move(*counted));
+        if (!AddOutlineNames(update, *outlines))
+            return false;
+    }
+
+    const bool links =
+        std::any_of(m_Links.begin(), m_Links.end(), [](const auto &page) { return !page.empty(); });
+    std::optional<std::vector<int32_t>> pageObjects;
+    if (links || !m_NamedDestinations.empty()) {
+        std::optional<std::string_view> pages = PDFDictionaryValue(*catalog, "/Pages");
+        std::optional<int32_t> pagesObject = pages ? PDFReferenceNumber(*pages) : std::nullopt;
+        pageObjects = pagesObject ? PageObjects(update, *pagesObject) : std::nullopt;
+        if (!pageObjects || pageObjects->empty() || !WriteLinks(update, *pageObjects))
+            return false;
     }
 
     if (!m_NamedDestinations.empty()) {
-        std::optional<std::string_view> pages = PDFDictionaryValue(*catalog, "/Pages");
-        std::optional<int32_t> pagesObject = pages ? PDFReferenceNumber(*pages) : std::nullopt;
-        std::optional<int32_t> names = pagesObject ? WriteNameTree(update, *pagesObject) : std::nullopt;
+        std::optional<int32_t> names = WriteNameTree(update, *pageObjects);
         std::optional<std::string> withNames =
             names ? PDFDictionaryWithEntry(*catalog, "/Names", std::to_string(*names) + " 0 R")
                   : std::nullopt;

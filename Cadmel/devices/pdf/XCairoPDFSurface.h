@@ -5,15 +5,15 @@
 // links and destinations, EndPage; then SetOutline and SetDocumentInfo; Finish (or destroy the object).
 //
 // Links and destinations may be added at any time while a page is drawn, also while the drawing
-// context is inside a group (cairo_push_group): nothing is sent to cairo then. Links wait until EndPage,
-// which issues them as cairo link tags from a context of this object's own that is never inside a
-// group, wrapped in one "NonStruct" structure tag (cairo 1.16 writes a broken cross-reference table for
-// a page that carries link tags outside any structure tag). Named destinations, the name tree, the
-// information dictionary and the outline count are written by Finish as an incremental update
-// appended to the file cairo finished.
+// context is inside a group (cairo_push_group): nothing is sent to cairo then. The links of a page are kept
+// when it ends and written by Finish as link annotations of their page in the update, with their
+// rectangles flipped against their own page's height (cairo 1.18 flips the rectangles of its link tags
+// against the last page's). Named destinations, the name tree, the outline items that lead to a name, the
+// information dictionary and the outline count are written by Finish as an incremental update appended to
+// the file cairo finished.
 //
 // cairo's bytes reach the file through an XCairoPDFFile, which compresses the streams cairo leaves
-// uncompressed (every page's contents when the program set CAIRO_DEBUG_PDF).
+// uncompressed where it follows cairo's output (XCairoPDFFile.h).
 //
 // The update also lists each name of every resource dictionary once: cairo 1.16 repeats the name of an
 // image for every time a page, a group or a pattern draws it.
@@ -21,8 +21,7 @@
 // BeginPage starts every page with a fill whose extents span the page and whose ink lies outside it.
 // Before writing a page cairo unites the extents of all its operations into one region; with scattered
 // small shapes that region grows to thousands of rectangles and every union costs its length, while a
-// first operation that spans the page keeps it one rectangle. cairo also drops the link tags of a page
-// without any operation; this fill is one.
+// first operation that spans the page keeps it one rectangle.
 #pragma once
 
 #include "pdf/XCairoPDFFile.h"
@@ -116,9 +115,20 @@ private:
     XCairoPDFSurface() = default;
     // Fills the specks outside the page's corners (see the top of this file).
     void SpanPage();
+    struct Link {
+        XPDFLinkKind kind;
+        std::string target;
+        double x, y, width, height;
+    };
+    // The annotation of a link on a page of the given height.
+    static std::string LinkAnnotation(const Link &link, double pageHeight);
+    bool WriteLinks(XPDFIncrementalUpdate &update, const std::vector<int32_t> &pageObjects) const;
     void AddOutlineToSurface();
     bool AppendUpdate();
-    std::optional<int32_t> WriteNameTree(XPDFIncrementalUpdate &update, int32_t pagesObject);
+    // Gives the outline items that lead to a named destination their target.
+    bool AddOutlineNames(XPDFIncrementalUpdate &update, std::string_view outlines) const;
+    std::optional<int32_t> WriteNameTree(XPDFIncrementalUpdate &update,
+                                         const std::vector<int32_t> &pageObjects);
     // The page objects listed by the page tree's root.
     static std::optional<std::vector<int32_t>> PageObjects(XPDFIncrementalUpdate &update,
                                                            int32_t pagesObject);
@@ -134,11 +144,14 @@ private:
     double m_Height = 0;
     bool m_PageOpen = false;
     std::vector<double> m_PageHeights;
-    // Cairo tag attributes of the current page's links.
-    std::vector<std::string> m_PageLinks;
+    // The links of the current page, and those of every page ended.
+    std::vector<Link> m_PageLinks;
+    std::vector<std::vector<Link>> m_Links;
     std::map<std::string, std::unique_ptr<XPDFDestination>, std::less<>> m_NamedDestinations;
     std::unique_ptr<XPDFOutlineItem> m_Outline;
     int32_t m_TopLevelItems = 0;
+    // The name each outline item leads to, in the order the items were given to cairo.
+    std::vector<std::optional<std::string>> m_OutlineNames;
     std::vector<InfoEntry> m_Info;
     bool m_Finished = false;
     bool m_Result = false;

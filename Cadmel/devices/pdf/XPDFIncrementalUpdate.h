@@ -1,17 +1,20 @@
-// An incremental update appended to a finished PDF that ends in a classic cross-reference table: new and
-// replaced objects, a cross-reference section for them and a trailer that points back to the previous
-// one. The earlier bytes of the file are never changed.
+// An incremental update appended to a finished PDF: new and replaced objects, a cross-reference section
+// for them and a trailer that points back to the previous one. The file may end in a classic table, or in
+// a cross-reference stream whose objects may lie in object streams (FlateDecode or no filter, no
+// predictor): the update then ends in a cross-reference stream too. The earlier bytes of the file are
+// never changed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class XPDFIncrementalUpdate {
 public:
-    // Reads the last cross-reference table and trailer of the file behind the descriptor, which is open
+    // Reads the last cross-reference section and trailer of the file behind the descriptor, which is open
     // for reading and writing; false when the file does not end in one.
     bool Read(int fd);
 
@@ -35,7 +38,24 @@ public:
     bool Write();
 
 private:
+    // An object stream's decoded data, and where each of its objects starts in it.
+    struct ObjectStream {
+        std::string data;
+        std::vector<std::pair<int32_t, size_t>> objects;
+    };
+
+    bool ReadTable(std::string_view text);
+    bool ReadXRefStream();
+    bool ReadTrailer(std::string_view dictionary);
     std::optional<std::string> ReadObjectText(int32_t number, bool beforeStream, bool &stream);
+    // The dictionary and decoded data of the stream object at `offset` (not inside an object stream).
+    bool ReadStream(int64_t offset, std::string &dictionary, std::string &data);
+    const ObjectStream *FindObjectStream(int32_t number);
+    // The trailer's entries of the update, the section as a classic table with its trailer, and as a
+    // cross-reference stream at `offset` (which takes the next object number).
+    std::string TrailerEntries() const;
+    std::string ClassicSection(const std::vector<std::pair<int32_t, int64_t>> &offsets) const;
+    std::string XRefStreamSection(int64_t offset, std::vector<std::pair<int32_t, int64_t>> offsets);
 
     int m_FD = -1;
     int64_t m_Length = 0;
@@ -45,7 +65,11 @@ private:
     // The trailer's /Root value as written ("12 0 R").
     std::string m_RootReference;
     int32_t m_Info = 0;
-    // Byte offset of each object number in use, -1 for free numbers.
+    // Byte offset of each object number in use, -1 for free numbers and those in object streams.
     std::vector<int64_t> m_Offsets;
+    // The object stream holding each object number (0: none), from a cross-reference stream.
+    std::vector<int32_t> m_InObjectStream;
+    bool m_XRefStream = false;
+    std::vector<std::pair<int32_t, ObjectStream>> m_ObjectStreams;
     std::vector<std::pair<int32_t, std::string>> m_Objects;
 };

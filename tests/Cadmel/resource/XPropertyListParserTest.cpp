@@ -1,5 +1,7 @@
 #include "resource/XPropertyListParser.h"
 
+#include "resource/XLibplistCalls.h"
+
 #include "PropertyListFixtures.h"
 
 #include <gtest/gtest.h>
@@ -122,8 +124,8 @@ TEST(XPropertyListParser, ListsLibplistWroteComeBackInBothForms) {
         EXPECT_EQ(count, 42u);
         EXPECT_EQ(plist_array_get_size(plist_dict_get_item(read.get(), "list")), 2u);
     }
-    plist_to_xml_free(xml);
-    plist_to_bin_free(binary);
+    XFreePropertyListMemory(xml);
+    XFreePropertyListMemory(binary);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <vector>
@@ -87,6 +88,37 @@ private slots:
         FakeOpener opener({QStringLiteral("file")});
         QVERIFY(!UserManualHelpAction());
         QVERIFY(opener.opened.empty());
+    }
+
+    // With no program on the path to open anything, F1 and Contact Support each say so on the window and
+    // show what the user can reach by hand.
+    void withNothingToOpenThemAnAlertShowsTheManualsPathAndTheAddress() {
+        ScopedEnvironment resources("FOLIVO_RESOURCES", FOLIVO_APP_RESOURCES);
+        ScratchFolder noPrograms;
+        ScopedEnvironment path("PATH", noPrograms.Path().c_str());
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QVERIFY(Activate(window));
+        const auto alert = [window] {
+            for (QMessageBox *box : window->findChildren<QMessageBox *>(QStringLiteral("HelpAlert")))
+                if (box->isVisible())
+                    return box;
+            return static_cast<QMessageBox *>(nullptr);
+        };
+
+        QTest::keyClick(window, Qt::Key_F1);
+        QVERIFY(WaitFor([&] { return alert() != nullptr; }, 20000));
+        QCOMPARE(alert()->text(), QStringLiteral("The user manual could not be opened."));
+        const QString manual = QStringLiteral(FOLIVO_APP_RESOURCES "/Folivo User Manual.pdf");
+        QVERIFY2(alert()->informativeText().contains(manual), qPrintable(alert()->informativeText()));
+        QVERIFY(alert()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        alert()->accept();
+        QVERIFY(WaitFor([&] { return alert() == nullptr; }));
+
+        window->findChild<QAction *>(QStringLiteral("ContactSupportAction"))->trigger();
+        QVERIFY(WaitFor([&] { return alert() != nullptr; }, 20000));
+        QCOMPARE(alert()->informativeText(), QStringLiteral("Write to support@folivo.example."));
+        alert()->accept();
     }
 
     void theSupportAddressOpensWhenItIsAURL() {

@@ -150,6 +150,35 @@ private slots:
         QVERIFY(!library->isVisible());
     }
 
+    // Cancelling an export closes its window; when that was the last one the application ends, as after
+    // Ctrl+W, once the conversion thread has stopped.
+    void aCancelledExportThatClosesTheLastWindowEndsTheApplication() {
+        QPointer<DocumentWindow> window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        std::unique_lock<std::recursive_mutex> engine(EngineLock());
+        StartSaveAsPDF(window, out.Path());
+        QVERIFY(WaitFor([&] { return window->progressSheet()->isVisible(); }));
+        const int code = RunApplicationLoop(
+            [&] {
+                emit window->progressSheet()->cancelRequested();
+                engine.unlock();
+            },
+            kQuitBound);
+        QCOMPARE(code, 0);
+        QVERIFY(WaitFor([&] { return window.isNull(); }, kQuitBound));
+        QVERIFY(FileNames(out.Path()).empty());
+    }
+
+    // The same holds for Collections closed as the last window.
+    void closingCollectionsLastEndsTheApplication() {
+        QVERIFY(m_Application->OpenAtStart({}));
+        QWidget *collections = m_Application->imageBrowserController();
+        QVERIFY(collections->isVisible());
+        const int code = RunApplicationLoop([collections] { collections->hide(); }, kQuitBound);
+        QCOMPARE(code, 0);
+    }
+
     void theBarCountsThePagesDoneOfAll() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);

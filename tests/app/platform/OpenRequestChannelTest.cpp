@@ -8,10 +8,12 @@
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "application/Application.h"
+#include "library/ImageBrowserController.h"
 #include "platform/OpenRequestMessage.h"
 #include "platform/RuntimeFolder.h"
 #include "viewer/DocumentWindow.h"
 
+#include <QApplication>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
@@ -150,6 +152,37 @@ private slots:
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
         QCOMPARE(FileNames(home / "data"), std::vector<std::string>{});
+    }
+
+    // What a menu launcher does while the viewer runs: a start without files ends at once, and the running
+    // viewer brings its front window forward, or Collections when no window is shown.
+    void aLaterStartWithoutFilesBringsTheViewerForwardAndEnds() {
+        PrivateDataHome data;
+        ScratchFolder runtime, home;
+        Application application;
+        OpenRequestChannel channel(runtime.Path());
+        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
+        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
+        QProcessEnvironment environment = ProgramEnvironment(home.Path());
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+
+        std::unique_ptr<QProcess> later = StartProgram(environment, {});
+        QVERIFY(Ends(*later));
+        QWidget *collections = application.imageBrowserController();
+        QVERIFY(WaitFor([&] { return collections->isVisible(); }));
+        QVERIFY(WaitFor([&] { return QApplication::activeWindow() == collections; }));
+
+        // With a document window in front, that window comes forward; Collections stays as it is.
+        DocumentWindow *window = OpenShown(application, m_Sample);
+        QVERIFY(window);
+        QVERIFY(Activate(window));
+        QVERIFY(Activate(collections));
+        collections->hide();
+        later = StartProgram(environment, {});
+        QVERIFY(Ends(*later));
+        QVERIFY(WaitFor([&] { return QApplication::activeWindow() == window; }));
+        QVERIFY(!collections->isVisible());
+        CloseAllWindows(application);
     }
 
     void requestsThatBreakTheRulesAreDropped_data() {

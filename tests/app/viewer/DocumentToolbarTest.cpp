@@ -210,6 +210,59 @@ private slots:
         }
     }
 
+    // The toolbar and the menus show one state: Zoom to Fit is off while the pages fit, in both.
+    void toolbarAndMenusAgreeAndTheScaleFieldShowsTheScaleTaken() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QAction *menuFit = window->findChild<QAction *>(QStringLiteral("ZoomToFitTitle"));
+        QMenu *view = MenuTitled(window, QStringLiteral("&View"));
+        const auto agree = [&](bool fitting) {
+            emit view->aboutToShow();
+            QCOMPARE(window->pageView()->autoScales(), fitting);
+            QCOMPARE(menuFit->isEnabled(), !fitting);
+            QCOMPARE(Control(window, "pdfZoomActualFitSegOutlet")->isEnabledForSegment(0), !fitting);
+            QCOMPARE(Control(window, "pdfZoomActualFitSegOutlet")->segmentButton(0)->isEnabled(), !fitting);
+        };
+        agree(true);
+        auto *field = window->findChild<QLineEdit *>(QStringLiteral("scaleField"));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("5000"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(window->pageView()->scaleFactor(), 20.0);
+        QCOMPARE(field->text(), QStringLiteral("2000%"));
+        agree(false);
+        Segment(window, "pdfZoomActualFitSegOutlet", 0)->trigger();
+        agree(true);
+    }
+
+    // Every button and segment of the toolbar says what it does.
+    void everyButtonAndSegmentHasATooltip() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        const std::pair<const char *, QStringList> expected[] = {
+            {"gotoSegmentedToolbarButton",
+             {"First Page", "Previous Page", "Go to Page", "Next Page", "Last Page"}},
+            {"BackForwardSegOutlet", {"Back", "Forward"}},
+            {"pdfZoomSegOutlet", {"Zoom Out", "Zoom In"}},
+            {"pdfZoomActualFitSegOutlet", {"Zoom to Fit", "Actual Size"}},
+            {"oneTwoPageViewSegOutlet", {"Single Page", "Continuous", "Two Pages", "Two Pages Continuous"}},
+        };
+        for (const auto &[name, tips] : expected) {
+            SegmentedControl *control = Control(window, name);
+            QVERIFY2(control, name);
+            for (int segment = 0; segment < control->segmentCount(); ++segment)
+                QCOMPARE(control->segmentButton(segment)->toolTip(), tips[segment]);
+        }
+        QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("scaleField"))->toolTip(),
+                 QStringLiteral("Scale"));
+        for (QToolButton *button : window->toolbar()->toolbar()->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                continue;
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        }
+    }
+
     void menusFollowTheDesktopOrder() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);

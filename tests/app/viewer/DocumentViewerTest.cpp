@@ -24,6 +24,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -559,6 +561,65 @@ private slots:
             QCOMPARE(window->pageView()->currentPage(), page);
             QVERIFY(WaitFor([window] { return !window->findChild<QDialog *>("gotoPageWindowOutlet"); }));
         }
+    }
+
+    // Typing a number replaces the page shown: on page 2 of 36, "3" goes to page 3.
+    void goToSheetComesWithCtrlLSelectedAndLabelledWithTheRange() {
+        const std::filesystem::path long36 = m_Folder / "Thirty-six.xps";
+        WriteSampleDocument(long36, 36);
+        DocumentWindow *window = OpenShown(long36);
+        QVERIFY(window);
+        window->viewer()->GotoPageAtIndex(2);
+        QVERIFY(Activate(window));
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        auto *sheet = window->findChild<QDialog *>(QStringLiteral("gotoPageWindowOutlet"));
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Go to Page"));
+        QFont bold = sheet->font();
+        bold.setBold(true);
+        QVERIFY(sheet->width() > QFontMetrics(bold).horizontalAdvance(sheet->windowTitle()) + 100);
+        auto *label = sheet->findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Page (1–36):"));
+        auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("gotoPageEditFieldOutlet"));
+        QCOMPARE(label->buddy(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("2"));
+        QTest::keyClicks(field, QStringLiteral("3"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(window->pageView()->currentPage(), 2);
+        QVERIFY(WaitFor([window] { return !window->findChild<QDialog *>("gotoPageWindowOutlet"); }));
+    }
+
+    void alternateLeftGoesBackAndAlternateRightForward() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QVERIFY(Activate(window));
+        window->pageView()->setFocus();
+        window->viewer()->GotoPageAtIndex(4);
+        window->viewer()->GotoPageAtIndex(2);
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(window->pageView()->currentPage(), 3);
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(window->pageView()->currentPage(), 0);
+        QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(window->pageView()->currentPage(), 3);
+        QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(window->pageView()->currentPage(), 1);
+    }
+
+    // A search that finds nothing leaves no mark of the search before on the pages.
+    void aNewSearchClearsTheMarksOfTheOneBefore() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
+        PageView *view = window->pageView();
+        Search(search, QStringLiteral("obfuscated"), true);
+        QVERIFY(!view->highlightedSelections().empty());
+        QVERIFY(view->currentSelection());
+        Search(search, QStringLiteral("nowhere-in-these-pages"), true);
+        QCOMPARE(search->foundText(), QStringLiteral("Not found"));
+        QVERIFY(view->highlightedSelections().empty());
+        QVERIFY(!view->currentSelection());
     }
 
     void inspectorShowsTheCoreProperties() {

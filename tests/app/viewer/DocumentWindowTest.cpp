@@ -7,7 +7,13 @@
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 #include "application/Application.h"
+#include "controls/FVImageBrowserView.h"
+#include "controls/ScreenFit.h"
+#include "library/BookmarkController.h"
+#include "library/ImageBrowserController.h"
 #include "viewer/ConversionPanel.h"
+#include "viewer/DocumentSidebar.h"
+#include "viewer/DocumentViewer.h"
 #include "viewer/PageView.h"
 #include "viewer/ProgressSheet.h"
 
@@ -20,6 +26,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cstring>
@@ -90,6 +98,35 @@ private slots:
         ForgetViews();
     }
     void cleanupTestCase() { m_Application.reset(); }
+
+    // A first window, and the library windows, fit the available area of a small screen (800 x 600 on the
+    // offscreen platform) with room for the window manager's frame.
+    void windowsFitTheScreensAvailableArea() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QWidget *collections = m_Application->imageBrowserController();
+        QWidget *bookmarks = m_Application->bookmarkController();
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY(area.height() < 1000);
+        for (QWidget *shown : {static_cast<QWidget *>(window), collections, bookmarks}) {
+            QVERIFY2(shown->width() + kFrameAllowanceWidth <= area.width(), qPrintable(shown->objectName()));
+            QVERIFY2(shown->height() + kFrameAllowanceHeight <= area.height(),
+                     qPrintable(shown->objectName()));
+        }
+    }
+
+    // The thumbnails stand in one column as wide as the sidebar: no scroll bar across.
+    void thumbnailsHaveNoHorizontalScrollBar() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowThumbnailTab();
+        FVImageBrowserView *thumbnails = window->viewer()->sidebar()->thumbnailView();
+        QVERIFY(
+            WaitFor([thumbnails] { return thumbnails->isVisible() && thumbnails->model()->rowCount() > 0; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(thumbnails->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!thumbnails->horizontalScrollBar()->isVisible());
+    }
 
     void opensTheSampleAndPagesThroughEveryMode() {
         DocumentWindow *window = OpenShown();
@@ -223,6 +260,11 @@ private slots:
         AlertAnswerer answerer;
         RunCommand(window, "SaveAsPDFTitle", out.Path());
         RunCommand(window, "SaveAsPDFTitle", out.Path());
+        // The success alert names the file written, whose name was taken.
+        QCOMPARE(answerer.lastTitle(), QStringLiteral("The document was saved as PDF."));
+        QCOMPARE(
+            answerer.lastMessage(),
+            QStringLiteral("Saved as “Folivo Sample 1.pdf” in %1.").arg(QString::fromStdString(out.Path())));
         RunCommand(window, "ConvertToTextTitle", out.Path());
         RunCommand(window, "ExtractImagesTitle", out.Path(), [](ConversionPanel *panel) {
             Select(panel, "destinationImageTypePopUp", kImageFormatTIFF);

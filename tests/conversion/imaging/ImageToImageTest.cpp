@@ -13,6 +13,8 @@
 #include "kit/KitFont.h"
 #include "kit/KitImage.h"
 
+#include "ImageMagickReport.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
@@ -593,7 +595,7 @@ TEST(ConvertImageFile, CMYKOfAnImageWithAlphaKeepsAMaskInTIFFAndBecomesRGBElsewh
     conversion.options.colorMode = 2;
     conversion.rotationAngle = 180;
     ASSERT_TRUE(ConvertImageFile(&conversion));
-    EXPECT_EQ(Identify(tiff, "%[colorspace] %[channels]"), "CMYK cmyka");
+    EXPECT_EQ(Identify(tiff, "%[colorspace]") + " " + MagickChannels(tiff.string()), "CMYK cmyka");
     // Turned half way: the opaque half is on the right.
     EXPECT_EQ(Identify(tiff, "%[fx:round(255*p{30,10}.a)] %[fx:round(255*p{5,10}.a)]"), "255 0");
     // Red in ink: no cyan, much magenta and yellow.

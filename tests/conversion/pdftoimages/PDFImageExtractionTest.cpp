@@ -1,4 +1,5 @@
 #include "pdftoimages/PDFImageExtraction.h"
+#include "FaxFixtures.h"
 #include "FileBytes.h"
 #include "FolderCreations.h"
 #include "HostileFiles.h"
@@ -246,17 +247,19 @@ TEST(PDFImageExtraction, JPEGAndJPEG2000GoThroughTheKitsDecoders) {
 }
 
 TEST(PDFImageExtraction, FaxImagesGoThroughTheFaxDecoder) {
-    // A black box at the left of 30 white rows, as Group 4 and one-dimensional Group 3 data made by
-    // ImageMagick; its Group 3 rows are always 1728 pixels wide.
+    // A black box at the left of 30 white rows, as Group 4 data made by libtiff and one-dimensional
+    // Group 3 data made by ImageMagick, whose Group 3 rows are always 1728 pixels wide.
     ScratchFolder folder;
     const std::string pbm = folder.File("in.pbm");
     ASSERT_EQ(RunCommandWithStatus("convert -size 40x30 xc:white -fill black -draw 'rectangle 0,0 19,29' "
                                    "-monochrome '" +
-                                   pbm + "' && convert '" + pbm + "' group4:'" + folder.File("in.g4") +
-                                   "' && convert '" + pbm + "' fax:'" + folder.File("in.g3") + "'")
+                                   pbm + "' && convert '" + pbm + "' fax:'" + folder.File("in.g3") + "'")
                   .exitCode,
               0);
-    const std::string g4 = ReadFileBytes(folder.File("in.g4"));
+    std::string boxRows;
+    for (int y = 0; y < 30; ++y)
+        boxRows += std::string("\xff\xff\xf0\x00\x00", 5);
+    const std::string g4 = Group4FaxData(boxRows, 40, 30);
     const std::string g3 = ReadFileBytes(folder.File("in.g3"));
     const auto expected = [](int width, int rows) {
         std::vector<int> rgb;
@@ -300,14 +303,9 @@ TEST(PDFImageExtraction, ImageFiltersFollowedByOthersDecodeInTheirOrder) {
     const std::vector<int> gray{200, 200, 200, 100, 100, 100, 50, 50, 50, 16, 16, 16, 32, 32, 32, 48, 48, 48};
     ScratchFolder folder;
 
-    // Group 4 fax rows whose bits are the text (black pixels are 1 in PBM and with BlackIs1).
+    // Group 4 fax rows whose bits are the text (black pixels are 1 there and with BlackIs1).
     const int columns = static_cast<int>(text.size()) * 8;
-    std::ofstream(folder / "text.pbm", std::ios::binary) << "P4\n" << columns << " 1\n" << text;
-    ASSERT_EQ(RunCommandWithStatus("convert " + Quoted(folder / "text.pbm") +
-                                   " group4:" + Quoted(folder / "text.g4"))
-                  .exitCode,
-              0);
-    const std::string fax = ReadFileBytes(folder / "text.g4");
+    const std::string fax = Group4FaxData(text, static_cast<uint32_t>(columns), 1);
     const std::string faxParameters =
         "<< /K -1 /Columns " + std::to_string(columns) + " /Rows 1 /BlackIs1 true >>";
 

@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "FolderCreations.h"
+#include "ImageMagickReport.h"
 #include "PDFRaster.h"
 #include "imaging/ImageEmission.h"
 #include "kit/ImageFormats.h"
@@ -436,8 +437,9 @@ TEST_F(PDFToImagesTest, PNGGIFAndJPEG2000PagesCarryAnOpaqueAlphaChannel) {
                           Case{kImageFormatJPEG2000, 3, "doc.jp2", "JP2 Gray True true"},
                           Case{kImageFormatTIFF, 1, "doc.tiff", "TIFF sRGB False true"}}) {
         ASSERT_TRUE(ConvertIntoEmptyOutput(Conversion(m_PDF, m_Out, c.code, 20, c.mode))) << c.name;
-        EXPECT_EQ(RunCommand("identify -format '%m %[colorspace] %A %[opaque]' " + Quoted(m_Out / c.name) +
-                             " 2>/dev/null"),
+        const std::string file = (m_Out / c.name).string();
+        EXPECT_EQ(RunCommand("identify -format '%m %[colorspace]' " + Quoted(file) + " 2>/dev/null") + " " +
+                      MagickAlphaChannel(file) + " " + MagickOpaque(file),
                   c.expected)
             << c.name << " mode " << c.mode;
     }

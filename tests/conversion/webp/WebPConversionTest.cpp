@@ -1,6 +1,7 @@
 #include "webp/WebPConversion.h"
 #include "FileBytes.h"
 #include "ImageFixtures.h"
+#include "PNGBytes.h"
 #include "imaging/ImageToImageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,28 @@ TEST(WebPConversion, PNGAndTIFFInputsCarryTheirMetadataIntoTheWebPFile) {
                       .exitCode,
                   0);
         EXPECT_EQ(ReadFileBytes(fs::path(output).replace_extension(".icc")), ReadFileBytes(profile));
+    }
+}
+
+TEST(WebPConversion, TheEXIFChunkOfAPNGReachesTheWebPFile) {
+    // A TIFF structure whose one entry is the artist, in an eXIf chunk after the header chunk; with and
+    // without the "Exif" marker header some writers keep.
+    std::string tiff("MM\0*\0\0\0\x08\0\x01", 10);
+    tiff += std::string("\x01\x3b\0\x02\0\0\0\x07\0\0\0\x1a", 12) + std::string(4, '\0');
+    tiff += std::string("Folivo\0", 7);
+    const ScratchFolder folder;
+    for (const std::string &chunk : {tiff, std::string("Exif\0\0", 6) + tiff}) {
+        std::string png = MakePNG(16, 8);
+        std::string exif;
+        PutChunk(exif, "eXIf", chunk);
+        png.insert(8 + 25, exif);
+        const fs::path input = folder / "exif.png";
+        WriteFileBytes(input, png);
+        const fs::path output = folder / "exif.webp";
+        WebPConfig config;
+        ASSERT_TRUE(WebPConfigInit(&config));
+        ASSERT_EQ(EncodeImageFileToWebP(input, output, config, kWebPMetadataEXIF), 0);
+        EXPECT_EQ(RunCommand("exiv2 -q -K Exif.Image.Artist -Pv " + Quoted(output)), "Folivo\n");
     }
 }
 

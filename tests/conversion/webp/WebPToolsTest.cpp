@@ -1,6 +1,8 @@
 #include "PNGBytes.h"
 #include "imaging/ImageToImageFixtures.h"
 
+#include "ImageMagickReport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,7 +46,7 @@ TEST(WebPTools, EncoderWritesTheFileItsOptionsAskFor) {
                      Quoted(cropped));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("PSNR:"), std::string::npos) << result.output;
-    EXPECT_EQ(Identify(cropped, "%w %h %[opaque]"), "16 8 true");
+    EXPECT_EQ(Identify(cropped, "%w %h") + " " + MagickOpaque(cropped.string()), "16 8 true");
     EXPECT_EQ(Identify(cropped, "%[fx:255*p{8,4}.r>240&&255*p{8,4}.b<20]"), "1");
 
     const struct {

@@ -142,8 +142,12 @@ TEST(XCairoPDFSurface, TheUpdateIsAppendedAfterCairosFile) {
     std::string update = bytes.substr(firstEnd);
     EXPECT_EQ(update.find(" 0 obj\n"), update.find_first_of(' '));
     EXPECT_NE(update.find("/Prev " + previous + "\n"), std::string::npos);
+    // The last section is the update's own, a table or a cross-reference stream as cairo's was.
     size_t table = update.rfind("startxref\n");
-    EXPECT_EQ(bytes.substr(std::stoul(update.substr(table + 10)), 5), "xref\n");
+    const size_t section = std::stoul(update.substr(table + 10));
+    EXPECT_GE(section, firstEnd);
+    const bool stream = bytes.compare(std::stoul(previous), 5, "xref\n") != 0;
+    EXPECT_EQ(bytes.compare(section, 5, "xref\n") == 0, !stream);
 }
 
 TEST(XCairoPDFSurface, OutlineKeepsTitlesNestingAndTargets) {
@@ -385,7 +389,7 @@ TEST(XCairoPDFSurface, LinksAndOutlinesAreWrittenAlikeWhereTheDecimalPointIsACom
                               items.size() == 1 ? items[0]["dest"] : json());
     };
     const auto [rect, dest] = written("C");
-    EXPECT_EQ(rect, json::array({10, 239, 41, 280}));
+    EXPECT_EQ(rect, json::array({10.5, 239, 41, 279.75}));
     ASSERT_EQ(dest.size(), 5u);
     EXPECT_EQ(dest[2], 12.5);
     EXPECT_EQ(dest[3], 269.75);
@@ -448,22 +452,6 @@ TEST(XCairoPDFSurface, LinksAddedInsideGroupsAreIssuedAtPageLevel) {
     EXPECT_FALSE(view.Page(1).contains("/Annots"));
     EXPECT_EQ(view.Page(2).at("/Annots").size(), 1u);
     EXPECT_EQ(NamedDestinations(view).size(), 2u);
-}
-
-// The reason for the structure tag around each page's links: without one, cairo 1.16 refers to
-// objects it never writes. When this starts to pass, cairo no longer needs the workaround.
-TEST(XCairoPDFSurface, CairoLinkTagsWithoutStructureBreakTheCrossReferenceTable) {
-    ScratchFolder folder;
-    std::string path = folder.File("bare.pdf");
-    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 200, 300);
-    cairo_t *cr = cairo_create(surface);
-    DrawMark(cr);
-    cairo_tag_begin(cr, CAIRO_TAG_LINK, "uri='https://example.com' rect=[10 20 30 40]");
-    cairo_tag_end(cr, CAIRO_TAG_LINK);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    EXPECT_FALSE(QpdfCheckIsClean(path));
 }
 
 TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
@@ -667,5 +655,21 @@ TEST(XCairoPDFSurface, EveryStreamIsCompressedAndThePageDrawsAsCairoDrawsIt) {
         const std::string drawn = ReadFileBytes(folder.File("ours") + page);
         EXPECT_FALSE(drawn.empty());
         EXPECT_TRUE(drawn == ReadFileBytes(folder.File("plain") + page)) << page;
+    }
+}
+
+TEST(XCairoPDFFile, TheWriterFollowsOnlyTheCairoReleasesItWasMadeFor) {
+    const struct {
+        int version;
+        bool known;
+    } cases[] = {
+        {CAIRO_VERSION_ENCODE(1, 14, 12), false}, {CAIRO_VERSION_ENCODE(1, 16, 0), true},
+        {CAIRO_VERSION_ENCODE(1, 17, 8), false},  {CAIRO_VERSION_ENCODE(1, 18, 0), true},
+        {CAIRO_VERSION_ENCODE(1, 18, 4), true},   {CAIRO_VERSION_ENCODE(1, 19, 2), false},
+        {CAIRO_VERSION_ENCODE(1, 20, 0), false},  {CAIRO_VERSION_ENCODE(2, 16, 0), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(XCairoPDFFile::WriterKnowsCairo(c.version), c.known);
     }
 }

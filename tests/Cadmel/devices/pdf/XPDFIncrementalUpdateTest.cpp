@@ -1,4 +1,5 @@
 #include "pdf/XPDFIncrementalUpdate.h"
+#include "ImageFixtures.h"
 #include "PDFTools.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -30,6 +32,54 @@ std::string SmallPDF() {
         pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
     }
     pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The same document with its dictionaries in an object stream and a cross-reference stream after them,
+// as cairo 1.18 writes it; both streams compressed or neither.
+std::string ObjectStreamPDF(bool compressed) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+    };
+    std::string header;
+    std::string bodies;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        header += std::to_string(i + 1) + " " + std::to_string(bodies.size()) + " ";
+        bodies += objects[i] + "\n";
+    }
+    auto deflate = [&](const std::string &data) {
+        if (!compressed)
+            return data;
+        const Bytes packed = ZlibCompress(Bytes(data.begin(), data.end()));
+        return std::string(packed.begin(), packed.end());
+    };
+    const std::string filter = compressed ? " /Filter /FlateDecode" : "";
+    std::string pdf = "%PDF-1.7\n";
+    const size_t objectStream = pdf.size();
+    const std::string data = deflate(header + bodies);
+    pdf += "4 0 obj\n<< /Type /ObjStm /N 3 /First " + std::to_string(header.size()) + " /Length " +
+           std::to_string(data.size()) + filter + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const size_t table = pdf.size();
+    // Type, a 4-byte offset or object stream number, a 2-byte generation or index.
+    std::string entries;
+    auto entry = [&](int type, size_t field, int index) {
+        entries += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            entries += static_cast<char>((field >> shift) & 0xff);
+        entries += static_cast<char>(index >> 8);
+        entries += static_cast<char>(index & 0xff);
+    };
+    entry(0, 0, 65535);
+    for (int i = 0; i < 3; ++i)
+        entry(2, 4, i);
+    entry(1, objectStream, 0);
+    entry(1, table, 0);
+    const std::string xref = deflate(entries);
+    pdf += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(xref.size()) +
+           filter + " >>\nstream\n" + xref + "\nendstream\nendobj\nstartxref\n" + std::to_string(table) +
+           "\n%%EOF\n";
     return pdf;
 }
 
@@ -84,6 +134,45 @@ TEST(XPDFIncrementalUpdate, AppendedObjectsReplaceAndExtendTheFile) {
     QpdfView view(path);
     EXPECT_EQ(view.Info().at("/Title"), "u:Added");
     EXPECT_EQ(view.Page(0).at("/MediaBox"), nlohmann::json::array({0, 0, 300, 200}));
+}
+
+TEST(XPDFIncrementalUpdate, ObjectsInObjectStreamsAreReadAndTheUpdateEndsInACrossReferenceStream) {
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        ScratchFolder folder;
+        std::string path = folder.File("streams.pdf");
+        const std::string original = ObjectStreamPDF(compressed);
+        {
+            FileDescriptor fd(path, original);
+            XPDFIncrementalUpdate update;
+            ASSERT_TRUE(update.Read(fd.Get()));
+            EXPECT_EQ(update.RootObject(), 1);
+            EXPECT_EQ(update.ReadObject(2), "\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n");
+            bool stream = true;
+            EXPECT_EQ(update.ReadObjectDictionary(3, stream),
+                      "\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>\n");
+            EXPECT_FALSE(stream);
+            EXPECT_FALSE(update.ReadObject(6));
+            const int32_t info = update.AddObject("<< /Title (Added) >>");
+            EXPECT_EQ(info, 6);
+            update.SetInfo(info);
+            update.ReplaceObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>");
+            ASSERT_TRUE(update.Write());
+        }
+        EXPECT_TRUE(QpdfCheckIsClean(path));
+        const std::string bytes = ReadFileBytes(path);
+        EXPECT_EQ(bytes.substr(0, original.size()), original);
+        EXPECT_EQ(bytes.find("\nxref", original.size()), std::string::npos);
+        QpdfView view(path);
+        EXPECT_EQ(view.Info().at("/Title"), "u:Added");
+        EXPECT_EQ(view.Page(0).at("/MediaBox"), nlohmann::json::array({0, 0, 300, 200}));
+
+        // The new section is itself a cross-reference stream that reads back.
+        FileDescriptor fd(path, bytes);
+        XPDFIncrementalUpdate again;
+        ASSERT_TRUE(again.Read(fd.Get()));
+        EXPECT_EQ(again.ReadObject(3), "\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>\n");
+    }
 }
 
 TEST(XPDFIncrementalUpdate, FilesWithoutAClassicTableAreRefused) {

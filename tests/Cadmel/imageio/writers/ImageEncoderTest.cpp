@@ -6,6 +6,8 @@
 #include "ScratchFile.h"
 #include "ShellCommand.h"
 
+#include "ImageMagickReport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -352,5 +354,5 @@ TEST(ImageEncoders, GrayGIFUsingEveryGrayKeepsATransparentEntryThatNoPixelUses) 
     // ImageMagick sees an alpha channel, and an opaque image.
     const ScratchFile file("gray.gif");
     WriteFileBytes(file.Path(), std::string(sink.Bytes().begin(), sink.Bytes().end()));
-    EXPECT_EQ(RunCommand("identify -format '%A %[opaque]' '" + file.Path() + "'"), "True true");
+    EXPECT_EQ(MagickAlphaChannel(file.Path()) + " " + MagickOpaque(file.Path()), "True true");
 }

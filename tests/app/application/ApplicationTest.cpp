@@ -1,0 +1,172 @@
+// The application's menus on every window: started with no file, the Collections window says how to open a
+// document and carries File, Bookmarks, Window and Help like the bookmarks and document windows; the Window
+// menu lists the document windows and brings the one chosen to the front.
+#include "application/Application.h"
+#include "AppTestCase.h"
+#include "SampleDocument.h"
+#include "library/BookmarkController.h"
+#include "library/ImageBrowserController.h"
+#include "library/ImageBrowserView.h"
+#include "viewer/DocumentWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QMenu *MenuTitled(QMenuBar *bar, const QString &title) {
+    for (QAction *action : bar->actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+} // namespace
+
+class ApplicationTest : public AppTestCase {
+    Q_OBJECT
+
+private:
+    // The window of the kind with its menu bar.
+    QWidget *Window(const QString &kind) {
+        if (kind == QLatin1String("Collections")) {
+            QWidget *window = m_Application->imageBrowserController();
+            window->show();
+            return window;
+        }
+        if (kind == QLatin1String("Bookmarks")) {
+            m_Application->bookmarkController()->showWindow();
+            return m_Application->bookmarkController();
+        }
+        return OpenShown();
+    }
+    static QMenuBar *Bar(QWidget *window) {
+        if (auto *document = qobject_cast<DocumentWindow *>(window))
+            return document->menuBar();
+        return window->findChild<QMenuBar *>();
+    }
+    // The entries of the Window menu for the document windows, as the menu shows them.
+    static QList<QAction *> WindowEntries(QWidget *window) {
+        QMenu *menu = MenuTitled(Bar(window), QStringLiteral("&Window"));
+        emit menu->aboutToShow();
+        QList<QAction *> entries;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QLatin1String("documentWindowEntry"))
+                entries.push_back(action);
+        return entries;
+    }
+
+private slots:
+    void initTestCase() {
+        MakeSample("Folivo Sample.xps", 3);
+        StartApplication();
+    }
+    void cleanup() {
+        QVERIFY(CloseWindows());
+        m_Application->imageBrowserController()->hide();
+        m_Application->bookmarkController()->hide();
+        ForgetViews();
+    }
+    void cleanupTestCase() { m_Application.reset(); }
+
+    // First, while Collections is still empty.
+    void startedWithNoFileCollectionsSaysHowToOpenADocument() {
+        QVERIFY(m_Application->OpenAtStart({}));
+        ImageBrowserController *collections = m_Application->imageBrowserController();
+        QVERIFY(collections->isVisible());
+        QLabel *message = collections->emptyMessage();
+        QVERIFY(message->isVisible());
+        QVERIFY(message->text().contains(QStringLiteral("File ▸ Open… (Ctrl+O)")));
+        QVERIFY(message->geometry().intersects(collections->imageBrowser()->viewport()->rect()));
+        QVERIFY(OpenShown());
+        QVERIFY(!message->isVisible());
+    }
+
+    void everyWindowCarriesTheApplicationsMenus_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Collections") << "Collections";
+        QTest::newRow("Bookmarks") << "Bookmarks";
+        QTest::newRow("document") << "document";
+    }
+    void everyWindowCarriesTheApplicationsMenus() {
+        QFETCH(QString, kind);
+        QWidget *window = Window(kind);
+        QVERIFY(window && window->isVisible());
+        QMenuBar *bar = Bar(window);
+        QVERIFY(bar && bar->isVisible());
+        for (const char *title : {"&File", "&Bookmarks", "&Window", "&Help"})
+            QVERIFY2(MenuTitled(bar, QString::fromUtf8(title)), title);
+        QCOMPARE(bar->actions().last()->text(), QStringLiteral("&Help"));
+        QMenu *file = MenuTitled(bar, QStringLiteral("&File"));
+        const auto item = [file](const char *name) {
+            for (QAction *action : file->actions())
+                if (action->objectName() == QLatin1String(name))
+                    return action;
+            return static_cast<QAction *>(nullptr);
+        };
+        QVERIFY(item("OpenTitle") && item("QuitTitle"));
+        QCOMPARE(item("OpenTitle")->text(), QStringLiteral("Open…"));
+        QCOMPARE(item("OpenTitle")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(item("QuitTitle")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(MenuTitled(bar, QStringLiteral("&Help"))->actions().first()->shortcut(),
+                 QKeySequence(Qt::Key_F1));
+
+        // Ctrl+O typed in the window brings up the open panel.
+        QVERIFY(Activate(window));
+        QString panel;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&panel] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                panel = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ') +
+                        modal->windowTitle();
+                modal->close();
+            }
+        });
+        closer.start(50);
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(WaitFor([&panel] { return !panel.isEmpty(); }, 20000));
+        QCOMPARE(panel, QStringLiteral("QFileDialog Open…"));
+        QVERIFY(Activate(window));
+
+        // Ctrl+W closes the library window as it does a document's.
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(WaitFor([window] { return !window->isVisible(); }));
+    }
+
+    void theWindowMenuListsTheDocumentWindowsAndBringsOneForward() {
+        DocumentWindow *first = OpenShown();
+        const std::filesystem::path other = m_Folder / "Second.xps";
+        WriteSampleDocument(other, 2);
+        DocumentWindow *second = OpenShown(other);
+        QVERIFY(first && second);
+        QWidget *collections = Window(QStringLiteral("Collections"));
+        QVERIFY(Activate(first));
+
+        for (QWidget *window : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), collections}) {
+            const QList<QAction *> entries = WindowEntries(window);
+            QCOMPARE(entries.size(), 2);
+            QCOMPARE(entries[0]->text(), first->windowTitle());
+            QCOMPARE(entries[1]->text(), second->windowTitle());
+            QCOMPARE(entries[0]->isChecked(), window == first);
+            QCOMPARE(entries[1]->isChecked(), window == second);
+        }
+        WindowEntries(first)[1]->trigger();
+        QVERIFY(WaitFor([second] { return QApplication::activeWindow() == second; }, 20000));
+        WindowEntries(collections)[0]->trigger();
+        QVERIFY(WaitFor([first] { return QApplication::activeWindow() == first; }, 20000));
+
+        // A closed window leaves the list.
+        second->close();
+        QVERIFY(WaitFor([this] { return m_Application->windows().size() == 1; }));
+        QCOMPARE(WindowEntries(first).size(), 1);
+    }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "ApplicationTest.moc"
