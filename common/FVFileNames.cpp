@@ -3,9 +3,11 @@
 #include "XAssert.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,10 +137,7 @@ std::optional<fs::path> GetUniqueFolderURL(const fs::path &parent, std::string_v
             return std::nullopt;
     }
     for (long n = 0;; ++n) {
-        std::string candidateName(name);
-        if (n > 0)
-            candidateName += " " + std::to_string(n);
-        fs::path candidate = parent / SafeName(std::move(candidateName));
+        fs::path candidate = parent / FittedFileName(name, n > 0 ? " " + std::to_string(n) : std::string());
         if (fs::is_directory(candidate, ec))
             continue;
         if (!create)
@@ -158,20 +157,44 @@ std::optional<fs::path> GetUniqueFolderURLForFile(const fs::path &parent, const 
 
 fs::path NumberedFileURL(const fs::path &folder, std::string_view baseName, std::string_view extension,
                          long n) {
-    std::string name(baseName);
-    if (n > 0)
-        name += " " + std::to_string(n);
+    std::string suffix = n > 0 ? " " + std::to_string(n) : std::string();
     if (!extension.empty()) {
-        name += '.';
-        name += extension;
+        suffix += '.';
+        suffix += extension;
     }
-    return folder / SafeName(std::move(name));
+    return folder / FittedFileName(baseName, suffix);
+}
+
+std::string FittedFileName(std::string_view base, std::string_view suffix) {
+    std::string name(WholeCharactersPrefix(base, NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 0));
+    name += suffix;
+    return SafeName(std::move(name));
+}
+
+std::string_view WholeCharactersPrefix(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes)
+        return text;
+    size_t end = bytes;
+    // Back over continuation bytes to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+fs::path TakeFreeNumberedName(const fs::path &folder, std::string_view baseName, std::string_view extension,
+                              const std::function<bool(const fs::path &)> &take) {
+    for (long n = 0;; ++n) {
+        fs::path candidate = NumberedFileURL(folder, baseName, extension, n);
+        if (take(candidate))
+            return candidate;
+        if (errno != EEXIST)
+            return {};
+    }
 }
 
 fs::path MoveToNewFileURL(const fs::path &file, const fs::path &folder, std::string_view baseName,
                           std::string_view extension) {
-    for (long n = 0;; ++n) {
-        fs::path candidate = NumberedFileURL(folder, baseName, extension, n);
+    return TakeFreeNumberedName(folder, baseName, extension, [&](const fs::path &candidate) {
         // Neither the rename nor the hard link (where the file system cannot rename so) replaces what has
         // the name.
         bool moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0;
@@ -180,11 +203,8 @@ fs::path MoveToNewFileURL(const fs::path &file, const fs::path &folder, std::str
             if (moved)
                 ::unlink(file.c_str());
         }
-        if (moved)
-            return candidate;
-        if (errno != EEXIST)
-            return {};
-    }
+        return moved;
+    });
 }
 
 fs::path GetReplaceableFileURL(const fs::path &folder, std::string_view baseName,

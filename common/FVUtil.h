@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -31,9 +32,19 @@ std::optional<std::filesystem::path> GetUniqueFolderURL(const std::filesystem::p
 std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesystem::path &parent,
                                                                const std::filesystem::path &file,
                                                                bool create);
-// folder/base.extension for n = 0, else folder/"base n.extension"; the name made safe as one entry.
+// folder/base.extension for n = 0, else folder/"base n.extension"; the name made safe as one entry, its
+// base cut at a whole UTF-8 character where the name would pass 255 bytes (as is GetUniqueFolderURL's).
 std::filesystem::path NumberedFileURL(const std::filesystem::path &folder, std::string_view baseName,
                                       std::string_view extension, long n);
+// The longest start of `text` that takes at most `bytes` bytes and ends at a whole UTF-8 character.
+std::string_view WholeCharactersPrefix(std::string_view text, size_t bytes);
+// base + suffix made safe as one entry, the base cut at a whole character so that the name fits 255 bytes.
+std::string FittedFileName(std::string_view base, std::string_view suffix);
+// Calls `take` with folder/base.extension, then "base N.extension" for N from 1, while it returns false
+// with errno EEXIST. The name taken; empty, with errno telling why, when `take` fails otherwise.
+std::filesystem::path TakeFreeNumberedName(const std::filesystem::path &folder, std::string_view baseName,
+                                           std::string_view extension,
+                                           const std::function<bool(const std::filesystem::path &)> &take);
 // Moves `file` (in the same file system) to folder/base.extension, else "base N.extension" with the first N
 // from 1 that is free, never replacing anything. The new path; empty, with errno telling why, when it
 // cannot be moved.

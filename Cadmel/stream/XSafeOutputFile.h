@@ -3,8 +3,13 @@
 // complete and on disk; a device or pipe is written in place and never removed; the source file itself, and
 // every file an XSourceFileGuard holds, is refused. A new file can also be named only when complete, with the
 // first free name of a numbered series.
+//
+// The temporary file is unnamed where the file system allows (O_TMPFILE), else a hidden ".NAME.RANDOM.part"
+// made exclusively and locked while it is written. Either way it is only ever reached through the
+// descriptor made with it, never reopened by a name another user of the folder could replace.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,28 +30,35 @@ public:
 
     // Prepares writing to `destination`. Throws kOutputIsSource when it is the same file as `source`
     // (device and inode, links followed; an empty source is no file) or a guarded source (XSourceFileGuard),
-    // and kOutputFileFailed when it is a
-    // folder or no temporary file can be made beside it. A destination that is a link is written at its
-    // target, so the link stays. An output already open is discarded first. After a throw errno tells why.
+    // and kOutputFileFailed, before anything is made, when it is a folder, a file without write permission
+    // (EACCES), a link that never ends (ELOOP), a name longer than 255 bytes (ENAMETOOLONG), or no temporary
+    // file can be made beside it. A destination that is a link is written at its target, which is made when
+    // missing, so the link stays. A destination that is a file this process has open (/proc/self/fd/N, as
+    // WritePath gives) is written in place. An output already open is discarded first. After a throw errno
+    // tells why.
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
     // Open for callers that report failure as false rather than a code.
     bool TryOpen(const std::filesystem::path &destination, const std::filesystem::path &source = {});
     // Prepares a new file in `folder` that Commit names "base.ext", else "base N.ext" with the first N from
-    // 1 that is free: no file of those names exists before, and nothing is ever replaced. Throws
-    // kOutputFileFailed when no temporary file can be made in the folder.
+    // 1 that is free (the base shortened to fit, NumberedFileURL): no file of those names exists before, and
+    // nothing is ever replaced. Throws kOutputFileFailed when no temporary file can be made in the folder.
     void OpenNew(const std::filesystem::path &folder, std::string_view baseName, std::string_view extension);
     // OpenNew for callers that report failure as false rather than a code.
     bool TryOpenNew(const std::filesystem::path &folder, std::string_view baseName,
                     std::string_view extension);
 
-    // The file to write: the new, empty temporary file, or the destination itself when written in place.
-    // Empty before Open and after Commit or Discard.
+    // The file to write: the open temporary file as "/proc/self/fd/N" (a writer may open it by that path
+    // and truncate it), or the destination itself when written in place. Empty before Open and after
+    // Commit or Discard.
     const std::filesystem::path &WritePath() const { return m_WritePath; }
+    // The temporary file's descriptor, open for reading and writing; -1 when written in place or not open.
+    int Descriptor() const { return m_File; }
     bool InPlace() const { return m_InPlace; }
 
     // The writer closed the file complete: once its bytes are on disk (fsync) the temporary file takes the
-    // destination's place (keeping the permissions of a file it replaces), or its new name. False, with the
-    // temporary file removed and the destination as it was, when the sync or the rename fails.
+    // destination's place (keeping the permissions of a file it replaces), or its new name, and the folder
+    // is synced so that the name survives a crash. False, with the temporary file removed and the
+    // destination as it was, when the sync or the rename fails.
     bool Commit();
     // Closes `file`, the writer's stream on WritePath(), and commits when every byte reached the file: false,
     // discarding, when an earlier write failed or the buffered bytes cannot be flushed or closed (a full disk
@@ -60,15 +72,35 @@ public:
     // True when both paths exist and name the same file (device and inode, links followed).
     static bool IsSameFile(const std::filesystem::path &a, const std::filesystem::path &b);
 
+    // A new hidden name ".NAME.RANDOM.part" for a temporary of the file `name`, within NAME_MAX.
+    static std::string HiddenTemporaryName(std::string_view name);
+    // Removes the named temporaries that writers killed on the way left in `folder`: only names of our form
+    // that are regular files of this user, not locked by a live writer and unchanged for `minimumAge`.
+    // Returns how many went. Open and OpenNew do this once per folder and process, for files an hour old.
+    static int RemoveStaleTemporaries(const std::filesystem::path &folder, std::chrono::seconds minimumAge);
+    // Makes later outputs of the process take the named road, as on a file system without unnamed files;
+    // for tests of that road.
+    static void UseNamedTemporaries(bool named);
+
 private:
-    std::filesystem::path m_Destination;
-    std::filesystem::path m_WritePath;
-    bool m_InPlace = false;
-    // Set by OpenNew: the destination is a folder and the file is named at Commit.
-    bool m_NewName = false;
+    // The folder the file is made in, open; its path for the names reported.
+    int m_Folder = -1;
+    std::filesystem::path m_FolderPath;
+    // The temporary file, and its name when it has one.
+    int m_File = -1;
+    std::string m_TemporaryName;
+    // The destination's name in the folder (Open), or the numbered series (OpenNew).
+    std::string m_Name;
     std::string m_BaseName;
     std::string m_Extension;
+    bool m_NewName = false;
+    std::filesystem::path m_WritePath;
+    bool m_InPlace = false;
     std::filesystem::path m_Committed;
 
+    void MakeTemporary(const std::filesystem::path &folder, const std::string &name);
+    // Gives the temporary a hidden name of its own, for the rename into place.
+    bool NameTemporary();
     bool CommitNewName();
+    bool CommitReplacing();
 };

@@ -1,5 +1,6 @@
 #include "convert/XPSConvertInternal.h"
 
+#include "FVUtil.h"
 #include "XException.h"
 #include "color/XDeviceColorSpaces.h"
 #include "document/XPSDocument.h"
@@ -82,7 +83,8 @@ int32_t RenderXPSPagesToJPEG(XPSDocument &document, const std::filesystem::path 
         const ImageRaster raster = XPSPageImageRaster(*map);
         char number[32];
         std::snprintf(number, sizeof number, "%3ld", n);
-        if (!WriteImageFile(folder / (stem + number + ".JPEG"), "public.jpeg", raster, {}))
+        if (!WriteImageFile(folder / FittedFileName(stem, std::string(number) + ".JPEG"), "public.jpeg",
+                            raster, {}))
             XThrow(kOutputFileFailed);
     }
     return 0;

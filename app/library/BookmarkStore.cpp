@@ -47,6 +47,34 @@ const char *const kBookmarkColumns =
     "SELECT b.id, b.url, b.title, b.createdAt, f.id, f.path, f.title, f.isValid FROM Bookmark b "
     "LEFT JOIN File f ON f.id = b.file ";
 
+// Every object of the schema (tables with their columns and keys, indexes, triggers, views) as SQLite keeps
+// its definition, in one text; SQLite's own tables are left out. Nothing when it cannot be read.
+std::optional<QString> SchemaShape(sqlite3 *db) {
+    SQLiteStatement query(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master WHERE NOT "
+                              "(type = 'table' AND name LIKE 'sqlite\\_%' ESCAPE '\\') ORDER BY type, name");
+    QString shape;
+    while (query.Step())
+        for (int column = 0; column < 4; ++column)
+            shape += query.Text(column) + QChar(u'\n');
+    if (!query.valid() || sqlite3_errcode(db) != SQLITE_DONE)
+        return std::nullopt;
+    return shape;
+}
+
+// The shape of the schema this version makes, built once in memory.
+const QString &OurSchemaShape() {
+    static const QString shape = [] {
+        sqlite3 *db = nullptr;
+        QString made;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            made = SchemaShape(db).value_or(QString());
+        sqlite3_close(db);
+        return made;
+    }();
+    return shape;
+}
+
 double Seconds(const QDateTime &date) {
     return double(date.toMSecsSinceEpoch()) / 1000.0;
 }
@@ -195,10 +223,14 @@ BookmarkStore::Outcome BookmarkStore::PrepareSchema(bool readOnly) {
     const std::optional<int64_t> version = QueryInteger("PRAGMA user_version");
     const std::optional<int64_t> application = QueryInteger("PRAGMA application_id");
     const std::optional<int64_t> objects = QueryInteger("SELECT count(*) FROM sqlite_master");
-    if (!version || !application || !objects)
+    const std::optional<QString> shape = SchemaShape(m_DB);
+    if (!version || !application || !objects || !shape)
         return Failure();
+    // Ours only with our tables and columns, and nothing added: a trigger or view of another program could
+    // change rows behind every query.
     if (*version == kSchemaVersion)
-        return *application == kApplicationID ? Outcome::Opened : Outcome::Damaged;
+        return *application == kApplicationID && *shape == OurSchemaShape() ? Outcome::Opened
+                                                                            : Outcome::Damaged;
     // Left as it is, for the version that wrote it.
     if (*version > kSchemaVersion)
         return Outcome::Newer;

@@ -1,7 +1,8 @@
 // The bookmarks and tags store "Bookmarks.sqlite": bookmarks (url, title, creation date, file, tags),
 // the bookmarked files (path, title, whether the file is there) and the tags. SQLite in WAL mode, every
 // change in a transaction, parameters always bound. The schema carries its version in user_version, so a
-// later version can migrate it. Only a file SQLite finds corrupt, or that is no store of ours, is moved
+// later version can migrate it. Only a file SQLite finds corrupt, or that is no store of ours (our
+// application id and version with exactly our tables, columns and indexes, and no trigger or view), is moved
 // aside, kept, and a new store made; a store another program holds is waited for and then read as it is or
 // left alone, and a store reached through a symlink is used where it points.
 #pragma once

@@ -164,7 +164,7 @@ PlistNode FromVariant(const QVariant &value, int depth) {
 
 } // namespace
 
-std::optional<QVariant> ReadPropertyList(const QString &path, PropertyListFailure *failure) {
+XPlistPtr ReadPropertyListNode(const QString &path, PropertyListFailure *failure) {
     PropertyListFailure ignored;
     PropertyListFailure &reason = failure ? *failure : ignored;
     reason = PropertyListFailure::None;
@@ -175,34 +175,53 @@ std::optional<QVariant> ReadPropertyList(const QString &path, PropertyListFailur
         reason = errno == ENOENT ? PropertyListFailure::Missing : PropertyListFailure::Damaged;
         if (errno == ENXIO || errno == EISDIR)
             reason = PropertyListFailure::NotRegularFile;
-        return std::nullopt;
+        return nullptr;
     }
     if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reason = PropertyListFailure::NotRegularFile;
-        return std::nullopt;
+        return nullptr;
     }
     reason = status.st_size == 0 ? PropertyListFailure::Empty : PropertyListFailure::Damaged;
     if (status.st_size <= 0 || uint64_t(status.st_size) > kXPropertyListMaximumBytes)
-        return std::nullopt;
+        return nullptr;
     std::string bytes(size_t(status.st_size), '\0');
     if (!ReadFromDescriptor(file.Get(), bytes.data(), bytes.size()))
-        return std::nullopt;
-    const PlistNode root = XParsePropertyList(bytes.data(), bytes.size());
+        return nullptr;
+    PlistNode root = XParsePropertyList(bytes.data(), bytes.size());
+    if (root)
+        reason = PropertyListFailure::None;
+    return root;
+}
+
+std::optional<QVariant> ReadPropertyList(const QString &path, PropertyListFailure *failure) {
+    PropertyListFailure ignored;
+    PropertyListFailure &reason = failure ? *failure : ignored;
+    const PlistNode root = ReadPropertyListNode(path, &reason);
     if (!root)
         return std::nullopt;
     std::optional<QVariant> value = ToVariant(root.get(), 0);
-    if (value)
-        reason = PropertyListFailure::None;
+    if (!value)
+        reason = PropertyListFailure::Damaged;
     return value;
 }
 
+std::optional<QVariant> PropertyListValue(plist_t node) {
+    return ToVariant(node, 0);
+}
+
+XPlistPtr PropertyListNode(const QVariant &value) {
+    return FromVariant(value, 0);
+}
+
 bool WritePropertyList(const QString &path, const QVariant &root) {
-    PlistNode node = FromVariant(root, 0);
-    if (!node)
-        return false;
+    const PlistNode node = FromVariant(root, 0);
+    return node && WritePropertyListNode(path, node.get());
+}
+
+bool WritePropertyListNode(const QString &path, plist_t node) {
     char *xml = nullptr;
     uint32_t length = 0;
-    plist_to_xml(node.get(), &xml, &length);
+    plist_to_xml(node, &xml, &length);
     if (!xml)
         return false;
     const std::string bytes(xml, length);

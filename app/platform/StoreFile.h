@@ -1,7 +1,7 @@
-// Writing a store file whole through a safe output file: the bytes go to a temporary beside it (".NAME.
-// RANDOM.part"), locked while it is written, synced and renamed onto the store, so the store is either the
-// old file or the new one. A writer killed on the way leaves its temporary; the next run that uses the
-// folder removes those no writer holds.
+// Writing a store file whole through a safe output file: the bytes go to a temporary beside it (unnamed,
+// or ".NAME.RANDOM.part" locked while it is written), synced and renamed onto the store, so the store is
+// either the old file or the new one. A writer killed on the way may leave a named temporary; the next run
+// that uses the folder removes those no writer holds.
 #pragma once
 
 #include <filesystem>

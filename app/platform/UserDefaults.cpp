@@ -40,14 +40,15 @@ void Tell(const StoreTrouble &trouble) {
     handler(trouble);
 }
 
-// The defaults; `writable` is cleared when the file is no regular file.
-QVariantMap ReadDefaults(bool *writable = nullptr) {
+// The defaults as the file holds them, a dictionary: values the viewer does not own are written back
+// exactly as read. `writable` is cleared when the file is no regular file.
+XPlistPtr ReadDefaults(bool *writable = nullptr) {
     const QString path = UserDefaultsPath();
     RemoveStaleStoreTemporariesOnce(QFileInfo(path).absolutePath().toStdString());
     PropertyListFailure failure = PropertyListFailure::None;
-    const std::optional<QVariant> root = ReadPropertyList(path, &failure);
-    if (root && root->typeId() == QMetaType::QVariantMap)
-        return root->toMap();
+    XPlistPtr root = ReadPropertyListNode(path, &failure);
+    if (root && plist_get_node_type(root.get()) == PLIST_DICT)
+        return root;
     if (failure == PropertyListFailure::NotRegularFile) {
         if (writable)
             *writable = false;
@@ -56,7 +57,7 @@ QVariantMap ReadDefaults(bool *writable = nullptr) {
         if (std::filesystem::path aside = MoveStoreAside(path.toStdString()); !aside.empty())
             Tell({StoreTrouble::Kind::MovedAside, aside});
     }
-    return {};
+    return XPlistPtr(plist_new_dict());
 }
 
 } // namespace
@@ -69,23 +70,29 @@ QString UserDefaultsPath() {
 }
 
 QVariant GetUserDefault(const QString &key) {
-    return ReadDefaults().value(key);
+    const XPlistPtr defaults = ReadDefaults();
+    const plist_t value = plist_dict_get_item(defaults.get(), key.toUtf8().constData());
+    return value ? PropertyListValue(value).value_or(QVariant()) : QVariant();
 }
 
 void RemoveUserDefault(const QString &key) {
-    QVariantMap defaults = ReadDefaults();
-    if (defaults.remove(key) > 0)
-        WritePropertyList(UserDefaultsPath(), defaults);
+    const XPlistPtr defaults = ReadDefaults();
+    const QByteArray name = key.toUtf8();
+    if (!plist_dict_get_item(defaults.get(), name.constData()))
+        return;
+    plist_dict_remove_item(defaults.get(), name.constData());
+    WritePropertyListNode(UserDefaultsPath(), defaults.get());
 }
 
 void SetUserDefault(const QString &key, const QVariant &value) {
     bool writable = true;
-    QVariantMap defaults = ReadDefaults(&writable);
-    if (!writable)
+    const XPlistPtr defaults = ReadDefaults(&writable);
+    XPlistPtr node = PropertyListNode(value);
+    if (!writable || !node)
         return;
-    defaults.insert(key, value);
+    plist_dict_set_item(defaults.get(), key.toUtf8().constData(), node.release());
     QDir().mkpath(QFileInfo(UserDefaultsPath()).absolutePath());
-    WritePropertyList(UserDefaultsPath(), defaults);
+    WritePropertyListNode(UserDefaultsPath(), defaults.get());
 }
 
 void SetUserDefaultsTroubleHandler(std::function<void(const StoreTrouble &)> handler) {

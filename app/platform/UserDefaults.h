@@ -1,5 +1,6 @@
 // The user defaults: one XML property list under $XDG_CONFIG_HOME/Folivo/, read and written whole on every
-// access, so windows share nothing in memory. The first read of a run removes the temporaries a killed
+// access, so windows share nothing in memory; a change touches its key alone and every other value is
+// written back exactly as it was read. The first read of a run removes the temporaries a killed
 // writer left beside it. A damaged file is moved aside, kept, and a new one started; one that is not a
 // regular file is left in place and nothing is saved.
 #pragma once

@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -68,22 +71,27 @@ bool WriteWholeFile(const fs::path &url, const std::string &bytes) {
     return output.Commit();
 }
 
-// An RTFD document is a folder holding "TXT.rtf". The folder is made complete under a temporary name
-// and renamed into place.
-bool WriteRTFDFolder(const fs::path &url, const std::string &rtf) {
-    std::error_code error;
-    const fs::path temporary = url.parent_path() / ("." + url.filename().string() + ".part");
-    fs::remove_all(temporary, error);
-    if (!fs::create_directory(temporary, error) || !WriteBytes(temporary / "TXT.rtf", rtf)) {
-        fs::remove_all(temporary, error);
-        return false;
+// A new empty hidden folder in `folder`, named as a safe output's temporary; empty when none can be made.
+fs::path MakeHiddenFolder(const fs::path &folder, const std::string &name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fs::path candidate = folder / XSafeOutputFile::HiddenTemporaryName(name);
+        if (::mkdir(candidate.c_str(), 0777) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            return {};
     }
-    // The path may be held by the empty file that reserves it (WriteNewFile); a folder or anything else
-    // stays.
-    if (fs::is_regular_file(fs::symlink_status(url, error)) && fs::file_size(url, error) == 0)
-        fs::remove(url, error);
-    fs::rename(temporary, url, error);
-    if (error) {
+    return {};
+}
+
+// An RTFD document is a folder holding "TXT.rtf". The folder is made complete under a hidden name in
+// `folder` and then moved to its place by `place`; false, leaving nothing, when either fails.
+bool WriteRTFDFolder(const fs::path &folder, const std::string &name, const std::string &rtf,
+                     const std::function<bool(const fs::path &)> &place) {
+    const fs::path temporary = MakeHiddenFolder(folder, name);
+    if (temporary.empty())
+        return false;
+    if (!WriteBytes(temporary / "TXT.rtf", rtf) || !place(temporary)) {
+        std::error_code error;
         fs::remove_all(temporary, error);
         return false;
     }
@@ -134,6 +142,11 @@ std::string PageFileName(const std::string &baseName, int64_t page, int digits) 
 
 bool WriteNamedText(const PDFToTextConversionOptions &options, const std::string &name,
                     const std::string &text) {
+    if (options.outputFormat == kPDFTextRTFD)
+        return WriteRTFDFolder(
+            options.destinationURL, name, RTFDocumentBytes(text), [&](const fs::path &folder) {
+                return !MoveToNewFileURL(folder, options.destinationURL, name, options.fileExtension).empty();
+            });
     return !WriteNewFile(options.destinationURL, name, options.fileExtension, [&](const fs::path &part) {
                 return WritePageText(text, part, options.outputFormat);
             }).empty();
@@ -160,7 +173,10 @@ bool WritePageText(const std::string &text, const fs::path &url, uint32_t output
     case kPDFTextRTF:
         return WriteWholeFile(url, RTFDocumentBytes(text));
     case kPDFTextRTFD:
-        return WriteRTFDFolder(url, RTFDocumentBytes(text));
+        // Onto an empty folder of that name, never onto a file or a folder with something in it.
+        return WriteRTFDFolder(
+            url.parent_path(), url.filename().string(), RTFDocumentBytes(text),
+            [&](const fs::path &folder) { return ::rename(folder.c_str(), url.c_str()) == 0; });
     case kPDFTextDOC:
         return WriteDOCFile(url, text);
     case kPDFTextDOCX:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,8 +60,13 @@ TEST(XPSConvertHarness, SignalDuringAConversionCancelsItAndLeavesNoTemporaryFile
         const pid_t child =
             StartProgram(FOLIVO_XPS_CONVERT, {(folder / "in.xps").string(), (folder / "out.pdf").string()});
         ASSERT_GT(child, 0);
-        // The signal goes once the output has begun, that is while the first page is drawn.
-        WaitUntil([&] { return !OtherNames(folder.Path(), "in.xps").empty(); });
+        // The signal goes once the output has begun (its temporary file is open), while the first page is
+        // drawn.
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> open = FilesOpenIn(child, folder.Path());
+            return std::any_of(open.begin(), open.end(),
+                               [](const std::string &name) { return name != "in.xps"; });
+        }));
         ASSERT_EQ(::kill(child, signal), 0);
         // 1: the harness reports the conversion as cancelled (not ended by the signal).
         EXPECT_EQ(WaitForProgram(child), 1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -49,6 +51,56 @@ TEST(UniqueFileName, MoveTakesTheFirstFreeNameAndReplacesNothing) {
         for (const char *name : c.takenFiles)
             EXPECT_EQ(ReadFileBytes(folder.Path() / name), "old") << name;
     }
+}
+
+TEST(UniqueFileName, LongBaseNamesAreCutAtWholeCharactersSoEveryNumberedNameFits) {
+    const std::string accented = "\xC3\xA9";     // two bytes
+    const std::string clef = "\xF0\x9D\x84\x9E"; // four bytes
+    struct Case {
+        std::string base;
+        const char *extension;
+    };
+    std::string accents;
+    for (int i = 0; i < 127; ++i)
+        accents += accented;
+    std::string clefs;
+    for (int i = 0; i < 63; ++i)
+        clefs += clef;
+    const Case cases[] = {
+        {std::string(252, 'a'), "pdf"},
+        {std::string(255, 'b'), "pdf"},
+        {std::string(251, 'c'), "pdf"},
+        {std::string(300, 'd'), ""},
+        {accents, "pdf"},
+        {clefs + "z", "txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base.size());
+        ScratchFolder folder;
+        for (int n = 0; n < 12; ++n) {
+            const fs::path file = folder.Path() / ".written";
+            WriteFileBytes(file, std::to_string(n));
+            const fs::path url = MoveToNewFileURL(file, folder.Path(), c.base, c.extension);
+            ASSERT_FALSE(url.empty()) << n << ": " << std::strerror(errno);
+            EXPECT_EQ(ReadFileBytes(url), std::to_string(n));
+            const std::string name = url.filename().string();
+            EXPECT_LE(name.size(), 255u);
+            std::string suffix = n > 0 ? " " + std::to_string(n) : std::string();
+            if (*c.extension)
+                suffix += std::string(".") + c.extension;
+            ASSERT_TRUE(name.ends_with(suffix)) << name;
+            // The base kept is a start of the given one, as long as fits, ending at a whole character.
+            const std::string kept = name.substr(0, name.size() - suffix.size());
+            EXPECT_TRUE(c.base.starts_with(kept));
+            EXPECT_EQ(kept, std::string(WholeCharactersPrefix(c.base, 255 - suffix.size())));
+            EXPECT_GT(kept.size() + suffix.size(), 255u - 4u);
+            EXPECT_NE(static_cast<unsigned char>(c.base[kept.size()]) & 0xC0, 0x80);
+        }
+        EXPECT_EQ(FileNames(folder.Path()).size(), 12u);
+    }
+    EXPECT_EQ(WholeCharactersPrefix("ab", 5), "ab");
+    EXPECT_EQ(WholeCharactersPrefix(accented + accented, 3), accented);
+    EXPECT_EQ(WholeCharactersPrefix(clef, 3), "");
 }
 
 TEST(UniqueFileName, ReplaceableNameIsNeverThatOfAFolder) {

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <system_error>
 #include <thread>
 
 pid_t StartProgram(const std::string &program, const std::vector<std::string> &arguments,
@@ -43,4 +45,18 @@ bool WaitUntil(const std::function<bool()> &ready) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+std::vector<std::string> FilesOpenIn(pid_t process, const std::filesystem::path &folder) {
+    std::error_code error;
+    const std::string prefix = std::filesystem::weakly_canonical(folder, error).string() + "/";
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(process) + "/fd", error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code gone;
+        const std::string target = std::filesystem::read_symlink(entry->path(), gone).string();
+        if (!gone && target.starts_with(prefix))
+            names.push_back(target.substr(prefix.size()));
+    }
+    return names;
 }

@@ -15,5 +15,8 @@ pid_t StartProgram(const std::string &program, const std::vector<std::string> &a
                    const std::filesystem::path &temporaryFolder = {});
 // Waits for the child to end: its exit code, or 128 plus the number of the signal that ended it.
 int WaitForProgram(pid_t child);
+// The names of the files the process holds open in `folder`, as the kernel gives them: an unnamed temporary
+// it writes there shows as "#INODE (deleted)".
+std::vector<std::string> FilesOpenIn(pid_t process, const std::filesystem::path &folder);
 // Polls `ready` every few milliseconds for up to a minute; true once it answered true.
 bool WaitUntil(const std::function<bool()> &ready);

@@ -6,14 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,15 +46,47 @@ template <typename Call> int InChildWithFileSizeLimit(rlim_t limit, Call &&call)
     return WEXITSTATUS(status);
 }
 
+// Runs `call` in a child process, which `call` ends with SIGKILL; true when it died so.
+template <typename Call> bool DiesKilled(Call &&call) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        call();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+}
+
+// Temporaries of the named road for one test, unnamed ones again after it.
+class NamedRoad {
+public:
+    explicit NamedRoad(bool named) { XSafeOutputFile::UseNamedTemporaries(named); }
+    ~NamedRoad() { XSafeOutputFile::UseNamedTemporaries(false); }
+    NamedRoad(const NamedRoad &) = delete;
+    NamedRoad &operator=(const NamedRoad &) = delete;
+};
+
+// Called with each descriptor this program syncs, before the sync.
+std::function<void(int)> syncWatcher;
+
 } // namespace
+
+// Every sync of the program passes here, so a test can see what is synced when.
+extern "C" int fsync(int fd) {
+    if (syncWatcher)
+        syncWatcher(fd);
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
     ScratchFolder folder;
     XSafeOutputFile output;
     output.Open(folder / "out.pdf");
     EXPECT_FALSE(output.InPlace());
-    EXPECT_EQ(output.WritePath().parent_path(), folder.Path());
-    EXPECT_NE(output.WritePath().filename(), "out.pdf");
+    // The temporary file is made in the destination's folder, and is not the destination.
+    EXPECT_EQ(fs::read_symlink(output.WritePath()).parent_path(), fs::canonical(folder.Path()));
+    EXPECT_NE(fs::read_symlink(output.WritePath()).filename(), "out.pdf");
     WriteFileBytes(output.WritePath(), "complete");
     EXPECT_FALSE(fs::exists(folder / "out.pdf"));
     EXPECT_TRUE(output.Commit());
@@ -124,7 +164,7 @@ TEST(XSafeOutputFile, ALinkIsWrittenAtItsTargetAndStays) {
     fs::create_symlink(folder / "real" / "out.pdf", folder / "link.pdf");
     XSafeOutputFile output;
     output.Open(folder / "link.pdf");
-    EXPECT_EQ(output.WritePath().parent_path(), fs::canonical(folder / "real"));
+    EXPECT_EQ(fs::read_symlink(output.WritePath()).parent_path(), fs::canonical(folder / "real"));
     WriteFileBytes(output.WritePath(), "new");
     ASSERT_TRUE(output.Commit());
     EXPECT_TRUE(fs::is_symlink(folder / "link.pdf"));
@@ -249,4 +289,261 @@ TEST(XSafeOutputFile, BytesThatCannotBeFlushedOnCloseLeaveTheDestinationAsItWas)
     output.Open(folder / "out.pdf");
     EXPECT_FALSE(output.CloseAndCommit(nullptr));
     EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(XSafeOutputFile, TheTemporaryIsReachedOnlyThroughItsDescriptorNeverThroughItsName) {
+    for (const bool named : {false, true}) {
+        for (const bool newName : {false, true}) {
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + (newName ? ", new name" : ""));
+            const NamedRoad road(named);
+            ScratchFolder folder;
+            WriteFileBytes(folder / "theirs", "not ours to write");
+            XSafeOutputFile output;
+            if (newName)
+                output.OpenNew(folder.Path(), "out", "pdf");
+            else
+                output.Open(folder / "out.pdf");
+            // Another user of the folder puts a link in the temporary's place before the writer opens it.
+            std::vector<std::string> replaced;
+            for (const std::string &name : FileNames(folder.Path())) {
+                if (name == "theirs")
+                    continue;
+                fs::remove(folder / name);
+                fs::create_symlink(folder / "theirs", folder / name);
+                replaced.push_back(name);
+            }
+            // Unnamed, nothing shows in the folder before the commit.
+            EXPECT_EQ(replaced.size(), named ? 1u : 0u);
+            WriteFileBytes(output.WritePath(), "ours");
+            // Named, the file they took the name of cannot be named again: it is lost, never theirs given.
+            EXPECT_EQ(output.Commit(), !named);
+            if (!named) {
+                EXPECT_EQ(output.CommittedPath(), folder / "out.pdf");
+                EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "ours");
+            }
+            EXPECT_EQ(ReadFileBytes(folder / "theirs"), "not ours to write");
+            // The link is theirs: it stays as they made it.
+            std::vector<std::string> expected = {"theirs"};
+            if (!named)
+                expected.push_back("out.pdf");
+            expected.insert(expected.end(), replaced.begin(), replaced.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(FileNames(folder.Path()), expected);
+        }
+    }
+}
+
+TEST(XSafeOutputFile, TheFolderIsSyncedAfterTheNameIsGivenOnEveryRoad) {
+    struct Case {
+        const char *name;
+        bool named;
+        bool newName;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"replacing", false, false, true},       {"new file", false, false, false},
+        {"new name", false, true, false},        {"named, replacing", true, false, true},
+        {"named, new file", true, false, false}, {"named, new name", true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NamedRoad road(c.named);
+        ScratchFolder folder;
+        if (c.existing)
+            WriteFileBytes(folder / "out.txt", "earlier");
+        struct stat folderInfo {};
+        ASSERT_EQ(::stat(folder.Path().c_str(), &folderInfo), 0);
+        const fs::path expected = c.newName && c.existing ? folder / "out 1.txt" : folder / "out.txt";
+        // What the file held each time the folder was synced.
+        std::vector<std::string> seen;
+        syncWatcher = [&](int fd) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_ino == folderInfo.st_ino &&
+                info.st_dev == folderInfo.st_dev)
+                seen.push_back(fs::exists(expected) ? ReadFileBytes(expected) : "missing");
+        };
+        XSafeOutputFile output;
+        if (c.newName)
+            output.OpenNew(folder.Path(), "out", "txt");
+        else
+            output.Open(folder / "out.txt");
+        WriteFileBytes(output.WritePath(), "new");
+        const bool committed = output.Commit();
+        syncWatcher = nullptr;
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(output.CommittedPath(), expected);
+        EXPECT_EQ(seen, std::vector<std::string>{"new"});
+    }
+}
+
+TEST(XSafeOutputFile, AKilledWriterLeavesNothingBehind) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "out.pdf", "earlier");
+    const std::string bytes(1 << 20, 'x');
+    EXPECT_TRUE(DiesKilled([&] {
+        XSafeOutputFile output;
+        output.Open(folder / "out.pdf");
+        WriteFileBytes(output.WritePath(), bytes);
+        ::raise(SIGKILL);
+    }));
+    EXPECT_TRUE(DiesKilled([&] {
+        XSafeOutputFile output;
+        output.OpenNew(folder.Path(), "out", "pdf");
+        WriteFileBytes(output.WritePath(), bytes);
+        ::raise(SIGKILL);
+    }));
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "earlier");
+}
+
+TEST(XSafeOutputFile, OnlyOurOwnOldTemporariesThatNoWriterHoldsAreRemoved) {
+    ScratchFolder folder;
+    const auto age = [&](const std::string &name, std::chrono::seconds by) {
+        const timespec times[2] = {{::time(nullptr) - by.count(), 0}, {::time(nullptr) - by.count(), 0}};
+        return ::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const std::chrono::hours hours2(2);
+    // Writers killed on the named road, as on a file system without unnamed files.
+    {
+        const NamedRoad road(true);
+        for (int run = 0; run < 2; ++run)
+            ASSERT_TRUE(DiesKilled([&] {
+                XSafeOutputFile output;
+                output.Open(folder / "Report.pdf");
+                WriteFileBytes(output.WritePath(), "partial");
+                ::raise(SIGKILL);
+            }));
+    }
+    std::vector<std::string> killed = FileNames(folder.Path());
+    ASSERT_EQ(killed.size(), 2u);
+    ASSERT_TRUE(age(killed[0], hours2));
+    const std::string held = ".Report.pdf.00000000000000aa.part";
+    const std::string other = ".Report.pdf.note.part";
+    const std::string link = ".Report.pdf.00000000000000bb.part";
+    const std::string foreign = ".Report.pdf.00000000000000cc.part";
+    const std::string folderOfOurForm = ".Report.pdf.00000000000000dd.part";
+    for (const std::string &name : {held, other, foreign})
+        WriteFileBytes(folder / name, "kept");
+    fs::create_directory(folder / folderOfOurForm);
+    fs::create_symlink(folder / held, folder / link);
+    const int lock = ::open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    // Another user's file, where this user may give files away.
+    const bool giveAway = ::geteuid() == 0 && ::chown((folder / foreign).c_str(), 65534, 65534) == 0;
+    if (!giveAway)
+        fs::remove(folder / foreign);
+    for (const std::string &name : {held, other, link, folderOfOurForm})
+        ASSERT_TRUE(age(name, hours2));
+    ASSERT_TRUE(!giveAway || age(foreign, hours2));
+
+    EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), std::chrono::hours(1)), 1);
+    std::vector<std::string> expected = {killed[1], held, other, link, folderOfOurForm};
+    if (giveAway)
+        expected.push_back(foreign);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(folder.Path()), expected);
+    // Once its writer is gone, the held one goes too; a fresh one stays until it is old.
+    ::close(lock);
+    EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), std::chrono::hours(1)), 1);
+    EXPECT_TRUE(fs::exists(folder / killed[1]));
+
+    // The first output of a run into the folder sweeps it.
+    ASSERT_TRUE(age(killed[1], hours2));
+    XSafeOutputFile output;
+    output.Open(folder / "Report.pdf");
+    EXPECT_FALSE(fs::exists(folder / killed[1]));
+    EXPECT_TRUE(fs::exists(folder / other));
+}
+
+TEST(XSafeOutputFile, ALinkIsFollowedToItsTargetWhichIsMadeWhenMissing) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "real");
+    struct Case {
+        const char *link;
+        fs::path target;
+        fs::path written;
+    };
+    const Case cases[] = {
+        {"absolute.pdf", folder / "real" / "a.pdf", folder / "real" / "a.pdf"},
+        {"relative.pdf", "real/b.pdf", folder / "real" / "b.pdf"},
+        {"chain.pdf", "relative.pdf", folder / "real" / "b.pdf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.target, folder / c.link);
+        XSafeOutputFile output;
+        output.Open(folder / c.link);
+        WriteFileBytes(output.WritePath(), c.link);
+        ASSERT_TRUE(output.Commit());
+        EXPECT_EQ(output.CommittedPath(), c.written);
+        EXPECT_TRUE(fs::is_symlink(folder / c.link));
+        EXPECT_EQ(fs::read_symlink(folder / c.link), c.target);
+        EXPECT_EQ(ReadFileBytes(c.written), c.link);
+    }
+    EXPECT_EQ(FileNames(folder / "real"), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST(XSafeOutputFile, LoopsAndReadOnlyFilesAreRefusedBeforeAnythingIsMade) {
+    ScratchFolder folder;
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    fs::create_symlink("self", folder / "self");
+    WriteFileBytes(folder / "locked.pdf", "read only");
+    ::chmod((folder / "locked.pdf").c_str(), 0444);
+    fs::create_symlink("locked.pdf", folder / "to-locked.pdf");
+    struct Case {
+        const char *name;
+        int error;
+    };
+    const Case cases[] = {
+        {"loop-a", ELOOP},         {"self", ELOOP},           {"locked.pdf", EACCES},
+        {"to-locked.pdf", EACCES}, {"loop-a/out.pdf", ELOOP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool named : {false, true}) {
+            const NamedRoad road(named);
+            XSafeOutputFile output;
+            errno = 0;
+            EXPECT_EQ(ThrownCode([&] { output.Open(folder / c.name); }), kOutputFileFailed);
+            EXPECT_EQ(errno, c.error) << std::strerror(errno);
+            EXPECT_TRUE(output.WritePath().empty());
+        }
+    }
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::vector<std::string>{"locked.pdf", "loop-a", "loop-b", "self", "to-locked.pdf"}));
+    EXPECT_TRUE(fs::is_symlink(folder / "loop-a"));
+    EXPECT_EQ(ReadFileBytes(folder / "locked.pdf"), "read only");
+}
+
+TEST(XSafeOutputFile, LongNamesFitBeforeAnyWorkStarts) {
+    ScratchFolder folder;
+    // New names: the base is shortened so that name, number and extension fit, each time.
+    for (const size_t length : {251u, 252u, 255u, 400u}) {
+        SCOPED_TRACE(length);
+        const std::string base(length, 'n');
+        std::vector<fs::path> written;
+        for (int run = 0; run < 3; ++run) {
+            XSafeOutputFile output;
+            output.OpenNew(folder.Path(), base, "pdf");
+            WriteFileBytes(output.WritePath(), "pdf");
+            ASSERT_TRUE(output.Commit()) << run;
+            EXPECT_LE(output.CommittedPath().filename().string().size(), 255u);
+            EXPECT_EQ(output.CommittedPath().extension(), ".pdf");
+            written.push_back(output.CommittedPath());
+        }
+        EXPECT_EQ(std::set<fs::path>(written.begin(), written.end()).size(), 3u);
+        for (const fs::path &file : written)
+            fs::remove(file);
+    }
+    // A destination named by the caller that no folder can hold fails at once.
+    XSafeOutputFile output;
+    errno = 0;
+    EXPECT_EQ(ThrownCode([&] { output.Open(folder / std::string(256, 'x')); }), kOutputFileFailed);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_TRUE(output.WritePath().empty());
+    output.Open(folder / std::string(255, 'x'));
+    WriteFileBytes(output.WritePath(), "fits");
+    EXPECT_TRUE(output.Commit());
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{std::string(255, 'x')});
 }

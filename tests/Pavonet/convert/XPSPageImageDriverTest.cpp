@@ -120,6 +120,23 @@ TEST(ExportXPSPagesAsJPEG, WritesTheFirst24PagesNamedByTheirNumber) {
     EXPECT_TRUE(red == "srgb(254,0,0)" || red == "srgb(255,0,0)" || red == "red") << red;
 }
 
+TEST(ExportXPSPagesAsJPEG, ADocumentWithALongNameGivesPageNamesThatFit) {
+    ScratchFolder folder;
+    // 251 bytes before ".xps": every page name is cut to fit, keeping its number.
+    const std::string stem(251, 'd');
+    XPSPackageBuilder::Package(
+        XPSPackageBuilder::SamePages(XPSFlavor::XPS, 3,
+                                     R"(<Path Data="M 0,0 L 10,0 10,10 Z" Fill="#FF000000"/>)", "20", "30"))
+        .WriteTo(folder.File(stem + ".xps"));
+    const std::string out = folder.File("out");
+    std::filesystem::create_directory(out);
+    EXPECT_TRUE(ExportXPSPagesAsJPEG(folder.File(stem + ".xps"), out));
+    Lines expected;
+    for (int n = 1; n <= 3; ++n)
+        expected.push_back(std::string(255 - 8, 'd') + "  " + std::to_string(n) + ".JPEG");
+    EXPECT_EQ(ConversionFixtures::FileNames(out), expected);
+}
+
 TEST(AddPageNumberDestinations, NamesEachLinkedPageByItsIndexAtItsOrigin) {
     struct Case {
         std::vector<uint8_t> linkedPages;

@@ -214,6 +214,52 @@ private slots:
         QCOMPARE(QueryValue(StorePath(), "SELECT count(*) FROM Bookmark"), QStringLiteral("1"));
     }
 
+    void storeOfAnotherShapeIsMovedAsideUntouched_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("ours") << QString();
+        QTest::newRow("trigger") << QStringLiteral(
+            "CREATE TRIGGER Wipe AFTER UPDATE ON File BEGIN DELETE FROM Bookmark; DELETE FROM File; END");
+        QTest::newRow("view") << QStringLiteral("CREATE VIEW Everything AS SELECT * FROM Bookmark");
+        QTest::newRow("other table") << QStringLiteral("DROP TABLE BookmarkTag; CREATE TABLE BookmarkTag(x)");
+        QTest::newRow("extra table") << QStringLiteral("CREATE TABLE Note(id INTEGER PRIMARY KEY)");
+        QTest::newRow("other column") << QStringLiteral("ALTER TABLE File ADD COLUMN note TEXT");
+    }
+    void storeOfAnotherShapeIsMovedAsideUntouched() {
+        QFETCH(QString, change);
+        {
+            BookmarkStore store;
+            QVERIFY(store.Open(StorePath()));
+            QVERIFY(store.AddBookmark("A.xpspageNo:1", "first", Q(m_Sample), "A.xps", "tag"));
+        }
+        if (!change.isEmpty()) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, change.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        // Opening purges, which updates every file's validity: a foreign trigger must never run.
+        BookmarkController controller;
+        QVERIFY(controller.store().IsOpen());
+        if (change.isEmpty()) {
+            QVERIFY(!controller.storeTrouble());
+            QVERIFY(controller.store().bookmarkByURL("A.xpspageNo:1"));
+            return;
+        }
+        QCOMPARE(controller.storeTrouble().kind, StoreTrouble::Kind::MovedAside);
+        const std::filesystem::path aside = controller.storeTrouble().path;
+        QCOMPARE(QueryValue(aside, "SELECT count(*) FROM Bookmark"), QStringLiteral("1"));
+        QCOMPARE(QueryValue(aside, "SELECT count(*) FROM File"), QStringLiteral("1"));
+        QVERIFY(controller.store().AllBookmarks().empty());
+        QVERIFY(controller.store().AddBookmark("B.xpspageNo:2", "second", Q(m_Sample), "B.xps", {}));
+        QCOMPARE(
+            QueryValue(StorePath(), "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"),
+            QStringLiteral("0"));
+        controller.showWindow();
+        auto *alert = controller.findChild<QMessageBox *>(QStringLiteral("BookmarksDamagedAlert"));
+        QVERIFY(alert && alert->isVisible());
+        alert->close();
+    }
+
     void storeHeldByAnotherProgramStaysInPlace_data() {
         QTest::addColumn<QStringList>("holding");
         QTest::addColumn<bool>("readable");

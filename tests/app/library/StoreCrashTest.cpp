@@ -1,6 +1,7 @@
 // A process killed in the middle of writing a store leaves a store that reads whole: Collections.plist is
 // replaced only by a complete file, Bookmarks.sqlite keeps every committed bookmark; the temporary a
-// killed writer leaves beside a property list goes when the next run reads the store.
+// killed writer leaves beside a property list (where the file system has no unnamed files) goes when the
+// next run reads the store.
 
 #include "AppFixtures.h"
 #include "library/BookmarkStore.h"
@@ -80,8 +81,9 @@ private slots:
         // Kill writers until one dies with its temporary half written: each write ends with the file's
         // bytes and their sync, so late in the time between two writes, but a loaded machine moves that
         // time about: the kills sweep the whole interval, latest first.
+        // Only a file system without unnamed temporary files leaves one: the writer takes that road.
         for (int attempt = 0; attempt < 120 && temporaries().empty(); ++attempt)
-            KillWriterAfter("collections", 4, 0.99 - 0.98 * attempt / 119.0);
+            KillWriterAfter("collections-named", 4, 0.99 - 0.98 * attempt / 119.0);
         QVERIFY(!temporaries().empty());
         // A temporary a live writer holds stays.
         const std::filesystem::path held = InfoFolder() / ".Collections.plist.0123456789abcdef.part";

@@ -1,10 +1,12 @@
 // Writes a store over and over until it is killed, printing the number of each completed write, so a
-// test can kill it in the middle of a write: "store_writer collections" or "store_writer bookmarks".
-// "store_writer read" reads Collections once and prints its entry count, as a new run would.
+// test can kill it in the middle of a write: "store_writer collections" or "store_writer bookmarks";
+// "store_writer collections-named" writes through named temporaries, as on a file system without unnamed
+// files. "store_writer read" reads Collections once and prints its entry count, as a new run would.
 
 #include "library/BookmarkStore.h"
 #include "library/CollectionsStore.h"
 #include "platform/InfoPlist.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +17,9 @@ int main(int argc, char **argv) {
     QCoreApplication application(argc, argv);
     if (argc != 2)
         return 2;
-    if (std::strcmp(argv[1], "collections") == 0) {
+    const bool named = std::strcmp(argv[1], "collections-named") == 0;
+    XSafeOutputFile::UseNamedTemporaries(named);
+    if (named || std::strcmp(argv[1], "collections") == 0) {
         std::vector<CollectionItem> items;
         for (int write = 1;; ++write) {
             for (int more = 0; more < 200; ++more) {

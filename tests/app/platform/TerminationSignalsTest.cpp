@@ -2,24 +2,14 @@
 // is cancelled, the process ends normally and no temporary file stays behind.
 
 #include "AppFixtures.h"
+#include "ChildProgram.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 
 #include <QProcess>
 #include <QtTest>
 
-#include <algorithm>
 #include <csignal>
-
-namespace {
-
-bool HasPartFile(const std::filesystem::path &folder) {
-    const std::vector<std::string> names = FileNames(folder);
-    return std::any_of(names.begin(), names.end(),
-                       [](const std::string &name) { return name.ends_with(".part"); });
-}
-
-} // namespace
 
 class TerminationSignalsTest : public QObject {
     Q_OBJECT
@@ -47,8 +37,11 @@ private slots:
         program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(m_Document.string())});
         QVERIFY(program.waitForStarted());
         const std::filesystem::path cache = home / "data/Folivo-Files";
-        // The engine has begun writing once its temporary file is there.
-        QVERIFY(WaitFor([&] { return HasPartFile(cache) || program.state() == QProcess::NotRunning; }));
+        // The engine has begun writing once it holds its temporary file.
+        QVERIFY(WaitFor([&] {
+            return !FilesOpenIn(pid_t(program.processId()), cache).empty() ||
+                   program.state() == QProcess::NotRunning;
+        }));
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
         QVERIFY(program.waitForFinished(60000));

@@ -55,6 +55,49 @@ private slots:
         QCOMPARE(Bytes(home.DefaultsFile()), before);
     }
 
+    void valuesTheViewerDoesNotOwnAreKeptExactly_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("binary") << QStringLiteral("FMT_BINARY");
+        QTest::newRow("XML") << QStringLiteral("FMT_XML");
+    }
+    void valuesTheViewerDoesNotOwnAreKeptExactly() {
+        QFETCH(QString, format);
+        PrivateDataHome home;
+        std::filesystem::create_directories(home.DefaultsFile().parent_path());
+        // Dates a 32-bit count of seconds from 2001 cannot hold, either side of it and at its edge, at any
+        // depth; integers at the ends of their range.
+        const QString script =
+            QStringLiteral("import plistlib,sys,datetime\n"
+                           "D=datetime.datetime\n"
+                           "v={'Far': D(2150, 1, 1), 'Early': D(1800, 6, 1, 12, 30, 15), 'Before1901': "
+                           "D(1901, 12, 13, 20, 45, 51),"
+                           " 'After2038': [D(2038, 1, 19, 3, 14, 8), D(9999, 12, 31)], 'Nested': {'When': "
+                           "D(1066, 10, 14, 9)},"
+                           " 'Big': 2**63 - 1, 'Small': -5}\n"
+                           "if sys.argv[2] == 'write':\n"
+                           "    open(sys.argv[1], 'wb').write(plistlib.dumps(v, fmt=plistlib.%1))\n"
+                           "else:\n"
+                           "    del v['Small']\n"
+                           "    v['CollectionsZoom'] = 1.5\n"
+                           "    d = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                           "    print('same' if d == v else d)\n")
+                .arg(format);
+        const auto run = [&](const char *step) {
+            QProcess python;
+            python.start("python3",
+                         {"-c", script, QString::fromStdString(home.DefaultsFile().string()), step});
+            if (!python.waitForFinished(60000) || python.exitCode() != 0)
+                return "failed: " + QString::fromUtf8(python.readAllStandardError());
+            return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(run("write"), QString());
+        SetUserDefault("CollectionsZoom", 1.5);
+        RemoveUserDefault("Small");
+        QCOMPARE(run("check"), QStringLiteral("same"));
+        QVERIFY(Bytes(home.DefaultsFile()).startsWith("<?xml"));
+        QCOMPARE(GetUserDefault("CollectionsZoom").toDouble(), 1.5);
+    }
+
     void aDamagedFileIsKeptAsideByARemoval() {
         PrivateDataHome home;
         std::filesystem::create_directories(home.DefaultsFile().parent_path());

@@ -69,12 +69,12 @@ TEST(XOutputFileStream, ClosingTwiceClosesTheFileOnce) {
     ScratchFolder folder;
     fs::path path = folder / "twice.txt";
     XOutputFileStream stream;
-    stream.Open(path.c_str());
     int before = 0;
     for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
         (void)entry;
         ++before;
     }
+    stream.Open(path.c_str());
     stream.Write("x", 1);
     EXPECT_TRUE(stream.IsOpen());
     EXPECT_EQ(stream.Close(), 0);
@@ -85,7 +85,8 @@ TEST(XOutputFileStream, ClosingTwiceClosesTheFileOnce) {
         (void)entry;
         ++after;
     }
-    EXPECT_EQ(after, before - 1);
+    // Every descriptor the stream opened is closed, and nothing else.
+    EXPECT_EQ(after, before);
     EXPECT_EQ(ReadFileBytes(path), "x");
 }
 
