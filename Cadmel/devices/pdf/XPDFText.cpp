@@ -128,17 +128,6 @@ std::string PDFDestinationName(std::string_view name) {
     return out;
 }
 
-std::string CairoTagString(std::string_view text) {
-    std::string out = "'";
-    for (char ch : text) {
-        if (ch == '\'' || ch == '\\')
-            out += '\\';
-        out += ch;
-    }
-    out += '\'';
-    return out;
-}
-
 std::string PDFNumber(double value) {
     if (!std::isfinite(value))
         value = 0;

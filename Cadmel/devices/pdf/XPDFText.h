@@ -1,5 +1,5 @@
-// Texts and numbers made safe for PDF syntax and for cairo's tag attributes. Every output is plain
-// ASCII, so no text from a document can end a string early or inject PDF syntax.
+// Texts and numbers made safe for PDF syntax and for cairo's tag attributes (the outline's positions).
+// Every output is plain ASCII, so no text from a document can end a string early or inject PDF syntax.
 #pragma once
 
 #include <ctime>
@@ -23,9 +23,6 @@ std::string PDFLiteralString(std::string_view text);
 // other byte becomes '*' and two uppercase hex digits. The mapping is one-to-one, so links and
 // destinations that use the same name still meet.
 std::string PDFDestinationName(std::string_view name);
-
-// A cairo tag attribute string value: single quotes around it, quotes and backslashes escaped.
-std::string CairoTagString(std::string_view text);
 
 // A coordinate in fixed notation, independent of the locale: at most 4 decimals, clamped to the
 // +-32767 range every PDF reader accepts.

@@ -72,11 +72,6 @@ TEST(XPDFText, StringContentEscapesOnlyWhatPDFSyntaxNeeds) {
     }
 }
 
-TEST(XPDFText, CairoTagStringsQuoteAndEscape) {
-    EXPECT_EQ(CairoTagString("plain"), "'plain'");
-    EXPECT_EQ(CairoTagString("it's \\ ok"), "'it\\'s \\\\ ok'");
-}
-
 TEST(XPDFText, NumbersAreFixedClampedAndIndependentOfTheLocale) {
     const char *previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
