@@ -15,7 +15,7 @@ case "$release" in
 esac
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git mold
     libgtest-dev libgmock-dev
     zlib1g-dev libdeflate-dev libpng-dev libfreetype-dev liblcms2-dev uuid-dev libcairo2-dev
     libjpeg62-turbo-dev libtiff-dev libjxr-dev libopenjp2-7-dev libplist-dev
