@@ -179,10 +179,13 @@ QWidget *ConversionPanel::MakeImageOptions(const ConversionOptions &options) {
         {QStringLiteral("Fax"), kImageFormatFax},
     };
     int format = options.imageFormat;
-    if (m_Command == ConversionCommand::ConvertAsImages)
+    // Pages, not the images they hold, can become PDF files and multi-page TIFF files.
+    if (m_Command == ConversionCommand::ConvertAsImages) {
+        formats.emplace_back(QStringLiteral("PDF"), kImageFormatPDF);
         formats.emplace_back(QStringLiteral("Multi-page TIFF"), kImageFormatMultiPageTIFF);
-    else if (format == kImageFormatMultiPageTIFF)
+    } else if (format == kImageFormatMultiPageTIFF) {
         format = kImageFormatTIFF;
+    }
     m_ImageType = TaggedPopup("destinationImageTypePopUp", formats, format, box);
     m_Resolution = new ResolutionComboBox(box);
     m_Resolution->setObjectName(QStringLiteral("imageResolution"));

@@ -130,6 +130,17 @@ bool ImageFormatKeepsAlpha(int32_t code) {
     }
 }
 
+int32_t ImageFormatIconSide(int32_t code) {
+    switch (code) {
+    case kImageFormatAppleIcon:
+        return 1024;
+    case kImageFormatWindowsIcon:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
 BitmapFileType GetBitmapFileType(int32_t code) {
     switch (code) {
     case kImageFormatGIF:

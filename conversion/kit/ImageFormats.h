@@ -45,6 +45,9 @@ bool ImageFormatSupportsMetadata(int32_t code);
 bool ImageFormatIsBitmapWritable(int32_t code);
 // Formats that keep an alpha channel (false outside 2 to 10).
 bool ImageFormatKeepsAlpha(int32_t code);
+// The side of the square an image becomes in the icon formats, the largest each holds: 1024 for the Apple
+// icon, 256 for the Windows icon; 0 for every other code.
+int32_t ImageFormatIconSide(int32_t code);
 
 enum class BitmapFileType { GIF, JPEG2000, PNG, TIFF, BMP, JPEG };
 // The bitmap file type a code is written as: JPEG for every code without one of its own.

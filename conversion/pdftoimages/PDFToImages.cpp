@@ -2,6 +2,7 @@
 
 #include "FVUtil.h"
 #include "imageio/ImageEncoder.h"
+#include "imaging/CenteredCanvasRows.h"
 #include "imaging/ImageEmission.h"
 #include "imaging/UnitConversion.h"
 #include "kit/ImageFormats.h"
@@ -9,6 +10,8 @@
 #include "pdfread/PDFPageSize.h"
 #include "pdfread/PageBandRows.h"
 #include "pdftoimages/MultiPageTIFF.h"
+#include "pdftoimages/PDFPageFiles.h"
+#include "pdfwrite/PDFAssembly.h"
 #include "stream/XSafeOutputFile.h"
 #include "stream/XSourceFileGuard.h"
 
@@ -22,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +56,8 @@ struct PageLoop {
     fs::path folder;
     std::string extension;
     TIFF *tiff = nullptr;
+    // The source's pages for the PDF format, copied rather than drawn.
+    std::shared_ptr<PDFSource> pdfPages{};
     std::atomic<bool> failed{false};
 };
 
@@ -96,9 +102,21 @@ ImageColorModel ModelOf(const ImageConversionContext &context) {
     return ImageColorModel::RGB;
 }
 
+// Copies one page into a PDF file of its own; false when it could not be written.
+bool WritePageFile(PageLoop &loop, const PageJob &job) {
+    if (IsCancelled(loop.context))
+        return false;
+    if (loop.context.overwriteExisting)
+        return WritePDFPageFile(loop.pdfPages, job.pageNumber - 1,
+                                GetReplaceableFileURL(loop.folder, job.name, loop.extension));
+    return WriteNewPDFPageFile(loop.pdfPages, job.pageNumber - 1, loop.folder, job.name, loop.extension);
+}
+
 // Renders and writes one page; false when the page failed. A page without a usable box is skipped.
 bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob &job) {
     ImageConversionContext &context = loop.context;
+    if (loop.pdfPages)
+        return WritePageFile(loop, job);
     const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(job.pageNumber - 1)));
     if (!page)
         return false;
@@ -108,9 +126,18 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
     const double w = size.width;
     const double h = size.height;
 
-    const double scale = loop.resizeOutput ? ResizedScale(loop, w, h) : loop.scale;
-    const double width = std::nearbyint(scale * w);
-    const double height = std::nearbyint(scale * h);
+    // An icon holds the whole page at the largest size of its format, whatever the resolution.
+    const int32_t iconSide = loop.tiff ? 0 : ImageFormatIconSide(context.imageFormat);
+    const double scale = iconSide > 0        ? std::min(iconSide / w, iconSide / h)
+                         : loop.resizeOutput ? ResizedScale(loop, w, h)
+                                             : loop.scale;
+    double width = std::nearbyint(scale * w);
+    double height = std::nearbyint(scale * h);
+    if (iconSide > 0) {
+        // A sliver of a page still shows as one row or column.
+        width = std::clamp(width, 1.0, static_cast<double>(iconSide));
+        height = std::clamp(height, 1.0, static_cast<double>(iconSide));
+    }
     if (!(width >= 1 && height >= 1 && width <= std::numeric_limits<int32_t>::max() &&
           height <= std::numeric_limits<int32_t>::max()))
         return false;
@@ -122,7 +149,7 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
         const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
         if (!encoder)
             return false;
-        if (!encoder->Accepts(model)) {
+        if (iconSide > 0 || !encoder->Accepts(model)) {
             expandGray = model == ImageColorModel::Gray;
             model = ImageColorModel::RGB;
         }
@@ -133,10 +160,14 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
                       expandGray, [&context] { return IsCancelled(context); });
     if (!rows.IsReady())
         return false;
-    const ImageRaster raster = rows.Raster();
+    const ImageRaster rendered = rows.Raster();
     if (multiPage)
-        return WriteTIFFPageRows(loop.tiff, raster, context.resolutionX, context.resolutionY, job.pageIndex,
+        return WriteTIFFPageRows(loop.tiff, rendered, context.resolutionX, context.resolutionY, job.pageIndex,
                                  loop.pagesInRange);
+    std::optional<CenteredCanvasRows> icon;
+    if (iconSide > 0)
+        icon.emplace(rendered, iconSide);
+    const ImageRaster raster = icon ? icon->Raster() : rendered;
     if (loop.failed.load() || IsCancelled(context))
         return false;
     // The output takes its name only once complete: replacing a file of that name, or a new one.
@@ -247,8 +278,17 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
     loop.extension = GetImageFileExtension(context.imageFormat);
 
     unsigned workers = 1;
-    if (context.useMultipleThreads)
+    if (context.imageFormat == kImageFormatPDF) {
+        PDFSource::Status status = PDFSource::Status::Unreadable;
+        loop.pdfPages =
+            PDFSource::OpenFile(context.sourceURL, context.password.value_or(std::string()), status);
+        if (!loop.pdfPages) {
+            context.succeeded = 0;
+            return false;
+        }
+    } else if (context.useMultipleThreads) {
         workers = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+    }
 
     std::vector<PageJob> jobs;
     XSafeOutputFile tiffFile;

@@ -4,6 +4,7 @@
 #include "viewer/DocumentWindow.h"
 #include "AppTestCase.h"
 #include "FileBytes.h"
+#include "IconFiles.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 #include "application/Application.h"
@@ -307,7 +308,7 @@ private slots:
 
         window->findChild<QAction *>(QStringLiteral("ConvertAsImagesTitle"))->trigger();
         ConversionPanel *panel = window->conversionPanel();
-        written.insert(23);
+        written.insert({8, 23});
         QCOMPARE(tags(panel), written);
         // Resolution for 1, 4, 7, 10, 11, 13 and 23; quality for 3 and 4.
         auto *resolution = panel->findChild<QWidget *>(QStringLiteral("imageResolution"));
@@ -343,6 +344,77 @@ private slots:
             QCOMPARE(Tool("identify -format '%m'", folder / files[0]).substr(0, std::strlen(kind)),
                      std::string(kind));
         }
+
+        // PDF: the page itself, with its text, in a file of its own.
+        RunCommand(window, "ConvertAsImagesTitle", out / "PDF", [](ConversionPanel *options) {
+            Select(options, "destinationImageTypePopUp", kImageFormatPDF);
+            Select(options, "pageRangeTypePopUp", 2);
+            options->findChild<QLineEdit *>(QStringLiteral("pageRangeStartTextField"))->setText("2");
+            options->findChild<QLineEdit *>(QStringLiteral("pageRangeEndTextField"))->setText("3");
+        });
+        QCOMPARE(FileNames(out / "PDF"),
+                 (std::vector<std::string>{"Folivo Sample-2.pdf", "Folivo Sample-3.pdf"}));
+        for (int page : {2, 3}) {
+            const std::filesystem::path file =
+                out / "PDF" / ("Folivo Sample-" + std::to_string(page) + ".pdf");
+            QCOMPARE(Tool("qpdf --show-npages", file), std::string("1\n"));
+            QCOMPARE(PDFPageSize(file, 1), std::string("612 x 792"));
+            const std::string text = PDFText(file);
+            QVERIFY2(text.find("Page " + std::to_string(page) + " of 4") != std::string::npos, text.c_str());
+        }
+    }
+
+    // Every Letter page of the sample becomes an icon of the format's largest size: the whole page, centred
+    // between transparent margins.
+    void iconsHoldEveryPageBetweenTransparentMargins_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("side");
+        QTest::newRow("Apple icon") << int(kImageFormatAppleIcon) << QStringLiteral("icns") << 1024;
+        QTest::newRow("Windows icon") << int(kImageFormatWindowsIcon) << QStringLiteral("ico") << 256;
+    }
+
+    void iconsHoldEveryPageBetweenTransparentMargins() {
+        QFETCH(int, format);
+        QFETCH(QString, extension);
+        QFETCH(int, side);
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        AlertAnswerer answerer;
+        RunCommand(window, "ConvertAsImagesTitle", out.Path(),
+                   [format](ConversionPanel *panel) { Select(panel, "destinationImageTypePopUp", format); });
+        QCOMPARE(answerer.lastTitle(), QStringLiteral("The pages were converted to images."));
+        std::vector<std::string> expected;
+        for (int page = 1; page <= 4; ++page)
+            expected.push_back("Folivo Sample-" + std::to_string(page) + "." + extension.toStdString());
+        QCOMPARE(FileNames(out.Path()), expected);
+
+        // A Letter page is 8.5 / 11 of the icon's side wide.
+        const int pageWidth = int(std::lround(side * 612.0 / 792.0));
+        const int left = (side - pageWidth) / 2;
+        for (const std::string &name : expected) {
+            const IconImage icon = ReadIconImage(out / name, out.Path());
+            QCOMPARE(icon.container, extension.toStdString());
+            QCOMPARE(icon.width, side);
+            QCOMPARE(icon.height, side);
+            QCOMPARE(icon.rgba.size(), size_t(side) * size_t(side) * 4);
+            for (int y = 0; y < side; y += 5) {
+                QCOMPARE(icon.At(left / 2, y)[3], 0);
+                QCOMPARE(icon.At(side - 1 - left / 2, y)[3], 0);
+                QCOMPARE(icon.At(side / 2, y)[3], 255);
+            }
+        }
+        // The first page shows the picture's red and the gradient's blue inside the page.
+        const IconImage first = ReadIconImage(out / expected[0], out.Path());
+        bool blue = false, red = false;
+        for (int y = 0; y < side; ++y)
+            for (int x = left; x < left + pageWidth; ++x) {
+                const std::vector<int> c = first.At(x, y);
+                blue = blue || (c[2] > 140 && c[0] < 80 && c[3] == 255);
+                red = red || (c[0] > 160 && c[1] < 90 && c[2] < 90 && c[3] == 255);
+            }
+        QVERIFY(blue && red);
     }
 
     void invalidPageRangeIsRefusedWithAnAlert() {

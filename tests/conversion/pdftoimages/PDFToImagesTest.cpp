@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "FolderCreations.h"
+#include "IconFiles.h"
 #include "ImageMagickReport.h"
 #include "PDFRaster.h"
 #include "imaging/ImageEmission.h"
@@ -49,10 +50,9 @@ const WrittenFormat kWritten[] = {
     {kImageFormatWebP, "webp", "WEBP", "sRGB", "", "sRGB"},
 };
 
-// Codes that cannot be written here, or not at a page's size.
-const int32_t kNotWritten[] = {kImageFormatAppleIcon,   kImageFormatPDF,      kImageFormatPICT,
-                               kImageFormatIllustrator, kImageFormatMacPaint, kImageFormatQuickTimeImage,
-                               kImageFormatWindowsIcon, kImageFormatFlashPix, kImageFormatCameraRaw};
+// Codes that cannot be written here.
+const int32_t kNotWritten[] = {kImageFormatPICT,           kImageFormatIllustrator, kImageFormatMacPaint,
+                               kImageFormatQuickTimeImage, kImageFormatFlashPix,    kImageFormatCameraRaw};
 
 class PDFToImagesTest : public ::testing::Test {
 protected:
@@ -135,24 +135,87 @@ TEST_F(PDFToImagesTest, FormatsThatCannotBeWrittenFailAndLeaveNoFile) {
     }
 }
 
-TEST_F(PDFToImagesTest, IconsAreWrittenWhenThePageFitsTheirSizes) {
-    const fs::path square = m_Folder / "square.pdf";
-    MakeCairoPDF(square, 1, 256, 256);
-    for (int32_t code : {kImageFormatAppleIcon, kImageFormatWindowsIcon}) {
-        ImageConversion conversion = Conversion(square, m_Out, code, 72);
-        ASSERT_TRUE(ConvertPDFToImages(&conversion)) << code;
+TEST_F(PDFToImagesTest, IconsHoldTheWholePageAtTheirLargestSizeWithTransparentMargins) {
+    struct Case {
+        int32_t code;
+        const char *extension;
+        const char *type; // the Apple icon's element type
+        int32_t side;
+        double width, height; // the page in points
+        int32_t mode;
+    };
+    for (const Case &c : {Case{kImageFormatAppleIcon, "icns", "ic10", 1024, 612, 792, 1},
+                          Case{kImageFormatAppleIcon, "icns", "ic10", 1024, 842, 595, 1},
+                          Case{kImageFormatAppleIcon, "icns", "ic10", 1024, 100, 40, 3},
+                          Case{kImageFormatAppleIcon, "icns", "ic10", 1024, 256, 256, 1},
+                          Case{kImageFormatWindowsIcon, "ico", "", 256, 612, 792, 1},
+                          Case{kImageFormatWindowsIcon, "ico", "", 256, 842, 595, 2},
+                          Case{kImageFormatWindowsIcon, "ico", "", 256, 100, 40, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.extension << " of a " << c.width << " x " << c.height
+                                        << " page, colour mode " << c.mode);
+        const fs::path pdf = m_Folder / "page.pdf";
+        MakeCairoPDF(pdf, 1, c.width, c.height);
+        ASSERT_TRUE(ConvertIntoEmptyOutput(Conversion(pdf, m_Out, c.code, 150, c.mode)));
+        const fs::path file = m_Out / (std::string("page.") + c.extension);
+        ASSERT_EQ(FileNames(m_Out), std::vector<std::string>{file.filename().string()});
+        const IconImage icon = ReadIconImage(file, m_Folder.Path());
+        EXPECT_EQ(icon.container, c.extension);
+        EXPECT_EQ(icon.type, c.type);
+        ASSERT_EQ(icon.width, c.side);
+        ASSERT_EQ(icon.height, c.side);
+        ASSERT_EQ(icon.pixelWidth, c.side);
+        ASSERT_EQ(icon.rgba.size(), size_t(c.side) * size_t(c.side) * 4);
+
+        // Where the page lies on the icon, and a point of the page in points.
+        const double s = std::min(c.side / c.width, c.side / c.height);
+        const int32_t pageWidth = int32_t(std::lround(s * c.width));
+        const int32_t pageHeight = int32_t(std::lround(s * c.height));
+        const int32_t left = (c.side - pageWidth) / 2;
+        const int32_t top = (c.side - pageHeight) / 2;
+        const auto at = [&](double x, double y) {
+            return icon.At(left + int32_t(s * x), top + int32_t(s * y));
+        };
+        // The page's white, its red square and its blue bar, opaque.
+        EXPECT_EQ(at(c.width * 0.95, c.height * 0.05), (std::vector<int>{255, 255, 255, 255}));
+        const std::vector<int> red = at(c.width * 0.25, c.height * 0.1 + c.width * 0.15);
+        const std::vector<int> blue = at(c.width * 0.5, c.height * 0.85);
+        if (c.mode == 3) {
+            // Gray pages become gray icons: both marks dark gray.
+            for (const std::vector<int> &mark : {red, blue})
+                EXPECT_TRUE(mark[0] < 160 && mark[0] == mark[1] && mark[1] == mark[2] && mark[3] == 255)
+                    << testing::PrintToString(mark);
+        } else {
+            EXPECT_TRUE(red[0] > 200 && red[1] < 60 && red[2] < 60 && red[3] == 255)
+                << testing::PrintToString(red);
+            EXPECT_TRUE(blue[2] > 200 && blue[0] < 60 && blue[3] == 255) << testing::PrintToString(blue);
+        }
+        // Transparent margins on the two sides the page leaves free, none for a square page.
+        for (int32_t y = 0; y < c.side; y += 7)
+            for (int32_t x = 0; x < c.side; x += 7) {
+                const bool inside = x >= left && x < left + pageWidth && y >= top && y < top + pageHeight;
+                ASSERT_EQ(icon.At(x, y)[3], inside ? 255 : 0) << x << ", " << y;
+            }
     }
-    // ImageMagick names an icon by the PNG it holds.
-    EXPECT_EQ(Identify(m_Out / "square.ico", "ico:"), "PNG 256 256 sRGB\n");
-    EXPECT_EQ(RunCommand("head -c 4 " + Quoted(m_Out / "square.ico") + " | od -An -tx1"), " 00 00 01 00\n");
-    // The icon's element is a PNG, which libpng-backed ImageMagick reads after the 16-byte header.
-    std::ifstream icns(m_Out / "square.icns", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(icns)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 24u);
-    EXPECT_EQ(bytes.substr(0, 4), "icns");
-    EXPECT_EQ(bytes.substr(8, 4), "ic08");
-    std::ofstream(m_Folder / "element.png", std::ios::binary) << bytes.substr(16);
-    EXPECT_EQ(Identify(m_Folder / "element.png"), "PNG 256 256 sRGB\n");
+}
+
+TEST_F(PDFToImagesTest, PDFFormatCopiesEachPageWithItsTextIntoAFileOfItsOwn) {
+    const fs::path three = m_Folder / "three.pdf";
+    MakeCairoPDF(three, 3, 595, 842);
+    ImageConversion conversion = Conversion(three, m_Out, kImageFormatPDF, 72);
+    conversion.options.pageRangeType = 2;
+    conversion.options.firstPage = 2;
+    conversion.options.lastPage = 3;
+    ASSERT_TRUE(ConvertPDFToImages(&conversion));
+    ASSERT_EQ(FileNames(m_Out), (std::vector<std::string>{"three-2.pdf", "three-3.pdf"}));
+    for (int page : {2, 3}) {
+        const fs::path file = m_Out / ("three-" + std::to_string(page) + ".pdf");
+        EXPECT_EQ(RunCommandWithStatus("qpdf --check " + Quoted(file) + " >/dev/null 2>&1").exitCode, 0);
+        EXPECT_EQ(RunCommand("qpdf --show-npages " + Quoted(file)), "1\n");
+        EXPECT_NE(RunCommand("pdfinfo " + Quoted(file)).find(" 595 x 842 pts"), std::string::npos);
+        const std::string text = RunCommand("pdftotext " + Quoted(file) + " - 2>/dev/null");
+        EXPECT_NE(text.find("Page " + std::to_string(page)), std::string::npos) << text;
+        EXPECT_EQ(text.find("Page " + std::to_string(5 - page)), std::string::npos) << text;
+    }
 }
 
 TEST_F(PDFToImagesTest, LosslessPixelsMatchAPopplerRender) {
@@ -390,7 +453,7 @@ TEST_F(PDFToImagesTest, OutputsTakeTheirNamesOnlyOnceWhole) {
 }
 
 TEST_F(PDFToImagesTest, OverwriteReplacesTheOldFileOnlyWhenTheNewOneIsWritten) {
-    // An Apple icon of a Letter page cannot be written; a PNG or a multi-page TIFF can, unless cancelled.
+    // A PICT file cannot be written; a PNG or a multi-page TIFF can, unless cancelled.
     struct Case {
         int32_t code;
         const char *name;
@@ -400,8 +463,8 @@ TEST_F(PDFToImagesTest, OverwriteReplacesTheOldFileOnlyWhenTheNewOneIsWritten) {
     };
     const fs::path two = m_Folder / "two.pdf";
     MakeCairoPDF(two, 2);
-    for (const Case &c : {Case{kImageFormatAppleIcon, "doc.icns", "old", false, false},
-                          Case{kImageFormatAppleIcon, "doc.icns", "", false, false},
+    for (const Case &c : {Case{kImageFormatPICT, "doc.pict", "old", false, false},
+                          Case{kImageFormatPICT, "doc.pict", "", false, false},
                           Case{kImageFormatPNG, "doc.png", "old", false, true},
                           Case{kImageFormatPNG, "doc.png", "", false, true},
                           Case{kImageFormatMultiPageTIFF, "two.tiff", "old", false, true},
