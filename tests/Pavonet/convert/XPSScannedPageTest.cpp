@@ -131,3 +131,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, ScannedPage, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ScanCase> &info) { return info.param.label; });
 
 } // namespace
+
+// An image beyond what the decoders take at all (more than 2^30 pixels) is left out, and the conversion
+// says so: a warning names the part once, and the settings list it.
+TEST(ScannedPageBeyondTheBudget, IsNamedInAWarningAndInTheSettings) {
+    const Bytes huge = PNGFile({PNGChunk("IHDR", PNGHeaderData(1u << 16, 1u << 15, 1, 0)),
+                                PNGChunk("IDAT", ZlibCompress(Bytes(4096, 0))), PNGChunk("IEND", {})});
+    ScratchFolder folder;
+    ScanFixture::WritePackage(folder.File("in.xps"), "/Resources/huge.png", huge);
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(settings.imagesLeftOut, std::vector<std::string>{"/Resources/huge.png"});
+    EXPECT_EQ(printed,
+              "warning: image '/Resources/huge.png' left out: it has more pixels than can be decoded\n");
+}
