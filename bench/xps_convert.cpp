@@ -4,7 +4,7 @@
 // PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
 // application and, where our PDF writer knows cairo, CAIRO_DEBUG_PDF (cairo leaves its streams for that
 // writer to compress) and, as cairo's only user, permits the reset of cairo's font caches after the
-// conversion.
+// conversion. A conversion that left images out (the engine names each in a warning) ends "incomplete".
 //
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
@@ -79,7 +79,10 @@ int main(int argc, char **argv) {
     return RunAndPrintCountedResult("pages", [&] {
         const bool converted = ConvertXPSFile(&settings, nullptr);
         const bool cancelled = converted && g_Progress.cancelRequested.load() != 0;
-        const char *result = !converted ? "failed" : cancelled ? "cancelled" : "ok";
+        const char *result = !converted                        ? "failed"
+                             : cancelled                       ? "cancelled"
+                             : !settings.imagesLeftOut.empty() ? "incomplete"
+                                                               : "ok";
         int64_t pages = converted && settings.startPage <= settings.endPage
                             ? settings.endPage - settings.startPage + 1
                             : 0;

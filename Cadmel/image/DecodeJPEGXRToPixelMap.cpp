@@ -8,6 +8,7 @@
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -69,7 +70,7 @@ std::string Decimal(int64_t value) {
 
 // Starts the decoder program with the file on its standard input and its standard output on `output`;
 // the child starts with default signal handling, no blocked signal and an empty environment.
-pid_t StartDecoder(const std::string &program, int input, int output, int64_t length) {
+pid_t StartDecoder(const std::string &program, int input, int output, int64_t length, int64_t maxPixels) {
     SpawnSetup setup;
     sigset_t none, all;
     sigemptyset(&none);
@@ -84,7 +85,8 @@ pid_t StartDecoder(const std::string &program, int input, int output, int64_t le
     std::string path = program;
     std::string cpu = Decimal(kDecoderCPUSeconds);
     std::string memory = Decimal(kDecoderBaseMemory + 2 * kPixelBudgetMaxBytes + 2 * length);
-    char *arguments[] = {path.data(), cpu.data(), memory.data(), nullptr};
+    std::string pixels = Decimal(std::max<int64_t>(maxPixels, 1));
+    char *arguments[] = {path.data(), cpu.data(), memory.data(), pixels.data(), nullptr};
     char *environment[] = {nullptr};
     pid_t child = -1;
     if (posix_spawn(&child, path.c_str(), &setup.actions, &setup.attributes, arguments, environment) != 0)
@@ -97,7 +99,7 @@ pid_t StartDecoder(const std::string &program, int input, int output, int64_t le
 // jxrlib crashes, prints and stops the process on damaged code streams, so a program of our own decodes
 // in a process of its own, under CPU and memory limits, and hands the map back through a pipe; whatever
 // becomes of it, this process only reads a map of checked size or nothing.
-XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
+XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     if (!bytes || length < 8 || !JPEGXRContainerIsSafe(bytes, static_cast<uint64_t>(length)))
         return nullptr;
     const std::string program = JPEGXRDecoderProgramPath();
@@ -113,7 +115,7 @@ XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length) {
         return nullptr;
     Descriptor reading{ends[0]};
     Descriptor writing{ends[1]};
-    const pid_t child = StartDecoder(program, input.fd, writing.fd, length);
+    const pid_t child = StartDecoder(program, input.fd, writing.fd, length, maxPixels);
     writing.Close();
     input.Close();
     if (child < 0)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class XPixelMap;
 
@@ -10,5 +11,7 @@ class XPixelMap;
 // runs in the decoder program (JPEGXRDecoderProgramPath). Gives null when the container is malformed, the
 // pixel format is not one the loader converts, the codec delivers no pixels or the program cannot be
 // started or ends without an answer (a codec that fails, crashes or passes its limits included); throws
-// kAllocationFailed for an image beyond the pixel budget.
-XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length);
+// kAllocationFailed for an image beyond the pixel budget. An image of more than `maxPixels` pixels comes
+// back reduced by the smallest whole factor that brings it within them, with its resolution scaled alike.
+XPixelMap *DecodeJPEGXRToPixelMap(const uint8_t *bytes, int64_t length,
+                                  int64_t maxPixels = std::numeric_limits<int64_t>::max());

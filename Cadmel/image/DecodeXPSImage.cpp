@@ -1,6 +1,5 @@
 #include "image/DecodeXPSImage.h"
 
-#include "ByteOrder.h"
 #include "XException.h"
 #include "image/DecodeJPEGToPixelMap.h"
 #include "image/DecodeJPEGXRToPixelMap.h"
@@ -16,29 +15,15 @@ namespace {
 
 constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-// The pixel count a PNG file's header declares, or 0 when it has no header the decoder would accept.
-int64_t PNGHeaderPixels(const uint8_t *bytes, int64_t length) {
-    if (length < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
-        return 0;
-    return int64_t{ReadBigEndian32(bytes + 16)} * ReadBigEndian32(bytes + 20);
-}
-
 XPixelMap *DecodePixels(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     if (!bytes || length < 8)
         XThrow(kImageTooShort);
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
         return DecodeJPEGToPixelMap(bytes, length, maxPixels);
-    if (std::memcmp(bytes, kPNGSignature, 8) == 0) {
-        if (PNGHeaderPixels(bytes, length) > maxPixels)
-            XThrow(kPNGMapFailed);
-        return XPNGDecoder().DecodeToPixelMap(bytes, length);
-    }
-    if (bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 0xBC) {
-        XPixelMapPtr map(DecodeJPEGXRToPixelMap(bytes, length));
-        if (map && int64_t{map->m_Width} * map->m_Height > maxPixels)
-            XThrow(kAllocationFailed);
-        return map.release();
-    }
+    if (std::memcmp(bytes, kPNGSignature, 8) == 0)
+        return XPNGDecoder().DecodeToPixelMap(bytes, length, maxPixels);
+    if (bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 0xBC)
+        return DecodeJPEGXRToPixelMap(bytes, length, maxPixels);
     if ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'))
         return DecodeTIFFToPixelMap(bytes, length, maxPixels);
     XThrow(kImageUnknownFormat);

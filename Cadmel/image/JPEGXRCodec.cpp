@@ -5,6 +5,7 @@
 #include "image/JPEGXRContainer.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "pixmap/XPixelRowReducer.h"
 
 #include <cmath>
 #include <cstring>
@@ -199,7 +200,7 @@ double UsableResolution(Float value) {
 
 } // namespace
 
-XPixelMap *DecodeJPEGXRWithCodec(const uint8_t *bytes, int64_t length) {
+XPixelMap *DecodeJPEGXRWithCodec(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     if (!bytes || length < 8 || !JPEGXRContainerIsSafe(bytes, static_cast<uint64_t>(length)))
         return nullptr;
     WMPStream *rawStream = nullptr;
@@ -231,9 +232,7 @@ XPixelMap *DecodeJPEGXRWithCodec(const uint8_t *bytes, int64_t length) {
         height <= 0)
         return nullptr;
 
-    const int mapChannels =
-        (layout.colorChannels == 3 || layout.colorChannels == 4 ? layout.colorChannels : 1) + 1;
-    XPixelBudgetCheck(width, height, mapChannels, kAllocationFailed);
+    XPixelBudgetCheck(width, height, 1, kAllocationFailed);
     // The codec works in macroblocks of 16 x 16 pixels; its buffer covers whole ones.
     const int64_t paddedWidth = (int64_t{width} + 15) / 16 * 16;
     const int64_t paddedHeight = (int64_t{height} + 15) / 16 * 16;
@@ -247,11 +246,15 @@ XPixelMap *DecodeJPEGXRWithCodec(const uint8_t *bytes, int64_t length) {
     if (Failed(decoder->Copy(decoder.get(), &rect, pixels.get(), static_cast<U32>(stride))))
         return nullptr;
 
-    XPixelMapPtr map(new XPixelMap(SpaceFor(layout.colorChannels), width, height, nullptr));
-    map->m_XResolution = UsableResolution(xResolution);
-    map->m_YResolution = UsableResolution(yResolution);
-    FillMap(pixels.get(), stride, layout, *map);
-    if (layout.alpha && !layout.premultiplied)
-        map->Premultiply();
-    return map.release();
+    XColorSpace *space = SpaceFor(layout.colorChannels);
+    XPixelRowReducer reducer(space, width, height, XPixelRowReducer::FactorFor(width, height, maxPixels),
+                             kAllocationFailed);
+    XPixelMapPtr row(new XPixelMap(space, width, 1, nullptr));
+    for (int64_t y = 0; y < height; ++y) {
+        FillMap(pixels.get() + y * stride, stride, layout, *row);
+        if (layout.alpha && !layout.premultiplied)
+            row->Premultiply();
+        reducer.AddRow(row->m_Samples);
+    }
+    return reducer.Finish(UsableResolution(xResolution), UsableResolution(yResolution));
 }

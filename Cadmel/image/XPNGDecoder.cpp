@@ -6,6 +6,7 @@
 #include "filter/PNGRowFilter.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "pixmap/XPixelRowReducer.h"
 
 #include <zlib.h>
 
@@ -44,9 +45,22 @@ struct XPNGDecoder::Inflater {
     }
 };
 
+// Where unfiltered rows go: unpacked into one row of the output's layout, then reduced. For files that
+// are not interlaced, also the previous and the current unfiltered row.
+struct XPNGDecoder::RowSink {
+    std::unique_ptr<XPixelRowReducer> reducer;
+    XPixelMapPtr row;
+    std::unique_ptr<uint8_t[]> previous;
+    std::unique_ptr<uint8_t[]> current;
+    int64_t fill = 0; // bytes of the inflated row so far
+    int64_t rowsDone = 0;
+};
+
 XPNGDecoder::XPNGDecoder() {
     std::memset(m_Palette, 0xFF, sizeof m_Palette);
 }
+
+XPNGDecoder::~XPNGDecoder() = default;
 
 int64_t XPNGDecoder::BytesPerRow(int64_t width) const {
     return (int64_t{m_SamplesPerPixel} * width * m_BitDepth + 7) / 8;
@@ -152,6 +166,10 @@ void XPNGDecoder::Inflate(Inflater &inflater, const uint8_t *data, int64_t lengt
     z_stream &z = inflater.stream;
     z.next_in = const_cast<Bytef *>(data);
     z.avail_in = static_cast<uInt>(length);
+    if (m_InterlaceMethod == 0) {
+        InflateRows(inflater);
+        return;
+    }
     z.next_out = m_Data.get() + z.total_out;
     z.avail_out = static_cast<uInt>(m_InflatedSize - static_cast<int64_t>(z.total_out));
     const int result = inflate(&z, Z_SYNC_FLUSH);
@@ -159,6 +177,45 @@ void XPNGDecoder::Inflate(Inflater &inflater, const uint8_t *data, int64_t lengt
         XThrow(kPNGInflateFailed);
     if (z.avail_in != 0)
         XThrow(z.avail_out == 0 ? kPNGTooMuchData : kPNGDataAfterStream);
+}
+
+void XPNGDecoder::InflateRows(Inflater &inflater) {
+    z_stream &z = inflater.stream;
+    RowSink &rows = *m_Rows;
+    for (;;) {
+        const bool full = rows.rowsDone == m_Height;
+        z.next_out = m_Data.get() + rows.fill;
+        z.avail_out = full ? 0 : static_cast<uInt>(m_InflatedSize - rows.fill);
+        const int result = inflate(&z, Z_SYNC_FLUSH);
+        // Z_BUF_ERROR only says that no progress was possible.
+        if (result != Z_BUF_ERROR && static_cast<unsigned>(result) >= 2)
+            XThrow(kPNGInflateFailed);
+        if (!full) {
+            rows.fill = m_InflatedSize - z.avail_out;
+            if (rows.fill == m_InflatedSize) {
+                FinishInflatedRow();
+                continue;
+            }
+        }
+        if (z.avail_in == 0)
+            return;
+        XThrow(full ? kPNGTooMuchData : kPNGDataAfterStream);
+    }
+}
+
+void XPNGDecoder::FinishInflatedRow() {
+    RowSink &rows = *m_Rows;
+    const int64_t bitsPerPixel = int64_t{m_SamplesPerPixel} * m_BitDepth;
+    const int64_t bpp = std::max<int64_t>(1, (bitsPerPixel + 7) / 8);
+    const int filter = m_Data[0];
+    UnfilterPNGRow(filter > 4 ? 0 : filter, m_Data.get() + 1,
+                   rows.rowsDone > 0 ? rows.previous.get() : nullptr, rows.current.get(), m_InflatedSize - 1,
+                   bpp);
+    EmitRow(rows.current.get());
+    std::swap(rows.previous, rows.current);
+    std::memset(m_Data.get(), 0, static_cast<size_t>(m_InflatedSize));
+    rows.fill = 0;
+    ++rows.rowsDone;
 }
 
 void XPNGDecoder::Unfilter(uint8_t *data, int64_t width, int64_t rows, int samplesPerPixel, int bitDepth) {
@@ -231,7 +288,7 @@ void XPNGDecoder::Deinterlace() {
     m_Data = std::move(image);
 }
 
-void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
+void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
     if (!bytes || length < 20 || std::memcmp(bytes, kSignature, 8) != 0)
         XThrow(kPNGNotPNG);
     const int64_t headerLength = ReadBigEndian32(bytes + 8);
@@ -241,21 +298,22 @@ void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
         XThrow(kPNGHeaderNotFirst);
     ReadHeader(bytes + 16, headerLength);
 
-    // The map and the inflated rows (at most one filter byte per pixel more) must fit the pixel budget.
-    const int mapChannels = m_SamplesPerPixel >= 3 ? 4 : 2;
+    // The image must fit the pixel budget, and so must the inflated rows of an interlaced file (at most
+    // one filter byte per pixel more), which are held whole.
     const int rawPixelBytes = (m_SamplesPerPixel * m_BitDepth + 7) / 8;
-    XPixelBudgetCheck(m_Width, m_Height, mapChannels, kPNGMapFailed);
-    XPixelBudgetCheck(m_Width, m_Height, rawPixelBytes + 1, kPNGMapFailed);
+    XPixelBudgetCheck(m_Width, m_Height, 1, kPNGMapFailed);
     if (m_InterlaceMethod == 1) {
+        XPixelBudgetCheck(m_Width, m_Height, rawPixelBytes + 1, kPNGMapFailed);
         Pass passes[7];
         ComputePasses(passes);
         m_InflatedSize = 0;
         for (const Pass &pass : passes)
             m_InflatedSize += pass.height * (BytesPerRow(pass.width) + 1);
     } else {
-        m_InflatedSize = (BytesPerRow(m_Width) + 1) * m_Height;
+        m_InflatedSize = BytesPerRow(m_Width) + 1;
     }
     m_Data = AllocateZeroed(m_InflatedSize);
+    StartRows(maxPixels);
 
     Inflater inflater;
     if (inflateInit(&inflater.stream) != Z_OK)
@@ -287,74 +345,91 @@ void XPNGDecoder::ReadChunks(const uint8_t *bytes, int64_t length) {
     if (inflateEnd(&inflater.stream) != Z_OK)
         XThrow(kPNGInflateEndFailed);
 
-    if (m_InterlaceMethod == 1)
+    if (m_InterlaceMethod == 1) {
         Deinterlace();
-    else
-        Unfilter(m_Data.get(), m_Width, m_Height, m_SamplesPerPixel, m_BitDepth);
-}
-
-XPixelMap *XPNGDecoder::ExpandPalette(const XPixelMap &indices) const {
-    XPixelMapPtr map(new XPixelMap(GetDeviceBGR(), indices.m_Width, indices.m_Height, nullptr));
-    map->m_XResolution = indices.m_XResolution;
-    map->m_YResolution = indices.m_YResolution;
-    const int64_t pixels = int64_t{indices.m_Width} * indices.m_Height;
-    const uint8_t *from = indices.m_Samples;
-    uint8_t *to = map->m_Samples;
-    for (int64_t i = 0; i < pixels; ++i, from += indices.m_Channels, to += 4)
-        std::memcpy(to, m_Palette[*from], 4);
-    return map.release();
-}
-
-void XPNGDecoder::ApplyTransparency(XPixelMap &map) const {
-    const int64_t rowBytes = BytesPerRow(m_Width);
-    const int depth = m_BitDepth;
-    const int mask = (1 << std::min(depth, 8)) - 1;
-    uint8_t *pixel = map.m_Samples;
-    for (int64_t y = 0; y < m_Height; ++y) {
-        const uint8_t *row = m_Data.get() + y * rowBytes;
-        int64_t k = 0;
-        for (int64_t x = 0; x < m_Width; ++x, pixel += map.m_Channels) {
-            bool transparent = true;
-            for (int c = 0; c < m_SamplesPerPixel; ++c, ++k) {
-                int value = 0;
-                if (depth == 16) {
-                    value = ReadBigEndian16(row + 2 * k);
-                } else if (depth == 8) {
-                    value = row[k];
-                } else {
-                    const int64_t bit = k * depth;
-                    value = (row[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
-                }
-                transparent = transparent && value == m_TransparentValues[c];
-            }
-            if (transparent)
-                pixel[map.m_Channels - 1] = 0;
-        }
+        const int64_t rowBytes = BytesPerRow(m_Width);
+        for (int64_t y = 0; y < m_Height; ++y)
+            EmitRow(m_Data.get() + y * rowBytes);
+    } else {
+        // Rows the image data never reached decode as zero.
+        while (m_Rows->rowsDone < m_Height)
+            FinishInflatedRow();
     }
+    m_Data.reset();
 }
 
-XPixelMap *XPNGDecoder::DecodeToPixelMap(const uint8_t *bytes, int64_t length) {
-    ReadChunks(bytes, length);
-    XPixelMapPtr map;
+void XPNGDecoder::StartRows(int64_t maxPixels) {
+    m_Rows = std::make_unique<RowSink>();
     try {
-        XColorSpace *space = m_SamplesPerPixel >= 3 ? GetDeviceRGB() : GetDeviceGray();
-        map.reset(new XPixelMap(space, m_Width, m_Height, nullptr));
-        map->m_XResolution = m_XResolution;
-        map->m_YResolution = m_YResolution;
-        map->UnpackSamples(m_Data.get(), m_SamplesPerPixel, m_BitDepth, BytesPerRow(m_Width),
-                           m_Indexed ? 1 : 0);
-        if (m_Indexed)
-            map.reset(ExpandPalette(*map));
+        XColorSpace *space = m_Indexed                ? GetDeviceBGR()
+                             : m_SamplesPerPixel >= 3 ? GetDeviceRGB()
+                                                      : GetDeviceGray();
+        const int32_t factor = XPixelRowReducer::FactorFor(m_Width, m_Height, maxPixels);
+        m_Rows->reducer = std::make_unique<XPixelRowReducer>(space, m_Width, m_Height, factor, kPNGMapFailed);
+        m_Rows->row.reset(new XPixelMap(space, m_Width, 1, nullptr));
     } catch (const XException &) {
-        m_Data.reset();
         XThrow(kPNGMapFailed);
     }
-    if (m_TransparencyPresent && !m_Indexed)
-        ApplyTransparency(*map);
+    if (m_InterlaceMethod == 0) {
+        m_Rows->previous = AllocateZeroed(m_InflatedSize);
+        m_Rows->current = AllocateZeroed(m_InflatedSize);
+    }
+}
+
+void XPNGDecoder::EmitRow(const uint8_t *packed) {
+    XPixelMap &row = *m_Rows->row;
+    if (m_Indexed) {
+        ExpandPalette(packed, row);
+    } else {
+        row.UnpackSamples(packed, m_SamplesPerPixel, m_BitDepth, BytesPerRow(m_Width), 0);
+        if (m_TransparencyPresent)
+            ApplyTransparency(packed, row);
+    }
     if (m_TransparencyPresent || m_SamplesPerPixel == 2 || m_SamplesPerPixel == 4)
-        map->Premultiply();
-    m_Data.reset();
-    return map.release();
+        row.Premultiply();
+    m_Rows->reducer->AddRow(row.m_Samples);
+}
+
+void XPNGDecoder::ExpandPalette(const uint8_t *packed, XPixelMap &row) const {
+    const int depth = m_BitDepth;
+    const int mask = (1 << depth) - 1;
+    uint8_t *to = row.m_Samples;
+    for (int64_t x = 0; x < m_Width; ++x, to += 4) {
+        const int64_t bit = x * depth;
+        const int index = depth == 8 ? packed[x] : (packed[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
+        std::memcpy(to, m_Palette[index], 4);
+    }
+}
+
+void XPNGDecoder::ApplyTransparency(const uint8_t *packed, XPixelMap &row) const {
+    const int depth = m_BitDepth;
+    const int mask = (1 << std::min(depth, 8)) - 1;
+    uint8_t *pixel = row.m_Samples;
+    int64_t k = 0;
+    for (int64_t x = 0; x < m_Width; ++x, pixel += row.m_Channels) {
+        bool transparent = true;
+        for (int c = 0; c < m_SamplesPerPixel; ++c, ++k) {
+            int value = 0;
+            if (depth == 16) {
+                value = ReadBigEndian16(packed + 2 * k);
+            } else if (depth == 8) {
+                value = packed[k];
+            } else {
+                const int64_t bit = k * depth;
+                value = (packed[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
+            }
+            transparent = transparent && value == m_TransparentValues[c];
+        }
+        if (transparent)
+            pixel[row.m_Channels - 1] = 0;
+    }
+}
+
+XPixelMap *XPNGDecoder::DecodeToPixelMap(const uint8_t *bytes, int64_t length, int64_t maxPixels) {
+    ReadChunks(bytes, length, maxPixels);
+    XPixelMap *map = m_Rows->reducer->Finish(m_XResolution, m_YResolution);
+    m_Rows.reset();
+    return map;
 }
 
 const char *PNGErrorText(int code) {

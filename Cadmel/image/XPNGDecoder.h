@@ -1,8 +1,10 @@
 // The system's own PNG decoder: reads one file from memory, inflates its image data with zlib, reverses
-// the row filters and Adam7 interlacing, and delivers a premultiplied pixel map.
+// the row filters and Adam7 interlacing, and delivers a premultiplied pixel map, reduced while it is
+// decoded when the image has more pixels than asked for.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class XPixelMap;
@@ -51,7 +53,8 @@ inline constexpr int kPNGInflateInitFailed = -178;
 inline constexpr int kPNGChunkPastEnd = -179;
 // Thrown for a zlib stream that cannot be ended.
 inline constexpr int kPNGInflateEndFailed = -180;
-// Thrown for an image beyond the pixel budget and for a map that cannot be made.
+// Thrown for an image beyond the pixel budget (more than 2^30 pixels, or a side beyond 2^20) and for a map
+// that cannot be made.
 inline constexpr int kPNGMapFailed = -181;
 
 // A short text telling what a code above means ("IHDR: bad width"); "damaged PNG data" for other codes.
@@ -60,11 +63,15 @@ const char *PNGErrorText(int code);
 class XPNGDecoder {
 public:
     XPNGDecoder();
+    ~XPNGDecoder();
 
     // Decodes `length` bytes of a PNG file into a new map (one reference for the caller). Gray files
-    // give DeviceGray, colour files DeviceRGB and palette files DeviceBGR maps in palette byte order.
-    // Every failure throws one of the codes above.
-    XPixelMap *DecodeToPixelMap(const uint8_t *bytes, int64_t length);
+    // give DeviceGray, colour files DeviceRGB and palette files DeviceBGR maps in palette byte order. An
+    // image of more than `maxPixels` pixels is reduced by the smallest whole factor that brings it within
+    // them, averaging blocks, with its resolution scaled alike; rows of a file that is not interlaced are
+    // reduced as they are inflated. Every failure throws one of the codes above.
+    XPixelMap *DecodeToPixelMap(const uint8_t *bytes, int64_t length,
+                                int64_t maxPixels = std::numeric_limits<int64_t>::max());
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
@@ -73,8 +80,9 @@ public:
     uint32_t m_InterlaceMethod = 0;
     uint32_t m_Indexed = 0;
     int64_t m_InflatedSize = 0;
-    std::unique_ptr<uint8_t[]> m_Data; // inflated image data, then the unfiltered rows
-    uint8_t m_Palette[256][4];         // R, G, B, alpha
+    // Interlaced files: the inflated image data, then the unfiltered rows; others: one inflated row.
+    std::unique_ptr<uint8_t[]> m_Data;
+    uint8_t m_Palette[256][4]; // R, G, B, alpha
     uint32_t m_TransparencyPresent = 0;
     int32_t m_TransparentValues[3] = {};
     double m_XResolution = 96;
@@ -82,13 +90,21 @@ public:
 
 private:
     struct Inflater;
+    struct RowSink;
 
-    void ReadChunks(const uint8_t *bytes, int64_t length);
+    void ReadChunks(const uint8_t *bytes, int64_t length, int64_t maxPixels);
+    void StartRows(int64_t maxPixels);
     void ReadHeader(const uint8_t *data, int64_t length);
     void ReadPalette(const uint8_t *data, int64_t length);
     void ReadTransparency(const uint8_t *data, int64_t length);
     void ReadResolution(const uint8_t *data, int64_t length);
     void Inflate(Inflater &inflater, const uint8_t *data, int64_t length);
+    // Inflates into one row at a time, unfiltering and handing on each row once full.
+    void InflateRows(Inflater &inflater);
+    // Unfilters the inflated row (zeroed after), hands it on and counts it.
+    void FinishInflatedRow();
+    // Unpacks one unfiltered row into the output's layout and hands it to the reducer.
+    void EmitRow(const uint8_t *packed);
     // Reverses the row filters of `rows` rows in place, squeezing out the filter bytes.
     static void Unfilter(uint8_t *data, int64_t width, int64_t rows, int samplesPerPixel, int bitDepth);
     struct Pass {
@@ -97,8 +113,10 @@ private:
     // The seven Adam7 passes of the image; empty passes have a width and height of 0.
     void ComputePasses(Pass passes[7]) const;
     void Deinterlace();
-    XPixelMap *ExpandPalette(const XPixelMap &indices) const;
-    void ApplyTransparency(XPixelMap &map) const;
+    void ExpandPalette(const uint8_t *packed, XPixelMap &row) const;
+    void ApplyTransparency(const uint8_t *packed, XPixelMap &row) const;
 
     int64_t BytesPerRow(int64_t width) const;
+
+    std::unique_ptr<RowSink> m_Rows;
 };

@@ -1,5 +1,6 @@
 // The JPEG XR decoder program: decodes the file on standard input with jxrlib and writes the answer
-// (JPEGXRDecoderProtocol) to standard output. Usage: folivo-jpegxr-decoder CPU-SECONDS MEMORY-BYTES.
+// (JPEGXRDecoderProtocol) to standard output, reduced to at most MAX-PIXELS pixels when given. Usage:
+// folivo-jpegxr-decoder CPU-SECONDS MEMORY-BYTES [MAX-PIXELS].
 // The limits are set before anything is read; whatever the codec prints goes nowhere.
 #include "DescriptorTransfer.h"
 #include "XException.h"
@@ -7,8 +8,10 @@
 #include "image/JPEGXRDecoderProtocol.h"
 #include "pixmap/XPixelMap.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -43,8 +46,10 @@ bool SetLimit(int resource, rlim_t value) {
 int main(int argc, char **argv) {
     rlim_t cpuSeconds = 0;
     rlim_t memoryBytes = 0;
-    if (argc != 3 || !ParseLimit(argv[1], cpuSeconds) || !ParseLimit(argv[2], memoryBytes) ||
-        !SetLimit(RLIMIT_CPU, cpuSeconds) || !SetLimit(RLIMIT_AS, memoryBytes) || !SetLimit(RLIMIT_CORE, 0))
+    rlim_t maxPixels = std::numeric_limits<int64_t>::max();
+    if (argc < 3 || argc > 4 || !ParseLimit(argv[1], cpuSeconds) || !ParseLimit(argv[2], memoryBytes) ||
+        (argc == 4 && !ParseLimit(argv[3], maxPixels)) || !SetLimit(RLIMIT_CPU, cpuSeconds) ||
+        !SetLimit(RLIMIT_AS, memoryBytes) || !SetLimit(RLIMIT_CORE, 0))
         return 2;
 
     const int answer = dup(STDOUT_FILENO);
@@ -62,7 +67,9 @@ int main(int argc, char **argv) {
     int32_t code = 0;
     XPixelMapPtr map;
     try {
-        map.reset(DecodeJPEGXRWithCodec(bytes.get(), input.st_size));
+        map.reset(DecodeJPEGXRWithCodec(
+            bytes.get(), input.st_size,
+            static_cast<int64_t>(std::min<rlim_t>(maxPixels, std::numeric_limits<int64_t>::max()))));
     } catch (const XException &error) {
         code = error.code;
     }

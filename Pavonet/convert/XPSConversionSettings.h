@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 // conversionType values.
 enum XPSConversionType : int32_t {
@@ -43,4 +45,7 @@ struct XPStoPDFConversionSettings {
     // The output file, or the output folder of extracted images.
     std::filesystem::path destinationURL;
     bool useCoreGraphicsPDF = false;
+    // Filled by the conversion: the image parts it left out, each once, because they had more pixels
+    // than it decodes (a warning on standard output names each).
+    std::vector<std::string> imagesLeftOut;
 };

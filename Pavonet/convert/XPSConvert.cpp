@@ -43,6 +43,7 @@ int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
 bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutlineExportEntry> *outline) {
     if (!settings)
         return false;
+    settings->imagesLeftOut.clear();
     XPSDocument document;
     if (!OpenXPSDocument(document, settings->sourceURL))
         return false;
@@ -57,9 +58,11 @@ bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutline
     SetXPSImageCompression(document, settings->pdfImageCompression, settings->quality);
     SetXPSResolution(document, settings->resolution);
     document.settings = settings;
+    bool converted = false;
     try {
-        return RunDriver(document, *settings, outline) == 0;
+        converted = RunDriver(document, *settings, outline) == 0;
     } catch (const XException &) {
-        return false;
     }
+    settings->imagesLeftOut = document.imagesLeftOut;
+    return converted;
 }

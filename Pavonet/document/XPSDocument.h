@@ -5,10 +5,10 @@
 
 #include "document/XPSDocumentReference.h"
 #include "document/XPSLinkTarget.h"
-#include "package/XPSPackage.h"
 #include "document/XPSPage.h"
 #include "font/XFontLocks.h"
 #include "font/XFontRegistryEntry.h"
+#include "package/XPSPackage.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,8 +54,9 @@ struct XPSDocument {
     XPSCoreProperties *coreProperties = nullptr; // null until the core properties are read
     std::unique_ptr<XFontRegistryEntry> fontCache;
     std::unique_ptr<XPSImageCache> imageCache; // made at the first image painted
-    double resolution = 96.0;  // output units per inch
-    double imageQuality = 1.0; // lossy quality handed to the drawing device
+    std::vector<std::string> imagesLeftOut;    // image parts refused for their size, each once
+    double resolution = 96.0;                  // output units per inch
+    double imageQuality = 1.0;                 // lossy quality handed to the drawing device
     int32_t imageCompression = 0;
     std::vector<uint8_t> linkedPages; // one byte per page once made; 1 where a page-number link points
     XPStoPDFConversionSettings *settings = nullptr;

@@ -3,6 +3,7 @@
 #include "XException.h"
 #include "document/XPSDocument.h"
 #include "image/DecodeXPSImage.h"
+#include "image/XPNGDecoder.h"
 #include "image/XXPSImage.h"
 #include "package/XPSPackage.h"
 #include "package/XPSPackageInternal.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -46,6 +48,19 @@ XXPSImage *DecodeImagePart(XPSRenderContext &context, const std::string &partNam
     XXPSImage *image = DecodeXPSImage(part->data.get(), part->length, maxPixels);
     image->m_Name = part->name;
     return image;
+}
+
+// Names an image refused for its size once per document, on standard output and in the document's list.
+void ReportImageLeftOut(XPSRenderContext &context, std::string_view baseUri, const XXMLElement &brush) {
+    const std::string partName = ImageBrushPartName(baseUri, brush);
+    XPSDocument *document = context.document;
+    if (document) {
+        if (std::find(document->imagesLeftOut.begin(), document->imagesLeftOut.end(), partName) !=
+            document->imagesLeftOut.end())
+            return;
+        document->imagesLeftOut.push_back(partName);
+    }
+    std::printf("warning: image '%s' left out: it has more pixels than can be decoded\n", partName.c_str());
 }
 
 } // namespace
@@ -84,7 +99,9 @@ void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, c
     std::unique_ptr<XXPSImage, ImageReleaser> image;
     try {
         image.reset(LoadImageBrushImage(context, baseUri, brush));
-    } catch (const XException &) {
+    } catch (const XException &e) {
+        if (e.code == kAllocationFailed || e.code == kPNGMapFailed)
+            ReportImageLeftOut(context, baseUri, brush);
         return;
     }
     XPSTileContent content;

@@ -180,7 +180,7 @@ TEST(XPSImageFuzz, MutatedFilesNeverCrash) {
 
 } // namespace
 
-TEST(XPSImage, ImagesBeyondThePixelLimitAreScaledOrRefused) {
+TEST(XPSImage, ImagesBeyondThePixelLimitAreDecodedSmaller) {
     // Every loader's file of 64 x 48 pixels at 96 dpi.
     const Bytes jpeg = WriteJPEGWithLibjpeg(JPEGSpec(JPEGKind::RGB, 64, 48, 1, 96, 96));
     const Bytes png = WritePNGWithLibpng({64, 48, 8, 2, 0, false});
@@ -201,11 +201,13 @@ TEST(XPSImage, ImagesBeyondThePixelLimitAreScaledOrRefused) {
         {"jpeg at 1/8", jpeg, 48, 0, 8, 6},
         {"jpeg refused", jpeg, 47, kAllocationFailed, 0, 0},
         {"png whole", png, 64 * 48, 0, 64, 48},
-        {"png refused", png, 64 * 48 - 1, kPNGMapFailed, 0, 0},
+        {"png halved", png, 64 * 48 - 1, 0, 32, 24},
+        {"png by 5", png, 13 * 10, 0, 13, 10},
         {"tiff whole", tiff, 64 * 48, 0, 64, 48},
-        {"tiff without pixels", tiff, 64 * 48 - 1, 0, 0, 0},
+        {"tiff halved", tiff, 64 * 48 - 1, 0, 32, 24},
+        {"tiff by 8", tiff, 48, 0, 8, 6},
         {"jpeg xr whole", jxr, 64 * 48, 0, 64, 48},
-        {"jpeg xr refused", jxr, 64 * 48 - 1, kAllocationFailed, 0, 0},
+        {"jpeg xr halved", jxr, 64 * 48 - 1, 0, 32, 24},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,14 +221,14 @@ TEST(XPSImage, ImagesBeyondThePixelLimitAreScaledOrRefused) {
         if (!image->m_Pixmap)
             continue;
         EXPECT_EQ(image->m_Pixmap->m_Width, c.width);
-        EXPECT_DOUBLE_EQ(image->m_Width / image->m_XResolution, 64.0 / 96);
-        EXPECT_DOUBLE_EQ(image->m_Height / image->m_YResolution, 48.0 / 96);
+        EXPECT_NEAR(image->m_Width / image->m_XResolution, 64.0 / 96, 1e-9);
+        EXPECT_NEAR(image->m_Height / image->m_YResolution, 48.0 / 96, 1e-9);
     }
 }
 
 TEST(XPSImage, APNGHeaderBeyondTheLimitIsRefusedBeforeItsDataIsRead) {
-    // A 2^20 x 256 header over a few bytes of data: the whole map would take a gigabyte.
-    const Bytes file = PNGFile({PNGChunk("IHDR", PNGHeaderData(1u << 20, 256, 8, 2)),
+    // A 2^20 x 2^11 header over a few bytes of data: more than 2^30 pixels.
+    const Bytes file = PNGFile({PNGChunk("IHDR", PNGHeaderData(1u << 20, 1u << 11, 8, 2)),
                                 PNGChunk("IDAT", ZlibCompress(Bytes(4096, 0))), PNGChunk("IEND", {})});
     EXPECT_EQ(ThrownCode([&] { DecodeImage(file, int64_t{64} << 20); }), kPNGMapFailed);
 }

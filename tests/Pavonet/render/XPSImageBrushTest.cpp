@@ -77,12 +77,15 @@ TEST(ImageBrush, AnImageBeyondWhatThePageCanShowIsDecodedSmallerOverTheSameArea)
     ASSERT_EQ(inner.size(), 5u);
     EXPECT_EQ(inner[3], "FillImage ctm=[50 0 0 60 10 20] reserved=0 alpha=1 image=/Resources/img.png "
                         "size=625x500 res=[60 60]");
-    // A PNG of as many pixels cannot be decoded smaller, so it is refused and nothing is drawn.
-    const auto refused =
+    // A PNG of as many pixels is halved while it is decoded, over the same area.
+    const auto halved =
         RenderContent(FilledPath(ImageBrush(R"(Viewbox="0,0,1000,800" Viewport="10,20,50,60")")),
                       {{kImagePart, MakePNG(1000, 800)}});
-    EXPECT_EQ(refused.code, 0);
-    EXPECT_EQ(Inner(refused), (Lines{kPathClip, "PopClip"}));
+    EXPECT_EQ(halved.code, 0);
+    const Lines halvedInner = Inner(halved);
+    ASSERT_EQ(halvedInner.size(), 5u);
+    EXPECT_EQ(halvedInner[3], "FillImage ctm=[50 0 0 60 10 20] reserved=0 alpha=1 image=/Resources/img.png "
+                              "size=500x400 res=[48 48]");
 }
 
 TEST(ImageBrush, TheDistinctImagesOfAPageShareWhatThePageCanShow) {
