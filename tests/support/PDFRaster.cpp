@@ -17,13 +17,13 @@ bool Near(RGB a, RGB b, int tolerance) {
 
 namespace {
 
-// Renders page `page` (from 1) of `pdf` at 96 dpi with `command` (a poppler tool and its options) into a
+// Renders page `page` (from 1) of `pdf` at `dpi` with `command` (a poppler tool and its options) into a
 // PNG beside it, read back as `format` pixels; empty when nothing could be read.
 std::vector<uint8_t> RenderPNG(const std::string &command, const std::string &pdf, int page, uint32_t format,
-                               png_image &image) {
+                               png_image &image, int dpi = 96) {
     const std::string prefix = pdf + "-" + command.substr(0, command.find(' ')) + std::to_string(page);
-    RunCommand(command + " -r 96 -png -f " + std::to_string(page) + " -l " + std::to_string(page) +
-               " -singlefile '" + pdf + "' '" + prefix + "' 2>/dev/null");
+    RunCommand(command + " -r " + std::to_string(dpi) + " -png -f " + std::to_string(page) + " -l " +
+               std::to_string(page) + " -singlefile '" + pdf + "' '" + prefix + "' 2>/dev/null");
     image = png_image{};
     image.version = PNG_IMAGE_VERSION;
     const std::string file = prefix + ".png";
@@ -51,13 +51,13 @@ int CountPaintedPixels(const std::string &pdf, int page) {
     return painted;
 }
 
-Raster Raster::Render(const std::string &pdf, int page, RasterTool tool) {
+Raster Raster::Render(const std::string &pdf, int page, RasterTool tool, int dpi) {
     Raster raster;
     png_image image;
     std::vector<uint8_t> pixels = RenderPNG(tool == RasterTool::Cairo           ? "pdftocairo"
                                             : tool == RasterTool::SplashCropBox ? "pdftoppm -cropbox"
                                                                                 : "pdftoppm",
-                                            pdf, page, PNG_FORMAT_RGB, image);
+                                            pdf, page, PNG_FORMAT_RGB, image, dpi);
     if (pixels.empty())
         return raster;
     raster.m_Width = static_cast<int>(image.width);

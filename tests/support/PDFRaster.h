@@ -17,11 +17,12 @@ std::ostream &operator<<(std::ostream &out, const RGB &c);
 // box, as viewers do.
 enum class RasterTool { Splash, Cairo, SplashCropBox };
 
-// One page as poppler renders it at 96 dpi.
+// One page as poppler renders it, at 96 dpi unless told.
 class Raster {
 public:
     // Page `page` (from 1) of the file; empty when it cannot be rendered.
-    static Raster Render(const std::string &pdf, int page = 1, RasterTool tool = RasterTool::Splash);
+    static Raster Render(const std::string &pdf, int page = 1, RasterTool tool = RasterTool::Splash,
+                         int dpi = 96);
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }

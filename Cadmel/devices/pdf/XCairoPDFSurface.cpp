@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -17,10 +18,6 @@ namespace {
 constexpr const char *kEngineName = "Cadmel PDF Engine v1.0";
 // Entries per leaf of the name tree, and the split of larger ranges.
 constexpr size_t kNameTreeLeaf = 10;
-
-bool IsPageSize(double width, double height) {
-    return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
-}
 
 struct NameTreeEntry {
     std::string name;
@@ -70,19 +67,19 @@ std::optional<std::string> ResourcesWithoutRepeatedNames(std::string_view dictio
 } // namespace
 
 std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height) {
-    if (!path || !IsPageSize(width, height))
+    if (!path)
         return nullptr;
     std::unique_ptr<XCairoPDFSurface> pdf(new XCairoPDFSurface());
     pdf->m_File = XCairoPDFFile::Create(path);
     if (!pdf->m_File)
         return nullptr;
-    pdf->m_Surface = pdf->m_File->CreateSurface(width, height);
+    const XPDFPageBox box = XPDFPageBox::Fit(width, height);
+    pdf->m_Surface = pdf->m_File->CreateSurface(box.width, box.height);
     pdf->m_TagContext = cairo_create(pdf->m_Surface);
     if (cairo_surface_status(pdf->m_Surface) != CAIRO_STATUS_SUCCESS ||
         cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    pdf->m_Width = width;
-    pdf->m_Height = height;
+    pdf->SetPageSize(width, height);
     return pdf;
 }
 
@@ -98,13 +95,23 @@ XCairoPDFSurface::~XCairoPDFSurface() {
 void XCairoPDFSurface::BeginPage(double width, double height) {
     if (m_Finished)
         return;
-    if (IsPageSize(width, height)) {
-        cairo_pdf_surface_set_size(m_Surface, width, height);
-        m_Width = width;
-        m_Height = height;
-    }
+    SetPageSize(width, height);
+    if (m_Box.width != width || m_Box.height != height)
+        std::printf("warning: page %d is %s x %s; PDF pages measure %s to %s a side, so it is written as "
+                    "%s x %s\n",
+                    PageCount() + 1, PDFNumber(width).c_str(), PDFNumber(height).c_str(),
+                    PDFNumber(XPDFPageBox::kMinSide).c_str(), PDFNumber(XPDFPageBox::kMaxSide).c_str(),
+                    PDFNumber(m_Box.width).c_str(), PDFNumber(m_Box.height).c_str());
     m_PageOpen = true;
     SpanPage();
+}
+
+void XCairoPDFSurface::SetPageSize(double width, double height) {
+    m_Box = XPDFPageBox::Fit(width, height);
+    cairo_pdf_surface_set_size(m_Surface, m_Box.width, m_Box.height);
+    cairo_surface_set_device_scale(m_Surface, m_Box.scale, m_Box.scale);
+    m_Width = m_Box.width / m_Box.scale;
+    m_Height = m_Box.height / m_Box.scale;
 }
 
 void XCairoPDFSurface::SpanPage() {
@@ -131,8 +138,15 @@ void XCairoPDFSurface::EndPage() {
     if (m_Finished)
         return;
     cairo_surface_show_page(m_Surface);
-    m_PageHeights.push_back(m_Height);
-    m_Links.resize(m_PageHeights.size());
+    m_PageBoxes.push_back(m_Box);
+    if (m_PageLinks.size() > kMaxPageLinks) {
+        std::printf(
+            "warning: page %d has %zu links; the %zu after the first %zu are left out, as PDF readers "
+            "refuse to draw a page with more\n",
+            PageCount(), m_PageLinks.size(), m_PageLinks.size() - kMaxPageLinks, kMaxPageLinks);
+        m_PageLinks.resize(kMaxPageLinks);
+    }
+    m_Links.resize(m_PageBoxes.size());
     m_Links.back() = std::move(m_PageLinks);
     m_PageLinks.clear();
     m_PageOpen = false;
@@ -145,7 +159,8 @@ void XCairoPDFSurface::AddLink(XPDFLinkKind kind, std::string_view target, doubl
         return;
     if (kind != XPDFLinkKind::kURI && kind != XPDFLinkKind::kNamed)
         return;
-    m_PageLinks.push_back({kind, std::string(target), x, y, width, height});
+    const double scale = m_Box.scale;
+    m_PageLinks.push_back({kind, std::string(target), x * scale, y * scale, width * scale, height * scale});
 }
 
 std::string XCairoPDFSurface::LinkAnnotation(const Link &link, double pageHeight) {
@@ -176,7 +191,7 @@ bool XCairoPDFSurface::WriteLinks(XPDFIncrementalUpdate &update,
         std::string annotations = "[";
         for (const Link &link : m_Links[page])
             annotations +=
-                std::to_string(update.AddObject(LinkAnnotation(link, m_PageHeights[page]))) + " 0 R ";
+                std::to_string(update.AddObject(LinkAnnotation(link, m_PageBoxes[page].height))) + " 0 R ";
         annotations.back() = ']';
         std::optional<std::string> withLinks = PDFDictionaryWithEntry(*dictionary, "/Annots", annotations);
         if (!withLinks)
@@ -279,8 +294,10 @@ void XCairoPDFSurface::AddOutlineToSurface() {
                 m_OutlineNames.back() = item->destination->name;
         } else if (item->destination && item->destination->pageIndex >= 0 &&
                    item->destination->pageIndex < PageCount()) {
+            const double scale = m_PageBoxes[static_cast<size_t>(item->destination->pageIndex)].scale;
             target = "page=" + std::to_string(item->destination->pageIndex + 1) + " pos=[" +
-                     PDFNumber(item->destination->x) + " " + PDFNumber(item->destination->y) + "]";
+                     PDFNumber(item->destination->x * scale) + " " + PDFNumber(item->destination->y * scale) +
+                     "]";
         }
         const std::string title = IsValidUTF8(item->title) ? item->title : std::string();
         int id = cairo_pdf_surface_add_outline(m_Surface, parent, title.c_str(), target.c_str(), {});
@@ -299,8 +316,8 @@ bool XCairoPDFSurface::Finish() {
     if (m_PageOpen)
         EndPage();
     // cairo writes one empty page into a document that has none.
-    if (m_PageHeights.empty())
-        m_PageHeights.push_back(m_Height);
+    if (m_PageBoxes.empty())
+        m_PageBoxes.push_back(m_Box);
     AddOutlineToSurface();
     m_Finished = true;
     cairo_destroy(m_TagContext);
@@ -406,10 +423,11 @@ std::optional<int32_t> XCairoPDFSurface::WriteNameTree(XPDFIncrementalUpdate &up
         size_t page = 0;
         if (destination->pageIndex >= 0 && static_cast<size_t>(destination->pageIndex) < pageObjects.size())
             page = static_cast<size_t>(destination->pageIndex);
-        double height = page < m_PageHeights.size() ? m_PageHeights[page] : m_Height;
+        const XPDFPageBox &box = page < m_PageBoxes.size() ? m_PageBoxes[page] : m_Box;
         entries.push_back({PDFDestinationName(name), "[" + std::to_string(pageObjects[page]) + " 0 R /XYZ " +
-                                                         PDFNumber(destination->x) + " " +
-                                                         PDFNumber(height - destination->y) + " 0]"});
+                                                         PDFNumber(destination->x * box.scale) + " " +
+                                                         PDFNumber(box.height - destination->y * box.scale) +
+                                                         " 0]"});
     }
     std::sort(entries.begin(), entries.end(),
               [](const NameTreeEntry &a, const NameTreeEntry &b) { return a.name < b.name; });

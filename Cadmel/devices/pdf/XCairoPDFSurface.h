@@ -18,6 +18,10 @@
 // The update also lists each name of every resource dictionary once: cairo 1.16 repeats the name of an
 // image for every time a page, a group or a pattern draws it.
 //
+// Page sizes are fitted into what a PDF page can be (XPDFPageBox.h): a page too large is written smaller
+// with its content scaled down by the surface's device scale, so callers keep drawing, linking and naming
+// places in the page's own units; a page too small, or of no size, is widened. Every page is written.
+//
 // BeginPage starts every page with a fill whose extents span the page and whose ink lies outside it.
 // Before writing a page cairo unites the extents of all its operations into one region; with scattered
 // small shapes that region grows to thousands of rectangles and every union costs its length, while a
@@ -28,6 +32,7 @@
 #include "pdf/XPDFDestination.h"
 #include "pdf/XPDFIncrementalUpdate.h"
 #include "pdf/XPDFOutlineItem.h"
+#include "pdf/XPDFPageBox.h"
 
 #include <cairo.h>
 #include <cstdint>
@@ -57,8 +62,12 @@ enum class XPDFLinkKind : int32_t {
 
 class XCairoPDFSurface {
 public:
+    // PDF readers refuse to draw a page with more annotations than this; the links of a page past it are
+    // left out.
+    static constexpr size_t kMaxPageLinks = 10000;
+
     // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
-    // units; null when the file cannot be created or the size is not positive.
+    // units, fitted; null when the file cannot be created.
     static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height);
     // Finishes the file when Finish was not called.
     ~XCairoPDFSurface();
@@ -68,11 +77,13 @@ public:
     // The cairo surface to draw on; this object keeps its own reference.
     cairo_surface_t *Surface() const { return m_Surface; }
     // Number of pages ended so far.
-    int32_t PageCount() const { return static_cast<int32_t>(m_PageHeights.size()); }
+    int32_t PageCount() const { return static_cast<int32_t>(m_PageBoxes.size()); }
 
-    // Starts the next page with the given size (a size that is not positive is ignored).
+    // Starts the next page with the given size, fitted; a page whose size had to change is reported on
+    // standard output.
     void BeginPage(double width, double height);
-    // Issues the page's links and emits the page.
+    // Emits the page. A page with more than kMaxPageLinks links keeps the first of them, and a warning on
+    // standard output says how many were left out.
     void EndPage();
 
     // A link over the rectangle (top-left corner x, y) of the current page to a URI or to a named
@@ -113,6 +124,8 @@ private:
     };
 
     XCairoPDFSurface() = default;
+    // Fits the page into its box and scales what is drawn on it.
+    void SetPageSize(double width, double height);
     // Fills the specks outside the page's corners (see the top of this file).
     void SpanPage();
     struct Link {
@@ -143,10 +156,13 @@ private:
     std::unique_ptr<XCairoPDFFile> m_File;
     cairo_surface_t *m_Surface = nullptr;
     cairo_t *m_TagContext = nullptr;
+    // The current page's size in its own units, and its box.
     double m_Width = 0;
     double m_Height = 0;
+    XPDFPageBox m_Box;
     bool m_PageOpen = false;
-    std::vector<double> m_PageHeights;
+    // The box of every page ended.
+    std::vector<XPDFPageBox> m_PageBoxes;
     // The links of the current page, and those of every page ended.
     std::vector<Link> m_PageLinks;
     std::vector<std::vector<Link>> m_Links;

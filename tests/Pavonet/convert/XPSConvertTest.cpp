@@ -168,6 +168,65 @@ TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
     }
 }
 
+// A page too large or too small for PDF is written fitted, in its place: the document keeps every page,
+// every outline entry leads to its page, and the content of a page made smaller is drawn smaller.
+TEST(ConvertXPSFile, PagesOfAnySizeKeepTheirPlaceContentAndDestinations) {
+    struct Case {
+        std::string size;
+        double pdfSide;
+    };
+    const Case cases[] = {{"0", 3}, {"0.0001", 3}, {"10000000", 14400}};
+    for (const Case &c : cases) {
+        for (const size_t odd : {size_t(0), size_t(1)}) {
+            SCOPED_TRACE(c.size + " on page " + std::to_string(odd + 1));
+            ScratchFolder folder;
+            std::vector<PageSpec> pages = Pages(3);
+            std::string entries;
+            for (size_t i = 0; i < pages.size(); ++i) {
+                const std::string name = "p" + std::to_string(i);
+                pages[i].targets = {name};
+                entries += "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"doc.fdoc#" + name +
+                           "\" Description=\"" + name + "\"/>";
+            }
+            pages[odd].width = pages[odd].height = c.size;
+            // The top-left quarter of the large page black.
+            pages[odd].content =
+                R"(<Path Data="M 0,0 L 5000000,0 5000000,5000000 0,5000000 Z" Fill="#FF000000"/>)";
+            WritePackage(folder.File("in.xps"), pages, {}, Structure(entries));
+            XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+            testing::internal::CaptureStdout();
+            const bool converted = ConvertXPSFile(&settings, nullptr);
+            const std::string printed = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(converted);
+            EXPECT_NE(printed.find("warning: page " + std::to_string(odd + 1) + " is "), std::string::npos)
+                << printed;
+            EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+            EXPECT_EQ(PageCount(folder.File("out.pdf")), 3);
+
+            QpdfView view(folder.File("out.pdf"));
+            EXPECT_EQ(MediaBox(view, odd), (std::vector<double>{0, 0, c.pdfSide, c.pdfSide}));
+            const json &outlines = view.Outlines();
+            ASSERT_EQ(outlines.size(), 3u);
+            for (size_t i = 0; i < outlines.size(); ++i)
+                EXPECT_EQ(outlines[i].at("destpageposfrom1"), int(i) + 1);
+
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (i == odd)
+                    continue;
+                EXPECT_EQ(MediaBox(view, i), (std::vector<double>{0, 0, 816, 1056}));
+                EXPECT_EQ(Raster::Render(folder.File("out.pdf"), int(i) + 1).Count(16, 16, 77, 51, kBlack),
+                          61 * 35);
+            }
+            const Raster page = Raster::Render(folder.File("out.pdf"), int(odd) + 1, RasterTool::Splash, 1);
+            ASSERT_GT(page.Width(), 0);
+            if (c.pdfSide > 100) {
+                EXPECT_EQ(page.At(page.Width() / 4, page.Height() / 4), kBlack);
+                EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() * 3 / 4), kWhite);
+            }
+        }
+    }
+}
+
 TEST(ConvertXPSFile, PageRangesAreCorrectedWrittenBackAndReported) {
     struct Case {
         int pageCount;

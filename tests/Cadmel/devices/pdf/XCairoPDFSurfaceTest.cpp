@@ -9,6 +9,7 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <clocale>
+#include <cmath>
 #include <ft2build.h>
 #include <map>
 #include FT_FREETYPE_H
@@ -354,6 +355,130 @@ TEST(XCairoPDFSurface, LinksBecomeAnnotationsOfTheirPage) {
     EXPECT_EQ(names[0].first, "u:target");
 }
 
+// A page of any size is written, fitted into what PDF readers take: its content, links and destinations
+// scaled with it, the pages around it as they were.
+TEST(XCairoPDFSurface, PagesOfAnySizeAreFittedWithTheirContentAndDestinations) {
+    struct Case {
+        double width, height;       // as the caller gives them
+        double boxWidth, boxHeight; // the PDF page
+        double scale;
+    };
+    const Case cases[] = {
+        {200, 300, 200, 300, 1},
+        {1e7, 1e7, 14400, 14400, 0.00144},
+        {1e7, 1e5, 14400, 144, 0.00144},
+        {28800, 1, 14400, 3, 0.5},
+        {0, 0, 3, 3, 1},
+        {0.0001, 0.0001, 3, 3, 1},
+        {-5, 50, 3, 50, 1},
+        {std::nan(""), 40, 3, 40, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ScratchFolder folder;
+        const std::string path = folder.File("sizes.pdf");
+        const double w = std::isfinite(c.width) ? std::max(0.0, c.width) : 0;
+        const double h = std::max(0.0, c.height);
+        testing::internal::CaptureStdout();
+        {
+            PDFWriter writer(path, 100, 100);
+            writer.Page(100, 100);
+            writer.pdf->BeginPage(c.width, c.height);
+            // The top-left quarter black, a link over the bottom-right one.
+            cairo_set_source_rgb(writer.cr, 0, 0, 0);
+            cairo_rectangle(writer.cr, 0, 0, w / 2, h / 2);
+            cairo_fill(writer.cr);
+            writer.pdf->AddLink(XPDFLinkKind::kURI, "https://example.com/", w / 2, h / 2, w / 2, h / 2);
+            writer.pdf->AddNamedDestination("quarter", 1, w / 4, h / 4);
+            writer.pdf->EndPage();
+            writer.Page(100, 100);
+            auto root = XCairoPDFSurface::CreateOutlineRoot();
+            root->firstChild = XCairoPDFSurface::CreateOutlineItem(
+                "Q", XCairoPDFSurface::CreateExplicitDestination(1, w / 4, h / 4));
+            writer.pdf->SetOutline(std::move(root));
+            ASSERT_TRUE(writer.Finish());
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const bool fitted = c.boxWidth != c.width || c.boxHeight != c.height;
+        EXPECT_EQ(printed.find("warning: page 2 is ") != std::string::npos, fitted) << printed;
+        EXPECT_TRUE(QpdfCheckIsClean(path));
+
+        QpdfView view(path);
+        ASSERT_EQ(view.Resolve(view.Catalog().at("/Pages")).at("/Kids").size(), 3u);
+        // Numbers as written, to a hundredth.
+        const auto near = [](const json &numbers, std::vector<double> expected) {
+            std::vector<double> actual;
+            for (const json &number : numbers)
+                if (number.is_number())
+                    actual.push_back(number.get<double>());
+            bool same = actual.size() == expected.size();
+            for (size_t i = 0; same && i < actual.size(); ++i)
+                same = std::abs(actual[i] - expected[i]) < 0.01;
+            return same ? testing::AssertionSuccess() : testing::AssertionFailure() << numbers.dump();
+        };
+        EXPECT_TRUE(near(view.Page(1).at("/MediaBox"), {0, 0, c.boxWidth, c.boxHeight}));
+        EXPECT_TRUE(near(view.Page(2).at("/MediaBox"), {0, 0, 100, 100}));
+        const double x = w / 4 * c.scale;
+        const double y = c.boxHeight - h / 4 * c.scale;
+        auto names = NamedDestinations(view);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].second.at(0), view.PageReference(1));
+        EXPECT_TRUE(near(names[0].second, {x, y, 0}));
+        ASSERT_EQ(view.Outlines().size(), 1u);
+        EXPECT_EQ(view.Outlines()[0]["dest"].at(0), view.PageReference(1));
+        EXPECT_TRUE(near(view.Outlines()[0]["dest"], {x, y, 0}));
+        const json &annots = view.Page(1).at("/Annots");
+        ASSERT_EQ(annots.size(), 1u);
+        EXPECT_TRUE(near(view.Resolve(annots[0]).at("/Rect"), {w / 2 * c.scale, c.boxHeight - h * c.scale,
+                                                               w * c.scale, c.boxHeight - h / 2 * c.scale}));
+
+        // The page is drawn: about 100 pixels across, its content scaled with it.
+        const int dpi = std::max(1, static_cast<int>(72 * 100 / std::max(c.boxWidth, c.boxHeight)));
+        const Raster page = Raster::Render(path, 2, RasterTool::Splash, dpi);
+        ASSERT_GT(page.Width(), 0);
+        if (w * c.scale >= 40 && h * c.scale >= 40) {
+            EXPECT_EQ(page.At(page.Width() / 4, page.Height() / 4), kBlack);
+            EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() * 3 / 4), kWhite);
+        }
+        EXPECT_EQ(Raster::Render(path, 3).At(20, 20), kBlack);
+    }
+}
+
+// PDF readers refuse to draw a page with more than 10,000 annotations: the links past them are left out,
+// and a warning says how many.
+TEST(XCairoPDFSurface, LinksPastWhatReadersDrawAreLeftOutWithAWarning) {
+    for (const size_t links : {XCairoPDFSurface::kMaxPageLinks, XCairoPDFSurface::kMaxPageLinks + 1}) {
+        SCOPED_TRACE(links);
+        ScratchFolder folder;
+        const std::string path = folder.File("links.pdf");
+        testing::internal::CaptureStdout();
+        {
+            PDFWriter writer(path, 1000, 1000);
+            writer.pdf->BeginPage(1000, 1000);
+            DrawMark(writer.cr);
+            for (size_t i = 0; i < links; ++i)
+                writer.pdf->AddLink(XPDFLinkKind::kURI, "https://example.com/" + std::to_string(i),
+                                    double(i % 100) * 10, double(i / 100) * 10, 5, 5);
+            writer.pdf->EndPage();
+            writer.Page(1000, 1000);
+            ASSERT_TRUE(writer.Finish());
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const bool over = links > XCairoPDFSurface::kMaxPageLinks;
+        EXPECT_EQ(printed, over
+                               ? "warning: page 1 has 10001 links; the 1 after the first 10000 are left out, "
+                                 "as PDF readers refuse to draw a page with more\n"
+                               : "");
+        EXPECT_TRUE(QpdfCheckIsClean(path));
+        QpdfView view(path);
+        const json &annots = view.Page(0).at("/Annots");
+        ASSERT_EQ(annots.size(), XCairoPDFSurface::kMaxPageLinks);
+        EXPECT_EQ(view.Resolve(view.Resolve(annots.back()).at("/A")).at("/URI"),
+                  "u:https://example.com/9999");
+        EXPECT_EQ(Raster::Render(path, 1).At(20, 20), kBlack);
+    }
+}
+
 // The process's locale for as long as it lives.
 class ProcessLocale {
 public:
@@ -541,8 +666,6 @@ TEST(XCairoPDFSurface, OutputsThatCannotBeCreatedGiveNoSurface) {
     EXPECT_EQ(XCairoPDFSurface::Create(folder.File("missing/out.pdf").c_str(), 100, 100), nullptr);
     EXPECT_EQ(XCairoPDFSurface::Create(folder.File("").c_str(), 100, 100), nullptr);
     EXPECT_EQ(XCairoPDFSurface::Create(nullptr, 100, 100), nullptr);
-    EXPECT_EQ(XCairoPDFSurface::Create(folder.File("zero.pdf").c_str(), 0, 100), nullptr);
-    EXPECT_EQ(XCairoPDFSurface::Create(folder.File("nan.pdf").c_str(), 100, std::nan("")), nullptr);
 }
 
 TEST(XCairoPDFSurface, AFullDiskMakesFinishFail) {
