@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,6 +63,25 @@ int32_t FillLength(cairo_t *cairo, const XPath &path) {
         IsDeviceBox(cairo, items))
         return length;
     return backToStart ? previous : last;
+}
+
+// The box of a path made as XPath::AddRect makes one, its sides limited to the coordinates cairo takes;
+// null for any other path. No path or glyph is drawn past those coordinates, so a clip to the limited box
+// clips as the box does.
+std::unique_ptr<XPath> LimitedBox(const XPath &path) {
+    constexpr int32_t kBoxLength = 13;
+    const XPathItem *c = path.GetItems();
+    if (path.GetLength() != kBoxLength || c[0].command != XPath::kMoveTo || c[3].command != XPath::kLineTo ||
+        c[6].command != XPath::kLineTo || c[9].command != XPath::kLineTo ||
+        c[12].command != XPath::kClosePath)
+        return nullptr;
+    const XRect box{c[1].coord, c[2].coord, c[4].coord, c[8].coord};
+    if (!box.IsFinite() || c[5].coord != box.y1 || c[7].coord != box.x2 || c[10].coord != box.x1 ||
+        c[11].coord != box.y2)
+        return nullptr;
+    auto limited = std::make_unique<XPath>();
+    limited->AddRect({CairoValue(box.x1), CairoValue(box.y1), CairoValue(box.x2), CairoValue(box.y2)});
+    return limited;
 }
 
 } // namespace
@@ -177,9 +197,17 @@ void XCairoDrawingContext::StrokePath(const XPath &path, const XStrokeState &str
 
 void XCairoDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd, const XMatrix &ctm) {
     SaveState();
-    if (!ApplyMatrix(ctm) || !AppendPath(path, path.GetLength())) {
+    if (!ApplyMatrix(ctm)) {
         ClipToNothing();
         return;
+    }
+    if (!AppendPath(path, path.GetLength())) {
+        // A box past cairo's coordinates, as a page that large gives, clips to the part cairo takes.
+        const std::unique_ptr<XPath> limited = LimitedBox(path);
+        if (!limited || !AppendPath(*limited, limited->GetLength())) {
+            ClipToNothing();
+            return;
+        }
     }
     cairo_set_fill_rule(m_Cairo, FillRule(evenOdd));
     // The path stays current for a following stroke with a pattern.

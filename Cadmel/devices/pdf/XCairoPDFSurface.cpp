@@ -96,12 +96,7 @@ void XCairoPDFSurface::BeginPage(double width, double height) {
     if (m_Finished)
         return;
     SetPageSize(width, height);
-    if (m_Box.width != width || m_Box.height != height)
-        std::printf("warning: page %d is %s x %s; PDF pages measure %s to %s a side, so it is written as "
-                    "%s x %s\n",
-                    PageCount() + 1, PDFNumber(width).c_str(), PDFNumber(height).c_str(),
-                    PDFNumber(XPDFPageBox::kMinSide).c_str(), PDFNumber(XPDFPageBox::kMaxSide).c_str(),
-                    PDFNumber(m_Box.width).c_str(), PDFNumber(m_Box.height).c_str());
+    m_Box.ReportChange(PageCount() + 1, width, height);
     m_PageOpen = true;
     SpanPage();
 }

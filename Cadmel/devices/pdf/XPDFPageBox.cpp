@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -21,4 +22,13 @@ XPDFPageBox XPDFPageBox::Fit(double width, double height) {
     box.width = std::clamp(w * box.scale, kMinSide, kMaxSide);
     box.height = std::clamp(h * box.scale, kMinSide, kMaxSide);
     return box;
+}
+
+bool XPDFPageBox::ReportChange(int32_t page, double width, double height) const {
+    if (this->width == width && this->height == height)
+        return false;
+    std::printf(
+        "warning: page %d is %g x %g; PDF pages measure %g to %g a side, so it is written as %g x %g\n", page,
+        width, height, kMinSide, kMaxSide, this->width, this->height);
+    return true;
 }
