@@ -1,26 +1,19 @@
 #include "cg/XCGPDFContext.h"
 
-#include "cairo/XCairoSupport.h"
+#include "pdf/XPDFPageBox.h"
 
 #include <utility>
 
 #include <cairo-pdf.h>
 
-namespace {
-
-bool IsUsableBox(const XRect &box) {
-    return box.Width() > 0 && box.Height() > 0 && IsCairoValue(box.Width()) && IsCairoValue(box.Height());
-}
-
-} // namespace
-
 std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox) {
-    if (!path || !IsUsableBox(mediaBox))
+    if (!path)
         return nullptr;
     std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path);
     if (!file)
         return nullptr;
-    cairo_surface_t *surface = file->CreateSurface(mediaBox.Width(), mediaBox.Height());
+    const XPDFPageBox box = XPDFPageBox::Fit(mediaBox.Width(), mediaBox.Height());
+    cairo_surface_t *surface = file->CreateSurface(box.width, box.height);
     cairo_t *cairo = cairo_create(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
@@ -28,13 +21,13 @@ std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRe
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(std::move(file), surface, cairo, mediaBox));
+    return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(std::move(file), surface, cairo, box));
 }
 
 XCGPDFContext::XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
-                             const XRect &mediaBox)
-    : XCGContext(cairo, mediaBox.Width(), mediaBox.Height()), m_File(std::move(file)), m_Surface(surface),
-      m_Cairo(cairo), m_DefaultBox(mediaBox) {}
+                             const XPDFPageBox &box)
+    : XCGContext(cairo, box.width / box.scale, box.height / box.scale), m_File(std::move(file)),
+      m_Surface(surface), m_Cairo(cairo) {}
 
 XCGPDFContext::~XCGPDFContext() {
     Close();
@@ -47,9 +40,12 @@ void XCGPDFContext::BeginPage(const XRect &mediaBox) {
         return;
     if (m_PageOpen)
         EndPage();
-    const XRect box = IsUsableBox(mediaBox) ? mediaBox : m_DefaultBox;
-    cairo_pdf_surface_set_size(m_Surface, box.Width(), box.Height());
-    ResetArea(box.Width(), box.Height());
+    const XPDFPageBox box = XPDFPageBox::Fit(mediaBox.Width(), mediaBox.Height());
+    box.ReportChange(m_PageCount + 1, mediaBox.Width(), mediaBox.Height());
+    cairo_pdf_surface_set_size(m_Surface, box.width, box.height);
+    // A page made smaller is drawn in its own units, scaled down.
+    cairo_surface_set_device_scale(m_Surface, box.scale, box.scale);
+    ResetArea(box.width / box.scale, box.height / box.scale);
     m_PageOpen = true;
 }
 

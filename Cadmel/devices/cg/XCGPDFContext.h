@@ -1,9 +1,10 @@
-// The drawing context of a PDF file: pages begun and ended one after another, each with its media box,
-// written through cairo's PDF surface.
+// The drawing context of a PDF file: pages begun and ended one after another, each with its media box
+// fitted into what PDF readers take (XPDFPageBox.h), written through cairo's PDF surface.
 #pragma once
 
 #include "cg/XCGContext.h"
 #include "pdf/XCairoPDFFile.h"
+#include "pdf/XPDFPageBox.h"
 
 #include <cairo.h>
 
@@ -11,14 +12,14 @@
 
 class XCGPDFContext : public XCGContext {
 public:
-    // Creates (or empties) the file at `path`, whose pages default to `mediaBox`; null when the file
-    // cannot be made or the box has no positive finite size.
+    // Creates (or empties) the file at `path`, whose first page is `mediaBox`, fitted; null when the file
+    // cannot be made.
     static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox);
     // Closes the file when Close was not called.
     ~XCGPDFContext() override;
 
-    // Starts a page of `mediaBox` (the default box when it has no positive finite size); the graphics
-    // state starts afresh. A page still open is ended first.
+    // Starts a page of `mediaBox`, fitted; a page whose size had to change is reported on standard output.
+    // The graphics state starts afresh. A page still open is ended first.
     void BeginPage(const XRect &mediaBox);
     void EndPage();
     int32_t PageCount() const { return m_PageCount; }
@@ -28,12 +29,11 @@ public:
 
 private:
     XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
-                  const XRect &mediaBox);
+                  const XPDFPageBox &box);
 
     std::unique_ptr<XCairoPDFFile> m_File;
     cairo_surface_t *m_Surface;
     cairo_t *m_Cairo;
-    XRect m_DefaultBox;
     bool m_PageOpen = false;
     int32_t m_PageCount = 0;
     bool m_Closed = false;

@@ -91,6 +91,49 @@ TEST_F(CGPDFDriver, EveryPageIsWrittenWithItsMediaBoxWhateverTheRange) {
     }
 }
 
+// A page too large or of no size is written fitted, in its place, the content of a page made smaller drawn
+// smaller, with a warning.
+TEST_F(CGPDFDriver, PagesOfAnySizeAreWrittenFittedInTheirPlace) {
+    struct Case {
+        std::string side;
+        double pdfSide;
+    };
+    const Case cases[] = {{"0", 3}, {"20000", 14400}};
+    for (const Case &c : cases) {
+        for (const size_t odd : {size_t(0), size_t(1)}) {
+            SCOPED_TRACE(c.side + " on page " + std::to_string(odd + 1));
+            std::vector<Page> pages(3);
+            // The top-left quarter of the page black.
+            const std::string half = std::to_string(std::stoi(c.side) / 2);
+            pages[odd] = Page{c.side, c.side,
+                              "<Path Data=\"M 0,0 L " + half + ",0 " + half + "," + half + " 0," + half +
+                                  " Z\" Fill=\"#FF000000\"/>"};
+            WritePackage(m_Folder.File("in.xps"), pages);
+            XPStoPDFConversionSettings settings = Settings();
+            ASSERT_TRUE(Convert(settings));
+            EXPECT_NE(m_Printed.find("warning: page " + std::to_string(odd + 1) + " is "), std::string::npos)
+                << m_Printed;
+            const std::string out = m_Folder.File("out.pdf");
+            EXPECT_TRUE(QpdfCheckIsClean(out));
+            const QpdfView view(out);
+            ASSERT_EQ(view.Resolve(view.Catalog().at("/Pages")).at("/Kids").size(), 3u);
+            EXPECT_EQ(MediaBox(view, odd), (std::vector<double>{0, 0, c.pdfSide, c.pdfSide}));
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (i == odd)
+                    continue;
+                EXPECT_EQ(MediaBox(view, i), (std::vector<double>{0, 0, 816, 1056}));
+                EXPECT_TRUE(Near(Raster::Render(out, int(i) + 1).At(35, 25), kBlack));
+            }
+            const Raster page = Raster::Render(out, int(odd) + 1, RasterTool::Splash, 1);
+            ASSERT_GT(page.Width(), 0);
+            if (c.pdfSide > 100) {
+                EXPECT_EQ(page.At(page.Width() / 4, page.Height() / 4), kBlack);
+                EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() * 3 / 4), kWhite);
+            }
+        }
+    }
+}
+
 TEST_F(CGPDFDriver, APageThatFailsLeavesTheEarlierPagesInAClosedFile) {
     WritePackage(m_Folder.File("in.xps"),
                  {Page{}, Page{"816", "1056", "<Path Data=\"M 0,0 L 5,5\""}, Page{}});
@@ -159,12 +202,12 @@ TEST_F(CGPDFDriver, ImageMaskedByATiledImageShowsWhereTheMaskIsOpaque) {
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
         const std::string factor = std::to_string(scale);
-        WritePackage(m_Folder.File("in.xps"),
-                     {Page{"816", "1056",
-                           "<Canvas RenderTransform=\"" + factor + ",0,0," + factor + ",0,0\">" + path +
-                               "</Canvas>"}},
-                     {{"/Resources/mask.png", std::string(mask.begin(), mask.end())},
-                      {"/Resources/red.png", std::string(red.begin(), red.end())}});
+        WritePackage(
+            m_Folder.File("in.xps"),
+            {Page{"816", "1056",
+                  "<Canvas RenderTransform=\"" + factor + ",0,0," + factor + ",0,0\">" + path + "</Canvas>"}},
+            {{"/Resources/mask.png", std::string(mask.begin(), mask.end())},
+             {"/Resources/red.png", std::string(red.begin(), red.end())}});
         XPStoPDFConversionSettings settings = Settings();
         ASSERT_TRUE(Convert(settings));
         const std::string out = m_Folder.File("out.pdf");
