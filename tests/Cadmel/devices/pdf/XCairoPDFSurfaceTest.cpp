@@ -379,6 +379,7 @@ TEST(XCairoPDFSurface, PagesOfAnySizeAreFittedWithTheirContentAndDestinations) {
         const std::string path = folder.File("sizes.pdf");
         const double w = std::isfinite(c.width) ? std::max(0.0, c.width) : 0;
         const double h = std::max(0.0, c.height);
+        bool finished = false;
         testing::internal::CaptureStdout();
         {
             PDFWriter writer(path, 100, 100);
@@ -396,9 +397,11 @@ TEST(XCairoPDFSurface, PagesOfAnySizeAreFittedWithTheirContentAndDestinations) {
             root->firstChild = XCairoPDFSurface::CreateOutlineItem(
                 "Q", XCairoPDFSurface::CreateExplicitDestination(1, w / 4, h / 4));
             writer.pdf->SetOutline(std::move(root));
-            ASSERT_TRUE(writer.Finish());
+            finished = writer.Finish();
         }
+        // Asserted once standard output is no longer captured.
         const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(finished);
         const bool fitted = c.boxWidth != c.width || c.boxHeight != c.height;
         EXPECT_EQ(printed.find("warning: page 2 is ") != std::string::npos, fitted) << printed;
         EXPECT_TRUE(QpdfCheckIsClean(path));
@@ -451,6 +454,7 @@ TEST(XCairoPDFSurface, LinksPastWhatReadersDrawAreLeftOutWithAWarning) {
         SCOPED_TRACE(links);
         ScratchFolder folder;
         const std::string path = folder.File("links.pdf");
+        bool finished = false;
         testing::internal::CaptureStdout();
         {
             PDFWriter writer(path, 1000, 1000);
@@ -461,9 +465,10 @@ TEST(XCairoPDFSurface, LinksPastWhatReadersDrawAreLeftOutWithAWarning) {
                                     double(i % 100) * 10, double(i / 100) * 10, 5, 5);
             writer.pdf->EndPage();
             writer.Page(1000, 1000);
-            ASSERT_TRUE(writer.Finish());
+            finished = writer.Finish();
         }
         const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(finished);
         const bool over = links > XCairoPDFSurface::kMaxPageLinks;
         EXPECT_EQ(printed, over
                                ? "warning: page 1 has 10001 links; the 1 after the first 10000 are left out, "
