@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <string>
 
@@ -45,7 +46,8 @@ void WriteImagePackage(const std::string &path, const Bytes &rgb) {
 
 // The pixels of the only image of the PDF, as pdfimages writes them (PPM).
 std::string ExtractedPixels(const ScratchFolder &folder, const std::string &pdf) {
-    const ToolResult run = RunTool("pdfimages", pdf + "' '" + folder.File("image"));
+    const ToolResult run =
+        RunCommandWithStatus("pdfimages '" + pdf + "' '" + folder.File("image") + "' 2>&1");
     if (run.exitCode != 0)
         return "pdfimages failed: " + run.output;
     const std::string text = ReadFileBytes(folder.File("image-000.ppm"));
@@ -58,6 +60,14 @@ int ImageLengthObject(const std::string &pdf) {
     const size_t image = pdf.find("/Subtype /Image");
     const size_t length = image == std::string::npos ? image : pdf.rfind("/Length ", image);
     return length == std::string::npos ? 0 : std::stoi(pdf.substr(length + 8));
+}
+
+// The data of the image's stream as the PDF's first revision holds it (cairo's bytes, where cairo filtered
+// the stream or the writer could not follow them).
+std::string ImageStreamData(const std::string &pdf) {
+    const size_t image = pdf.find("/Subtype /Image");
+    const size_t stream = image == std::string::npos ? image : pdf.find("stream\n", image);
+    return stream == std::string::npos ? std::string() : pdf.substr(stream + 7);
 }
 
 // Text that reads, in cairo's output, as the end of the stream that holds it at `at` (from the start of
@@ -87,7 +97,8 @@ TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
 
     // The stream's end spelled where the data is kept as it is: raw (at once), and in a zlib stored block
     // (after the zlib header and the block's header, 7 bytes).
-    for (const auto &[offset, shift] : {std::pair<size_t, size_t>{600, 0}, {1500, 7}}) {
+    const std::pair<size_t, size_t> placements[] = {{600, 0}, {1500, 7}};
+    for (const auto &[offset, shift] : placements) {
         const std::string forged = ForgedStreamEnd(offset + shift, lengthObject);
         std::copy(forged.begin(), forged.end(), rgb.begin() + static_cast<std::ptrdiff_t>(offset));
     }
@@ -95,8 +106,14 @@ TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
     XPStoPDFConversionSettings settings =
         Settings(folder.File("in.xps"), folder.File("out.pdf"), kXPSConvertToPDF);
     ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    // cairo's image data does spell its end where the text says.
+    const std::string data = ImageStreamData(ReadFileBytes(folder.File("out.pdf")));
+    EXPECT_TRUE(std::any_of(std::begin(placements), std::end(placements), [&](const auto &placement) {
+        const std::string forged = ForgedStreamEnd(placement.first + placement.second, lengthObject);
+        return data.compare(placement.first + placement.second, forged.size(), forged) == 0;
+    }));
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-    EXPECT_NE(RunTool("pdfinfo", folder.File("out.pdf")).output.find("Pages:          1\n"),
+    EXPECT_NE(RunTool("pdfinfo", folder.File("out.pdf")).output.find("Pages:           1\n"),
               std::string::npos);
     std::filesystem::remove(folder.File("image-000.ppm"));
     EXPECT_EQ(ExtractedPixels(folder, folder.File("out.pdf")), std::string(rgb.begin(), rgb.end()));
