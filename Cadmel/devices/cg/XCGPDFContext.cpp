@@ -14,10 +14,11 @@ bool IsUsableBox(const XRect &box) {
 
 } // namespace
 
-std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox) {
+std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox,
+                                                     const std::filesystem::path &keptFolder) {
     if (!path || !IsUsableBox(mediaBox))
         return nullptr;
-    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path);
+    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path, keptFolder);
     if (!file)
         return nullptr;
     cairo_surface_t *surface = file->CreateSurface(mediaBox.Width(), mediaBox.Height());

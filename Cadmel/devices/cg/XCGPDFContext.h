@@ -12,8 +12,9 @@
 class XCGPDFContext : public XCGContext {
 public:
     // Creates (or empties) the file at `path`, whose pages default to `mediaBox`; null when the file
-    // cannot be made or the box has no positive finite size.
-    static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox);
+    // cannot be made or the box has no positive finite size. `keptFolder` as for XCairoPDFFile::Create.
+    static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox,
+                                                 const std::filesystem::path &keptFolder = {});
     // Closes the file when Close was not called.
     ~XCGPDFContext() override;
 

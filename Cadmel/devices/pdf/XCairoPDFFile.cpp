@@ -8,13 +8,12 @@
 
 namespace {
 
-// A file without a name in the temporary folder, gone when closed; null when none can be made.
-std::FILE *OpenUnnamedTemporary() {
-    const char *folder = std::getenv("TMPDIR");
-    const std::string path = folder && *folder ? folder : "/tmp";
+// A file without a name in `folder`, gone when closed; null when none can be made there.
+std::FILE *OpenUnnamedFile(const std::filesystem::path &folder) {
+    const std::string path = folder.empty() ? std::string(".") : folder.string();
     int descriptor = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (descriptor < 0) {
-        std::string name = path + "/folivo-XXXXXX";
+        std::string name = path + "/.folivo-kept-XXXXXX";
         descriptor = ::mkostemp(name.data(), O_CLOEXEC);
         if (descriptor >= 0)
             ::unlink(name.c_str());
@@ -49,7 +48,8 @@ bool XCairoPDFFile::LeaveStreamsToWriter() {
     return true;
 }
 
-std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path) {
+std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path,
+                                                     const std::filesystem::path &keptFolder) {
     std::unique_ptr<XCairoPDFFile> file(new XCairoPDFFile());
     // "e": the descriptor is not inherited by child processes.
     file->m_File = std::fopen(path, "w+be");
@@ -57,7 +57,8 @@ std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path) {
         return nullptr;
     // Without a place for cairo's bytes, they pass through.
     if (WriterFollowsCairo())
-        file->m_Kept = OpenUnnamedTemporary();
+        file->m_Kept =
+            OpenUnnamedFile(keptFolder.empty() ? std::filesystem::path(path).parent_path() : keptFolder);
     file->m_ThroughWriter = file->m_Kept != nullptr;
     if (file->m_ThroughWriter)
         file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);

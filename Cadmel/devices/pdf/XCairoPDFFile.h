@@ -7,8 +7,9 @@
 // cairo 1.18 without that variable (object streams), pass through unchanged, compressed by cairo.
 //
 // What the writer takes from cairo's bytes depends on the data in them (a stream's end is found by
-// reading), so while the writer works cairo's bytes are also kept as they are in an unnamed temporary
-// file. When the writer cannot follow them, the file becomes those bytes, as when they pass through.
+// reading), so while the writer works cairo's bytes are also kept as they are in an unnamed file beside the
+// output (not in the temporary folder, which may be held in memory). When the writer cannot follow them,
+// the file becomes those bytes, as when they pass through.
 #pragma once
 
 #include "XException.h"
@@ -16,13 +17,16 @@
 
 #include <cairo.h>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 class XCairoPDFFile {
 public:
-    // Creates (or empties) the file at `path`; null when it cannot be created.
-    static std::unique_ptr<XCairoPDFFile> Create(const char *path);
+    // Creates (or empties) the file at `path`; null when it cannot be created. cairo's bytes are kept in
+    // `keptFolder`, by default the folder of `path`; where no file can be made there they pass through.
+    static std::unique_ptr<XCairoPDFFile> Create(const char *path,
+                                                 const std::filesystem::path &keptFolder = {});
     // True when the writer was made for the cairo release `version` (as cairo_version() gives it).
     static bool WriterKnowsCairo(int version);
     // True when files made now go through the writer (see the top of this file).

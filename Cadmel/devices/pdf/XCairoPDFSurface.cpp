@@ -69,11 +69,12 @@ std::optional<std::string> ResourcesWithoutRepeatedNames(std::string_view dictio
 
 } // namespace
 
-std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height) {
+std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height,
+                                                           const std::filesystem::path &keptFolder) {
     if (!path || !IsPageSize(width, height))
         return nullptr;
     std::unique_ptr<XCairoPDFSurface> pdf(new XCairoPDFSurface());
-    pdf->m_File = XCairoPDFFile::Create(path);
+    pdf->m_File = XCairoPDFFile::Create(path, keptFolder);
     if (!pdf->m_File)
         return nullptr;
     pdf->m_Surface = pdf->m_File->CreateSurface(width, height);

@@ -32,6 +32,7 @@
 #include <cairo.h>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,8 +59,10 @@ enum class XPDFLinkKind : int32_t {
 class XCairoPDFSurface {
 public:
     // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
-    // units; null when the file cannot be created or the size is not positive.
-    static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height);
+    // units; null when the file cannot be created or the size is not positive. `keptFolder` as for
+    // XCairoPDFFile::Create.
+    static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height,
+                                                    const std::filesystem::path &keptFolder = {});
     // Finishes the file when Finish was not called.
     ~XCairoPDFSurface();
     XCairoPDFSurface(const XCairoPDFSurface &) = delete;
