@@ -51,6 +51,13 @@ public:
     // and truncate it), or the destination itself when written in place. Empty before Open and after
     // Commit or Discard.
     const std::filesystem::path &WritePath() const { return m_WritePath; }
+    // The folder the temporary file is made in ("." for the working folder); empty when written in place or
+    // not open.
+    std::filesystem::path Folder() const {
+        if (m_Folder < 0)
+            return {};
+        return m_FolderPath.empty() ? std::filesystem::path(".") : m_FolderPath;
+    }
     // The temporary file's descriptor, open for reading and writing; -1 when written in place or not open.
     int Descriptor() const { return m_File; }
     bool InPlace() const { return m_InPlace; }

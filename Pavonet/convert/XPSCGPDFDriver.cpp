@@ -30,7 +30,7 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
             if (!pdf) {
                 file.Open(destinationURL,
                           document.settings ? document.settings->sourceURL : std::filesystem::path());
-                pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox);
+                pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox, file.Folder());
                 if (!pdf) {
                     stopCode = kOutputFileFailed;
                     break;

@@ -43,9 +43,10 @@ struct PDFOutput {
 
 // Makes the surface, context and device for a first page of `width` by `height`; false when one of them
 // cannot be made (nothing is kept then).
-bool OpenPDFOutput(PDFOutput &output, const std::string &path, const XPSDocument &document, double width,
+bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocument &document, double width,
                    double height) {
-    std::unique_ptr<XCairoPDFSurface> surface = XCairoPDFSurface::Create(path.c_str(), width, height);
+    std::unique_ptr<XCairoPDFSurface> surface =
+        XCairoPDFSurface::Create(file.WritePath().c_str(), width, height, file.Folder());
     if (!surface)
         return false;
     cairo_t *cairo = cairo_create(surface->Surface());
@@ -139,7 +140,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 if (file.WritePath().empty())
                     file.Open(destinationURL,
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
-                outputFailed = !OpenPDFOutput(output, file.WritePath().string(), document, width, height);
+                outputFailed = !OpenPDFOutput(output, file, document, width, height);
                 if (output.device) {
                     firstWritten = i;
                     output.device->SetFirstPageIndex(static_cast<int32_t>(i));

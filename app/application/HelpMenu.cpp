@@ -1,9 +1,9 @@
 #include "application/HelpMenu.h"
 
+#include "platform/DesktopOpener.h"
 #include "platform/LocalizedString.h"
 #include "resource/XResources.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -52,7 +52,7 @@ bool UserManualHelpAction(QWidget *window) {
         return false;
     }
     const QString file = QString::fromStdString(path);
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    if (OpenWithDesktop(QUrl::fromLocalFile(file)))
         return true;
     ShowHelpAlert(window, LocalizedString("ManualCannotOpenTitle"),
                   LocalizedString("ManualCannotOpenMsg").arg(file));
@@ -63,7 +63,7 @@ bool ContactSupportAction(QWidget *window) {
     const QUrl url = AddressURL(LocalizedString("SupportAddress"));
     if (url.isEmpty())
         return false;
-    if (QDesktopServices::openUrl(url))
+    if (OpenWithDesktop(url))
         return true;
     // A mail address reads without its scheme.
     const QString shown = url.scheme() == QLatin1String("mailto") ? url.path() : url.toString();
@@ -76,6 +76,6 @@ bool OpenAddress(const QString &address) {
     const QUrl url = AddressURL(address);
     if (url.isEmpty())
         return false;
-    QDesktopServices::openUrl(url);
+    OpenWithDesktop(url);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "controls/ScreenFit.h"
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
+#include "platform/DesktopOpener.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
 #include "viewer/ConversionPanel.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -308,7 +308,7 @@ int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, 
 }
 
 void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
 void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {

@@ -1,9 +1,9 @@
 #include "viewer/PageView.h"
 
+#include "platform/DesktopOpener.h"
 #include "viewer/PageRenderer.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -437,7 +437,7 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
     if (link->page >= 0)
         goToPage(link->page);
     else
-        QDesktopServices::openUrl(link->url);
+        OpenWithDesktop(link->url);
 }
 
 int PageView::PageAt(QPointF point) const {

@@ -1,5 +1,7 @@
 #include "process/ChildProcess.h"
 
+#include "FVChildEnvironment.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,8 +13,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -87,8 +87,10 @@ ChildResult RunChildProcess(const std::vector<std::string> &arguments, const fs:
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
+    const ChildEnvironmentBlock environment;
     pid_t child = -1;
-    if (posix_spawn(&child, argv.front(), setup.Actions(), setup.Attributes(), argv.data(), environ) != 0)
+    if (posix_spawn(&child, argv.front(), setup.Actions(), setup.Attributes(), argv.data(),
+                    environment.Entries()) != 0)
         return {};
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;

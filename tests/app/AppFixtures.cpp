@@ -4,6 +4,7 @@
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
+#include "FakeProgram.h"
 #include "FileBytes.h"
 #include "PropertyListFixtures.h"
 #include "ScopedEnvironment.h"
@@ -47,6 +48,63 @@ void SettleThreads() {
 }
 
 } // namespace
+
+FakeDesktopOpener::FakeDesktopOpener() {
+    std::filesystem::create_directories(m_Folder.Path() / "bin");
+    // Each start leaves its environment, then its arguments under a name that appears whole.
+    WriteFakeProgram(m_Folder.Path() / "bin" / "xdg-open",
+                     "cd '" + m_Folder.Path().string() +
+                         "' || exit 1\n"
+                         "env > \"environment.$$\"\n"
+                         "printf '%s\\n' \"$@\" > \"arguments.$$.part\"\n"
+                         "mv \"arguments.$$.part\" \"arguments.$$\"\n");
+    const char *path = std::getenv("PATH");
+    const std::string searched = (m_Folder.Path() / "bin").string() + (path ? ":" + std::string(path) : "");
+    SettleThreads();
+    m_Path = std::make_unique<ScopedEnvironment>("PATH", searched.c_str());
+    m_Debug = std::make_unique<ScopedEnvironment>("CAIRO_DEBUG_PDF", "1");
+}
+
+FakeDesktopOpener::~FakeDesktopOpener() {
+    SettleThreads();
+    m_Debug.reset();
+    m_Path.reset();
+}
+
+namespace {
+
+// The name of a start's arguments file in the folder, or empty.
+std::filesystem::path RecordedStart(const std::filesystem::path &folder) {
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("arguments.") && entry.path().extension() != ".part")
+            return entry.path();
+    return {};
+}
+
+} // namespace
+
+std::optional<FakeDesktopOpener::Call> FakeDesktopOpener::NextCall(int milliseconds) {
+    std::filesystem::path arguments;
+    if (!WaitFor([&] { return !(arguments = RecordedStart(m_Folder.Path())).empty(); }, milliseconds))
+        return std::nullopt;
+    const std::filesystem::path environment =
+        m_Folder.Path() / ("environment" + arguments.extension().string());
+    Call call;
+    const std::string lines = ReadFileBytes(arguments);
+    call.arguments = QString::fromStdString(lines).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    call.environment = ReadFileBytes(environment);
+    std::filesystem::remove(arguments);
+    std::filesystem::remove(environment);
+    return call;
+}
+
+bool FakeDesktopOpener::Call::HasVariable(const std::string &name) const {
+    return ("\n" + environment).find("\n" + name + "=") != std::string::npos;
+}
+
+bool FakeDesktopOpener::Idle() const {
+    return RecordedStart(m_Folder.Path()).empty();
+}
 
 PrivateDataHome::PrivateDataHome() {
     SettleThreads();

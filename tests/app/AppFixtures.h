@@ -9,10 +9,12 @@
 #include <QMetaType>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ScopedEnvironment;
@@ -33,6 +35,31 @@ private:
     ScratchFolder m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Environment;
     std::unique_ptr<ScopedEnvironment> m_Config;
+};
+
+// Stands for the desktop's opener for the life of the object: an "xdg-open" first on $PATH that records the
+// arguments it is given and the environment it was started with. CAIRO_DEBUG_PDF is set meanwhile, as the
+// program entry sets it.
+class FakeDesktopOpener {
+public:
+    FakeDesktopOpener();
+    ~FakeDesktopOpener();
+    struct Call {
+        QStringList arguments;
+        // The output of env.
+        std::string environment;
+        // True when the environment holds the variable `name`.
+        bool HasVariable(const std::string &name) const;
+    };
+    // Waits for the next start of the opener and takes it; nullopt when none came.
+    std::optional<Call> NextCall(int milliseconds = 30000);
+    // True when no start is recorded and not yet taken.
+    bool Idle() const;
+
+private:
+    ScratchFolder m_Folder;
+    std::unique_ptr<ScopedEnvironment> m_Path;
+    std::unique_ptr<ScopedEnvironment> m_Debug;
 };
 
 // The environment of the program started by a test: the offscreen platform and the folders of data

@@ -6,10 +6,11 @@
 
 #include <cairo-pdf.h>
 
-std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox) {
+std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox,
+                                                     const std::filesystem::path &keptFolder) {
     if (!path)
         return nullptr;
-    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path);
+    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path, keptFolder);
     if (!file)
         return nullptr;
     const XPDFPageBox box = XPDFPageBox::Fit(mediaBox.Width(), mediaBox.Height());

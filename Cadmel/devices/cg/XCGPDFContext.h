@@ -13,8 +13,9 @@
 class XCGPDFContext : public XCGContext {
 public:
     // Creates (or empties) the file at `path`, whose first page is `mediaBox`, fitted; null when the file
-    // cannot be made.
-    static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox);
+    // cannot be made. `keptFolder` as for XCairoPDFFile::Create.
+    static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox,
+                                                 const std::filesystem::path &keptFolder = {});
     // Closes the file when Close was not called.
     ~XCGPDFContext() override;
 

@@ -66,11 +66,12 @@ std::optional<std::string> ResourcesWithoutRepeatedNames(std::string_view dictio
 
 } // namespace
 
-std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height) {
+std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height,
+                                                           const std::filesystem::path &keptFolder) {
     if (!path)
         return nullptr;
     std::unique_ptr<XCairoPDFSurface> pdf(new XCairoPDFSurface());
-    pdf->m_File = XCairoPDFFile::Create(path);
+    pdf->m_File = XCairoPDFFile::Create(path, keptFolder);
     if (!pdf->m_File)
         return nullptr;
     const XPDFPageBox box = XPDFPageBox::Fit(width, height);

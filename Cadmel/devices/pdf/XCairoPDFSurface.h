@@ -37,6 +37,7 @@
 #include <cairo.h>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,8 +68,9 @@ public:
     static constexpr size_t kMaxPageLinks = 10000;
 
     // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
-    // units, fitted; null when the file cannot be created.
-    static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height);
+    // units, fitted; null when the file cannot be created. `keptFolder` as for XCairoPDFFile::Create.
+    static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height,
+                                                    const std::filesystem::path &keptFolder = {});
     // Finishes the file when Finish was not called.
     ~XCairoPDFSurface();
     XCairoPDFSurface(const XCairoPDFSurface &) = delete;

@@ -102,6 +102,12 @@ void XPDFCompressingWriter::Fail(int code) {
     XThrow(code);
 }
 
+void XPDFCompressingWriter::Unrecognised(size_t at, std::string_view expected) {
+    m_Failure = "expected " + std::string(expected) + " at byte " +
+                std::to_string(m_InBase + static_cast<int64_t>(at)) + " of cairo's output";
+    Fail(kPDFOutputUnrecognised);
+}
+
 void XPDFCompressingWriter::Write(std::string_view bytes) {
     if (m_Failed)
         XThrow(kPDFOutputUnrecognised);
@@ -122,7 +128,7 @@ void XPDFCompressingWriter::Finish() {
     try {
         Parse();
         if (m_State != State::kTail)
-            Fail(kPDFOutputUnrecognised);
+            Unrecognised(m_In.size(), "the rest of the PDF");
         FlushLiteral();
         m_Pipeline->Drain();
         WriteTable();
@@ -182,7 +188,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseTop() {
         if (cursor.Integer(number) && cursor.White() && cursor.Integer(generation) && cursor.White(true) &&
             cursor.Keyword("obj")) {
             if (number <= 0 || number > kMaxObjectNumber)
-                Fail(kPDFOutputUnrecognised);
+                Unrecognised(0, "an object number from 1 to 8388607");
             m_Number = static_cast<int32_t>(number);
             RecordInputOffset(m_Number, m_InBase);
             m_BodyStart = cursor.At();
@@ -191,7 +197,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseTop() {
             return Step::kDone;
         }
         if (!cursor.More() || m_In.size() > kMaxObjectHeader)
-            Fail(kPDFOutputUnrecognised);
+            Unrecognised(0, "\"N G obj\"");
         return Step::kMore;
     }
     Cursor cursor(m_In, 0, false);
@@ -200,7 +206,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseTop() {
         return Step::kMore;
     }
     if (!cursor.More())
-        Fail(kPDFOutputUnrecognised);
+        Unrecognised(0, "an object or \"xref\"");
     return Step::kMore;
 }
 
@@ -255,7 +261,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseBody() {
                 return Step::kMore;
             i = end;
         } else if (c == ')') {
-            Fail(kPDFOutputUnrecognised);
+            Unrecognised(i, "no \")\" outside a string");
         } else {
             size_t end = i;
             while (end < text.size() && !IsPDFWhite(text[end]) && !IsPDFDelimiter(text[end]))
@@ -271,7 +277,7 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseBody() {
                 return Step::kDone;
             }
             if (token == "obj" || token == "endstream" || token == "xref" || token == "trailer")
-                Fail(kPDFOutputUnrecognised);
+                Unrecognised(i, "\"endobj\" before \"" + std::string(token) + "\"");
             if (token == "stream") {
                 // The keyword is followed by one end of line, then the data.
                 size_t data = end;
@@ -281,14 +287,14 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseBody() {
                     ++data;
                 }
                 if (text[data] != '\n')
-                    Fail(kPDFOutputUnrecognised);
+                    Unrecognised(data, "an end of line after \"stream\"");
                 m_DataStart = data + 1;
                 m_Dictionary = text.substr(m_BodyStart, i - m_BodyStart);
                 const std::optional<std::string_view> length = PDFDictionaryValue(m_Dictionary, "/Length");
                 const std::optional<int64_t> direct = length ? PDFUnsignedInteger(*length) : std::nullopt;
                 const std::optional<int32_t> indirect = length ? PDFReferenceNumber(*length) : std::nullopt;
                 if (!direct && !indirect)
-                    Fail(kPDFOutputUnrecognised);
+                    Unrecognised(m_BodyStart, "a stream dictionary with /Length");
                 m_Length = direct.value_or(-1);
                 m_LengthObject = indirect.value_or(0);
                 m_Filtered = PDFDictionaryValue(m_Dictionary, "/Filter").has_value();
@@ -320,7 +326,8 @@ XPDFCompressingWriter::Step XPDFCompressingWriter::ParseStreamData() {
         if (step == Step::kMore && m_In.size() - after <= kMaxStreamEnd)
             return Step::kMore;
         if (!matches || end - after > kMaxStreamEnd)
-            Fail(kPDFOutputUnrecognised);
+            Unrecognised(after, "\"endstream\" and \"endobj\" after " + std::to_string(m_Length) +
+                                    " bytes of stream data");
         EndStream(end, static_cast<size_t>(m_Length), 0);
         return Step::kDone;
     }
@@ -375,8 +382,8 @@ void XPDFCompressingWriter::EndStream(size_t end, size_t length, size_t lengthOb
     } else {
         std::optional<std::string> dictionary =
             PDFDictionaryWithEntry(m_Dictionary, "/Filter", "/FlateDecode");
-        if (!dictionary)
-            Fail(kPDFOutputUnrecognised);
+        if (!dictionary || (m_LengthObject == 0 && !PDFDictionaryWithEntry(*dictionary, "/Length", "0")))
+            Unrecognised(m_BodyStart, "a stream dictionary that can take /Filter and a new /Length");
         FlushLiteral();
         auto job = [number = m_Number, header = m_In.substr(0, m_BodyStart),
                     dictionary = std::move(*dictionary), data = m_In.substr(m_DataStart, length),
@@ -418,7 +425,9 @@ void XPDFCompressingWriter::RecordInputOffset(int64_t number, int64_t offset) {
         m_InputOffsets.resize(static_cast<size_t>(number) + 1, -1);
     // An object number given twice makes cairo's table ambiguous.
     if (m_InputOffsets[number] >= 0)
-        Fail(kPDFOutputUnrecognised);
+        Unrecognised(static_cast<size_t>(offset - m_InBase),
+                     "object " + std::to_string(number) + " once (it is also at byte " +
+                         std::to_string(m_InputOffsets[number]) + ")");
     m_InputOffsets[number] = offset;
 }
 
@@ -452,26 +461,31 @@ void XPDFCompressingWriter::WriteTable() {
     if (!cursor.Keyword("xref") || !cursor.White() || !cursor.Integer(first) || first != 0 ||
         !cursor.White() || !cursor.Integer(count) || count < 1 || count > kMaxObjectNumber + 1 ||
         static_cast<size_t>(count) < m_InputOffsets.size())
-        Fail(kPDFOutputUnrecognised);
+        Unrecognised(cursor.At(), "one table section from object 0 that lists every object");
     std::string table = "xref\n0 " + std::to_string(count) + "\n";
     for (int64_t number = 0; number < count; ++number) {
         int64_t offset = 0;
         int64_t generation = 0;
-        if (!cursor.White() || !cursor.Integer(offset) || !cursor.White() || !cursor.Integer(generation))
-            Fail(kPDFOutputUnrecognised);
+        const bool white = cursor.White();
+        const size_t entry = cursor.At();
+        if (!white || !cursor.Integer(offset) || !cursor.White() || !cursor.Integer(generation))
+            Unrecognised(entry, "the table entry of object " + std::to_string(number));
         cursor.White();
         const bool inUse = cursor.Keyword("n");
         if (!inUse && !cursor.Keyword("f"))
-            Fail(kPDFOutputUnrecognised);
+            Unrecognised(entry, "\"n\" or \"f\" in the table entry of object " + std::to_string(number));
         const bool seen = static_cast<size_t>(number) < m_InputOffsets.size() && m_InputOffsets[number] >= 0;
         if (!inUse) {
             if (seen)
-                Fail(kPDFOutputUnrecognised);
+                Unrecognised(entry, "object " + std::to_string(number) + " in use, as it is at byte " +
+                                        std::to_string(m_InputOffsets[number]));
             table += Digits(offset, 10) + " " + Digits(generation, 5) + " f \n";
             continue;
         }
         if (!seen || m_InputOffsets[number] != offset || generation != 0)
-            Fail(kPDFOutputUnrecognised);
+            Unrecognised(entry, "object " + std::to_string(number) + " at byte " +
+                                    (seen ? std::to_string(m_InputOffsets[number]) : "(not seen)") +
+                                    ", generation 0");
         table += Digits(m_OutputOffsets[number], 10) + " 00000 n \n";
     }
     const std::string_view text = m_In;
@@ -479,18 +493,20 @@ void XPDFCompressingWriter::WriteTable() {
     const size_t startxref = text.rfind("startxref");
     if (trailer == std::string_view::npos || !text.substr(trailer).starts_with("trailer") ||
         startxref == std::string_view::npos || startxref < trailer)
-        Fail(kPDFOutputUnrecognised);
+        Unrecognised(cursor.At(), "\"trailer\", then \"startxref\"");
     Cursor tail(text, startxref, true);
     int64_t previous = 0;
     if (!tail.Keyword("startxref") || !tail.White() || !tail.Integer(previous) || previous != m_InBase ||
         !tail.White() || !text.substr(tail.At()).starts_with("%%EOF"))
-        Fail(kPDFOutputUnrecognised);
+        Unrecognised(startxref, "\"startxref\" with the table's offset " + std::to_string(m_InBase) +
+                                    ", then \"%%EOF\"");
     tail = Cursor(text, tail.At() + 5, true);
     tail.White(true);
     const std::string_view dictionary = text.substr(trailer + 7, startxref - trailer - 7);
-    if (tail.At() != text.size() || !PDFDictionaryValue(dictionary, "/Size") ||
-        PDFDictionaryValue(dictionary, "/Prev"))
-        Fail(kPDFOutputUnrecognised);
+    if (tail.At() != text.size())
+        Unrecognised(tail.At(), "the end after \"%%EOF\"");
+    if (!PDFDictionaryValue(dictionary, "/Size") || PDFDictionaryValue(dictionary, "/Prev"))
+        Unrecognised(trailer, "a trailer with /Size and without /Prev");
     XPDFPiece piece;
     piece.bytes =
         table + "trailer" + std::string(dictionary) + "startxref\n" + std::to_string(m_Written) + "\n%%EOF\n";

@@ -41,6 +41,9 @@ public:
     // and kPDFOutputUnrecognised when the PDF is incomplete.
     void Finish();
 
+    // After kPDFOutputUnrecognised: what the writer expected and at which byte of its input.
+    const std::string &Failure() const { return m_Failure; }
+
     // One less than the processors, at most 3.
     static int DefaultWorkers();
 
@@ -65,6 +68,8 @@ private:
     void Emit(const XPDFPiece &piece);
     void WriteTable();
     [[noreturn]] void Fail(int code);
+    // Fails with kPDFOutputUnrecognised, saying what was expected at held byte `at`.
+    [[noreturn]] void Unrecognised(size_t at, std::string_view expected);
 
     std::FILE *m_File;
     std::unique_ptr<XPDFPiecePipeline> m_Pipeline;
@@ -91,4 +96,5 @@ private:
     std::vector<int64_t> m_InputOffsets;
     std::vector<int64_t> m_OutputOffsets;
     int64_t m_Written = 0;
+    std::string m_Failure;
 };

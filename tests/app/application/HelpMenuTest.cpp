@@ -7,35 +7,12 @@
 #include "viewer/DocumentWindow.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QtTest>
 
 #include <vector>
-
-// Stands for the desktop's opener: takes the addresses it is asked to open.
-class FakeOpener : public QObject {
-    Q_OBJECT
-
-public:
-    explicit FakeOpener(const QStringList &schemes) : m_Schemes(schemes) {
-        for (const QString &scheme : m_Schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~FakeOpener() override {
-        for (const QString &scheme : m_Schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    std::vector<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.push_back(url); }
-
-private:
-    QStringList m_Schemes;
-};
 
 class HelpMenuTest : public AppTestCase {
     Q_OBJECT
@@ -63,14 +40,19 @@ private slots:
                                      "ContactSupportAction Contact Support…"}));
     }
 
+    // The opener starts without the variable that leaves the streams of cairo's PDFs uncompressed.
     void theManualIsAPDFOfSeveralPagesHandedToTheOpener() {
         ScopedEnvironment resources("FOLIVO_RESOURCES", FOLIVO_APP_RESOURCES);
-        FakeOpener opener({QStringLiteral("file")});
+        FakeDesktopOpener opener;
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
         window->findChild<QAction *>(QStringLiteral("UserManualHelpAction"))->trigger();
-        QCOMPARE(opener.opened.size(), size_t(1));
-        const QUrl url = opener.opened[0];
+        const std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
+        QVERIFY(call);
+        QCOMPARE(call->arguments.size(), 1);
+        QVERIFY2(call->HasVariable("PATH"), call->environment.c_str());
+        QVERIFY2(!call->HasVariable("CAIRO_DEBUG_PDF"), call->environment.c_str());
+        const QUrl url = QUrl::fromEncoded(call->arguments[0].toLatin1(), QUrl::StrictMode);
         QVERIFY(url.isLocalFile());
         const std::filesystem::path manual = url.toLocalFile().toStdString();
         QCOMPARE(manual.filename().string(), std::string("Folivo User Manual.pdf"));
@@ -85,9 +67,14 @@ private slots:
     void aMissingManualOpensNothing() {
         ScratchFolder empty;
         ScopedEnvironment resources("FOLIVO_RESOURCES", empty.Path().c_str());
-        FakeOpener opener({QStringLiteral("file")});
+        FakeDesktopOpener opener;
         QVERIFY(!UserManualHelpAction());
-        QVERIFY(opener.opened.empty());
+        // Nothing was started before the next address.
+        QVERIFY(OpenAddress(QStringLiteral("https://example.org/next")));
+        const std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
+        QVERIFY(call);
+        QCOMPARE(call->arguments, QStringList{QStringLiteral("https://example.org/next")});
+        QVERIFY(opener.Idle());
     }
 
     // With no program on the path to open anything, F1 and Contact Support each say so on the window and
@@ -122,10 +109,11 @@ private slots:
     }
 
     void theSupportAddressOpensWhenItIsAURL() {
-        FakeOpener opener({QStringLiteral("mailto"), QStringLiteral("https")});
+        FakeDesktopOpener opener;
         QVERIFY(ContactSupportAction());
-        QCOMPARE(opener.opened.size(), size_t(1));
-        QCOMPARE(opener.opened[0].scheme(), QStringLiteral("mailto"));
+        std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
+        QVERIFY(call);
+        QCOMPARE(call->arguments, QStringList{QStringLiteral("mailto:support@folivo.example")});
 
         const std::pair<const char *, bool> addresses[] = {{"https://example.org/support", true},
                                                            {"mailto:help@example.org", true},
@@ -135,10 +123,19 @@ private slots:
                                                            {"https://", false},
                                                            {"https://exa mple.org/", false}};
         for (const auto &[address, opens] : addresses) {
-            opener.opened.clear();
             QCOMPARE(OpenAddress(QString::fromLatin1(address)), opens);
-            QCOMPARE(opener.opened.size(), size_t(opens ? 1 : 0));
+            if (!opens)
+                continue;
+            call = opener.NextCall();
+            QVERIFY2(call, address);
+            QCOMPARE(call->arguments, QStringList{QString::fromLatin1(address)});
         }
+        // Nothing was started for the others before this address.
+        QVERIFY(OpenAddress(QStringLiteral("https://example.org/last")));
+        call = opener.NextCall();
+        QVERIFY(call);
+        QCOMPARE(call->arguments, QStringList{QStringLiteral("https://example.org/last")});
+        QVERIFY(opener.Idle());
     }
 };
 

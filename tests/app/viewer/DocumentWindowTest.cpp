@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,17 +32,6 @@
 
 #include <cstring>
 #include <set>
-
-// Takes the addresses QDesktopServices is asked to open.
-class AddressRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    std::vector<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.push_back(url); }
-};
 
 // Cancels the window's conversion when its progress sheet is hidden, that is once the engine has finished.
 class CancelOnHide : public QObject {
@@ -189,8 +177,7 @@ private slots:
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
         PageView *view = window->pageView();
-        AddressRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        FakeDesktopOpener opener;
         // A point of a page given in the sample's XPS units (816 x 1056 a page).
         auto click = [view](int page, double x, double y) {
             const QRect rect = view->pageRect(page);
@@ -204,11 +191,36 @@ private slots:
         QCOMPARE(view->currentPage(), 2);
         click(2, 500, 440); // the gradient: no link
         QCOMPARE(view->currentPage(), 2);
-        QVERIFY(recorder.opened.empty());
         click(2, 110, 634); // "Visit example.org"
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(recorder.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+        // The address goes to the desktop's opener, which starts without the variable that leaves the
+        // streams of cairo's PDFs uncompressed; nothing was opened before it.
+        const std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
+        QVERIFY(call);
+        QCOMPARE(call->arguments, QStringList{QStringLiteral("https://example.org/")});
+        QVERIFY2(call->HasVariable("PATH"), call->environment.c_str());
+        QVERIFY2(!call->HasVariable("CAIRO_DEBUG_PDF"), call->environment.c_str());
+        QVERIFY(opener.Idle());
         QCOMPARE(view->currentPage(), 2);
+    }
+
+    // "Open Destination" on the success alert hands the folder written to the desktop's opener, which starts
+    // without CAIRO_DEBUG_PDF.
+    void openDestinationHandsTheFolderToTheDesktop() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        ScratchFolder out;
+        FakeDesktopOpener opener;
+        AlertAnswerer openDestination(true);
+        RunCommand(window, "SaveAsPDFTitle", out.Path());
+        QCOMPARE(openDestination.lastTitle(), QStringLiteral("The document was saved as PDF."));
+        const std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
+        QVERIFY(call);
+        QCOMPARE(call->arguments,
+                 QStringList{QString::fromLatin1(
+                     QUrl::fromLocalFile(QString::fromStdString(out.Path().string())).toEncoded())});
+        QVERIFY2(call->HasVariable("PATH"), call->environment.c_str());
+        QVERIFY2(!call->HasVariable("CAIRO_DEBUG_PDF"), call->environment.c_str());
+        QCOMPARE(PDFPageCount(out / "Folivo Sample.pdf"), 4);
     }
 
     void panelStartsInTheDocumentsFolderThenInTheLastOneChosen() {

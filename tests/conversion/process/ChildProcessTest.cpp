@@ -2,6 +2,7 @@
 
 #include "FakeProgram.h"
 #include "FileBytes.h"
+#include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,18 @@ TEST(ChildProcess, ArgumentsReachTheProgramUnchangedWithoutAShell) {
     EXPECT_EQ(ReadFileBytes(folder / "arguments"), "two words\n$(touch injected)\n; touch injected2\n-x\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "injected"));
     EXPECT_FALSE(std::filesystem::exists(folder / "injected2"));
+}
+
+// The variable that makes cairo leave its PDF streams uncompressed is this process's alone; the rest of
+// the environment reaches the child.
+TEST(ChildProcess, TheChildGetsTheEnvironmentWithoutTheProcessOnlyVariables) {
+    const ScopedEnvironment debug("CAIRO_DEBUG_PDF", "1");
+    const ScopedEnvironment kept("FOLIVO_CHILD_TEST", "kept value");
+    ScratchFolder folder;
+    ASSERT_TRUE(RunScript(folder, "env > environment").Succeeded());
+    const std::string environment = ReadFileBytes(folder / "environment");
+    EXPECT_EQ(environment.find("CAIRO_DEBUG_PDF"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("FOLIVO_CHILD_TEST=kept value\n"), std::string::npos) << environment;
 }
 
 TEST(ChildProcess, AHungProgramIsKilledWithItsGroupAtTheTimeout) {

@@ -2,6 +2,7 @@
 
 #include "FakeProgram.h"
 #include "FileBytes.h"
+#include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "pdftotext/TextDocumentFormats.h"
 
@@ -62,6 +63,18 @@ TEST(OfficeConversion, RunsInAPrivateFolderWithItsOwnProfileAndRemovesItAfterwar
         EXPECT_EQ(ReadFileBytes(run.folder / "letter.rtf"), RTFDocumentBytes("Dear reader"));
     }
     EXPECT_FALSE(fs::exists(work));
+}
+
+// LibreOffice starts without CAIRO_DEBUG_PDF, which is this process's alone: with it, the PDFs it writes
+// through cairo would come out uncompressed.
+TEST(OfficeConversion, TheOfficeProgramStartsWithoutTheProcessOnlyVariables) {
+    const ScopedEnvironment debug("CAIRO_DEBUG_PDF", "1");
+    ScratchFolder notes;
+    FakeRun run("env > '" + notes.File("environment") + "'\ncp \"$in\" \"$out/document.html\"");
+    ASSERT_EQ(run.status, OfficeStatus::Converted);
+    const std::string environment = "\n" + ReadFileBytes(notes / "environment");
+    EXPECT_NE(environment.find("\nPATH="), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("\nCAIRO_DEBUG_PDF="), std::string::npos) << environment;
 }
 
 TEST(OfficeConversion, FailuresAreToldApartAndLeaveNothingBehind) {

@@ -75,18 +75,23 @@ std::string SamplePDF() {
 struct Written {
     std::string bytes;
     std::optional<int> code;
+    // What the writer said it expected.
+    std::string failure;
 };
 
 Written Rewrite(const std::string &input, size_t chunk, int workers) {
     Written written;
     std::FILE *file = std::tmpfile();
-    try {
+    {
         XPDFCompressingWriter writer(file, workers);
-        for (size_t at = 0; at < input.size(); at += chunk)
-            writer.Write(std::string_view(input).substr(at, chunk));
-        writer.Finish();
-    } catch (const XException &error) {
-        written.code = error.code;
+        try {
+            for (size_t at = 0; at < input.size(); at += chunk)
+                writer.Write(std::string_view(input).substr(at, chunk));
+            writer.Finish();
+        } catch (const XException &error) {
+            written.code = error.code;
+        }
+        written.failure = writer.Failure();
     }
     std::rewind(file);
     char buffer[65536];
@@ -168,23 +173,33 @@ TEST(XPDFCompressingWriter, InputItCannotFollowThrowsInsteadOfWritingAFile) {
     struct Case {
         const char *name;
         std::string bytes;
+        // What the writer says it expected, and where; empty: any such text.
+        std::string failure;
     };
     const Case cases[] = {
-        {"cut in a stream's data", input.substr(0, input.find("/x6 Do"))},
-        {"cut before the table", input.substr(0, table)},
-        {"cut in the table", input.substr(0, table + 40)},
-        {"cut in the trailer", input.substr(0, input.find("/Info"))},
-        {"no end of file mark", input.substr(0, input.rfind("%%EOF"))},
-        {"text between objects", replaced("2 0 obj", "stray 2 0 obj")},
-        {"a stream without a length", replaced("<< /Length 5 0 R", "<< /Size 5 0 R")},
+        {"cut in a stream's data", input.substr(0, input.find("/x6 Do")),
+         "expected the rest of the PDF at byte " + std::to_string(input.find("/x6 Do")) +
+             " of cairo's output"},
+        {"cut before the table", input.substr(0, table), {}},
+        {"cut in the table", input.substr(0, table + 40), {}},
+        {"cut in the trailer", input.substr(0, input.find("/Info")), {}},
+        {"no end of file mark", input.substr(0, input.rfind("%%EOF")), {}},
+        {"text between objects", replaced("2 0 obj", "stray 2 0 obj"),
+         "expected an object or \"xref\" at byte " + std::to_string(input.find("2 0 obj")) +
+             " of cairo's output"},
+        {"a stream without a length", replaced("<< /Length 5 0 R", "<< /Size 5 0 R"), {}},
         {"a direct length shorter than the data",
-         replaced("/Length " + std::to_string(kForm.size()), "/Length " + std::to_string(kForm.size() - 4))},
-        {"a length object that does not match", replaced("   " + std::to_string(kContents.size()), "   12")},
-        {"an object number twice", replaced("2 0 obj", "3 0 obj")},
-        {"an offset of the table that is wrong", replaced("0000000015 00000 n", "0000000016 00000 n")},
+         replaced("/Length " + std::to_string(kForm.size()), "/Length " + std::to_string(kForm.size() - 4)),
+         {}},
+        {"a length object that does not match",
+         replaced("   " + std::to_string(kContents.size()), "   12"),
+         {}},
+        {"an object number twice", replaced("2 0 obj", "3 0 obj"), {}},
+        {"an offset of the table that is wrong", replaced("0000000015 00000 n", "0000000016 00000 n"), {}},
         {"a table offset that is wrong",
-         replaced("startxref\n" + std::to_string(table), "startxref\n" + std::to_string(table - 1))},
-        {"an unbalanced string", replaced("/Title (stream", "/Title ) (stream")},
+         replaced("startxref\n" + std::to_string(table), "startxref\n" + std::to_string(table - 1)),
+         {}},
+        {"an unbalanced string", replaced("/Title (stream", "/Title ) (stream"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +208,12 @@ TEST(XPDFCompressingWriter, InputItCannotFollowThrowsInsteadOfWritingAFile) {
             const Written written = Rewrite(c.bytes, chunk, 1);
             EXPECT_EQ(written.code, kPDFOutputUnrecognised);
             EXPECT_EQ(written.bytes.find("startxref"), std::string::npos);
+            if (c.failure.empty()) {
+                EXPECT_TRUE(written.failure.starts_with("expected ")) << written.failure;
+                EXPECT_NE(written.failure.find(" at byte "), std::string::npos) << written.failure;
+            } else {
+                EXPECT_EQ(written.failure, c.failure);
+            }
         }
     }
 }
