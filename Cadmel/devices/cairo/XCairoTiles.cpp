@@ -69,35 +69,6 @@ XCairoPatternPtr RecordedImageCell(cairo_pattern_t *pattern, double width, doubl
     return recorded;
 }
 
-// A pattern over a surface of its own that shows the recorded cell of `pattern` as it is, with
-// `toSurface` the matrix to the recording's space; `pattern` itself when it holds no recording. cairo
-// writes one form for a recording however often it is painted, holding only what its first painting
-// showed, while each surface of its own gets a form of its own.
-XCairoPatternPtr OwnCellPattern(cairo_pattern_t *pattern, const XMatrix &toSurface) {
-    cairo_surface_t *surface = nullptr;
-    cairo_rectangle_t extents;
-    cairo_matrix_t matrix;
-    if (cairo_pattern_get_surface(pattern, &surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_RECORDING ||
-        !cairo_recording_surface_get_extents(surface, &extents)) {
-        if (!ToCairoMatrix(toSurface, matrix))
-            return nullptr;
-        cairo_pattern_set_matrix(pattern, &matrix);
-        return XCairoPatternPtr(cairo_pattern_reference(pattern));
-    }
-    double dx = 0, dy = 0;
-    cairo_surface_get_device_offset(surface, &dx, &dy);
-    const double x = extents.x - dx, y = extents.y - dy;
-    XCairoSurfacePtr own(cairo_surface_create_for_rectangle(surface, x, y, extents.width, extents.height));
-    if (cairo_surface_status(own.get()) != CAIRO_STATUS_SUCCESS ||
-        !ToCairoMatrix(XMatrix(toSurface, XMatrix::Translate(-x, -y)), matrix))
-        return nullptr;
-    XCairoPatternPtr result(cairo_pattern_create_for_surface(own.get()));
-    cairo_pattern_set_matrix(result.get(), &matrix);
-    cairo_pattern_set_filter(result.get(), cairo_pattern_get_filter(pattern));
-    return result;
-}
-
 } // namespace
 
 void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm,
@@ -258,12 +229,12 @@ void XCairoDrawingContext::PaintTilePattern(const CairoTileRecord &record, cairo
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     for (double row = row0; row < row0 + rows; ++row) {
         for (double column = column0; column < column0 + columns; ++column) {
-            const XCairoPatternPtr cellPattern = OwnCellPattern(
-                pattern, XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)));
-            if (!cellPattern)
+            if (!ToCairoMatrix(XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)),
+                               cairoMatrix))
                 continue;
+            cairo_pattern_set_matrix(pattern, &cairoMatrix);
             cairo_save(m_Cairo);
-            cairo_set_source(m_Cairo, cellPattern.get());
+            cairo_set_source(m_Cairo, pattern);
             if (record.stroke) {
                 if (record.hasStrokeMatrix)
                     ApplyMatrix(record.strokeMatrix);

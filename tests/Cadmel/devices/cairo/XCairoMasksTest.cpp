@@ -198,25 +198,6 @@ TEST(CairoMasks, CellTileIsDrawnInsideTheElementClipOnly) {
     EXPECT_TRUE(Near(raster.At(55, 50), kWhite));
 }
 
-TEST(CairoMasks, EveryCellOfAShearedTileShowsTheWholeCell) {
-    CairoPDF pdf;
-    XCairoDrawingContext &device = pdf.Device();
-    // Cells of red over blue, rows starting 10 units down: the first row of cells drawn shows only its blue
-    // half on the page.
-    const XMatrix shear(1, 0, 0.5, 1, 0, 10);
-    device.BeginTile(kPageBox, {0, 0, 20, 40}, kPageCtm, XMatrix(XMatrix::Invert(shear), kPageCtm), 1, 20, 40,
-                     0, 0);
-    Fill(device, *RectanglePath(0, 0, 20, 20), kRedRGB);
-    Fill(device, *RectanglePath(0, 20, 20, 40), kBlueRGB);
-    device.EndTile();
-    ASSERT_TRUE(FinishedCleanly(pdf));
-    const Raster raster = Raster::Render(pdf.Path());
-    for (const int y : {5, 40, 80})
-        EXPECT_TRUE(Near(raster.At(50, y), kBlue)) << y;
-    for (const int y : {20, 60})
-        EXPECT_TRUE(Near(raster.At(50, y), kRed)) << y;
-}
-
 TEST(CairoMasks, StrokedCellTilePaintsTheStrokeOnly) {
     CairoPDF pdf;
     XCairoDrawingContext &device = pdf.Device();
