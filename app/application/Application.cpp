@@ -50,6 +50,8 @@ Application::~Application() {
     // Windows left when the event loop ended first end their conversions.
     for (DocumentWindow *window : windows())
         delete window;
+    // The message of a file that could not be opened, still on screen, has no window to go with.
+    delete m_OpenFailure;
     m_Bookmarks.reset();
     m_Collections.reset();
 }

@@ -69,6 +69,34 @@ XCairoPatternPtr RecordedImageCell(cairo_pattern_t *pattern, double width, doubl
     return recorded;
 }
 
+// A recording of its own holding `pattern`, set to draw as `pattern` does, for one explicit cell.
+XCairoPatternPtr CellOfItsOwn(cairo_pattern_t *pattern) {
+    cairo_surface_t *source = nullptr;
+    if (cairo_pattern_get_surface(pattern, &source) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_RECORDING)
+        return nullptr;
+    cairo_matrix_t matrix;
+    cairo_pattern_get_matrix(pattern, &matrix);
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(pattern, &identity);
+    XCairoSurfacePtr cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    cairo_t *cairo = cairo_create(cell.get());
+    cairo_set_source(cairo, pattern);
+    cairo_paint(cairo);
+    const cairo_status_t status = cairo_status(cairo);
+    cairo_destroy(cairo);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    XCairoPatternPtr own(cairo_pattern_create_for_surface(cell.get()));
+    if (cairo_pattern_status(own.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    cairo_pattern_set_matrix(own.get(), &matrix);
+    cairo_pattern_set_filter(own.get(), cairo_pattern_get_filter(pattern));
+    return own;
+}
+
 } // namespace
 
 void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm,
@@ -227,22 +255,58 @@ void XCairoDrawingContext::PaintTilePattern(const CairoTileRecord &record, cairo
         return;
     }
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+    // A PDF surface writes the cell recording once, with only what its first painting showed: a filled
+    // tile starts with a cell wholly in the clip, and when none is, every cell gets a recording of its own.
+    cairo_matrix_t toUser;
+    const bool hasToUser = ToCairoMatrix(XMatrix::Invert(toPattern), toUser);
+    const auto wholeInClip = [&](double column, double row) {
+        const double corners[4][2] = {
+            {column, row}, {column + 1, row}, {column, row + 1}, {column + 1, row + 1}};
+        for (const auto &corner : corners) {
+            double x = corner[0] * width;
+            double y = corner[1] * height;
+            cairo_matrix_transform_point(&toUser, &x, &y);
+            if (!cairo_in_clip(m_Cairo, x, y))
+                return false;
+        }
+        return true;
+    };
+    double firstColumn = column0;
+    double firstRow = row0;
+    bool sharedCell = false;
+    for (double row = row0; hasToUser && !record.stroke && !sharedCell && row < row0 + rows; ++row) {
+        for (double column = column0; column < column0 + columns; ++column) {
+            if (wholeInClip(column, row)) {
+                firstColumn = column;
+                firstRow = row;
+                sharedCell = true;
+                break;
+            }
+        }
+    }
+    const auto paintCell = [&](double column, double row) {
+        if (!ToCairoMatrix(XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)),
+                           cairoMatrix))
+            return;
+        cairo_pattern_set_matrix(pattern, &cairoMatrix);
+        const XCairoPatternPtr own = sharedCell ? nullptr : CellOfItsOwn(pattern);
+        cairo_save(m_Cairo);
+        cairo_set_source(m_Cairo, own ? own.get() : pattern);
+        if (record.stroke) {
+            if (record.hasStrokeMatrix)
+                ApplyMatrix(record.strokeMatrix);
+            cairo_stroke_preserve(m_Cairo);
+        } else {
+            cairo_paint(m_Cairo);
+        }
+        cairo_restore(m_Cairo);
+    };
+    if (sharedCell)
+        paintCell(firstColumn, firstRow);
     for (double row = row0; row < row0 + rows; ++row) {
         for (double column = column0; column < column0 + columns; ++column) {
-            if (!ToCairoMatrix(XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)),
-                               cairoMatrix))
-                continue;
-            cairo_pattern_set_matrix(pattern, &cairoMatrix);
-            cairo_save(m_Cairo);
-            cairo_set_source(m_Cairo, pattern);
-            if (record.stroke) {
-                if (record.hasStrokeMatrix)
-                    ApplyMatrix(record.strokeMatrix);
-                cairo_stroke_preserve(m_Cairo);
-            } else {
-                cairo_paint(m_Cairo);
-            }
-            cairo_restore(m_Cairo);
+            if (!sharedCell || row != firstRow || column != firstColumn)
+                paintCell(column, row);
         }
     }
     cairo_new_path(m_Cairo);

@@ -18,27 +18,21 @@ class StoreCrashTest : public QObject {
     Q_OBJECT
 
 private:
-    // Starts the writer, kills it once it has reported `writes` completed writes (and then after `delay`
-    // of the time the last write took), and returns the last number it reported.
-    static qlonglong KillWriterAfter(const char *store, int writes, double delay = 0) {
+    // Starts the writer, kills it once it has reported `writes` completed writes, and returns the last
+    // number it reported.
+    static qlonglong KillWriterAfter(const char *store, int writes) {
         QProcess writer;
         writer.start(QStringLiteral(FOLIVO_STORE_WRITER), {QString::fromLatin1(store)});
         if (!writer.waitForStarted())
             return -1;
         qlonglong last = 0;
         int seen = 0;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 interval = 0;
         while (seen < writes && writer.waitForReadyRead(30000)) {
             while (writer.canReadLine()) {
                 last = writer.readLine().trimmed().toLongLong();
                 ++seen;
-                interval = clock.restart();
             }
         }
-        if (delay > 0)
-            QThread::usleep(static_cast<unsigned long>(interval * 1000 * delay));
         writer.kill();
         writer.waitForFinished();
         // What it printed before it died counts too.
@@ -78,12 +72,17 @@ private slots:
                     found.push_back(entry.path());
             return found;
         };
-        // Kill writers until one dies with its temporary half written: each write ends with the file's
-        // bytes and their sync, so late in the time between two writes, but a loaded machine moves that
-        // time about: the kills sweep the whole interval, latest first.
+        // A writer that may not make a file as large as its next store dies of SIGXFSZ in the middle of
+        // writing that store's temporary.
         // Only a file system without unnamed temporary files leaves one: the writer takes that road.
-        for (int attempt = 0; attempt < 120 && temporaries().empty(); ++attempt)
-            KillWriterAfter("collections-named", 4, 0.99 - 0.98 * attempt / 119.0);
+        QVERIFY(KillWriterAfter("collections-named", 3) >= 600);
+        const auto size = std::filesystem::file_size(InfoFolder() / "Collections.plist");
+        QProcess writer;
+        writer.start(QStringLiteral("prlimit"),
+                     {QStringLiteral("--fsize=%1").arg(size + size / 6), QStringLiteral(FOLIVO_STORE_WRITER),
+                      QStringLiteral("collections-named")});
+        QVERIFY(writer.waitForFinished(120000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
         QVERIFY(!temporaries().empty());
         // A temporary a live writer holds stays.
         const std::filesystem::path held = InfoFolder() / ".Collections.plist.0123456789abcdef.part";
