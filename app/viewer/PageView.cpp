@@ -1,7 +1,6 @@
 #include "viewer/PageView.h"
 
 #include "platform/DesktopOpener.h"
-#include "platform/LocalizedString.h"
 #include "viewer/PageRenderer.h"
 
 #include <QClipboard>
@@ -51,7 +50,6 @@ bool PageView::setDocument(const QString &pdfPath) {
     }
     m_Renderer.reset();
     m_Cache.clear();
-    m_Failed.clear();
     m_PageSizes.clear();
     m_PagesPainted = 0;
     m_Highlights.clear();
@@ -532,10 +530,6 @@ void PageView::paintEvent(QPaintEvent *) {
         if (const QImage *image = m_Cache.object(CacheKey(page))) {
             painter.drawImage(rect, *image);
             painted.push_back(page);
-        } else if (m_Failed.contains(CacheKey(page))) {
-            painter.setPen(QColor(0x60, 0x60, 0x60));
-            painter.drawText(rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                             LocalizedString("PageNotShown"));
         } else {
             missing = true;
         }
@@ -565,7 +559,7 @@ void PageView::RequestVisiblePages() {
         if (rect.isEmpty() || !rect.intersects(visible))
             continue;
         const quint64 key = CacheKey(page);
-        if (m_Cache.contains(key) || m_Failed.contains(key))
+        if (m_Cache.contains(key))
             continue;
         requests.push_back({page, PixelsPerPoint(), key});
     }
@@ -573,19 +567,9 @@ void PageView::RequestVisiblePages() {
         m_Renderer->Request(requests);
 }
 
-bool PageView::pageFailed(int page) const {
-    return m_Failed.contains(CacheKey(page));
-}
-
 void PageView::OnPageRendered(quint64 key, int page, const QImage &image) {
-    if (key != CacheKey(page))
+    if (image.isNull() || key != CacheKey(page))
         return;
-    if (image.isNull()) {
-        m_Failed.insert(key);
-        viewport()->update(pageRect(page));
-        emit pageRenderFailed(page);
-        return;
-    }
     m_Cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     viewport()->update(pageRect(page));
 }

@@ -10,7 +10,6 @@
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QImage>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -94,9 +93,6 @@ public:
     // Images cached and pages painted from the cache since the document was set.
     int cachedImageCount() const { return m_Cache.count(); }
     int pagesPainted() const { return m_PagesPainted; }
-    // Whether the renderer refused the page at the current scale; the page then shows that it cannot be
-    // shown, and is asked for again only at another scale or in another document.
-    bool pageFailed(int page) const;
 
     static constexpr double kMinScale = 0.1;
     static constexpr double kMaxScale = 64;
@@ -105,8 +101,6 @@ signals:
     void currentPageChanged(int page);
     // After a page image was painted.
     void pageDrawn(int page);
-    // After the renderer refused a page.
-    void pageRenderFailed(int page);
     void scaleChanged(double scale);
     void textSelectionChanged();
 
@@ -159,8 +153,6 @@ private:
     std::vector<QSizeF> m_PageSizes;
     PageLayout m_Layout;
     QCache<quint64, QImage> m_Cache;
-    // The cache keys of the page renders that failed.
-    QSet<quint64> m_Failed;
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;
