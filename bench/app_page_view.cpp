@@ -1,5 +1,6 @@
 // Opens an already converted PDF in the viewer's page view and prints the time from showing the window to
-// the first page painted, then pages through every page and prints the process's memory.
+// the first page painted, then pages through every page and prints the process's memory and the number of
+// pages the renderer refused (each shows that it cannot be shown, and counts as painted here).
 //
 // app_page_view PDF   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
@@ -55,7 +56,12 @@ int main(int argc, char **argv) {
     window.setCentralWidget(view);
     window.resize(900, 1000);
     int lastDrawn = -1;
+    int failedPages = 0;
     QObject::connect(view, &PageView::pageDrawn, [&](int page) { lastDrawn = page; });
+    QObject::connect(view, &PageView::pageRenderFailed, [&](int page) {
+        lastDrawn = page;
+        ++failedPages;
+    });
     window.show();
     if (!view->setDocument(QString::fromLocal8Bit(argv[1]))) {
         std::fputs("app_page_view: cannot open the PDF\n", stderr);
@@ -76,8 +82,8 @@ int main(int argc, char **argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("pages=%d first_page_ms=%lld paging_ms=%lld rss_kb_end=%ld rss_kb_max_while_paging=%ld "
-                "peak_rss_kb=%ld\n",
+                "peak_rss_kb=%ld failed_pages=%d\n",
                 view->pageCount(), static_cast<long long>(firstPage), static_cast<long long>(clock.elapsed()),
-                ResidentKilobytes(), peakResident, usage.ru_maxrss);
+                ResidentKilobytes(), peakResident, usage.ru_maxrss, failedPages);
     return 0;
 }

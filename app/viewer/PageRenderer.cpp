@@ -54,8 +54,11 @@ void PageRenderer::Loop(QString pdfPath) {
             m_Rendering = request;
         }
         QImage image;
+        bool refused = false;
         if (document) {
-            if (std::unique_ptr<Poppler::Page> page = document->page(request.page)) {
+            std::unique_ptr<Poppler::Page> page = document->page(request.page);
+            refused = !page;
+            if (page) {
                 const double dpi = 72.0 * request.pixelsPerPoint;
                 image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
                                             nullptr, &PageRenderer::ShouldStop,
@@ -64,7 +67,10 @@ void PageRenderer::Loop(QString pdfPath) {
         }
         if (m_Stopping.load())
             return;
-        emit pageRendered(request.key, request.page, image);
+        if (refused)
+            emit pageRefused(request.key, request.page);
+        else
+            emit pageRendered(request.key, request.page, image);
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Rendering.reset();
     }

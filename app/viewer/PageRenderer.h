@@ -33,6 +33,8 @@ public:
 signals:
     // Emitted on the render thread; receivers on the main thread get it queued.
     void pageRendered(quint64 key, int page, const QImage &image);
+    // The PDF reader could not make the page at all (it refuses pages it deems malformed).
+    void pageRefused(quint64 key, int page);
 
 private:
     void Loop(QString pdfPath);

@@ -1,6 +1,7 @@
 #include "viewer/PageView.h"
 
 #include "platform/DesktopOpener.h"
+#include "platform/LocalizedString.h"
 #include "viewer/PageRenderer.h"
 
 #include <QClipboard>
@@ -50,6 +51,7 @@ bool PageView::setDocument(const QString &pdfPath) {
     }
     m_Renderer.reset();
     m_Cache.clear();
+    m_Failed.clear();
     m_PageSizes.clear();
     m_PagesPainted = 0;
     m_Highlights.clear();
@@ -70,6 +72,7 @@ bool PageView::setDocument(const QString &pdfPath) {
         }
         m_Renderer = std::make_unique<PageRenderer>(pdfPath);
         connect(m_Renderer.get(), &PageRenderer::pageRendered, this, &PageView::OnPageRendered);
+        connect(m_Renderer.get(), &PageRenderer::pageRefused, this, &PageView::OnPageRefused);
     }
     m_CurrentPage = 0;
     Relayout();
@@ -530,6 +533,10 @@ void PageView::paintEvent(QPaintEvent *) {
         if (const QImage *image = m_Cache.object(CacheKey(page))) {
             painter.drawImage(rect, *image);
             painted.push_back(page);
+        } else if (m_Failed.contains(CacheKey(page))) {
+            painter.setPen(QColor(0x60, 0x60, 0x60));
+            painter.drawText(rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                             LocalizedString("PageNotShown"));
         } else {
             missing = true;
         }
@@ -559,12 +566,24 @@ void PageView::RequestVisiblePages() {
         if (rect.isEmpty() || !rect.intersects(visible))
             continue;
         const quint64 key = CacheKey(page);
-        if (m_Cache.contains(key))
+        if (m_Cache.contains(key) || m_Failed.contains(key))
             continue;
         requests.push_back({page, PixelsPerPoint(), key});
     }
     if (m_Renderer && !requests.empty())
         m_Renderer->Request(requests);
+}
+
+bool PageView::pageFailed(int page) const {
+    return m_Failed.contains(CacheKey(page));
+}
+
+void PageView::OnPageRefused(quint64 key, int page) {
+    if (key != CacheKey(page))
+        return;
+    m_Failed.insert(key);
+    viewport()->update(pageRect(page));
+    emit pageRenderFailed(page);
 }
 
 void PageView::OnPageRendered(quint64 key, int page, const QImage &image) {

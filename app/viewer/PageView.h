@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -93,6 +94,9 @@ public:
     // Images cached and pages painted from the cache since the document was set.
     int cachedImageCount() const { return m_Cache.count(); }
     int pagesPainted() const { return m_PagesPainted; }
+    // Whether the renderer refused the page at the current scale; the page then shows that it cannot be
+    // shown, and is asked for again only at another scale or in another document.
+    bool pageFailed(int page) const;
 
     static constexpr double kMinScale = 0.1;
     static constexpr double kMaxScale = 64;
@@ -101,6 +105,8 @@ signals:
     void currentPageChanged(int page);
     // After a page image was painted.
     void pageDrawn(int page);
+    // After the renderer refused a page.
+    void pageRenderFailed(int page);
     void scaleChanged(double scale);
     void textSelectionChanged();
 
@@ -140,6 +146,7 @@ private:
     // An area of a page in viewport pixels.
     QRectF ViewRect(const PageArea &area) const;
     void OnPageRendered(quint64 key, int page, const QImage &image);
+    void OnPageRefused(quint64 key, int page);
     // The page under a point of the viewport; -1 when none.
     int PageAt(QPointF point) const;
     // A point of the viewport in points of the page.
@@ -153,6 +160,8 @@ private:
     std::vector<QSizeF> m_PageSizes;
     PageLayout m_Layout;
     QCache<quint64, QImage> m_Cache;
+    // The cache keys of the page renders that failed.
+    QSet<quint64> m_Failed;
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;
