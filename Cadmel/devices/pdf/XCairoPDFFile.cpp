@@ -1,6 +1,7 @@
 #include "pdf/XCairoPDFFile.h"
 
 #include <cairo-pdf.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
@@ -138,8 +139,14 @@ bool XCairoPDFFile::Finish() {
         } catch (...) {
         }
     }
-    if (!m_WriteFailed && !m_Writer)
+    if (!m_WriteFailed && !m_Writer) {
+        if (!m_WriterFailure.empty())
+            std::printf(
+                "warning: the PDF writer could not follow cairo's output (%s); the file holds cairo's "
+                "bytes as written\n",
+                m_WriterFailure.c_str());
         m_Result = m_Kept ? WriteKeptBytes() : std::fflush(m_File) == 0;
+    }
     // Stops the writer's threads.
     m_Writer.reset();
     if (m_Kept) {

@@ -9,7 +9,8 @@
 // What the writer takes from cairo's bytes depends on the data in them (a stream's end is found by
 // reading), so while the writer works cairo's bytes are also kept as they are in an unnamed file beside the
 // output (not in the temporary folder, which may be held in memory). When the writer cannot follow them,
-// the file becomes those bytes, as when they pass through.
+// the file becomes those bytes, as when they pass through, and Finish says so in a warning on standard
+// output that names what the writer expected and where.
 #pragma once
 
 #include "XException.h"

@@ -10,10 +10,12 @@
 #include "pdf/XCairoPDFFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cairo.h>
 #include <string>
+#include <utility>
 
 using namespace ConversionFixtures;
 
@@ -77,9 +79,55 @@ std::string ForgedStreamEnd(size_t at, int lengthObject) {
            "\nendobj\nQ";
 }
 
-} // namespace
+// Where the stream's end is spelled in the pixels: raw (at once), and in a zlib stored block (after the zlib
+// header and the block's header, 7 bytes).
+constexpr std::pair<size_t, size_t> kPlacements[] = {{600, 0}, {1500, 7}};
 
-TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
+// Converts `name`.xps of the folder into `name`.pdf, through the page-description road when asked; the
+// warnings the conversion printed (that road also prints its drawing's save counts).
+std::string Convert(const ScratchFolder &folder, const std::string &name, bool pageDescription) {
+    XPStoPDFConversionSettings settings =
+        Settings(folder.File(name + ".xps"), folder.File(name + ".pdf"), kXPSConvertToPDF);
+    settings.useCoreGraphicsPDF = pageDescription;
+    testing::internal::CaptureStdout();
+    const bool converted = ConvertXPSFile(&settings, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (!converted)
+        return "conversion failed; printed: " + printed;
+    std::string warnings;
+    for (size_t line = 0; line < printed.size();) {
+        const size_t end = std::min(printed.find('\n', line), printed.size() - 1) + 1;
+        if (printed.compare(line, 9, "warning: ") == 0)
+            warnings += printed.substr(line, end - line);
+        line = end;
+    }
+    return warnings;
+}
+
+// Every stream of the PDF's last revision, as qpdf reads it, is compressed with FlateDecode.
+testing::AssertionResult EveryStreamIsFlateDecoded(const std::string &pdf) {
+    const ToolResult json = RunTool("qpdf --json=2 --json-key=qpdf", pdf);
+    const nlohmann::json objects = nlohmann::json::parse(json.output, nullptr, false);
+    if (objects.is_discarded())
+        return testing::AssertionFailure() << "qpdf --json: " << json.output;
+    int streams = 0;
+    for (const auto &[key, object] : objects.at("qpdf").at(1).items()) {
+        if (!object.contains("stream"))
+            continue;
+        ++streams;
+        const nlohmann::json &dictionary = object.at("stream").at("dict");
+        if (dictionary.value("/Filter", nlohmann::json()) != "/FlateDecode")
+            return testing::AssertionFailure() << key << " is not FlateDecode: " << dictionary.dump();
+    }
+    if (streams == 0)
+        return testing::AssertionFailure() << "no stream";
+    return testing::AssertionSuccess();
+}
+
+// Converts an image whose pixels spell the end of its stream, through the PDF road or the page-description
+// road: the PDF is whole, shows the pixels as given, and says nothing but (where the writer follows cairo)
+// that the writer could not follow cairo's bytes.
+void ExpectSpelledStreamEndsComeOutWhole(bool pageDescription) {
     // As the program entries have it: cairo leaves its streams to the writer where it can.
     ScopedEnvironment debug("CAIRO_DEBUG_PDF",
                             XCairoPDFFile::WriterKnowsCairo(cairo_version()) ? "1" : nullptr);
@@ -88,33 +136,44 @@ TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
 
     // The same image without the text first: its stream's length object, and pixels that come out as given.
     WriteImagePackage(folder.File("plain.xps"), rgb);
-    XPStoPDFConversionSettings plain =
-        Settings(folder.File("plain.xps"), folder.File("plain.pdf"), kXPSConvertToPDF);
-    ASSERT_TRUE(ConvertXPSFile(&plain, nullptr));
+    ASSERT_EQ(Convert(folder, "plain", pageDescription), "");
     const int lengthObject = ImageLengthObject(ReadFileBytes(folder.File("plain.pdf")));
     ASSERT_GT(lengthObject, 0);
     ASSERT_EQ(ExtractedPixels(folder, folder.File("plain.pdf")), std::string(rgb.begin(), rgb.end()));
+    std::filesystem::remove(folder.File("image-000.ppm"));
 
-    // The stream's end spelled where the data is kept as it is: raw (at once), and in a zlib stored block
-    // (after the zlib header and the block's header, 7 bytes).
-    const std::pair<size_t, size_t> placements[] = {{600, 0}, {1500, 7}};
-    for (const auto &[offset, shift] : placements) {
+    for (const auto &[offset, shift] : kPlacements) {
         const std::string forged = ForgedStreamEnd(offset + shift, lengthObject);
         std::copy(forged.begin(), forged.end(), rgb.begin() + static_cast<std::ptrdiff_t>(offset));
     }
     WriteImagePackage(folder.File("in.xps"), rgb);
-    XPStoPDFConversionSettings settings =
-        Settings(folder.File("in.xps"), folder.File("out.pdf"), kXPSConvertToPDF);
-    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+    const std::string printed = Convert(folder, "in", pageDescription);
     // cairo's image data does spell its end where the text says.
-    const std::string data = ImageStreamData(ReadFileBytes(folder.File("out.pdf")));
-    EXPECT_TRUE(std::any_of(std::begin(placements), std::end(placements), [&](const auto &placement) {
+    const std::string data = ImageStreamData(ReadFileBytes(folder.File("in.pdf")));
+    EXPECT_TRUE(std::any_of(std::begin(kPlacements), std::end(kPlacements), [&](const auto &placement) {
         const std::string forged = ForgedStreamEnd(placement.first + placement.second, lengthObject);
         return data.compare(placement.first + placement.second, forged.size(), forged) == 0;
     }));
-    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-    EXPECT_NE(RunTool("pdfinfo", folder.File("out.pdf")).output.find("Pages:           1\n"),
+    // Where the writer follows cairo, a warning says that it could not here, what it expected and where.
+    if (XCairoPDFFile::WriterFollowsCairo()) {
+        EXPECT_TRUE(printed.starts_with("warning: the PDF writer could not follow cairo's output (expected "))
+            << printed;
+        EXPECT_NE(printed.find(" of cairo's output); the file holds cairo's bytes as written\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    } else {
+        EXPECT_EQ(printed, "");
+    }
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("in.pdf")));
+    EXPECT_TRUE(EveryStreamIsFlateDecoded(folder.File("in.pdf")));
+    EXPECT_NE(RunTool("pdfinfo", folder.File("in.pdf")).output.find("Pages:           1\n"),
               std::string::npos);
-    std::filesystem::remove(folder.File("image-000.ppm"));
-    EXPECT_EQ(ExtractedPixels(folder, folder.File("out.pdf")), std::string(rgb.begin(), rgb.end()));
+    EXPECT_EQ(ExtractedPixels(folder, folder.File("in.pdf")), std::string(rgb.begin(), rgb.end()));
+}
+
+} // namespace
+
+TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
+    ExpectSpelledStreamEndsComeOutWhole(false);
 }
