@@ -12,6 +12,7 @@
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QThread>
 
 #include <mutex>
@@ -252,6 +253,7 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     const bool viewing = m_DisplayConversion.load();
     const std::filesystem::path chosenFolder = m_DestinationURL;
     bool succeeded = false;
+    std::vector<std::string> imagesLeftOut;
     // The sheet comes up while the conversion starts.
     PostToMainThread([this] { m_UI->BeginProgressSheet(); });
     if (isConversionCancelled() || !m_Source) {
@@ -264,12 +266,14 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
         copy.progressInfo = settings.progressInfo;
         succeeded =
             ConvertXPStoAll(copy, options, imageSettings != nullptr, temporaryPDF, startPage, endPage);
+        imagesLeftOut = std::move(copy.imagesLeftOut);
         if (succeeded && imageSettings)
             succeeded = ConvertPDFtoImage(*imageSettings, options, temporaryPDF, startPage, endPage);
         OnMainThread([this] { m_UI->EndProgressSheet(); });
     }
     const bool cancelled = isConversionCancelled();
     if (succeeded && !cancelled && !viewing) {
+        AlertOnImagesLeftOut(imagesLeftOut);
         if (imageSettings)
             settings.conversionType = kImagesConvertedType;
         const int32_t type = settings.conversionType;
@@ -288,6 +292,7 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
                 m_DisplayDestination = cache;
                 m_UI->DisplayConvertedXPSFile(cache);
             });
+            AlertOnImagesLeftOut(imagesLeftOut);
         } else if (!cancelled) {
             const QString message = LocalizedString("ViewFailedMsg").arg(docTitle());
             OnMainThread([this, message] { m_UI->ShowViewingFailure(message); });
@@ -423,6 +428,26 @@ bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const Conversio
     else
         RemoveAddedOutput(*destination, before);
     return converted;
+}
+
+void Document::AlertOnImagesLeftOut(const std::vector<std::string> &parts) {
+    // A long list is cut short.
+    constexpr qsizetype kNamesShown = 10;
+    QStringList names;
+    for (const std::string &part : parts)
+        if (m_ImagesLeftOutShown.insert(part).second)
+            names.append(QStringLiteral("“%1”").arg(QString::fromStdString(part)));
+    if (names.isEmpty())
+        return;
+    QString list = names.mid(0, kNamesShown).join(QStringLiteral(", "));
+    if (names.size() > kNamesShown)
+        list = LocalizedString("ImagesLeftOutMoreMsg").arg(list, QString::number(names.size() - kNamesShown));
+    const QString title = LocalizedString("ImagesLeftOutTitle").arg(docTitle());
+    const QString message = LocalizedString("ImagesLeftOutMsg").arg(list);
+    OnMainThread([this, title, message] {
+        m_UI->ShowAlert(title, message, LocalizedString("OkButtonString"), QString(),
+                        CustomAlert::kWarningStyle);
+    });
 }
 
 void Document::AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder,

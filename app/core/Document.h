@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class QThread;
@@ -85,6 +87,9 @@ private:
     // The XPS engine writes the destination; a failed or cancelled run leaves nothing it started behind.
     bool RunEngine(XPStoPDFConversionSettings &settings, const ConversionDestination &destination,
                    bool folderOutput);
+    // A warning naming the images the run left out for their size, those not named before for this
+    // document; nothing when there are none.
+    void AlertOnImagesLeftOut(const std::vector<std::string> &parts);
     // The success alert; `written` names the one file the run wrote, empty for several.
     void AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder,
                                   const std::filesystem::path &written);
@@ -108,4 +113,6 @@ private:
     std::atomic<int32_t> m_Cancelled{0};
     std::atomic<bool> m_DisplayConversion{false};
     bool m_ShuttingDown = false; // main thread only
+    // The image parts named in a warning so far (conversion thread only).
+    std::set<std::string> m_ImagesLeftOutShown;
 };

@@ -6,6 +6,7 @@
 
 #include "FakeProgram.h"
 #include "FileBytes.h"
+#include "ImageFixtures.h"
 #include "PropertyListFixtures.h"
 #include "ScopedEnvironment.h"
 #include "ShellCommand.h"
@@ -185,6 +186,28 @@ std::string PDFText(const std::filesystem::path &pdf) {
     if (text.find('\'') != std::string::npos)
         throw std::runtime_error("unexpected path");
     return RunCommand("pdftotext '" + text + "' - 2>&1");
+}
+
+std::vector<std::string> WriteHugeImagesPackage(const std::filesystem::path &path, int count) {
+    // One pixel wider than the widest image that is decoded: its data is never read.
+    const Bytes png = PNGFile({PNGChunk("IHDR", PNGHeaderData((1u << 20) + 1, 1, 8, 0)),
+                               PNGChunk("IDAT", ZlibCompress(Bytes(64, 0))), PNGChunk("IEND", {})});
+    std::string content;
+    XPSDocumentParts document;
+    std::vector<std::string> parts;
+    for (int i = 1; i <= count; ++i) {
+        parts.push_back("/Resources/huge" + std::to_string(i) + ".png");
+        const std::string y = std::to_string(10 * i);
+        content += "<Path Data=\"M 0," + y + " L 816," + y + " 816," + y + "5 0," + y +
+                   "5 Z\"><Path.Fill><ImageBrush ImageSource=\"" + parts.back() +
+                   "\" Viewbox=\"0,0,1048577,1\" ViewboxUnits=\"Absolute\" Viewport=\"0,0,816,5\" "
+                   "ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+        document.resources.emplace_back(parts.back(), std::string(png.begin(), png.end()));
+    }
+    document.documents.emplace_back().pages.emplace_back(
+        XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    XPSPackageBuilder::Package(document).WriteTo(path.string());
+    return parts;
 }
 
 void WriteDamagedPagePackage(const std::filesystem::path &path) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ScopedEnvironment;
 
@@ -83,6 +84,9 @@ int PDFPageCount(const std::filesystem::path &pdf);
 std::string PDFPageSize(const std::filesystem::path &pdf, int page);
 // The text of a PDF as pdftotext reads it.
 std::string PDFText(const std::filesystem::path &pdf);
+// A package of one page that draws `count` images, each a PNG too wide to be decoded; the images' part
+// names in the order drawn.
+std::vector<std::string> WriteHugeImagesPackage(const std::filesystem::path &path, int count);
 // A package whose directory is fine but whose first page is not page markup.
 void WriteDamagedPagePackage(const std::filesystem::path &path);
 

@@ -27,6 +27,13 @@ struct RecordingUI : DocumentUI {
     int begun = 0, ended = 0;
     QString alertTitle;
     uint64_t alertStyle = CustomAlert::kWarningStyle;
+    // Every alert: its title, message and style, and how many PDFs had been displayed before it.
+    struct Alert {
+        QString title, message;
+        uint64_t style;
+        size_t displayedBefore;
+    };
+    std::vector<Alert> alerts;
     int64_t answer = 1;
     Document *cancelAtReset = nullptr;
     // The folder whose visible entries are noted when the conversion starts.
@@ -48,10 +55,11 @@ struct RecordingUI : DocumentUI {
     }
     void UpdatePageProgressStatus(const QString &label) override { updates.push_back(label); }
     void EndProgressSheet() override { ++ended; }
-    int64_t ShowAlert(const QString &title, const QString &, const QString &, const QString &,
+    int64_t ShowAlert(const QString &title, const QString &message, const QString &, const QString &,
                       uint64_t style) override {
         alertTitle = title;
         alertStyle = style;
+        alerts.push_back({title, message, style, displayed.size()});
         return answer;
     }
     void OpenDestination(const std::filesystem::path &folder) override { opened.push_back(folder); }
@@ -120,6 +128,73 @@ private slots:
         QCOMPARE(ui.ended, 1);
         QVERIFY(ui.alertTitle.isEmpty());
         QCOMPARE(document.PDFFilePath(), pdf);
+    }
+
+    // Images too large to decode are named in one warning once the pages are shown; a later command on the
+    // same document does not name them again.
+    void viewingWarnsOnceOfTheImagesLeftOut() {
+        const std::filesystem::path file = m_Folder / "Huge.xps";
+        WriteHugeImagesPackage(file, 1);
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        QVERIFY(run.document.ReadFromURL(file));
+        QVERIFY(run.document.StartViewingConversion());
+        RunToEnd(run.document);
+        QCOMPARE(run.ui.displayed.size(), size_t(1));
+        QCOMPARE(PDFPageCount(run.ui.displayed[0]), 1);
+        QCOMPARE(run.ui.alerts.size(), size_t(1));
+        QCOMPARE(run.ui.alerts[0].title, QStringLiteral("Some images of “Huge.xps” were left out."));
+        QCOMPARE(run.ui.alerts[0].message,
+                 QStringLiteral("They have more pixels than can be decoded: “/Resources/huge1.png”."));
+        QCOMPARE(run.ui.alerts[0].style, CustomAlert::kWarningStyle);
+        QCOMPARE(run.ui.alerts[0].displayedBefore, size_t(1));
+
+        QVERIFY(run.Run());
+        QCOMPARE(PDFPageCount(run.out / "Huge.pdf"), 1);
+        QCOMPARE(run.ui.alerts.size(), size_t(2));
+        QCOMPARE(run.ui.alerts[1].title, QStringLiteral("The document was saved as PDF."));
+        std::filesystem::remove(file);
+    }
+
+    // A command names the images it left out before its success alert, once per document; a long list is
+    // cut short.
+    void commandWarnsOnceOfTheImagesLeftOut_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("one") << 1 << QStringLiteral("“/Resources/huge1.png”");
+        QTest::newRow("ten") << 10
+                             << QStringLiteral("“/Resources/huge1.png”, “/Resources/huge2.png”, "
+                                               "“/Resources/huge3.png”, “/Resources/huge4.png”, "
+                                               "“/Resources/huge5.png”, “/Resources/huge6.png”, "
+                                               "“/Resources/huge7.png”, “/Resources/huge8.png”, "
+                                               "“/Resources/huge9.png”, “/Resources/huge10.png”");
+        QTest::newRow("twelve") << 12
+                                << QStringLiteral(
+                                       "“/Resources/huge1.png”, “/Resources/huge2.png”, "
+                                       "“/Resources/huge3.png”, “/Resources/huge4.png”, "
+                                       "“/Resources/huge5.png”, “/Resources/huge6.png”, "
+                                       "“/Resources/huge7.png”, “/Resources/huge8.png”, "
+                                       "“/Resources/huge9.png”, “/Resources/huge10.png” and 2 more");
+    }
+    void commandWarnsOnceOfTheImagesLeftOut() {
+        QFETCH(int, count);
+        QFETCH(QString, names);
+        const std::filesystem::path file = m_Folder / "Huge.xps";
+        WriteHugeImagesPackage(file, count);
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        QVERIFY(run.document.ReadFromURL(file));
+        QVERIFY(run.Run());
+        QVERIFY(run.Run());
+        QCOMPARE(FileNames(run.out.Path()), (std::vector<std::string>{"Huge 1.pdf", "Huge.pdf"}));
+        QCOMPARE(run.ui.alerts.size(), size_t(3));
+        QCOMPARE(run.ui.alerts[0].title, QStringLiteral("Some images of “Huge.xps” were left out."));
+        QCOMPARE(run.ui.alerts[0].message,
+                 QStringLiteral("They have more pixels than can be decoded: %1.").arg(names));
+        QCOMPARE(run.ui.alerts[0].style, CustomAlert::kWarningStyle);
+        for (size_t i : {1, 2}) {
+            QCOMPARE(run.ui.alerts[i].title, QStringLiteral("The document was saved as PDF."));
+            QCOMPARE(run.ui.alerts[i].style, CustomAlert::kInformationalStyle);
+        }
+        std::filesystem::remove(file);
     }
 
     void cancelledViewingLeavesNoCacheFileAndClosesTheWindow() {

@@ -203,6 +203,27 @@ private slots:
         QCOMPARE(view->currentPage(), 2);
     }
 
+    // A document whose images are too large to decode shows its pages, and a warning on its window names the
+    // images.
+    void imagesLeftOutAreNamedInAWarningOnTheWindow() {
+        const std::filesystem::path file = m_Folder / "Huge.xps";
+        WriteHugeImagesPackage(file, 1);
+        AlertAnswerer answerer;
+        DocumentWindow *window = OpenShown(file);
+        QVERIFY(window);
+        QVERIFY(WaitFor([&] { return answerer.count() == 1 && !window->document().IsConverting(); }));
+        QCOMPARE(answerer.lastTitle(), QStringLiteral("Some images of “Huge.xps” were left out."));
+        QCOMPARE(answerer.lastMessage(),
+                 QStringLiteral("They have more pixels than can be decoded: “/Resources/huge1.png”."));
+        QCOMPARE(answerer.lastIcon(), int(QMessageBox::Warning));
+        QCOMPARE(window->pageView()->pageCount(), 1);
+        const std::filesystem::path cached = window->document().PDFFilePath();
+        QVERIFY(CloseWindows());
+        // The cache keeps the sample's conversions alone, as later tests expect.
+        QVERIFY(std::filesystem::remove(cached));
+        std::filesystem::remove(file);
+    }
+
     // "Open Destination" on the success alert hands the folder written to the desktop's opener, which starts
     // without CAIRO_DEBUG_PDF.
     void openDestinationHandsTheFolderToTheDesktop() {
