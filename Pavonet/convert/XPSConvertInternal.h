@@ -78,7 +78,9 @@ inline constexpr double kXPSJPEGBoxHeight = 2008;
 // A new DeviceRGB pixel map of the loaded page, white where nothing is drawn, at the document's
 // resolution: scaled by `scale`, or with `fit` by the whole-pixel factors that fit it into the box
 // (times `scale`). Drawn with the raster device's profile; the slots and cursor are as for RenderXPSPage.
-// Throws kAllocationFailed for a map beyond the pixel budget and what the page render throws.
+// Every page gets a map: one beyond the pixel budget is drawn scaled down whole to fit it, and a side of
+// less than a pixel is widened to one, with a warning on standard output (XPixelPageBox.h). Throws what
+// the page render throws.
 XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryEntry> &fontCache,
                                    std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
                                    XPSLinkTarget *&linkCursor, double boxWidth, double boxHeight,

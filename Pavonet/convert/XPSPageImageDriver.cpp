@@ -9,8 +9,8 @@
 #include "font/XFreeTypeLibrary.h"
 #include "geometry/XMatrix.h"
 #include "imageio/WriteImageFile.h"
-#include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "pixmap/XPixelPageBox.h"
 #include "raster/XMDrawingContext.h"
 #include "render/XPSRenderInternal.h"
 #include "render/XPSRenderProfile.h"
@@ -19,17 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-// The pixel side of `side` output units, refused beyond the pixel budget before it is cast.
-int32_t PixelSide(double side) {
-    if (!(side >= 0 && side <= double(kPixelBudgetMaxDimension)))
-        XThrow(kAllocationFailed);
-    return static_cast<int32_t>(side);
-}
-
-} // namespace
 
 ImageRaster XPSPageImageRaster(const XPixelMap &map) {
     ImageRaster raster;
@@ -49,15 +38,23 @@ XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryE
     const double resolution = document.resolution / 96.0;
     const double w = page.width * resolution;
     const double h = page.height * resolution;
+    // Scale 1 maps the page onto `w` x `h` pixels; fitted, each side is a whole number of pixels.
     double sx = scale, sy = scale;
+    double pixelWidth = w * scale, pixelHeight = h * scale;
     if (fit) {
-        const double s = std::min(boxWidth * scale / w, boxHeight * scale / h);
-        sx = std::floor(w * s) / w;
-        sy = std::floor(h * s) / h;
+        const double s =
+            std::min(w > 0 ? boxWidth * scale / w : scale, h > 0 ? boxHeight * scale / h : scale);
+        pixelWidth = std::floor(w * s);
+        pixelHeight = std::floor(h * s);
+        sx = w > 0 ? pixelWidth / w : s;
+        sy = h > 0 ? pixelHeight / h : s;
     }
-    const int32_t width = PixelSide(w * sx);
-    const int32_t height = PixelSide(h * sy);
-    XPixelBudgetCheck(width, height, 4, kAllocationFailed);
+    const XPixelPageBox box = XPixelPageBox::Fit(pixelWidth, pixelHeight);
+    box.ReportChange(page.index + 1, pixelWidth, pixelHeight);
+    const int32_t width = box.width;
+    const int32_t height = box.height;
+    sx *= box.scale;
+    sy *= box.scale;
 
     XPixelMapPtr map(new XPixelMap(GetDeviceRGB(), XIntRect{0, 0, width, height}, nullptr));
     map->m_XResolution = map->m_YResolution = document.resolution;

@@ -12,6 +12,7 @@
 #include "pdftoimages/MultiPageTIFF.h"
 #include "pdftoimages/PDFPageFiles.h"
 #include "pdfwrite/PDFAssembly.h"
+#include "pixmap/XPixelPageBox.h"
 #include "stream/XSafeOutputFile.h"
 #include "stream/XSourceFileGuard.h"
 
@@ -22,7 +23,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -112,7 +112,8 @@ bool WritePageFile(PageLoop &loop, const PageJob &job) {
     return WriteNewPDFPageFile(loop.pdfPages, job.pageNumber - 1, loop.folder, job.name, loop.extension);
 }
 
-// Renders and writes one page; false when the page failed. A page without a usable box is skipped.
+// Renders and writes one page; false when the page failed. Every page gets an image of at least a pixel a
+// side, scaled down whole when larger than the format or the pixel budget takes.
 bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob &job) {
     ImageConversionContext &context = loop.context;
     if (loop.pdfPages)
@@ -121,30 +122,22 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
     if (!page)
         return false;
     const KitSize size = PDFPageSize(*page);
-    if (size.width == 0 || size.height == 0)
-        return true;
     const double w = size.width;
     const double h = size.height;
 
     // An icon holds the whole page at the largest size of its format, whatever the resolution.
     const int32_t iconSide = loop.tiff ? 0 : ImageFormatIconSide(context.imageFormat);
-    const double scale = iconSide > 0        ? std::min(iconSide / w, iconSide / h)
-                         : loop.resizeOutput ? ResizedScale(loop, w, h)
-                                             : loop.scale;
-    double width = std::nearbyint(scale * w);
-    double height = std::nearbyint(scale * h);
-    if (iconSide > 0) {
-        // A sliver of a page still shows as one row or column.
-        width = std::clamp(width, 1.0, static_cast<double>(iconSide));
-        height = std::clamp(height, 1.0, static_cast<double>(iconSide));
-    }
-    if (!(width >= 1 && height >= 1 && width <= std::numeric_limits<int32_t>::max() &&
-          height <= std::numeric_limits<int32_t>::max()))
-        return false;
+    double scale = iconSide > 0        ? std::min(iconSide / w, iconSide / h)
+                   : loop.resizeOutput ? ResizedScale(loop, w, h)
+                                       : loop.scale;
+    // A page of no size is drawn at the resolution.
+    if (!std::isfinite(scale) || !(scale > 0))
+        scale = loop.scale;
 
     ImageColorModel model = ModelOf(context);
     bool expandGray = false;
     const bool multiPage = loop.tiff != nullptr;
+    XPageImageBudget budget;
     if (!multiPage) {
         const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
         if (!encoder)
@@ -153,11 +146,15 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
             expandGray = model == ImageColorModel::Gray;
             model = ImageColorModel::RGB;
         }
+        budget.maxSide = std::min<int64_t>(budget.maxSide, encoder->MaximumSide());
     }
+    const XPixelPageBox box = XPixelPageBox::Fit(scale * w, scale * h, budget);
+    box.ReportChange(static_cast<int32_t>(job.pageNumber), scale * w, scale * h);
+    scale *= box.scale;
     if (IsCancelled(context))
         return false;
-    PageBandRows rows(*page, scale * 72, static_cast<int32_t>(width), static_cast<int32_t>(height), model,
-                      expandGray, [&context] { return IsCancelled(context); });
+    PageBandRows rows(*page, scale * 72, box.width, box.height, model, expandGray,
+                      [&context] { return IsCancelled(context); });
     if (!rows.IsReady())
         return false;
     const ImageRaster rendered = rows.Raster();

@@ -41,6 +41,32 @@ TEST(XPSRenderHarness, WritesEachPageOfTheRangeAsPNG) {
     }
 }
 
+// A page of no size is drawn as one pixel in its place (its content at the origin covers it), and the
+// run goes on.
+TEST(XPSRenderHarness, PagesOfNoSizeAreEachWritten) {
+    for (const std::string side : {"0", "0.0001"}) {
+        SCOPED_TRACE(side);
+        ScratchFolder folder;
+        XPSDocumentParts parts = XPSPackageBuilder::SamePages(
+            XPSFlavor::XPS, 3, R"(<Path Data="M 50,60 L 150,60 150,120 50,120 Z" Fill="#FFFF0000"/>)", "200",
+            "300");
+        parts.documents[0].pages[1] = XPSPageParts(XPSPackageBuilder::FixedPage(
+            XPSFlavor::XPS, R"(<Path Data="M 0,0 L 50,0 50,50 0,50 Z" Fill="#FF000000"/>)", side, side));
+        parts.documents[0].pages[1].width = side;
+        parts.documents[0].pages[1].height = side;
+        XPSPackageBuilder::Package(parts).WriteTo(folder.File("in.xps"));
+        const std::string prefix = folder.File("page");
+        const std::string printed = Render("'" + folder.File("in.xps") + "' '" + prefix + "'");
+        EXPECT_NE(printed.find("warning: page 2 is 0 x 0 pixels;"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("pages=3 result=ok wall_ms="), std::string::npos) << printed;
+        for (const char *page : {"-1.png", "-3.png"})
+            EXPECT_EQ(RunCommand("convert '" + prefix + page + "' -format '%wx%h %[pixel:p{100,90}]' info:"),
+                      "200x300 srgb(255,0,0)");
+        EXPECT_EQ(RunCommand("convert '" + prefix + "-2.png' -format '%wx%h %[pixel:p{0,0}]' info:"),
+                  "1x1 srgb(0,0,0)");
+    }
+}
+
 TEST(XPSRenderHarness, AFileThatDoesNotOpenFails) {
     ScratchFolder folder;
     const std::string printed = Render("'" + folder.File("missing.xps") + "' '" + folder.File("page") + "'");

@@ -39,6 +39,17 @@ bool IsCairoPoint(cairo_t *cairo, double x, double y) {
     return IsCairoValue(x) && IsCairoValue(y);
 }
 
+bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    cairo_user_to_device(cairo, &x, &y);
+    cairo_surface_t *surface = cairo_get_group_target(cairo);
+    double sx = 1, sy = 1, dx = 0, dy = 0;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_surface_get_device_offset(surface, &dx, &dy);
+    return IsCairoValue(x * sx + dx) && IsCairoValue(y * sy + dy);
+}
+
 double CairoValue(double value) {
     if (std::isnan(value))
         return 0;

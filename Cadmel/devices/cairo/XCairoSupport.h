@@ -29,6 +29,11 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out);
 // within kLargestCairoValue.
 bool IsCairoPoint(cairo_t *cairo, double x, double y);
 
+// True when the user-space point (x, y) is finite and its position on the surface drawn on (the context's
+// matrix, then the surface's device scale and offset) lies within kLargestCairoValue: the coordinates
+// cairo keeps of a path point. A page drawn scaled down takes user-space points beyond that range.
+bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y);
+
 // `value` limited to [-kLargestCairoValue, kLargestCairoValue]; a value that is not a number gives 0.
 double CairoValue(double value);
 

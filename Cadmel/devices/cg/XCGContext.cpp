@@ -40,9 +40,18 @@ void XCGContext::ResetArea(double width, double height) {
     ApplyCTM();
 }
 
+void XCGContext::FlipAboutDeviceOffset() {
+    m_FlipAboutDeviceOffset = true;
+    ApplyCTM();
+}
+
+XMatrix XCGContext::Flip() const {
+    return XMatrix(1, 0, 0, -1, 0, m_FlipAboutDeviceOffset ? 0 : m_Height);
+}
+
 void XCGContext::ApplyCTM() {
     cairo_matrix_t matrix;
-    const XMatrix device(m_State.ctm, XMatrix(1, 0, 0, -1, 0, m_Height));
+    const XMatrix device(m_State.ctm, Flip());
     if (ToCairoMatrix(device, matrix))
         cairo_set_matrix(m_Cairo, &matrix);
 }
@@ -50,7 +59,7 @@ void XCGContext::ApplyCTM() {
 bool XCGContext::ConcatCTM(const XMatrix &m) {
     const XMatrix ctm(m, m_State.ctm);
     cairo_matrix_t check;
-    if (!ToCairoMatrix(XMatrix(ctm, XMatrix(1, 0, 0, -1, 0, m_Height)), check))
+    if (!ToCairoMatrix(XMatrix(ctm, Flip()), check))
         return false;
     m_State.ctm = ctm;
     ApplyCTM();
@@ -79,20 +88,20 @@ void XCGContext::BeginPath() {
 }
 
 void XCGContext::MoveToPoint(double x, double y) {
-    m_PathUsable = m_PathUsable && IsCairoPoint(m_Cairo, x, y);
+    m_PathUsable = m_PathUsable && IsCairoSurfacePoint(m_Cairo, x, y);
     if (m_PathUsable)
         cairo_move_to(m_Cairo, x, y);
 }
 
 void XCGContext::AddLineToPoint(double x, double y) {
-    m_PathUsable = m_PathUsable && IsCairoPoint(m_Cairo, x, y);
+    m_PathUsable = m_PathUsable && IsCairoSurfacePoint(m_Cairo, x, y);
     if (m_PathUsable)
         cairo_line_to(m_Cairo, x, y);
 }
 
 void XCGContext::AddCurveToPoint(double x1, double y1, double x2, double y2, double x3, double y3) {
-    m_PathUsable = m_PathUsable && IsCairoPoint(m_Cairo, x1, y1) && IsCairoPoint(m_Cairo, x2, y2) &&
-                   IsCairoPoint(m_Cairo, x3, y3);
+    m_PathUsable = m_PathUsable && IsCairoSurfacePoint(m_Cairo, x1, y1) &&
+                   IsCairoSurfacePoint(m_Cairo, x2, y2) && IsCairoSurfacePoint(m_Cairo, x3, y3);
     if (m_PathUsable)
         cairo_curve_to(m_Cairo, x1, y1, x2, y2, x3, y3);
 }

@@ -119,6 +119,9 @@ public:
 protected:
     // A new area size, as a page of a PDF starts: states are dropped and the CTM is the identity.
     void ResetArea(double width, double height);
+    // From now on the surface's device offset holds the area's height: the flip to cairo's device space
+    // then turns y about 0, and pages of any height keep their matrices within cairo's range.
+    void FlipAboutDeviceOffset();
 
 private:
     // The outline of a stroke that clips: a path (in device space) and how it is stroked.
@@ -146,6 +149,8 @@ private:
     };
     enum class Frame { kState, kGroup };
 
+    // The flip to cairo's device space: y turned down over the area's height, or about 0.
+    XMatrix Flip() const;
     // The cairo matrix of the current CTM: CTM followed by the flip to cairo's device space.
     void ApplyCTM();
     // Runs `paint`, which paints with a source of its own, through the stroke outline that clips.
@@ -168,6 +173,7 @@ private:
     cairo_t *m_Cairo;
     double m_Width;
     double m_Height;
+    bool m_FlipAboutDeviceOffset = false;
     State m_State;
     std::vector<State> m_Saved;
     std::vector<Frame> m_Frames;

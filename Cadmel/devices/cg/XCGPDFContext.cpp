@@ -6,6 +6,18 @@
 
 #include <cairo-pdf.h>
 
+namespace {
+
+// Sizes the surface's page to `box`: the page drawn in its own units, scaled down when it was made
+// smaller, with its height held in the device offset for the flip of y (XCGContext::FlipAboutDeviceOffset).
+void SetPageBox(cairo_surface_t *surface, const XPDFPageBox &box) {
+    cairo_pdf_surface_set_size(surface, box.width, box.height);
+    cairo_surface_set_device_scale(surface, box.scale, box.scale);
+    cairo_surface_set_device_offset(surface, 0, box.height);
+}
+
+} // namespace
+
 std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox,
                                                      const std::filesystem::path &keptFolder) {
     if (!path)
@@ -15,6 +27,7 @@ std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRe
         return nullptr;
     const XPDFPageBox box = XPDFPageBox::Fit(mediaBox.Width(), mediaBox.Height());
     cairo_surface_t *surface = file->CreateSurface(box.width, box.height);
+    SetPageBox(surface, box);
     cairo_t *cairo = cairo_create(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
@@ -28,7 +41,9 @@ std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRe
 XCGPDFContext::XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
                              const XPDFPageBox &box)
     : XCGContext(cairo, box.width / box.scale, box.height / box.scale), m_File(std::move(file)),
-      m_Surface(surface), m_Cairo(cairo) {}
+      m_Surface(surface), m_Cairo(cairo) {
+    FlipAboutDeviceOffset();
+}
 
 XCGPDFContext::~XCGPDFContext() {
     Close();
@@ -43,9 +58,7 @@ void XCGPDFContext::BeginPage(const XRect &mediaBox) {
         EndPage();
     const XPDFPageBox box = XPDFPageBox::Fit(mediaBox.Width(), mediaBox.Height());
     box.ReportChange(m_PageCount + 1, mediaBox.Width(), mediaBox.Height());
-    cairo_pdf_surface_set_size(m_Surface, box.width, box.height);
-    // A page made smaller is drawn in its own units, scaled down.
-    cairo_surface_set_device_scale(m_Surface, box.scale, box.scale);
+    SetPageBox(m_Surface, box);
     ResetArea(box.width / box.scale, box.height / box.scale);
     m_PageOpen = true;
 }

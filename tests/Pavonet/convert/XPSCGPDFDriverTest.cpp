@@ -98,7 +98,8 @@ TEST_F(CGPDFDriver, PagesOfAnySizeAreWrittenFittedInTheirPlace) {
         std::string side;
         double pdfSide;
     };
-    const Case cases[] = {{"0", 3}, {"20000", 14400}};
+    // 10^7 units: beyond cairo's coordinates unless drawn scaled.
+    const Case cases[] = {{"0", 3}, {"20000", 14400}, {"10000000", 14400}};
     for (const Case &c : cases) {
         for (const size_t odd : {size_t(0), size_t(1)}) {
             SCOPED_TRACE(c.side + " on page " + std::to_string(odd + 1));

@@ -85,15 +85,55 @@ TEST(RenderXPSPageToPixmap, SizeFollowsResolutionScaleAndFit) {
     }
 }
 
-TEST(RenderXPSPageToPixmap, APageBeyondThePixelBudgetFailsWithACode) {
-    auto doc = RedBoxDocument(1, "2000000000", "2000000000");
-    int code = 0;
-    try {
-        RenderPage(*doc, 0, 0, 1, false);
-    } catch (const XException &e) {
-        code = e.code;
+// A page of any size gets a map: too large, it is drawn scaled down whole into the pixel budget; of no size,
+// it is one white pixel; each with a warning.
+TEST(RenderXPSPageToPixmap, PagesOfAnySizeAreDrawnWithinThePixelBudget) {
+    struct Case {
+        std::string width, height;
+        int mapWidth, mapHeight;
+        std::string warning;
+    };
+    const Case cases[] = {
+        // The right half red: scaled by 2^20 / 10^7, the red half stays the right half.
+        {"10000000", "100", 1 << 20, 10, "warning: page 1 is 1e+07 x 100 pixels;"},
+        {"0", "0", 1, 1, "warning: page 1 is 0 x 0 pixels;"},
+        {"0.0001", "0.0001", 1, 1, "warning: page 1 is 0 x 0 pixels;"},
+        {"0", "300", 1, 300, "warning: page 1 is 0 x 300 pixels;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width + " x " + c.height);
+        auto doc = RenderFixtures::Open(
+            {{RenderFixtures::Page(R"(<Path Data="M 5000000,0 L 10000000,0 10000000,300 5000000,300 Z" )"
+                                   R"(Fill="#FFFF0000"/>)",
+                                   "Width=\"" + c.width + "\" Height=\"" + c.height + "\""),
+              {}}});
+        testing::internal::CaptureStdout();
+        const XPixelMapPtr map = RenderPage(*doc, 0, 0, 1, false);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->m_Width, c.mapWidth);
+        EXPECT_EQ(map->m_Height, c.mapHeight);
+        EXPECT_TRUE(printed.starts_with(c.warning)) << printed;
+        EXPECT_EQ(Pixel(*map, 0, 0)[1], 255);
+        if (c.mapWidth > 2) {
+            EXPECT_EQ(Pixel(*map, c.mapWidth / 4, c.mapHeight / 2)[1], 255);
+            const uint8_t *red = Pixel(*map, c.mapWidth * 3 / 4, c.mapHeight / 2);
+            EXPECT_EQ((std::vector<int>{red[0], red[1], red[2]}), (std::vector<int>{255, 0, 0}));
+        }
     }
-    EXPECT_EQ(code, kAllocationFailed);
+}
+
+// Fitted into a box, a page of no size is one pixel, not a division by nothing.
+TEST(RenderXPSPageToPixmap, FittedPagesOfNoSizeAreOnePixel) {
+    for (const char *side : {"0", "0.0001"}) {
+        auto doc = RedBoxDocument(1, side, side);
+        testing::internal::CaptureStdout();
+        const XPixelMapPtr map = RenderPage(*doc, 256, 256, 1, true);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->m_Width, 1);
+        EXPECT_EQ(map->m_Height, 1);
+    }
 }
 
 TEST(ExportXPSPagesAsJPEG, WritesTheFirst24PagesNamedByTheirNumber) {

@@ -59,3 +59,16 @@ TEST(QuickLookIcon, IsNullForWhatIsNotAnXPSDocument) {
     EXPECT_FALSE(GetQuickLookIcon(folder.File("missing.xps")));
     EXPECT_FALSE(GetQuickLookIcon(folder.Path()));
 }
+
+TEST(QuickLookIcon, AFirstPageOfNoSizeIsOneWhitePixelInTheMiddle) {
+    ScratchFolder folder;
+    XPSPackageBuilder::Package(XPSPackageBuilder::SamePages(XPSFlavor::XPS, 2, "", "0", "0"))
+        .WriteTo(folder.File("doc.xps"));
+    testing::internal::CaptureStdout();
+    const XPixelMapPtr icon = GetQuickLookIcon(folder.File("doc.xps"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->m_Width, 256);
+    EXPECT_EQ(Pixel(*icon, 127, 127), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(*icon, 128, 128), (std::vector<int>{0, 0, 0, 0}));
+}

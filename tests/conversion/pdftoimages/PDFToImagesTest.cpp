@@ -333,6 +333,51 @@ TEST_F(PDFToImagesTest, PagesAreNamedAfterTheBaseWithPaddedNumbersAndStayInTheFo
     EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{".._.._escape-09.png", ".._.._escape-10.png"}));
 }
 
+// A page too large for the format or of less than a pixel gets an image of its own in its place: scaled
+// down whole, or one pixel; the pages around it are as they are.
+TEST_F(PDFToImagesTest, PagesOfAnySizeEachGiveAnImageInTheirPlace) {
+    struct Case {
+        double width, height;
+        int32_t format;
+        int64_t resolution;
+        std::string extension, identified;
+    };
+    const Case cases[] = {
+        // 28800 x 20 pixels at 144 dpi, beyond WebP's longest side: 16383 wide.
+        {14400, 10, kImageFormatWebP, 144, "webp", "WEBP 16383 11 sRGB\n"},
+        {0.4, 0.4, kImageFormatPNG, 72, "png", "PNG 1 1 sRGB\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.identified);
+        const fs::path pdf = m_Folder / "sizes.pdf";
+        cairo_surface_t *surface = cairo_pdf_surface_create(pdf.c_str(), 10, 10);
+        cairo_t *cr = cairo_create(surface);
+        for (const auto &[w, h] :
+             {std::pair{10.0, 10.0}, std::pair{c.width, c.height}, std::pair{10.0, 10.0}}) {
+            cairo_pdf_surface_set_size(surface, w, h);
+            // The left half black.
+            cairo_rectangle(cr, 0, 0, w / 2, h);
+            cairo_fill(cr);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+
+        ImageConversion conversion = Conversion(pdf, m_Out, c.format, c.resolution);
+        testing::internal::CaptureStdout();
+        const bool converted = ConvertIntoEmptyOutput(conversion);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(converted);
+        EXPECT_TRUE(printed.starts_with("warning: page 2 is ")) << printed;
+        const std::string e = "." + c.extension;
+        EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"sizes-1" + e, "sizes-2" + e, "sizes-3" + e}));
+        const std::string side = std::to_string(10 * c.resolution / 72);
+        EXPECT_EQ(Identify(m_Out / ("sizes-3" + e)),
+                  c.identified.substr(0, c.identified.find(' ')) + " " + side + " " + side + " sRGB\n");
+        EXPECT_EQ(Identify(m_Out / ("sizes-2" + e)), c.identified);
+    }
+}
+
 TEST_F(PDFToImagesTest, ThreadsWriteTheSameBytesAsOneThread) {
     const fs::path pdf = m_Folder / "four.pdf";
     MakeCairoPDF(pdf, 4);
