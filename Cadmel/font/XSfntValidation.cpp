@@ -21,6 +21,8 @@ constexpr uint64_t kMaxpSize = 6;
 constexpr uint64_t kHheaSize = 36;
 constexpr uint64_t kNumberOfHMetrics = 34;
 constexpr uint64_t kGlyphHeaderSize = 10;
+constexpr uint64_t kNameHeaderSize = 6;
+constexpr uint64_t kNameRecordSize = 12;
 
 // Composite glyph component flags.
 constexpr uint16_t kArgsAreWords = 0x0001;
@@ -50,7 +52,7 @@ struct Span {
 
 // The tables of one face; an absent table is empty with a null start.
 struct Tables {
-    Span head, maxp, loca, glyf, hhea, hmtx;
+    Span head, maxp, loca, glyf, hhea, hmtx, name;
 };
 
 // The face's offset table, following a collection's header to face `faceIndex`.
@@ -88,6 +90,7 @@ std::optional<Tables> ReadDirectory(const Span &font, uint64_t start) {
                       : tag == "glyf" ? &tables.glyf
                       : tag == "hhea" ? &tables.hhea
                       : tag == "hmtx" ? &tables.hmtx
+                      : tag == "name" ? &tables.name
                                       : nullptr;
         if (table)
             *table = font.Sub(offset, length);
@@ -192,6 +195,24 @@ bool MetricsFit(const Tables &tables, uint32_t glyphCount) {
     return tables.hmtx.Has(0, 4 * longMetrics + 2 * bearings);
 }
 
+// Every record of `name` and the string it points to lie inside the table.
+bool NamesFit(const Span &name) {
+    if (!name.bytes)
+        return true;
+    if (!name.Has(0, kNameHeaderSize))
+        return false;
+    const uint64_t count = name.U16(2);
+    const uint64_t strings = name.U16(4);
+    if (!name.Has(kNameHeaderSize, kNameRecordSize * count))
+        return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t record = kNameHeaderSize + kNameRecordSize * i;
+        if (!name.Has(strings + name.U16(record + 10), name.U16(record + 8)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool XValidateSfnt(const std::uint8_t *bytes, std::size_t length, std::int32_t faceIndex) {
@@ -216,5 +237,5 @@ bool XValidateSfnt(const std::uint8_t *bytes, std::size_t length, std::int32_t f
         return false;
     if (hasGlyf && !GlyphOutlinesFit(*tables, glyphCount))
         return false;
-    return MetricsFit(*tables, glyphCount);
+    return MetricsFit(*tables, glyphCount) && NamesFit(tables->name);
 }

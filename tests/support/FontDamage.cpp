@@ -33,3 +33,20 @@ std::vector<uint8_t> DuplicateGlyphChunk(std::vector<uint8_t> font, uint32_t at,
     StoreBigEndian32(font.data() + glyf->record + 12, glyf->length + size);
     return font;
 }
+
+std::vector<uint8_t> PointNamesPastTable(std::vector<uint8_t> font, uint16_t nameId) {
+    const std::optional<SfntTableRecord> name = FindSfntTable(font, "name");
+    if (!name || name->length < 6 || name->length > 0xFFFF)
+        throw std::invalid_argument("no name table to damage");
+    uint8_t *table = font.data() + name->offset;
+    const uint16_t strings = ReadBigEndian16(table + 4);
+    if (strings > name->length)
+        throw std::invalid_argument("no name table to damage");
+    const uint16_t count = ReadBigEndian16(table + 2);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t *record = table + 6 + 12 * i;
+        if (ReadBigEndian16(record + 6) == nameId)
+            StoreBigEndian16(record + 10, static_cast<uint16_t>(name->length - strings));
+    }
+    return font;
+}

@@ -1,5 +1,5 @@
-// Damages TrueType fonts for tests of broken input: the table directory looked up by tag, and glyph data
-// shifted against `loca` the way a corrupted copy of a font file is.
+// Damages TrueType fonts for tests of broken input: the table directory looked up by tag, glyph data
+// shifted against `loca` the way a corrupted copy of a font file is, and names pointing out of `name`.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,7 @@ std::optional<SfntTableRecord> FindSfntTable(const std::vector<uint8_t> &font, s
 // The font with a copy of `size` bytes of its `glyf` table, from `at` on, inserted at `at`: `glyf` grows
 // and the tables after it move, so the directory stays sound, but `loca` points into the wrong glyphs.
 std::vector<uint8_t> DuplicateGlyphChunk(std::vector<uint8_t> font, uint32_t at, uint32_t size = 4096);
+
+// The font with the string of every `name` record of name id `nameId` moved to the end of the table, so
+// that it runs past it.
+std::vector<uint8_t> PointNamesPastTable(std::vector<uint8_t> font, uint16_t nameId);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -93,12 +94,40 @@ TEST(XValidateSfnt, DamagedFontsFail) {
          [](Font &f) { StoreBigEndian16(&f[TableOffset(f, "hhea") + 34], 0xFFFF); }},
         {"no long metrics", [](Font &f) { StoreBigEndian16(&f[TableOffset(f, "hhea") + 34], 0); }},
         {"unknown version", [](Font &f) { StoreBigEndian32(&f[0], 0x12345678); }},
+        {"family name past the name table", [](Font &f) { f = PointNamesPastTable(f, 1); }},
+        {"name string far past the name table",
+         [](Font &f) { StoreBigEndian16(&f[TableOffset(f, "name") + 6 + 10], 0xFFF0); }},
+        {"name records past the table",
+         [](Font &f) { StoreBigEndian16(&f[TableOffset(f, "name") + 2], 0xFFFF); }},
+        {"name header cut", [](Font &f) { StoreBigEndian32(&f[FindSfntTable(f, "name")->record + 12], 4); }},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         Font font = sans;
         test.damage(font);
         EXPECT_FALSE(Validate(font));
+    }
+}
+
+TEST(XValidateSfnt, NamesInsideTheirTableOrNoNameTablePass) {
+    const struct {
+        const char *name;
+        std::function<void(Font &)> change;
+    } cases[] = {
+        {"string ending at the table's end",
+         [](Font &f) {
+             const SfntTableRecord name = *FindSfntTable(f, "name");
+             const uint16_t strings = ReadBigEndian16(&f[name.offset + 4]);
+             StoreBigEndian16(&f[name.offset + 6 + 8], 8);
+             StoreBigEndian16(&f[name.offset + 6 + 10], uint16_t(name.length - strings - 8));
+         }},
+        {"no name table", [](Font &f) { std::copy_n("nama", 4, &f[FindSfntTable(f, "name")->record]); }},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        Font font = ReadFontFile(kDejaVuSansPath);
+        test.change(font);
+        EXPECT_TRUE(Validate(font));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "convert/XPSConvert.h"
 #include "ConversionFixtures.h"
 #include "Corpus.h"
+#include "FileBytes.h"
+#include "FontDamage.h"
+#include "FontObfuscation.h"
 #include "ImageFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
@@ -114,6 +117,14 @@ XPStoPDFConversionSettings Settings(const std::string &source, const std::string
     settings.destinationURL = destination;
     settings.pdfImageCompression = 1;
     return settings;
+}
+
+// ConvertXPSFile, with what it prints kept out of the test's output.
+bool ConvertQuietly(XPStoPDFConversionSettings &settings) {
+    testing::internal::CaptureStdout();
+    const bool converted = ConvertXPSFile(&settings, nullptr);
+    testing::internal::GetCapturedStdout();
+    return converted;
 }
 
 int PageCount(const std::string &path) {
@@ -492,6 +503,33 @@ TEST(ConvertXPSFile, PageWithAWrongChecksumConvertsAfterAWarning) {
     EXPECT_EQ(Raster::Render(folder.File("out.pdf")).Count(16, 16, 77, 51, kBlack), 61 * 35);
 }
 
+// An embedded font whose family name points past its name table: the PDF writer cannot embed it, so its
+// glyphs are drawn as outlines, through either PDF device.
+TEST(ConvertXPSFile, TextInAFontWithDamagedNamesIsDrawn) {
+    constexpr std::string_view kGuid = "7C3A91D2-5B64-4E0F-A8D3-1F2E6B9C0A47";
+    const std::string part = "/Resources/" + std::string(kGuid) + ".odttf";
+    const std::string sans = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::vector<uint8_t> damaged = PointNamesPastTable({sans.begin(), sans.end()}, 1);
+    PageSpec page;
+    page.content = "<Glyphs Fill=\"#FF000000\" FontUri=\"" + part +
+                   "\" FontRenderingEmSize=\"40\" OriginX=\"20\" OriginY=\"100\" UnicodeString=\"IIII\"/>";
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    document.resources.emplace_back(part, ObfuscateFont({damaged.begin(), damaged.end()}, kGuid));
+    ScratchFolder folder;
+    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+    for (bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.useCoreGraphicsPDF = coreGraphics;
+        ASSERT_TRUE(ConvertQuietly(settings));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        EXPECT_EQ(PageCount(folder.File("out.pdf")), 1);
+        // Four stems of an I, each about 3 by 29 pixels; none without the text.
+        EXPECT_GT(Raster::Render(folder.File("out.pdf")).Count(10, 60, 200, 110, kBlack, 60), 200);
+    }
+}
+
 // One image filling three shapes on each of two pages: each page names it once among its resources.
 TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
     const Bytes png = SimplePNG(2, 1, 8, 2, {0, 255, 128, 0, 0, 0, 255});
@@ -712,9 +750,7 @@ TEST(ConvertXPSFile, SourcesThatCannotBeOpenedFailWithoutOutput) {
     for (const char *source : {"absent.xps", "garbage.xps", "empty.xps", "noheight.xps", "pipe.xps"}) {
         SCOPED_TRACE(source);
         XPStoPDFConversionSettings settings = Settings(folder.File(source), folder.File("out.pdf"));
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(ConvertXPSFile(&settings, nullptr));
-        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(ConvertQuietly(settings));
         EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
     }
 }
@@ -798,9 +834,7 @@ TEST(ConvertXPSFile, ARangeWhoseFirstPageCannotBeLoadedFailsAndLeavesTheDestinat
         settings.pageRangeType = kXPSPageSpan;
         settings.startPage = c.start;
         settings.endPage = c.end;
-        testing::internal::CaptureStdout();
-        const bool converted = ConvertXPSFile(&settings, nullptr);
-        testing::internal::GetCapturedStdout();
+        const bool converted = ConvertQuietly(settings);
         EXPECT_EQ(converted, c.converted);
         EXPECT_EQ(ReadFileBytes(folder.File("out")), c.output);
         EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), (std::vector<std::string>{"in.xps", "out"}));
@@ -812,9 +846,7 @@ TEST(ConvertXPSFile, ARangeWhoseFirstPageCannotBeLoadedFailsAndLeavesTheDestinat
     settings.pageRangeType = kXPSPageSpan;
     settings.startPage = 1;
     settings.endPage = 3;
-    testing::internal::CaptureStdout();
-    const bool converted = ConvertXPSFile(&settings, nullptr);
-    testing::internal::GetCapturedStdout();
+    const bool converted = ConvertQuietly(settings);
     ASSERT_TRUE(converted);
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     EXPECT_EQ(PageCount(folder.File("out.pdf")), 1);
@@ -834,9 +866,7 @@ TEST(ConvertXPSFile, CorpusFilesConvertOrFailCleanly) {
             std::filesystem::remove(output);
             XPStoPDFConversionSettings settings = Settings(file.string(), output);
             settings.useCoreGraphicsPDF = coreGraphics;
-            testing::internal::CaptureStdout();
-            const bool ok = ConvertXPSFile(&settings, nullptr);
-            testing::internal::GetCapturedStdout();
+            const bool ok = ConvertQuietly(settings);
             if (ok && std::filesystem::exists(output)) {
                 EXPECT_TRUE(QpdfCheckIsClean(output));
                 ++converted;
@@ -870,9 +900,7 @@ TEST(ConvertXPSFile, RenderingCorpusMatchesItsReferenceImages) {
             const std::string output = folder.File("out.pdf");
             XPStoPDFConversionSettings settings = Settings(package.string(), output);
             settings.useCoreGraphicsPDF = coreGraphics;
-            testing::internal::CaptureStdout();
-            const bool converted = ConvertXPSFile(&settings, nullptr);
-            testing::internal::GetCapturedStdout();
+            const bool converted = ConvertQuietly(settings);
             ASSERT_TRUE(converted);
             const std::string report =
                 RunCommand("bash '" + script.string() + "' '" + output + "' '" +

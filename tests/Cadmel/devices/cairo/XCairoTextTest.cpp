@@ -213,28 +213,40 @@ TEST_F(CairoText, RunTooLargeForFreeTypeIsDrawnAsOutlinesAndTheRestIsKept) {
 }
 
 TEST_F(CairoText, FontThatFailsValidationIsDrawnAsOutlinesNotEmbedded) {
-    // Glyph data moved against its loca near the end of glyf: the first glyphs keep their shapes.
     const std::vector<std::uint8_t> sans = Read(kSansPath);
-    XFontPtr damaged = Load(DuplicateGlyphChunk(sans, FindSfntTable(sans, "glyf")->length - 8192));
-    XFontPtr intact = Load(sans);
-    EXPECT_FALSE(damaged->CanEmbed());
-    EXPECT_TRUE(intact->CanEmbed());
-    Raster rasters[2];
-    for (int i = 0; i < 2; ++i) {
-        XFont *font = i ? damaged.get() : intact.get();
+    const struct {
+        const char *name;
+        std::vector<std::uint8_t> font;
+    } cases[] = {
+        // Glyph data moved against its loca near the end of glyf: the first glyphs keep their shapes.
+        {"glyph data moved", DuplicateGlyphChunk(sans, FindSfntTable(sans, "glyf")->length - 8192)},
+        // A family name the PDF writer reads when it embeds the font.
+        {"family name past the name table", PointNamesPastTable(sans, 1)},
+    };
+    // Fills, strokes and clips a run in the font; the PDF's font list and its rendering.
+    const auto draw = [](XFont *font) {
         CairoPDF pdf;
         std::unique_ptr<XText> run = Run(font, "Hi", 5, 60, 40);
         pdf.Device().FillText(*run, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
         pdf.Device().StrokeText(*run, XStrokeState(), kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
         pdf.Device().ClipText(*run, kPageCtm, 0);
         pdf.Device().PopClip();
-        ASSERT_TRUE(FinishedCleanly(pdf));
+        EXPECT_TRUE(FinishedCleanly(pdf));
         EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
-        const std::string fonts = RunCommand("pdffonts '" + pdf.Path() + "' 2>/dev/null");
-        EXPECT_EQ(fonts.find("DejaVu") != std::string::npos, !i) << fonts;
-        rasters[i] = Raster::Render(pdf.Path());
+        return std::pair(RunCommand("pdffonts '" + pdf.Path() + "' 2>/dev/null"), Raster::Render(pdf.Path()));
+    };
+    XFontPtr intact = Load(sans);
+    EXPECT_TRUE(intact->CanEmbed());
+    const auto [intactFonts, intactRaster] = draw(intact.get());
+    EXPECT_NE(intactFonts.find("DejaVu"), std::string::npos) << intactFonts;
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        XFontPtr damaged = Load(test.font);
+        EXPECT_FALSE(damaged->CanEmbed());
+        const auto [fonts, raster] = draw(damaged.get());
+        EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+        const auto [both, either] = DarkInBothAndEither(intactRaster, raster);
+        ASSERT_GT(either, 100);
+        EXPECT_GT(both * 100 / either, 90);
     }
-    const auto [both, either] = DarkInBothAndEither(rasters[0], rasters[1]);
-    ASSERT_GT(either, 100);
-    EXPECT_GT(both * 100 / either, 90);
 }
