@@ -64,6 +64,7 @@ bool WritePagePNG(const XPixelMap &map, const std::string &file) {
 int64_t RenderPages(XPSDocument &document, int64_t first, int64_t last, const std::string &prefix, bool &ok) {
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
     XPSLinkTarget *cursor = document.linkTargets.get();
+    const XPageImageBudget budget = XPSPageImageBudget("public.png");
     int64_t written = 0;
     int64_t n = 1;
     for (XPSPage *page = document.pages.get(); page && n <= last; page = page->next.get(), ++n) {
@@ -73,7 +74,7 @@ int64_t RenderPages(XPSDocument &document, int64_t first, int64_t last, const st
             LoadXPSPage(*page);
             document.currentPage = page;
             const XPixelMapPtr map = RenderXPSPageToPixmap(*page, document.fontCache, fontLibrary, document,
-                                                           cursor, 0, 0, 1, false);
+                                                           cursor, 0, 0, 1, false, budget);
             ReleaseXPSPageMarkup(*page);
             if (!WritePagePNG(*map, prefix + "-" + std::to_string(n) + ".png")) {
                 ok = false;

@@ -6,12 +6,14 @@
 #include "imageio/ImageRaster.h"
 #include "output/XOutputFileStream.h"
 #include "pixmap/XPixelMap.h"
+#include "pixmap/XPixelPageBox.h"
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 class XCairoPDFSurface;
@@ -78,13 +80,17 @@ inline constexpr double kXPSJPEGBoxHeight = 2008;
 // A new DeviceRGB pixel map of the loaded page, white where nothing is drawn, at the document's
 // resolution: scaled by `scale`, or with `fit` by the whole-pixel factors that fit it into the box
 // (times `scale`). Drawn with the raster device's profile; the slots and cursor are as for RenderXPSPage.
-// Every page gets a map: one beyond the pixel budget is drawn scaled down whole to fit it, and a side of
-// less than a pixel is widened to one, with a warning on standard output (XPixelPageBox.h). Throws what
-// the page render throws.
+// Every page gets a map: one beyond `budget` (the pixel budget, or less where the map's file format holds
+// less) is drawn scaled down whole to fit it, and a side of less than a pixel is widened to one, with a
+// warning on standard output (XPixelPageBox.h). Throws what the page render throws.
 XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryEntry> &fontCache,
                                    std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
                                    XPSLinkTarget *&linkCursor, double boxWidth, double boxHeight,
-                                   double scale, bool fit);
+                                   double scale, bool fit, const XPageImageBudget &budget = {});
+
+// The pixel budget of a page image written as a file of `typeIdentifier`: no side longer than its format
+// holds.
+XPageImageBudget XPSPageImageBudget(std::string_view typeIdentifier);
 
 // The samples of a page's pixel map for the image writers: RGB, each pixel's fourth byte not read.
 ImageRaster XPSPageImageRaster(const XPixelMap &map);

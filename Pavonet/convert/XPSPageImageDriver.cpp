@@ -8,6 +8,7 @@
 #include "document/XPSPage.h"
 #include "font/XFreeTypeLibrary.h"
 #include "geometry/XMatrix.h"
+#include "imageio/ImageEncoder.h"
 #include "imageio/WriteImageFile.h"
 #include "pixmap/XPixelMap.h"
 #include "pixmap/XPixelPageBox.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 ImageRaster XPSPageImageRaster(const XPixelMap &map) {
     ImageRaster raster;
@@ -34,7 +37,7 @@ ImageRaster XPSPageImageRaster(const XPixelMap &map) {
 XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryEntry> &fontCache,
                                    std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
                                    XPSLinkTarget *&linkCursor, double boxWidth, double boxHeight,
-                                   double scale, bool fit) {
+                                   double scale, bool fit, const XPageImageBudget &budget) {
     const double resolution = document.resolution / 96.0;
     const double w = page.width * resolution;
     const double h = page.height * resolution;
@@ -49,7 +52,7 @@ XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryE
         sx = w > 0 ? pixelWidth / w : s;
         sy = h > 0 ? pixelHeight / h : s;
     }
-    const XPixelPageBox box = XPixelPageBox::Fit(pixelWidth, pixelHeight);
+    const XPixelPageBox box = XPixelPageBox::Fit(pixelWidth, pixelHeight, budget);
     box.ReportChange(page.index + 1, pixelWidth, pixelHeight);
     const int32_t width = box.width;
     const int32_t height = box.height;
@@ -66,17 +69,25 @@ XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryE
     return map;
 }
 
+XPageImageBudget XPSPageImageBudget(std::string_view typeIdentifier) {
+    XPageImageBudget budget;
+    if (const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier))
+        budget.maxSide = std::min<int64_t>(budget.maxSide, encoder->MaximumSide());
+    return budget;
+}
+
 int32_t RenderXPSPagesToJPEG(XPSDocument &document, const std::filesystem::path &folder, bool fit,
                              double boxWidth, double boxHeight, double scale) {
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
     XPSLinkTarget *cursor = document.linkTargets.get();
     const std::string stem = document.fileURL.stem().string();
+    const XPageImageBudget budget = XPSPageImageBudget("public.jpeg");
     long n = 1;
     for (XPSPage *page = document.pages.get(); page && n <= kXPSMaxJPEGPages; page = page->next.get(), ++n) {
         LoadXPSPage(*page);
         document.currentPage = page;
         const XPixelMapPtr map = RenderXPSPageToPixmap(*page, document.fontCache, fontLibrary, document,
-                                                       cursor, boxWidth, boxHeight, scale, fit);
+                                                       cursor, boxWidth, boxHeight, scale, fit, budget);
         const ImageRaster raster = XPSPageImageRaster(*map);
         char number[32];
         std::snprintf(number, sizeof number, "%3ld", n);

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
@@ -16,6 +17,20 @@ void WritePackage(const std::string &path) {
                                      R"(<Path Data="M 50,60 L 150,60 150,120 50,120 Z" Fill="#FFFF0000"/>)",
                                      "200", "300"))
         .WriteTo(path);
+}
+
+// Width x height from a PNG file's header.
+std::string PNGSize(const std::string &path) {
+    const std::string bytes = ReadFileBytes(path);
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0)
+        return "not a PNG";
+    const auto be32 = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return value;
+    };
+    return std::to_string(be32(16)) + "x" + std::to_string(be32(20));
 }
 
 std::string Render(const std::string &arguments) {
@@ -65,6 +80,26 @@ TEST(XPSRenderHarness, PagesOfNoSizeAreEachWritten) {
         EXPECT_EQ(RunCommand("convert '" + prefix + "-2.png' -format '%wx%h %[pixel:p{0,0}]' info:"),
                   "1x1 srgb(0,0,0)");
     }
+}
+
+// A page longer than a PNG file holds is drawn scaled down to fit one, and the run goes on.
+TEST(XPSRenderHarness, APageLongerThanAPNGHoldsIsWrittenScaledDown) {
+    ScratchFolder folder;
+    XPSDocumentParts parts = XPSPackageBuilder::SamePages(
+        XPSFlavor::XPS, 3, R"(<Path Data="M 50,60 L 150,60 150,120 50,120 Z" Fill="#FFFF0000"/>)", "200",
+        "300");
+    parts.documents[0].pages[1] = XPSPageParts(XPSPackageBuilder::FixedPage(
+        XPSFlavor::XPS, R"(<Path Data="M 0,0 L 50,0 50,50 0,50 Z" Fill="#FF000000"/>)", "10000000", "100"));
+    parts.documents[0].pages[1].width = "10000000";
+    parts.documents[0].pages[1].height = "100";
+    XPSPackageBuilder::Package(parts).WriteTo(folder.File("in.xps"));
+    const std::string prefix = folder.File("page");
+    const std::string printed = Render("'" + folder.File("in.xps") + "' '" + prefix + "'");
+    EXPECT_NE(printed.find("warning: page 2 is 1e+07 x 100 pixels;"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("pages=3 result=ok wall_ms="), std::string::npos) << printed;
+    EXPECT_EQ(PNGSize(prefix + "-1.png"), "200x300");
+    EXPECT_EQ(PNGSize(prefix + "-2.png"), "1000000x10");
+    EXPECT_EQ(PNGSize(prefix + "-3.png"), "200x300");
 }
 
 TEST(XPSRenderHarness, AFileThatDoesNotOpenFails) {

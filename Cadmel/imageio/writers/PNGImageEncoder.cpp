@@ -59,6 +59,9 @@ bool WritePNG(png_structp png, png_infop info, const ImageRaster &raster, const 
 }
 
 class PNGImageEncoder : public ImageEncoder {
+    // libpng writes (and, unless told otherwise, reads) no longer side.
+    int32_t MaximumSide() const override { return PNG_USER_WIDTH_MAX; }
+
     bool Write(const ImageRaster &raster, const ImageProperties &properties, ImageSink &sink) const override {
         std::vector<uint8_t> exif;
         if (properties.HasOrientation())

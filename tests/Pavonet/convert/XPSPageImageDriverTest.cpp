@@ -1,4 +1,5 @@
 #include "ConversionFixtures.h"
+#include "FileBytes.h"
 #include "RenderFixtures.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
@@ -36,6 +37,20 @@ XPixelMapPtr RenderPage(RenderFixtures::Document &doc, double boxWidth, double b
     XPSPage &page = GetXPSPage(doc.document, 0);
     return RenderXPSPageToPixmap(page, doc.document.fontCache, doc.fontLibrary, doc.document, doc.linkCursor,
                                  boxWidth, boxHeight, scale, fit);
+}
+
+// Width x height from a baseline or progressive JPEG file's frame header.
+std::string JPEGSize(const std::string &path) {
+    const std::string bytes = ReadFileBytes(path);
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    for (size_t at = 2; at + 9 <= bytes.size() && byte(at) == 0xFF;) {
+        const uint8_t marker = byte(at + 1);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+            return std::to_string(byte(at + 7) << 8 | byte(at + 8)) + "x" +
+                   std::to_string(byte(at + 5) << 8 | byte(at + 6));
+        at += 2 + (byte(at + 2) << 8 | byte(at + 3));
+    }
+    return "no frame";
 }
 
 const uint8_t *Pixel(const XPixelMap &map, int x, int y) {
@@ -158,6 +173,28 @@ TEST(ExportXPSPagesAsJPEG, WritesTheFirst24PagesNamedByTheirNumber) {
     const std::string red =
         RunCommand("convert '" + out + "/doc  1.JPEG' -format '%[pixel:p{150,230}]' info:");
     EXPECT_TRUE(red == "srgb(254,0,0)" || red == "srgb(255,0,0)" || red == "red") << red;
+}
+
+// A page longer than a JPEG file holds is written scaled down to fit one, and the pages after it follow.
+TEST(ExportXPSPagesAsJPEG, APageLongerThanAJPEGHoldsIsWrittenScaledDown) {
+    ScratchFolder folder;
+    XPSDocumentParts parts = XPSPackageBuilder::SamePages(
+        XPSFlavor::XPS, 3, R"(<Path Data="M 0,0 L 10,0 10,10 Z" Fill="#FF000000"/>)", "20", "30");
+    parts.documents[0].pages[1] = XPSPageParts(XPSPackageBuilder::FixedPage(
+        XPSFlavor::XPS, R"(<Path Data="M 0,0 L 10,0 10,10 Z" Fill="#FF000000"/>)", "10000000", "1000"));
+    parts.documents[0].pages[1].width = "10000000";
+    parts.documents[0].pages[1].height = "1000";
+    XPSPackageBuilder::Package(parts).WriteTo(folder.File("doc.xps"));
+    const std::string out = folder.File("out");
+    std::filesystem::create_directory(out);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ExportXPSPagesAsJPEG(folder.File("doc.xps"), out));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("warning: page 2 is 1e+07 x 1000 pixels;"), std::string::npos) << printed;
+    EXPECT_EQ(ConversionFixtures::FileNames(out), (Lines{"doc  1.JPEG", "doc  2.JPEG", "doc  3.JPEG"}));
+    EXPECT_EQ(JPEGSize(out + "/doc  1.JPEG"), "20x30");
+    EXPECT_EQ(JPEGSize(out + "/doc  2.JPEG"), "65500x6");
+    EXPECT_EQ(JPEGSize(out + "/doc  3.JPEG"), "20x30");
 }
 
 TEST(ExportXPSPagesAsJPEG, ADocumentWithALongNameGivesPageNamesThatFit) {
