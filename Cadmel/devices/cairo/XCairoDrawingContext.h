@@ -177,7 +177,8 @@ private:
     bool MaskContent() const { return !m_Masks.empty() && m_Masks.back().drawingMask; }
 
     // Paths: replays the first `length` items of `path` as the current cairo path; false (with no path) for a
-    // point that is not finite or not within cairo's range (IsCairoPoint).
+    // point that is not finite or whose place on the surface is not within cairo's range
+    // (IsCairoSurfacePoint).
     bool AppendPath(const XPath &path, int32_t length);
     void SetSourceColor(const XColorSpace &colorSpace, std::span<const double> color, double alpha);
     // Line width, dashes, cap and join for a stroke under `ctm`; the miter limit too when asked.

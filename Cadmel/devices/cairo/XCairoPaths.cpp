@@ -98,7 +98,7 @@ bool XCairoDrawingContext::AppendPath(const XPath &path, int32_t length) {
         }
         const XPathItem *c = items + i + 1;
         for (int32_t k = 0; k < coords; k += 2)
-            if (!IsCairoPoint(m_Cairo, c[k].coord, c[k + 1].coord)) {
+            if (!IsCairoSurfacePoint(m_Cairo, c[k].coord, c[k + 1].coord)) {
                 cairo_new_path(m_Cairo);
                 return false;
             }

@@ -200,9 +200,12 @@ TEST(ConvertXPSFile, PagesOfAnySizeKeepTheirPlaceContentAndDestinations) {
                            "\" Description=\"" + name + "\"/>";
             }
             pages[odd].width = pages[odd].height = c.size;
-            // The top-left quarter of the large page black.
+            // The top-left and bottom-right quarters of the large page black, the second beyond the range of
+            // cairo's coordinates until the page is scaled down.
             pages[odd].content =
-                R"(<Path Data="M 0,0 L 5000000,0 5000000,5000000 0,5000000 Z" Fill="#FF000000"/>)";
+                R"(<Path Data="M 0,0 L 5000000,0 5000000,5000000 0,5000000 Z" Fill="#FF000000"/>)"
+                R"(<Path Data="M 5000000,5000000 L 10000000,5000000 10000000,10000000 5000000,10000000 Z" )"
+                R"(Fill="#FF000000"/>)";
             WritePackage(folder.File("in.xps"), pages, {}, Structure(entries));
             XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
             testing::internal::CaptureStdout();
@@ -232,7 +235,9 @@ TEST(ConvertXPSFile, PagesOfAnySizeKeepTheirPlaceContentAndDestinations) {
             ASSERT_GT(page.Width(), 0);
             if (c.pdfSide > 100) {
                 EXPECT_EQ(page.At(page.Width() / 4, page.Height() / 4), kBlack);
-                EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() * 3 / 4), kWhite);
+                EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() / 4), kWhite);
+                EXPECT_EQ(page.At(page.Width() / 4, page.Height() * 3 / 4), kWhite);
+                EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() * 3 / 4), kBlack);
             }
         }
     }
