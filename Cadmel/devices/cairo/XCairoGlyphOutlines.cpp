@@ -28,7 +28,7 @@ struct OutlineSink {
         const auto fx = static_cast<double>(p.x), fy = static_cast<double>(p.y);
         x = toUser.a * fx + toUser.c * fy + toUser.e;
         y = toUser.b * fx + toUser.d * fy + toUser.f;
-        usable = usable && IsCairoPoint(cairo, x, y);
+        usable = usable && IsCairoSurfacePoint(cairo, x, y);
         return usable;
     }
 };

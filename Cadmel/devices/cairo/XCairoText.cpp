@@ -82,7 +82,7 @@ std::vector<cairo_glyph_t> XCairoDrawingContext::RunGlyphs(const XText &run, boo
     for (int32_t i = 0; i < run.GetCount(); ++i) {
         const XTextItem &item = items[i];
         if (item.glyph < (positiveOnly ? 1 : 0) || item.glyph >= glyphCount ||
-            !IsCairoPoint(m_Cairo, item.x, item.y))
+            !IsCairoSurfacePoint(m_Cairo, item.x, item.y))
             continue;
         glyphs.push_back({static_cast<unsigned long>(item.glyph), item.x, item.y});
     }

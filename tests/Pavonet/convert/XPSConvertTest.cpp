@@ -535,6 +535,36 @@ TEST(ConvertXPSFile, TextInAFontWithDamagedNamesIsDrawn) {
     }
 }
 
+// Text on a page too large for PDF is drawn with the page scaled down, as far out as it lies: the second
+// run lies beyond the range of cairo's coordinates until the page is scaled.
+TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
+    PageSpec page;
+    page.width = page.height = "10000000";
+    const std::string glyphs =
+        R"(<Glyphs Fill="#FF000000" FontUri="/Fonts/Sans.ttf" FontRenderingEmSize="1500000" )";
+    page.content = glyphs + R"(OriginX="500000" OriginY="3000000" UnicodeString="AB"/>)" + glyphs +
+                   R"(OriginX="5500000" OriginY="9500000" UnicodeString="CD"/>)";
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    document.resources.emplace_back("/Fonts/Sans.ttf",
+                                    ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ScratchFolder folder;
+    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+    for (bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.useCoreGraphicsPDF = coreGraphics;
+        ASSERT_TRUE(ConvertQuietly(settings));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        // At 2 dpi the page is 400 pixels a side and each run about 80 by 45 near its origin.
+        const Raster raster = Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
+        ASSERT_EQ(raster.Width(), 400);
+        EXPECT_GT(raster.Count(0, 60, 200, 130, kBlack, 60), 300);
+        EXPECT_GT(raster.Count(200, 320, 400, 390, kBlack, 60), 300);
+        EXPECT_EQ(raster.Count(200, 0, 400, 200, kBlack, 60), 0);
+    }
+}
+
 // One image filling three shapes on each of two pages: each page names it once among its resources.
 TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
     const Bytes png = SimplePNG(2, 1, 8, 2, {0, 255, 128, 0, 0, 0, 255});
