@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -151,6 +152,22 @@ std::vector<std::string> PageLinkTargets(const QpdfView &view, size_t page) {
                                                : annot.at("/Dest").get<std::string>());
     }
     return targets;
+}
+
+// Converts the package through the cairo device and then the page-description device; each PDF must be
+// clean for qpdf before `check` looks at it.
+void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
+                                  const std::function<void(const std::string &)> &check) {
+    ScratchFolder folder;
+    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+    for (bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        settings.useCoreGraphicsPDF = coreGraphics;
+        ASSERT_TRUE(ConvertQuietly(settings));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        check(folder.File("out.pdf"));
+    }
 }
 
 } // namespace
@@ -521,18 +538,11 @@ TEST(ConvertXPSFile, TextInAFontWithDamagedNamesIsDrawn) {
     XPSDocumentParts document;
     document.documents.emplace_back().pages.emplace_back(FixedPage(page));
     document.resources.emplace_back(part, ObfuscateFont({damaged.begin(), damaged.end()}, kGuid));
-    ScratchFolder folder;
-    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
-    for (bool coreGraphics : {false, true}) {
-        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
-        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
-        settings.useCoreGraphicsPDF = coreGraphics;
-        ASSERT_TRUE(ConvertQuietly(settings));
-        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-        EXPECT_EQ(PageCount(folder.File("out.pdf")), 1);
+    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+        EXPECT_EQ(PageCount(pdf), 1);
         // Four stems of an I, each about 3 by 29 pixels; none without the text.
-        EXPECT_GT(Raster::Render(folder.File("out.pdf")).Count(10, 60, 200, 110, kBlack, 60), 200);
-    }
+        EXPECT_GT(Raster::Render(pdf).Count(10, 60, 200, 110, kBlack, 60), 200);
+    });
 }
 
 // Text on a page too large for PDF is drawn with the page scaled down, as far out as it lies: the second
@@ -548,21 +558,14 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     document.documents.emplace_back().pages.emplace_back(FixedPage(page));
     document.resources.emplace_back("/Fonts/Sans.ttf",
                                     ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ScratchFolder folder;
-    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
-    for (bool coreGraphics : {false, true}) {
-        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
-        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
-        settings.useCoreGraphicsPDF = coreGraphics;
-        ASSERT_TRUE(ConvertQuietly(settings));
-        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
         // At 2 dpi the page is 400 pixels a side and each run about 80 by 45 near its origin.
-        const Raster raster = Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
         ASSERT_EQ(raster.Width(), 400);
         EXPECT_GT(raster.Count(0, 60, 200, 130, kBlack, 60), 300);
         EXPECT_GT(raster.Count(200, 320, 400, 390, kBlack, 60), 300);
         EXPECT_EQ(raster.Count(200, 0, 400, 200, kBlack, 60), 0);
-    }
+    });
 }
 
 // One image filling three shapes on each of two pages: each page names it once among its resources.
