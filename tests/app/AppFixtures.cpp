@@ -4,6 +4,8 @@
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
+#include "pdf/XCairoPDFFile.h"
+
 #include "FakeProgram.h"
 #include "FileBytes.h"
 #include "ImageFixtures.h"
@@ -30,13 +32,15 @@ namespace {
 // Adding a variable to the environment may move the whole environment, under the feet of a thread reading
 // it, and a test's threads (page rendering, fonts, conversions) read it at any time. So the folders the
 // tests change are defined while the process is still alone, before main: later changes only replace
-// their values. An empty runtime folder counts as none.
-[[maybe_unused]] const bool kHomeVariablesDefined = [] {
+// their values. An empty runtime folder counts as none. Conversions leave cairo's streams to our writer, as
+// the program's entry has them do.
+[[maybe_unused]] const bool kVariablesDefined = [] {
     const char *home = std::getenv("HOME");
     const std::string base = home && home[0] == '/' ? home : "/nonexistent";
     ::setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 0);
     ::setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 0);
     ::setenv("XDG_RUNTIME_DIR", "", 0);
+    XCairoPDFFile::LeaveStreamsToWriter();
     return true;
 }();
 
@@ -63,12 +67,10 @@ FakeDesktopOpener::FakeDesktopOpener() {
     const std::string searched = (m_Folder.Path() / "bin").string() + (path ? ":" + std::string(path) : "");
     SettleThreads();
     m_Path = std::make_unique<ScopedEnvironment>("PATH", searched.c_str());
-    m_Debug = std::make_unique<ScopedEnvironment>("CAIRO_DEBUG_PDF", "1");
 }
 
 FakeDesktopOpener::~FakeDesktopOpener() {
     SettleThreads();
-    m_Debug.reset();
     m_Path.reset();
 }
 

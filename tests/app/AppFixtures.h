@@ -39,8 +39,8 @@ private:
 };
 
 // Stands for the desktop's opener for the life of the object: an "xdg-open" first on $PATH that records the
-// arguments it is given and the environment it was started with. CAIRO_DEBUG_PDF is set meanwhile, as the
-// program entry sets it.
+// arguments it is given and the environment it was started with. The tests' processes hold CAIRO_DEBUG_PDF
+// from their start, as the program's entry sets it, so a start shows whether it is passed on.
 class FakeDesktopOpener {
 public:
     FakeDesktopOpener();
@@ -60,7 +60,6 @@ public:
 private:
     ScratchFolder m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Path;
-    std::unique_ptr<ScopedEnvironment> m_Debug;
 };
 
 // The environment of the program started by a test: the offscreen platform and the folders of data

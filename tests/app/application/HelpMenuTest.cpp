@@ -51,6 +51,7 @@ private slots:
         QVERIFY(call);
         QCOMPARE(call->arguments.size(), 1);
         QVERIFY2(call->HasVariable("PATH"), call->environment.c_str());
+        QVERIFY(qEnvironmentVariableIsSet("CAIRO_DEBUG_PDF"));
         QVERIFY2(!call->HasVariable("CAIRO_DEBUG_PDF"), call->environment.c_str());
         const QUrl url = QUrl::fromEncoded(call->arguments[0].toLatin1(), QUrl::StrictMode);
         QVERIFY(url.isLocalFile());

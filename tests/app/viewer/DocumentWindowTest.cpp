@@ -198,6 +198,7 @@ private slots:
         QVERIFY(call);
         QCOMPARE(call->arguments, QStringList{QStringLiteral("https://example.org/")});
         QVERIFY2(call->HasVariable("PATH"), call->environment.c_str());
+        QVERIFY(qEnvironmentVariableIsSet("CAIRO_DEBUG_PDF"));
         QVERIFY2(!call->HasVariable("CAIRO_DEBUG_PDF"), call->environment.c_str());
         QVERIFY(opener.Idle());
         QCOMPARE(view->currentPage(), 2);
@@ -240,6 +241,7 @@ private slots:
                  QStringList{QString::fromLatin1(
                      QUrl::fromLocalFile(QString::fromStdString(out.Path().string())).toEncoded())});
         QVERIFY2(call->HasVariable("PATH"), call->environment.c_str());
+        QVERIFY(qEnvironmentVariableIsSet("CAIRO_DEBUG_PDF"));
         QVERIFY2(!call->HasVariable("CAIRO_DEBUG_PDF"), call->environment.c_str());
         QCOMPARE(PDFPageCount(out / "Folivo Sample.pdf"), 4);
     }
