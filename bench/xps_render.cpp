@@ -13,6 +13,7 @@
 #include "document/XPSPage.h"
 #include "font/XFreeTypeLibrary.h"
 #include "imageio/ImageRaster.h"
+#include "imageio/PageImageBudget.h"
 #include "imageio/WriteImageFile.h"
 #include "pixmap/XPixelMap.h"
 
@@ -64,7 +65,7 @@ bool WritePagePNG(const XPixelMap &map, const std::string &file) {
 int64_t RenderPages(XPSDocument &document, int64_t first, int64_t last, const std::string &prefix, bool &ok) {
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
     XPSLinkTarget *cursor = document.linkTargets.get();
-    const XPageImageBudget budget = XPSPageImageBudget("public.png");
+    const XPageImageBudget budget = PageImageBudget("public.png");
     int64_t written = 0;
     int64_t n = 1;
     for (XPSPage *page = document.pages.get(); page && n <= last; page = page->next.get(), ++n) {

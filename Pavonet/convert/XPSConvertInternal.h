@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 class XCairoPDFSurface;
@@ -87,10 +86,6 @@ XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryE
                                    std::shared_ptr<XFreeTypeLibrary> &fontLibrary, XPSDocument &document,
                                    XPSLinkTarget *&linkCursor, double boxWidth, double boxHeight,
                                    double scale, bool fit, const XPageImageBudget &budget = {});
-
-// The pixel budget of a page image written as a file of `typeIdentifier`: no side longer than its format
-// holds.
-XPageImageBudget XPSPageImageBudget(std::string_view typeIdentifier);
 
 // The samples of a page's pixel map for the image writers: RGB, each pixel's fourth byte not read.
 ImageRaster XPSPageImageRaster(const XPixelMap &map);

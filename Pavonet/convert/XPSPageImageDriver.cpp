@@ -8,7 +8,7 @@
 #include "document/XPSPage.h"
 #include "font/XFreeTypeLibrary.h"
 #include "geometry/XMatrix.h"
-#include "imageio/ImageEncoder.h"
+#include "imageio/PageImageBudget.h"
 #include "imageio/WriteImageFile.h"
 #include "pixmap/XPixelMap.h"
 #include "pixmap/XPixelPageBox.h"
@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 ImageRaster XPSPageImageRaster(const XPixelMap &map) {
     ImageRaster raster;
@@ -69,19 +68,12 @@ XPixelMapPtr RenderXPSPageToPixmap(XPSPage &page, std::unique_ptr<XFontRegistryE
     return map;
 }
 
-XPageImageBudget XPSPageImageBudget(std::string_view typeIdentifier) {
-    XPageImageBudget budget;
-    if (const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier))
-        budget.maxSide = std::min<int64_t>(budget.maxSide, encoder->MaximumSide());
-    return budget;
-}
-
 int32_t RenderXPSPagesToJPEG(XPSDocument &document, const std::filesystem::path &folder, bool fit,
                              double boxWidth, double boxHeight, double scale) {
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
     XPSLinkTarget *cursor = document.linkTargets.get();
     const std::string stem = document.fileURL.stem().string();
-    const XPageImageBudget budget = XPSPageImageBudget("public.jpeg");
+    const XPageImageBudget budget = PageImageBudget("public.jpeg");
     long n = 1;
     for (XPSPage *page = document.pages.get(); page && n <= kXPSMaxJPEGPages; page = page->next.get(), ++n) {
         LoadXPSPage(*page);

@@ -2,6 +2,7 @@
 
 #include "FVUtil.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/PageImageBudget.h"
 #include "imaging/CenteredCanvasRows.h"
 #include "imaging/ImageEmission.h"
 #include "imaging/UnitConversion.h"
@@ -146,7 +147,7 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
             expandGray = model == ImageColorModel::Gray;
             model = ImageColorModel::RGB;
         }
-        budget.maxSide = std::min<int64_t>(budget.maxSide, encoder->MaximumSide());
+        budget = PageImageBudget(*encoder);
     }
     const XPixelPageBox box = XPixelPageBox::Fit(scale * w, scale * h, budget);
     box.ReportChange(static_cast<int32_t>(job.pageNumber), scale * w, scale * h);

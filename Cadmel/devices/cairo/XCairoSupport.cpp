@@ -32,13 +32,6 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
     return std::isfinite(inverse.x0) && std::isfinite(inverse.y0);
 }
 
-bool IsCairoPoint(cairo_t *cairo, double x, double y) {
-    if (!IsCairoValue(x) || !IsCairoValue(y))
-        return false;
-    cairo_user_to_device(cairo, &x, &y);
-    return IsCairoValue(x) && IsCairoValue(y);
-}
-
 bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;

@@ -25,10 +25,6 @@ bool IsCairoValue(double value);
 // or pattern into its error state or write numbers no reader takes.
 bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out);
 
-// True when the user-space point (x, y) and its device position under the context's matrix both lie
-// within kLargestCairoValue.
-bool IsCairoPoint(cairo_t *cairo, double x, double y);
-
 // True when the user-space point (x, y) is finite and its position on the surface drawn on (the context's
 // matrix, then the surface's device scale and offset) lies within kLargestCairoValue: the coordinates
 // cairo keeps of a path point. A page drawn scaled down takes user-space points beyond that range.

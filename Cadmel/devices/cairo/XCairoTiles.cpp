@@ -145,8 +145,8 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
             record.wholeCell = true;
         }
         m_CellScale = record.cellScale;
-        if (record.usable && ApplyMatrix(ctm) && IsCairoPoint(m_Cairo, view.x1, view.y1) &&
-            IsCairoPoint(m_Cairo, view.x2, view.y2))
+        if (record.usable && ApplyMatrix(ctm) && IsCairoSurfacePoint(m_Cairo, view.x1, view.y1) &&
+            IsCairoSurfacePoint(m_Cairo, view.x2, view.y2))
             cairo_rectangle(m_Cairo, view.x1, view.y1, view.Width(), view.Height());
         else
             cairo_rectangle(m_Cairo, 0, 0, 0, 0);

@@ -97,8 +97,9 @@ public:
     void SetFontSize(double size);
     void SetTextMatrix(const XMatrix &m);
     void SetTextDrawingMode(XCGTextDrawingMode mode);
-    // Glyph ids beyond the font's glyphs and positions beyond cairo's range are left out. Clip modes
-    // intersect the clip with the glyph shapes even when none is drawn.
+    // Glyph ids beyond the font's glyphs and positions whose place on the surface lies beyond cairo's range
+    // (IsCairoSurfacePoint) are left out. Clip modes intersect the clip with the glyph shapes even when none
+    // is drawn.
     void ShowGlyphsAtPositions(std::span<const uint32_t> glyphs, std::span<const XPoint> positions);
 
     // Gradients in user space through the clip.

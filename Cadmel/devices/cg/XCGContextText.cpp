@@ -34,7 +34,7 @@ std::vector<cairo_glyph_t> XCGContext::PlaceGlyphs(std::span<const uint32_t> gly
     placed.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         if (glyphs[i] >= static_cast<uint64_t>(face->num_glyphs) ||
-            !IsCairoPoint(m_Cairo, positions[i].x, positions[i].y))
+            !IsCairoSurfacePoint(m_Cairo, positions[i].x, positions[i].y))
             continue;
         placed.push_back({glyphs[i], positions[i].x, positions[i].y});
     }

@@ -546,26 +546,54 @@ TEST(ConvertXPSFile, TextInAFontWithDamagedNamesIsDrawn) {
 }
 
 // Text on a page too large for PDF is drawn with the page scaled down, as far out as it lies: the second
-// run lies beyond the range of cairo's coordinates until the page is scaled.
+// run lies beyond the range of cairo's coordinates until the page is scaled, and the third beyond it across
+// the page, and down it too where the page-description device counts from the bottom edge.
 TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     PageSpec page;
     page.width = page.height = "10000000";
     const std::string glyphs =
         R"(<Glyphs Fill="#FF000000" FontUri="/Fonts/Sans.ttf" FontRenderingEmSize="1500000" )";
     page.content = glyphs + R"(OriginX="500000" OriginY="3000000" UnicodeString="AB"/>)" + glyphs +
-                   R"(OriginX="5500000" OriginY="9500000" UnicodeString="CD"/>)";
+                   R"(OriginX="5500000" OriginY="9500000" UnicodeString="CD"/>)" + glyphs +
+                   R"(OriginX="8500000" OriginY="2000000" UnicodeString="E"/>)";
     XPSDocumentParts document;
     document.documents.emplace_back().pages.emplace_back(FixedPage(page));
     document.resources.emplace_back("/Fonts/Sans.ttf",
                                     ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
-        // At 2 dpi the page is 400 pixels a side and each run about 80 by 45 near its origin.
+        // At 2 dpi the page is 400 pixels a side and each glyph about 40 by 45 near its run's origin.
         const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
         ASSERT_EQ(raster.Width(), 400);
         EXPECT_GT(raster.Count(0, 60, 200, 130, kBlack, 60), 300);
         EXPECT_GT(raster.Count(200, 320, 400, 390, kBlack, 60), 300);
-        EXPECT_EQ(raster.Count(200, 0, 400, 200, kBlack, 60), 0);
+        EXPECT_GT(raster.Count(330, 20, 400, 90, kBlack, 60), 300);
+        EXPECT_EQ(raster.Count(200, 0, 330, 100, kBlack, 60), 0);
+        EXPECT_EQ(raster.Count(200, 100, 400, 300, kBlack, 60), 0);
+        EXPECT_EQ(raster.Count(0, 200, 200, 400, kBlack, 60), 0);
     });
+}
+
+// A tile brush whose cell spans most of a page too large for PDF is drawn by the cairo device with the page
+// scaled down: the cell's far corner lies beyond the range of cairo's coordinates until the page is scaled.
+TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
+    PageSpec page;
+    page.width = page.height = "10000000";
+    page.content = R"(<Path Data="M 0,0 L 9000000,0 9000000,9000000 0,9000000 Z"><Path.Fill>)"
+                   R"(<VisualBrush TileMode="Tile" Viewbox="0,0,9000000,9000000" ViewboxUnits="Absolute" )"
+                   R"(Viewport="0,0,9000000,9000000" ViewportUnits="Absolute"><VisualBrush.Visual>)"
+                   R"(<Path Data="M 6000000,6000000 L 8000000,6000000 8000000,8000000 6000000,8000000 Z" )"
+                   R"(Fill="#FF000000"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>)";
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), {page});
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertQuietly(settings));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    // At 2 dpi the page is 400 pixels a side and the cell's square fills (240, 240)-(320, 320).
+    const Raster raster = Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
+    ASSERT_EQ(raster.Width(), 400);
+    EXPECT_EQ(raster.Count(245, 245, 315, 315, kBlack, 60), 70 * 70);
+    EXPECT_EQ(raster.Count(0, 0, 230, 400, kBlack, 60), 0);
+    EXPECT_EQ(raster.Count(330, 0, 400, 400, kBlack, 60), 0);
 }
 
 // One image filling three shapes on each of two pages: each page names it once among its resources.
