@@ -44,6 +44,8 @@ public:
 
     double Width() const { return m_Width; }
     double Height() const { return m_Height; }
+    // The scale from the default user space to the surface drawn on.
+    double SurfaceScale() const;
     // The first cairo error met; CAIRO_STATUS_SUCCESS while there is none.
     cairo_status_t Status() const;
 

@@ -46,8 +46,12 @@ void XCGDrawingContext::SetPageSize(double, double height) {
 }
 
 bool XCGDrawingContext::ApplyMatrix(const XMatrix &m) {
-    // Page point, flipped as the paths are, to the renderer's device space, to the context's space.
-    return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(m_PageHeight), m), m_Device), m_BaseMatrix));
+    return ApplyMatrixFlippedAbout(m, m_PageHeight);
+}
+
+bool XCGDrawingContext::ApplyMatrixFlippedAbout(const XMatrix &m, double height) {
+    // Point, flipped about `height`, to the renderer's device space, to the context's space.
+    return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(height), m), m_Device), m_BaseMatrix));
 }
 
 bool XCGDrawingContext::ReplaceCTM(const XMatrix &ctm) {

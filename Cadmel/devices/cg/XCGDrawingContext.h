@@ -111,6 +111,8 @@ private:
     // The context's CTM becomes the one that maps (x, page height - y) where `m` maps (x, y); false when
     // the context cannot take it (nothing is drawn then).
     bool ApplyMatrix(const XMatrix &m);
+    // As ApplyMatrix, flipping about `height` instead of the page height.
+    bool ApplyMatrixFlippedAbout(const XMatrix &m, double height);
     // The context's CTM becomes `ctm`, concatenated to the current one only when it differs.
     bool ReplaceCTM(const XMatrix &ctm);
     void PlaceText(const XText &run, int32_t mode);

@@ -22,7 +22,8 @@ void XCGDrawingContext::BeginMask(const XRect &bounds, bool, const XColorSpace *
 }
 
 bool XCGDrawingContext::OpenLayer(LayerEntry &entry, double width, double height, bool usable) {
-    entry.layer = usable ? XCGLayer::Create(width, height) : nullptr;
+    entry.layer =
+        usable ? XCGLayer::Create(width, height, entry.tile ? 1 : m_Context->SurfaceScale()) : nullptr;
     if (entry.layer)
         return true;
     // What is drawn until the layer ends goes where it is never shown.
