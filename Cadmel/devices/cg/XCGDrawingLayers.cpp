@@ -72,9 +72,10 @@ void XCGDrawingContext::BeginTile(const XRect &area, const XRect &view, const XM
     SaveState();
     LayerEntry entry;
     entry.tile = true;
-    const XMatrix cellToDevice = XMatrix::Invert(tileMatrix);
+    XMatrix cellToDevice;
     OpenLayer(entry, view.Width(), view.Height(),
-              cellToDevice.IsFinite() && std::isfinite(xStep) && std::isfinite(yStep));
+              XMatrix::InvertAnyScale(tileMatrix, cellToDevice) && cellToDevice.IsFinite() &&
+                  std::isfinite(xStep) && std::isfinite(yStep));
     entry.rect = area;
     entry.cell = view;
     entry.cellToDevice = cellToDevice;

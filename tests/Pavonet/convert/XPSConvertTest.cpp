@@ -568,25 +568,29 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     });
 }
 
-// Images on a page too large for PDF are drawn with the page scaled down, alone, in a canvas drawn at half
-// opacity or through an opacity mask: the first near the page's origin, the second beyond the range of
+// Images on a page too large for PDF are drawn with the page scaled down, alone, tiled, in a canvas drawn at
+// half opacity or through an opacity mask: the first near the page's origin, the second beyond the range of
 // cairo's coordinates until the page is scaled.
 TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
-    const auto image = [](int x, int side) {
-        const std::string x0 = std::to_string(x), x1 = std::to_string(x + side), s = std::to_string(side);
+    // The image fills the square, or tiles it `tiles` times a side.
+    const auto image = [](int x, int side, int tiles) {
+        const std::string x0 = std::to_string(x), x1 = std::to_string(x + side);
+        const std::string s = std::to_string(side / tiles);
         return "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " + x0 +
-               "," + x1 +
-               " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" Viewbox=\"0,0,4,4\" " +
-               "ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," + s + "," + s +
-               "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+               "," + x1 + " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" " +
+               (tiles > 1 ? "TileMode=\"Tile\" " : "") +
+               "Viewbox=\"0,0,4,4\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," + s + "," +
+               s + "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
     };
     struct Case {
         std::string name, before, after;
         RGB color;
+        int tiles = 1;
     };
     const RGB halfRed{255, 128, 128};
     const Case cases[] = {
         {"image", "", "", kRed},
+        {"tiled image", "", "", kRed, 4},
         {"half opacity", "<Canvas Opacity=\"0.5\">", "</Canvas>", halfRed},
         {"opacity mask",
          "<Canvas><Canvas.OpacityMask><SolidColorBrush Color=\"#80000000\"/></Canvas.OpacityMask>",
@@ -596,8 +600,8 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         SCOPED_TRACE(c.name);
         PageSpec page;
         page.width = page.height = "10000000";
-        page.content =
-            c.before + image(500000, 2500000) + c.after + c.before + image(6000000, 3000000) + c.after;
+        page.content = c.before + image(500000, 2500000, c.tiles) + c.after + c.before +
+                       image(6000000, 3000000, c.tiles) + c.after;
         XPSDocumentParts document;
         document.documents.emplace_back().pages.emplace_back(FixedPage(page));
         document.resources = {
