@@ -26,6 +26,11 @@ double XCGContext::SurfaceScale() const {
     return x;
 }
 
+double XCGContext::SurfaceScaleOf(const XMatrix &m) const {
+    const double scale = SurfaceScale();
+    return scale == 1 ? 1 : scale * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+}
+
 void XCGContext::ResetArea(double width, double height) {
     while (!m_Frames.empty()) {
         if (m_Frames.back() == Frame::kGroup)

@@ -39,14 +39,14 @@ XCGDrawingContext::~XCGDrawingContext() {
 }
 
 void XCGDrawingContext::SetPageSize(double, double height) {
-    m_PageHeight = height;
+    m_FlipHeight = height;
     m_Layers.clear();
     m_Context = m_PageContext;
     m_Device = FlipY(m_PageContext->Height());
 }
 
 bool XCGDrawingContext::ApplyMatrix(const XMatrix &m) {
-    return ApplyMatrixFlippedAbout(m, m_PageHeight);
+    return ApplyMatrixFlippedAbout(m, m_FlipHeight);
 }
 
 bool XCGDrawingContext::ApplyMatrixFlippedAbout(const XMatrix &m, double height) {
@@ -72,7 +72,7 @@ void XCGDrawingContext::SetMatrix(const XMatrix &m) {
 
 void XCGDrawingContext::ConcatMatrix(const XMatrix &m) {
     // `m` concatenated in page space: flipped in and out again.
-    m_Context->ConcatCTM(XMatrix(XMatrix(FlipY(m_PageHeight), m), FlipY(m_PageHeight)));
+    m_Context->ConcatCTM(XMatrix(XMatrix(FlipY(m_FlipHeight), m), FlipY(m_FlipHeight)));
 }
 
 void XCGDrawingContext::SaveState() {
@@ -97,7 +97,7 @@ void XCGDrawingContext::AppendPath(const XPath &path, int32_t drawMode, bool kee
     m_Context->BeginPath();
     const XPathItem *items = path.GetItems();
     const int32_t length = path.GetLength();
-    const double h = m_PageHeight;
+    const double h = m_FlipHeight;
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
         const int32_t coords = command == XPath::kCurveTo ? 6 : command == XPath::kClosePath ? 0 : 2;

@@ -79,7 +79,7 @@ void XCGDrawingContext::PlaceText(const XText &run, int32_t mode) {
         if (items[i].glyph < 0)
             continue;
         glyphs.push_back(static_cast<uint32_t>(items[i].glyph));
-        positions.push_back(XPoint(items[i].x, m_PageHeight - items[i].y));
+        positions.push_back(XPoint(items[i].x, m_FlipHeight - items[i].y));
     }
     m_Context->ShowGlyphsAtPositions(glyphs, positions);
 }
@@ -136,7 +136,7 @@ void XCGDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32
         ToDeviceRGB(shade.m_ColorSpace, std::span<const double>(entry, static_cast<size_t>(components)), rgb);
         gradient.AddStop(i / 256.0, rgb[0], rgb[1], rgb[2], UnitValue(entry[components]) * UnitValue(alpha));
     }
-    const double h = m_PageHeight;
+    const double h = m_FlipHeight;
     const XPoint start(shade.m_X0, h - shade.m_Y0);
     const XPoint end(shade.m_X1, h - shade.m_Y1);
     if (shade.m_Type == XShade::kLinear)
@@ -156,7 +156,7 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
         return;
     // The image's unit square in the page's flipped space, as paths are drawn; where that space's origin
     // lies a page height of image squares away, beyond cairo's range, flipped about the square instead.
-    double top = m_PageHeight;
+    double top = m_FlipHeight;
     if (!ApplyMatrix(ctm)) {
         top = 1;
         if (!ApplyMatrixFlippedAbout(ctm, top))

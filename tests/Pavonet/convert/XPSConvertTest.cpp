@@ -572,8 +572,8 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
 // half opacity or through an opacity mask: the first near the page's origin, the second beyond the range of
 // cairo's coordinates until the page is scaled.
 TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
-    // The image fills the square, or tiles it `tiles` times a side.
-    const auto image = [](int x, int side, int tiles) {
+    // A square filled with the image, or tiled with it `tiles` times a side.
+    const auto square = [](int x, int side, int tiles) {
         const std::string x0 = std::to_string(x), x1 = std::to_string(x + side);
         const std::string s = std::to_string(side / tiles);
         return "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " + x0 +
@@ -600,8 +600,8 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         SCOPED_TRACE(c.name);
         PageSpec page;
         page.width = page.height = "10000000";
-        page.content = c.before + image(500000, 2500000, c.tiles) + c.after + c.before +
-                       image(6000000, 3000000, c.tiles) + c.after;
+        page.content = c.before + square(500000, 2500000, c.tiles) + c.after + c.before +
+                       square(6000000, 3000000, c.tiles) + c.after;
         XPSDocumentParts document;
         document.documents.emplace_back().pages.emplace_back(FixedPage(page));
         document.resources = {
