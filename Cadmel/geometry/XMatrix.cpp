@@ -94,13 +94,20 @@ XMatrix XMatrix::Rotate(double degrees) {
 }
 
 XMatrix XMatrix::Invert(const XMatrix &m) {
-    const double det = m.a * m.d - m.b * m.c;
-    if (!(std::fabs(det) > kXMatrixEpsilon) || !std::isfinite(det) || !std::isfinite(m.e) ||
-        !std::isfinite(m.f))
+    XMatrix inverse;
+    if (!(std::fabs(m.a * m.d - m.b * m.c) > kXMatrixEpsilon) || !InvertAnyScale(m, inverse))
         return m;
+    return inverse;
+}
+
+bool XMatrix::InvertAnyScale(const XMatrix &m, XMatrix &inverse) {
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det) || !std::isfinite(m.e) || !std::isfinite(m.f))
+        return false;
     const double k = 1 / det;
-    return XMatrix(m.d * k, -m.b * k, -m.c * k, m.a * k, (m.c * m.f - m.d * m.e) * k,
-                   (m.b * m.e - m.a * m.f) * k);
+    inverse = XMatrix(m.d * k, -m.b * k, -m.c * k, m.a * k, (m.c * m.f - m.d * m.e) * k,
+                      (m.b * m.e - m.a * m.f) * k);
+    return true;
 }
 
 double XMatrix::MaxExpansion(const XMatrix &m) {

@@ -21,6 +21,9 @@ struct XMatrix {
     static XMatrix Rotate(double degrees);
     // The inverse; a singular or non-finite matrix is returned unchanged.
     static XMatrix Invert(const XMatrix &m);
+    // The inverse of a matrix whose determinant is finite and not 0, however small (a page drawn scaled
+    // down has such matrices), and whose translation is finite; false for any other.
+    static bool InvertAnyScale(const XMatrix &m, XMatrix &inverse);
     static XMatrix Concat(const XMatrix &one, const XMatrix &two);
     // Whether all six values are finite.
     bool IsFinite() const;

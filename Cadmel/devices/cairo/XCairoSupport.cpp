@@ -32,15 +32,44 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
     return std::isfinite(inverse.x0) && std::isfinite(inverse.y0);
 }
 
-bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return false;
-    cairo_user_to_device(cairo, &x, &y);
+namespace {
+
+// User space to the surface drawn on: the context's matrix, then the surface's device scale and offset.
+cairo_matrix_t UserToSurface(cairo_t *cairo) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cairo, &user);
     cairo_surface_t *surface = cairo_get_group_target(cairo);
     double sx = 1, sy = 1, dx = 0, dy = 0;
     cairo_surface_get_device_scale(surface, &sx, &sy);
     cairo_surface_get_device_offset(surface, &dx, &dy);
-    return IsCairoValue(x * sx + dx) && IsCairoValue(y * sy + dy);
+    cairo_matrix_t device, out;
+    cairo_matrix_init(&device, sx, 0, 0, sy, dx, dy);
+    cairo_matrix_multiply(&out, &user, &device);
+    return out;
+}
+
+} // namespace
+
+bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const cairo_matrix_t toSurface = UserToSurface(cairo);
+    cairo_matrix_transform_point(&toSurface, &x, &y);
+    return IsCairoValue(x) && IsCairoValue(y);
+}
+
+bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
+    if (!m.IsFinite())
+        return false;
+    cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
+    cairo_matrix_t toUser = out;
+    if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
+        return false;
+    const cairo_matrix_t userToSurface = UserToSurface(cairo);
+    cairo_matrix_t toSurface, checked;
+    cairo_matrix_multiply(&toSurface, &toUser, &userToSurface);
+    return ToCairoMatrix(
+        XMatrix(toSurface.xx, toSurface.yx, toSurface.xy, toSurface.yy, toSurface.x0, toSurface.y0), checked);
 }
 
 double CairoValue(double value) {

@@ -20,6 +20,17 @@ cairo_status_t XCGContext::Status() const {
     return cairo_status(m_Cairo);
 }
 
+double XCGContext::SurfaceScale() const {
+    double x = 1, y = 1;
+    cairo_surface_get_device_scale(cairo_get_target(m_Cairo), &x, &y);
+    return x;
+}
+
+double XCGContext::SurfaceScaleOf(const XMatrix &m) const {
+    const double scale = SurfaceScale();
+    return scale == 1 ? 1 : scale * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+}
+
 void XCGContext::ResetArea(double width, double height) {
     while (!m_Frames.empty()) {
         if (m_Frames.back() == Frame::kGroup)
@@ -324,7 +335,8 @@ XCairoPatternPtr XCGContext::TilingSource(const XCGPattern &pattern) {
     const XMatrix toCell(XMatrix(m_State.ctm, XMatrix::Invert(pattern.Matrix())),
                          XMatrix(1, 0, 0, -1, 0, yStep));
     cairo_matrix_t matrix;
-    if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS || !ToCairoMatrix(toCell, matrix))
+    if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS ||
+        !ToCairoPatternMatrix(m_Cairo, toCell, matrix))
         return nullptr;
     cairo_pattern_set_matrix(source.get(), &matrix);
     cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_REPEAT);

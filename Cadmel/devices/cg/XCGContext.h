@@ -44,6 +44,12 @@ public:
 
     double Width() const { return m_Width; }
     double Height() const { return m_Height; }
+    // The scale from the default user space to the surface drawn on.
+    double SurfaceScale() const;
+    // The scale at which to record content drawn through `m` into the default user space: its scale on the
+    // surface where the surface is scaled, otherwise 1. cairo cannot replay a recording far larger than its
+    // place on a page drawn scaled down.
+    double SurfaceScaleOf(const XMatrix &m) const;
     // The first cairo error met; CAIRO_STATUS_SUCCESS while there is none.
     cairo_status_t Status() const;
 

@@ -25,12 +25,12 @@ cairo_extend_t CairoExtend(XCGGradientExtend extend) {
     }
 }
 
-// The layer's recording placed with its bottom-left corner at `point` of the current user space.
-XCairoPatternPtr LayerSource(const XCGLayer &layer, XPoint point) {
+// The layer's recording placed with its bottom-left corner at `point` of the user space of `cairo`.
+XCairoPatternPtr LayerSource(cairo_t *cairo, const XCGLayer &layer, XPoint point) {
     XCairoPatternPtr source(cairo_pattern_create_for_surface(layer.Surface()));
     cairo_matrix_t matrix;
     if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS ||
-        !ToCairoMatrix(XMatrix(1, 0, 0, -1, -point.x, point.y + layer.Height()), matrix))
+        !ToCairoPatternMatrix(cairo, XMatrix(1, 0, 0, -1, -point.x, point.y + layer.Height()), matrix))
         return nullptr;
     cairo_pattern_set_matrix(source.get(), &matrix);
     return source;
@@ -58,18 +58,18 @@ void XCGContext::PaintGradient(cairo_pattern_t *pattern, const XCGGradient &grad
 
 void XCGContext::DrawLinearGradient(const XCGGradient &gradient, XPoint start, XPoint end,
                                     XCGGradientExtend extend) {
-    for (double v : {start.x, start.y, end.x, end.y})
-        if (!IsCairoValue(v))
-            return;
+    if (!IsCairoSurfacePoint(m_Cairo, start.x, start.y) || !IsCairoSurfacePoint(m_Cairo, end.x, end.y))
+        return;
     XCairoPatternPtr pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
     PaintGradient(pattern.get(), gradient, extend);
 }
 
 void XCGContext::DrawRadialGradient(const XCGGradient &gradient, XPoint startCenter, double startRadius,
                                     XPoint endCenter, double endRadius, XCGGradientExtend extend) {
-    for (double v : {startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius})
-        if (!IsCairoValue(v))
-            return;
+    if (!IsCairoSurfacePoint(m_Cairo, startCenter.x, startCenter.y) ||
+        !IsCairoSurfacePoint(m_Cairo, endCenter.x, endCenter.y) || !IsCairoValue(startRadius) ||
+        !IsCairoValue(endRadius))
+        return;
     XCairoPatternPtr pattern(cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius,
                                                          endCenter.x, endCenter.y, endRadius));
     PaintGradient(pattern.get(), gradient, extend);
@@ -112,7 +112,8 @@ void XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
     const XMatrix toPixels(XMatrix(1, 0, 0, -1, -rect.x1, rect.y2),
                            XMatrix::Scale(width / rect.Width(), height / rect.Height()));
     cairo_matrix_t matrix;
-    if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS || !ToCairoMatrix(toPixels, matrix))
+    if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS ||
+        !ToCairoPatternMatrix(m_Cairo, toPixels, matrix))
         return;
     cairo_pattern_set_matrix(source.get(), &matrix);
     cairo_pattern_set_filter(source.get(), image.interpolate ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
@@ -121,7 +122,7 @@ void XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
 }
 
 void XCGContext::DrawLayerAtPoint(const XCGLayer &layer, XPoint point) {
-    if (XCairoPatternPtr source = LayerSource(layer, point))
+    if (XCairoPatternPtr source = LayerSource(m_Cairo, layer, point))
         FillWithSource(source.get(), false, false);
 }
 
@@ -151,7 +152,7 @@ void XCGContext::EndTransparencyLayer(const XCGLayer *mask, XPoint maskPoint) {
         FillWithSource(content.get(), false, false);
         return;
     }
-    XCairoPatternPtr maskSource = LayerSource(*mask, maskPoint);
+    XCairoPatternPtr maskSource = LayerSource(m_Cairo, *mask, maskPoint);
     if (!maskSource)
         return;
     PaintThroughClip([&] {

@@ -39,15 +39,19 @@ XCGDrawingContext::~XCGDrawingContext() {
 }
 
 void XCGDrawingContext::SetPageSize(double, double height) {
-    m_PageHeight = height;
+    m_FlipHeight = height;
     m_Layers.clear();
     m_Context = m_PageContext;
     m_Device = FlipY(m_PageContext->Height());
 }
 
 bool XCGDrawingContext::ApplyMatrix(const XMatrix &m) {
-    // Page point, flipped as the paths are, to the renderer's device space, to the context's space.
-    return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(m_PageHeight), m), m_Device), m_BaseMatrix));
+    return ApplyMatrixFlippedAbout(m, m_FlipHeight);
+}
+
+bool XCGDrawingContext::ApplyMatrixFlippedAbout(const XMatrix &m, double height) {
+    // Point, flipped about `height`, to the renderer's device space, to the context's space.
+    return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(height), m), m_Device), m_BaseMatrix));
 }
 
 bool XCGDrawingContext::ReplaceCTM(const XMatrix &ctm) {
@@ -68,7 +72,7 @@ void XCGDrawingContext::SetMatrix(const XMatrix &m) {
 
 void XCGDrawingContext::ConcatMatrix(const XMatrix &m) {
     // `m` concatenated in page space: flipped in and out again.
-    m_Context->ConcatCTM(XMatrix(XMatrix(FlipY(m_PageHeight), m), FlipY(m_PageHeight)));
+    m_Context->ConcatCTM(XMatrix(XMatrix(FlipY(m_FlipHeight), m), FlipY(m_FlipHeight)));
 }
 
 void XCGDrawingContext::SaveState() {
@@ -93,7 +97,7 @@ void XCGDrawingContext::AppendPath(const XPath &path, int32_t drawMode, bool kee
     m_Context->BeginPath();
     const XPathItem *items = path.GetItems();
     const int32_t length = path.GetLength();
-    const double h = m_PageHeight;
+    const double h = m_FlipHeight;
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
         const int32_t coords = command == XPath::kCurveTo ? 6 : command == XPath::kClosePath ? 0 : 2;

@@ -26,7 +26,7 @@ public:
 
     // The page height in page units, against which y is flipped; the width is not used.
     void SetPageSize(double width, double height);
-    // Replays `path` as the context's path, each point (x, y) given as (x, page height - y). Without
+    // Replays `path` as the context's path, each point (x, y) given as (x, flip height - y). Without
     // `keep` it is drawn at once: mode 0 fill, 1 even-odd fill, 2 stroke.
     void AppendPath(const XPath &path, int32_t drawMode, bool keep);
     // The fill or stroke colour of the context: the colour in DeviceRGB with `alpha`.
@@ -88,6 +88,7 @@ private:
         XCGContext *previous = nullptr;
         // Device space (the renderer's, y down) to the previous context's default user space.
         XMatrix previousDevice;
+        double previousFlipHeight = 0;
         // Tiles: the area to fill under `ctm`, the cell, the cell space to device space and the steps.
         // Masks: the layer's box in the previous context's default user space.
         XRect rect;
@@ -103,14 +104,16 @@ private:
         bool contentOpen = false;
     };
 
-    // Makes the entry's layer of `width` by `height` when `usable`; otherwise, or when it cannot be made,
-    // a hidden one. False for a hidden layer.
-    bool OpenLayer(LayerEntry &entry, double width, double height, bool usable);
+    // Makes the entry's layer of `width` by `height`, recorded at `scale`, when `usable`; otherwise, or when
+    // it cannot be made, a hidden one. False for a hidden layer.
+    bool OpenLayer(LayerEntry &entry, double width, double height, double scale, bool usable);
     // Pushes the entry and draws on in its layer, whose default user space is `device` of device space.
     void EnterLayer(LayerEntry entry, const XMatrix &device);
-    // The context's CTM becomes the one that maps (x, page height - y) where `m` maps (x, y); false when
+    // The context's CTM becomes the one that maps (x, flip height - y) where `m` maps (x, y); false when
     // the context cannot take it (nothing is drawn then).
     bool ApplyMatrix(const XMatrix &m);
+    // As ApplyMatrix, flipping about `height` instead of the flip height.
+    bool ApplyMatrixFlippedAbout(const XMatrix &m, double height);
     // The context's CTM becomes `ctm`, concatenated to the current one only when it differs.
     bool ReplaceCTM(const XMatrix &ctm);
     void PlaceText(const XText &run, int32_t mode);
@@ -122,7 +125,9 @@ private:
     std::unordered_map<XFont *, std::shared_ptr<XCGFont>> m_Fonts;
     std::vector<LayerEntry> m_Layers;
     XMatrix m_BaseMatrix;
-    double m_PageHeight = 0;
+    // The height about which y is flipped in the current context: the page's, or 0 in a tile's layer, whose
+    // space lies a page height away from the page's.
+    double m_FlipHeight = 0;
     int32_t m_SaveCount = 0;
     XMatrix m_Device;
 };

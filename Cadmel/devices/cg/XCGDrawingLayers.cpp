@@ -14,15 +14,15 @@ void XCGDrawingContext::BeginMask(const XRect &bounds, bool, const XColorSpace *
     XRect rect = bounds.IsFinite() ? XRect::Intersect(XRect::Transform(m_Device, bounds), area) : area;
     LayerEntry entry;
     // Nothing of the masked content shows without a layer: the mask lets nothing through.
-    if (!OpenLayer(entry, rect.Width(), rect.Height(), true))
+    if (!OpenLayer(entry, rect.Width(), rect.Height(), m_Context->SurfaceScale(), true))
         rect = XRect{0, 0, 1, 1};
     entry.rect = rect;
     const XMatrix device(m_Device, XMatrix::Translate(-rect.x1, -rect.y1));
     EnterLayer(std::move(entry), device);
 }
 
-bool XCGDrawingContext::OpenLayer(LayerEntry &entry, double width, double height, bool usable) {
-    entry.layer = usable ? XCGLayer::Create(width, height) : nullptr;
+bool XCGDrawingContext::OpenLayer(LayerEntry &entry, double width, double height, double scale, bool usable) {
+    entry.layer = usable ? XCGLayer::Create(width, height, scale) : nullptr;
     if (entry.layer)
         return true;
     // What is drawn until the layer ends goes where it is never shown.
@@ -34,6 +34,9 @@ bool XCGDrawingContext::OpenLayer(LayerEntry &entry, double width, double height
 void XCGDrawingContext::EnterLayer(LayerEntry entry, const XMatrix &device) {
     entry.previous = m_Context;
     entry.previousDevice = m_Device;
+    entry.previousFlipHeight = m_FlipHeight;
+    if (entry.tile)
+        m_FlipHeight = 0;
     m_Layers.push_back(std::move(entry));
     m_Context = &m_Layers.back().layer->Context();
     m_Device = device;
@@ -45,6 +48,7 @@ void XCGDrawingContext::EndMask() {
     LayerEntry &entry = m_Layers.back();
     m_Context = entry.previous;
     m_Device = entry.previousDevice;
+    m_FlipHeight = entry.previousFlipHeight;
     // What follows is composited through the mask at PopMask, the mask placed in the default user space
     // (where its rectangle is), whatever transformation the last drawing left.
     ReplaceCTM(XMatrix());
@@ -71,9 +75,11 @@ void XCGDrawingContext::BeginTile(const XRect &area, const XRect &view, const XM
     SaveState();
     LayerEntry entry;
     entry.tile = true;
-    const XMatrix cellToDevice = XMatrix::Invert(tileMatrix);
-    OpenLayer(entry, view.Width(), view.Height(),
-              cellToDevice.IsFinite() && std::isfinite(xStep) && std::isfinite(yStep));
+    XMatrix cellToDevice;
+    const bool usable = XMatrix::InvertAnyScale(tileMatrix, cellToDevice) && cellToDevice.IsFinite() &&
+                        std::isfinite(xStep) && std::isfinite(yStep);
+    OpenLayer(entry, view.Width(), view.Height(), m_Context->SurfaceScaleOf(XMatrix(cellToDevice, m_Device)),
+              usable);
     entry.rect = area;
     entry.cell = view;
     entry.cellToDevice = cellToDevice;
@@ -91,6 +97,7 @@ void XCGDrawingContext::EndTile() {
     m_Layers.pop_back();
     m_Context = entry.previous;
     m_Device = entry.previousDevice;
+    m_FlipHeight = entry.previousFlipHeight;
     RestoreState();
     if (entry.hidden)
         return;

@@ -79,7 +79,7 @@ void XCGDrawingContext::PlaceText(const XText &run, int32_t mode) {
         if (items[i].glyph < 0)
             continue;
         glyphs.push_back(static_cast<uint32_t>(items[i].glyph));
-        positions.push_back(XPoint(items[i].x, m_PageHeight - items[i].y));
+        positions.push_back(XPoint(items[i].x, m_FlipHeight - items[i].y));
     }
     m_Context->ShowGlyphsAtPositions(glyphs, positions);
 }
@@ -136,7 +136,7 @@ void XCGDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32
         ToDeviceRGB(shade.m_ColorSpace, std::span<const double>(entry, static_cast<size_t>(components)), rgb);
         gradient.AddStop(i / 256.0, rgb[0], rgb[1], rgb[2], UnitValue(entry[components]) * UnitValue(alpha));
     }
-    const double h = m_PageHeight;
+    const double h = m_FlipHeight;
     const XPoint start(shade.m_X0, h - shade.m_Y0);
     const XPoint end(shade.m_X1, h - shade.m_Y1);
     if (shade.m_Type == XShade::kLinear)
@@ -152,8 +152,16 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
             return;
     const XPixelMap *map = image.GetPixmap(ImageSideInPixels(std::hypot(ctm.a, ctm.b)),
                                            ImageSideInPixels(std::hypot(ctm.c, ctm.d)));
-    if (!map || !map->m_Samples || !map->m_ColorSpace || !ApplyMatrix(ctm))
+    if (!map || !map->m_Samples || !map->m_ColorSpace)
         return;
+    // The image's unit square in the page's flipped space, as paths are drawn; where that space's origin
+    // lies a page height of image squares away, beyond cairo's range, flipped about the square instead.
+    double top = m_FlipHeight;
+    if (!ApplyMatrix(ctm)) {
+        top = 1;
+        if (!ApplyMatrixFlippedAbout(ctm, top))
+            return;
+    }
     XPixelMapPtr converted;
     const XPixelMap *rgb = map;
     if (map->m_ColorSpace->m_Kind != XColorSpace::kKindDeviceRGB || map->m_Channels != 4) {
@@ -172,9 +180,9 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
     }
     const XCGImage pixels{rgb->m_Width, rgb->m_Height, rgb->m_Samples, int64_t{rgb->m_Width} * 4,
                           map->m_Interpolate != 0};
-    // The image's unit square under the ctm, its first row at y = 0 of the page.
+    // The image's first row at y = 0 of the square.
     m_Context->SaveGState();
     m_Context->SetAlpha(alpha);
-    m_Context->DrawImage(XRect{0, m_PageHeight - 1, 1, m_PageHeight}, pixels);
+    m_Context->DrawImage(XRect{0, top - 1, 1, top}, pixels);
     m_Context->RestoreGState();
 }

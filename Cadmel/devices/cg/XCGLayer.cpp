@@ -2,12 +2,14 @@
 
 #include "cairo/XCairoSupport.h"
 
-std::unique_ptr<XCGLayer> XCGLayer::Create(double width, double height) {
-    if (!(width > 0 && height > 0) || !IsCairoValue(width) || !IsCairoValue(height))
+std::unique_ptr<XCGLayer> XCGLayer::Create(double width, double height, double scale) {
+    if (!(width > 0 && height > 0) || !IsCairoValue(width) || !IsCairoValue(height) || !(scale > 0) ||
+        !IsCairoValue(scale))
         return nullptr;
     std::unique_ptr<XCGLayer> layer(new XCGLayer());
-    const cairo_rectangle_t extents{0, 0, width, height};
+    const cairo_rectangle_t extents{0, 0, width * scale, height * scale};
     layer->m_Surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_surface_set_device_scale(layer->m_Surface, scale, scale);
     layer->m_Cairo = cairo_create(layer->m_Surface);
     if (cairo_status(layer->m_Cairo) != CAIRO_STATUS_SUCCESS)
         return nullptr;

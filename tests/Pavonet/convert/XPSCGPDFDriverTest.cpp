@@ -135,6 +135,46 @@ TEST_F(CGPDFDriver, PagesOfAnySizeAreWrittenFittedInTheirPlace) {
     }
 }
 
+// Visual brushes on a page drawn scaled down: their content is drawn in each tile, whether the visual is
+// small (its tile is recorded a page height away from the page's flipped space) or as large as the area.
+TEST_F(CGPDFDriver, VisualBrushesAcrossAVeryLargePageAreDrawn) {
+    struct Case {
+        int side;
+        int visualSide;
+    };
+    for (const Case c : {Case{10000000, 20}, Case{5000000, 0}}) {
+        SCOPED_TRACE(c.side);
+        // Two squares, at 5% to 30% and 60% to 90% of each side, tiled in quarters by a red visual.
+        std::string content;
+        for (const auto &[from, to] : {std::pair{5, 30}, std::pair{60, 90}}) {
+            const std::string x0 = std::to_string(c.side / 100 * from),
+                              x1 = std::to_string(c.side / 100 * to);
+            const int side = c.side / 100 * (to - from);
+            const std::string visual = std::to_string(c.visualSide ? c.visualSide : side);
+            content += "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " +
+                       x0 + "," + x1 + " Z\"><Path.Fill><VisualBrush TileMode=\"Tile\" Viewbox=\"0,0," +
+                       visual + "," + visual + "\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 +
+                       "," + std::to_string(side / 2) + "," + std::to_string(side / 2) +
+                       "\" ViewportUnits=\"Absolute\"><VisualBrush.Visual><Path Data=\"M 0,0 L " + visual +
+                       ",0 " + visual + "," + visual + " 0," + visual +
+                       " Z\" Fill=\"#FFFF0000\"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>";
+        }
+        const std::string side = std::to_string(c.side);
+        WritePackage(m_Folder.File("in.xps"), {Page{side, side, content}});
+        XPStoPDFConversionSettings settings = Settings();
+        ASSERT_TRUE(Convert(settings));
+        const std::string out = m_Folder.File("out.pdf");
+        EXPECT_TRUE(QpdfCheckIsClean(out));
+        // At 2 dpi the page is 400 pixels a side: the squares cover 20 to 120 and 240 to 360 of each side,
+        // red but for the seams between tiles.
+        const Raster raster = Raster::Render(out, 1, RasterTool::Splash, 2);
+        ASSERT_EQ(raster.Width(), 400);
+        EXPECT_GT(raster.Count(24, 24, 116, 116, kRed, 12), 90 * 90);
+        EXPECT_GT(raster.Count(244, 244, 356, 356, kRed, 12), 110 * 110);
+        EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
+    }
+}
+
 TEST_F(CGPDFDriver, APageThatFailsLeavesTheEarlierPagesInAClosedFile) {
     WritePackage(m_Folder.File("in.xps"),
                  {Page{}, Page{"816", "1056", "<Path Data=\"M 0,0 L 5,5\""}, Page{}});

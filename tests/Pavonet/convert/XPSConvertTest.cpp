@@ -596,6 +596,55 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
     EXPECT_EQ(raster.Count(330, 0, 400, 400, kBlack, 60), 0);
 }
 
+// Images on a page too large for PDF are drawn with the page scaled down, alone, tiled, in a canvas drawn at
+// half opacity or through an opacity mask: the first near the page's origin, the second beyond the range of
+// cairo's coordinates until the page is scaled.
+TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
+    // A square filled with the image, or tiled with it `tiles` times a side.
+    const auto square = [](int x, int side, int tiles) {
+        const std::string x0 = std::to_string(x), x1 = std::to_string(x + side);
+        const std::string s = std::to_string(side / tiles);
+        return "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " + x0 +
+               "," + x1 + " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" " +
+               (tiles > 1 ? "TileMode=\"Tile\" " : "") +
+               "Viewbox=\"0,0,4,4\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," + s + "," +
+               s + "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+    };
+    struct Case {
+        std::string name, before, after;
+        RGB color;
+        int tiles = 1;
+    };
+    const RGB halfRed{255, 128, 128};
+    const Case cases[] = {
+        {"image", "", "", kRed},
+        {"tiled image", "", "", kRed, 4},
+        {"half opacity", "<Canvas Opacity=\"0.5\">", "</Canvas>", halfRed},
+        {"opacity mask",
+         "<Canvas><Canvas.OpacityMask><SolidColorBrush Color=\"#80000000\"/></Canvas.OpacityMask>",
+         "</Canvas>", halfRed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSpec page;
+        page.width = page.height = "10000000";
+        page.content = c.before + square(500000, 2500000, c.tiles) + c.after + c.before +
+                       square(6000000, 3000000, c.tiles) + c.after;
+        XPSDocumentParts document;
+        document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+        document.resources = {
+            {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
+        ConvertThroughBothPDFDevices(document, [&c](const std::string &pdf) {
+            // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 240 to 360 of each side.
+            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+            ASSERT_EQ(raster.Width(), 400);
+            EXPECT_EQ(raster.Count(24, 24, 116, 116, c.color, 12), 92 * 92);
+            EXPECT_EQ(raster.Count(244, 244, 356, 356, c.color, 12), 112 * 112);
+            EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
+        });
+    }
+}
+
 // One image filling three shapes on each of two pages: each page names it once among its resources.
 TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
     const Bytes png = SimplePNG(2, 1, 8, 2, {0, 255, 128, 0, 0, 0, 255});
