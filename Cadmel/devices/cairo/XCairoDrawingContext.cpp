@@ -41,7 +41,7 @@ cairo_status_t XCairoDrawingContext::Status() const {
 
 bool XCairoDrawingContext::ApplyMatrix(const XMatrix &ctm) {
     cairo_matrix_t matrix;
-    if (!ToCairoMatrix(XMatrix(ctm, m_CellScale), matrix))
+    if (!ToCairoSurfaceMatrix(m_Cairo, XMatrix(ctm, m_CellScale), matrix))
         return false;
     cairo_set_matrix(m_Cairo, &matrix);
     return true;

@@ -161,7 +161,8 @@ private:
     // What a cairo_save or a cairo_push_group of this device opened.
     enum class Frame { kState, kGroup };
 
-    // Sets the cairo matrix to `ctm`; false, leaving it unchanged, when cairo cannot use `ctm`.
+    // Sets the cairo matrix to `ctm`; false, leaving it unchanged, when cairo cannot use `ctm` at its place
+    // on the surface (ToCairoSurfaceMatrix).
     bool ApplyMatrix(const XMatrix &ctm);
     // Clips away everything: the clip of an operation whose shape cannot be made.
     void ClipToNothing();

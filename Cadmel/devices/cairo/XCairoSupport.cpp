@@ -34,16 +34,23 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
 
 namespace {
 
-// User space to the surface drawn on: the context's matrix, then the surface's device scale and offset.
-cairo_matrix_t UserToSurface(cairo_t *cairo) {
-    cairo_matrix_t user;
-    cairo_get_matrix(cairo, &user);
+// The device scale and offset of the surface drawn on.
+cairo_matrix_t DeviceTransform(cairo_t *cairo) {
     cairo_surface_t *surface = cairo_get_group_target(cairo);
     double sx = 1, sy = 1, dx = 0, dy = 0;
     cairo_surface_get_device_scale(surface, &sx, &sy);
     cairo_surface_get_device_offset(surface, &dx, &dy);
-    cairo_matrix_t device, out;
+    cairo_matrix_t device;
     cairo_matrix_init(&device, sx, 0, 0, sy, dx, dy);
+    return device;
+}
+
+// User space to the surface drawn on: the context's matrix, then the surface's device scale and offset.
+cairo_matrix_t UserToSurface(cairo_t *cairo) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cairo, &user);
+    const cairo_matrix_t device = DeviceTransform(cairo);
+    cairo_matrix_t out;
     cairo_matrix_multiply(&out, &user, &device);
     return out;
 }
@@ -56,6 +63,17 @@ bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
     const cairo_matrix_t toSurface = UserToSurface(cairo);
     cairo_matrix_transform_point(&toSurface, &x, &y);
     return IsCairoValue(x) && IsCairoValue(y);
+}
+
+bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &out) {
+    if (!ctm.IsFinite())
+        return false;
+    cairo_matrix_init(&out, ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f);
+    const cairo_matrix_t device = DeviceTransform(cairo);
+    cairo_matrix_t toSurface, checked;
+    cairo_matrix_multiply(&toSurface, &out, &device);
+    return ToCairoMatrix(
+        XMatrix(toSurface.xx, toSurface.yx, toSurface.xy, toSurface.yy, toSurface.x0, toSurface.y0), checked);
 }
 
 bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {

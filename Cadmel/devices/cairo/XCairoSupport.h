@@ -30,6 +30,11 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out);
 // cairo keeps of a path point. A page drawn scaled down takes user-space points beyond that range.
 bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y);
 
+// The cairo form of `ctm`, a context's matrix, when it is finite and its place on the surface drawn on (then
+// the surface's device scale and offset) is a matrix ToCairoMatrix takes. The matrix of a page drawn scaled
+// down reaches beyond cairo's range where the surface does not.
+bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &out);
+
 // The cairo form of `m`, a pattern's matrix from user space to pattern space, when it is finite and
 // invertible and the pattern's place on the surface drawn on (pattern space to user space, then to the
 // surface as IsCairoSurfacePoint places a point) is a matrix ToCairoMatrix takes. User space of a page drawn

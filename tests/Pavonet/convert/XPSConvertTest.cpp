@@ -170,6 +170,27 @@ void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
     }
 }
 
+// The first page at 2 dpi of the package in.xps of `folder` converted through the cairo device; the PDF must
+// be clean for qpdf.
+Raster ConvertThroughCairoAtTwoDPI(const ScratchFolder &folder) {
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    EXPECT_TRUE(ConvertQuietly(settings));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    return Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
+}
+
+// A square from (x, x) with side `side` filled with /Resources/image.png, or tiled with it `tiles` times a
+// side.
+std::string ImageSquare(int x, int side, int tiles) {
+    const std::string x0 = std::to_string(x), x1 = std::to_string(x + side);
+    const std::string s = std::to_string(side / tiles);
+    return "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " + x0 + "," +
+           x1 + " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" " +
+           (tiles > 1 ? "TileMode=\"Tile\" " : "") +
+           "Viewbox=\"0,0,4,4\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," + s + "," + s +
+           "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+}
+
 } // namespace
 
 TEST(ConvertXPSFile, PageSizesFollowTheResolution) {
@@ -585,11 +606,8 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
                    R"(Fill="#FF000000"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>)";
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), {page});
-    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
-    ASSERT_TRUE(ConvertQuietly(settings));
-    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     // At 2 dpi the page is 400 pixels a side and the cell's square fills (240, 240)-(320, 320).
-    const Raster raster = Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
+    const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
     ASSERT_EQ(raster.Width(), 400);
     EXPECT_EQ(raster.Count(245, 245, 315, 315, kBlack, 60), 70 * 70);
     EXPECT_EQ(raster.Count(0, 0, 230, 400, kBlack, 60), 0);
@@ -600,16 +618,6 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
 // half opacity or through an opacity mask: the first near the page's origin, the second beyond the range of
 // cairo's coordinates until the page is scaled.
 TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
-    // A square filled with the image, or tiled with it `tiles` times a side.
-    const auto square = [](int x, int side, int tiles) {
-        const std::string x0 = std::to_string(x), x1 = std::to_string(x + side);
-        const std::string s = std::to_string(side / tiles);
-        return "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " + x0 +
-               "," + x1 + " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" " +
-               (tiles > 1 ? "TileMode=\"Tile\" " : "") +
-               "Viewbox=\"0,0,4,4\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," + s + "," +
-               s + "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
-    };
     struct Case {
         std::string name, before, after;
         RGB color;
@@ -628,8 +636,8 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         SCOPED_TRACE(c.name);
         PageSpec page;
         page.width = page.height = "10000000";
-        page.content = c.before + square(500000, 2500000, c.tiles) + c.after + c.before +
-                       square(6000000, 3000000, c.tiles) + c.after;
+        page.content = c.before + ImageSquare(500000, 2500000, c.tiles) + c.after + c.before +
+                       ImageSquare(6000000, 3000000, c.tiles) + c.after;
         XPSDocumentParts document;
         document.documents.emplace_back().pages.emplace_back(FixedPage(page));
         document.resources = {
@@ -643,6 +651,26 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
             EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
         });
     }
+}
+
+// An image on a page too large for PDF whose place in the page's user space lies beyond the range of cairo's
+// coordinates is drawn by the cairo device with the page scaled down.
+TEST(ConvertXPSFile, AnImageFarOutOnAVeryLargePageIsDrawnByTheCairoDevice) {
+    PageSpec page;
+    page.width = page.height = "10000000";
+    page.content = ImageSquare(500000, 2500000, 1) + ImageSquare(9100000, 800000, 1);
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    document.resources = {
+        {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
+    ScratchFolder folder;
+    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+    // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 364 to 396 of each side.
+    const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
+    ASSERT_EQ(raster.Width(), 400);
+    EXPECT_EQ(raster.Count(24, 24, 116, 116, kRed, 12), 92 * 92);
+    EXPECT_EQ(raster.Count(368, 368, 392, 392, kRed, 12), 24 * 24);
+    EXPECT_EQ(raster.Count(124, 124, 360, 360, kWhite), 236 * 236);
 }
 
 // One image filling three shapes on each of two pages: each page names it once among its resources.
