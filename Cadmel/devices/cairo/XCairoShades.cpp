@@ -3,16 +3,22 @@
 #include "cairo/XCairoSupport.h"
 #include "shade/XShade.h"
 
+#include <array>
 #include <cmath>
 #include <span>
 
 namespace {
 
-// The linear or radial pattern of `shade`; null for other kinds and for geometry outside cairo's range.
-XCairoPatternPtr CreateGradient(const XShade &shade) {
-    for (double v : {shade.m_X0, shade.m_Y0, shade.m_R0, shade.m_X1, shade.m_Y1, shade.m_R1})
-        if (!IsCairoValue(v))
-            return nullptr;
+// The linear or radial pattern of `shade` in the user space of `cairo`; null for other kinds and for
+// geometry whose place on the surface is outside cairo's range: a circle by the corners of its square.
+XCairoPatternPtr CreateGradient(cairo_t *cairo, const XShade &shade) {
+    const bool radial = shade.m_Type == XShade::kRadial;
+    for (const auto &[x, y, r] : {std::array{shade.m_X0, shade.m_Y0, radial ? shade.m_R0 : 0},
+                                  std::array{shade.m_X1, shade.m_Y1, radial ? shade.m_R1 : 0}})
+        for (const double dx : {-r, r})
+            for (const double dy : {-r, r})
+                if (!IsCairoSurfacePoint(cairo, x + dx, y + dy))
+                    return nullptr;
     XCairoPatternPtr pattern;
     if (shade.m_Type == XShade::kLinear)
         pattern.reset(cairo_pattern_create_linear(shade.m_X0, shade.m_Y0, shade.m_X1, shade.m_Y1));
@@ -42,7 +48,7 @@ cairo_extend_t Extend(int32_t spread) {
 void XCairoDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) {
     if (!ApplyMatrix(ctm))
         return;
-    XCairoPatternPtr pattern = CreateGradient(shade);
+    XCairoPatternPtr pattern = CreateGradient(m_Cairo, shade);
     if (!pattern)
         return;
     const int32_t components = shade.ComponentCount();

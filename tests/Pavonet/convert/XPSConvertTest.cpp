@@ -673,6 +673,38 @@ TEST(ConvertXPSFile, AnImageFarOutOnAVeryLargePageIsDrawnByTheCairoDevice) {
     EXPECT_EQ(raster.Count(124, 124, 360, 360, kWhite), 236 * 236);
 }
 
+// A linear gradient on a page too large for PDF is drawn with the page scaled down: it fills a square near
+// the page's origin and one far out, where user space lies beyond the range of cairo's coordinates until the
+// page is scaled, red over the first half of each square and blue over the second.
+TEST(ConvertXPSFile, ALinearGradientAcrossAVeryLargePageIsDrawnOnBothDevices) {
+    const auto number = [](double v) { return std::to_string(static_cast<int64_t>(v)); };
+    PageSpec page;
+    page.width = page.height = "10000000";
+    for (const double x : {500000.0, 6000000.0})
+        page.content +=
+            "<Path Data=\"M " + number(x) + "," + number(x) + " h 3000000 v 3000000 h -3000000 Z\">" +
+            R"(<Path.Fill><LinearGradientBrush MappingMode="Absolute" StartPoint=")" + number(x) + "," +
+            number(x) + R"(" EndPoint=")" + number(x + 3000000) + "," + number(x) +
+            R"("><LinearGradientBrush.GradientStops><GradientStop Color="#FFFF0000" Offset="0"/>)"
+            R"(<GradientStop Color="#FFFF0000" Offset="0.5"/>)"
+            R"(<GradientStop Color="#FF0000FF" Offset="0.5"/><GradientStop Color="#FF0000FF" Offset="1"/>)"
+            "</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path>";
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+        // At 2 dpi the page is 400 pixels a side: the squares cover 20 to 140 and 240 to 360 of each side.
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+        ASSERT_EQ(raster.Width(), 400);
+        for (const int x : {20, 240}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(raster.Count(x + 4, x + 4, x + 56, x + 116, kRed, 12), 52 * 112);
+            EXPECT_EQ(raster.Count(x + 64, x + 4, x + 116, x + 116, kBlue, 12), 52 * 112);
+        }
+        EXPECT_EQ(raster.Count(144, 144, 236, 236, kWhite), 92 * 92);
+        EXPECT_EQ(raster.Count(0, 144, 236, 400, kWhite), 236 * 256);
+    });
+}
+
 // One image filling three shapes on each of two pages: each page names it once among its resources.
 TEST(ConvertXPSFile, ImageDrawnSeveralTimesIsOneResourceOfThePage) {
     const Bytes png = SimplePNG(2, 1, 8, 2, {0, 255, 128, 0, 0, 0, 255});
