@@ -653,24 +653,45 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
     }
 }
 
-// An image on a page too large for PDF whose place in the page's user space lies beyond the range of cairo's
-// coordinates is drawn by the cairo device with the page scaled down.
-TEST(ConvertXPSFile, AnImageFarOutOnAVeryLargePageIsDrawnByTheCairoDevice) {
-    PageSpec page;
-    page.width = page.height = "10000000";
-    page.content = ImageSquare(500000, 2500000, 1) + ImageSquare(9100000, 800000, 1);
-    XPSDocumentParts document;
-    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
-    document.resources = {
-        {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
-    ScratchFolder folder;
-    XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
-    // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 364 to 396 of each side.
-    const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
-    ASSERT_EQ(raster.Width(), 400);
-    EXPECT_EQ(raster.Count(24, 24, 116, 116, kRed, 12), 92 * 92);
-    EXPECT_EQ(raster.Count(368, 368, 392, 392, kRed, 12), 24 * 24);
-    EXPECT_EQ(raster.Count(124, 124, 360, 360, kWhite), 236 * 236);
+// An image, and a visual a few hundred units across, on a page too large for PDF whose place in the page's
+// user space lies beyond the range of cairo's coordinates are drawn by the cairo device with the page scaled
+// down.
+TEST(ConvertXPSFile, BrushesFarOutOnAVeryLargePageAreDrawnByTheCairoDevice) {
+    // A red square at (x, x) with side `side` a visual brush fills.
+    const auto visualSquare = [](int x, int side) {
+        const std::string x0 = std::to_string(x), s = std::to_string(side);
+        return "<Path Data=\"M " + x0 + "," + x0 + " h " + s + " v " + s + " h -" + s +
+               R"( Z"><Path.Fill><VisualBrush Viewbox="0,0,300,300" ViewboxUnits="Absolute" Viewport=")" +
+               x0 + "," + x0 + "," + s + "," + s +
+               R"(" ViewportUnits="Absolute"><VisualBrush.Visual><Path Data="M 0,0 h 300 v 300 h -300 Z" )"
+               R"(Fill="#FFFF0000"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>)";
+    };
+    struct Case {
+        std::string name;
+        std::function<std::string(int x, int side)> square;
+    };
+    const Case cases[] = {
+        {"image", [](int x, int side) { return ImageSquare(x, side, 1); }},
+        {"visual", visualSquare},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSpec page;
+        page.width = page.height = "10000000";
+        page.content = c.square(500000, 2500000) + c.square(9100000, 800000);
+        XPSDocumentParts document;
+        document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+        document.resources = {
+            {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
+        ScratchFolder folder;
+        XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
+        // At 2 dpi the page is 400 pixels a side: the squares cover 20 to 120 and 364 to 396 of each side.
+        const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
+        ASSERT_EQ(raster.Width(), 400);
+        EXPECT_EQ(raster.Count(24, 24, 116, 116, kRed, 12), 92 * 92);
+        EXPECT_EQ(raster.Count(368, 368, 392, 392, kRed, 12), 24 * 24);
+        EXPECT_EQ(raster.Count(124, 124, 360, 360, kWhite), 236 * 236);
+    }
 }
 
 // A linear gradient on a page too large for PDF is drawn with the page scaled down: it fills a square near
