@@ -632,6 +632,9 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
                "ViewboxUnits=\"Absolute\" Viewport=\"" +
                x0 + "," + x0 + "," + s + "," + s + "\" ViewportUnits=\"Absolute\"/>";
     };
+    const Opening imageMask = [maskImage](int64_t x, int64_t side) {
+        return "<Canvas><Canvas.OpacityMask>" + maskImage(x, side) + "</Canvas.OpacityMask>";
+    };
     const std::string gradient =
         "<LinearGradientBrush MappingMode=\"RelativeToBoundingBox\" StartPoint=\"0,0\" EndPoint=\"1,1\">"
         "<LinearGradientBrush.GradientStops><GradientStop Color=\"#80000000\" Offset=\"0\"/>"
@@ -656,6 +659,8 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         {"tiled image", none, "", kRed, 4},
         {"half opacity", canvas(" Opacity=\"0.5\""), "</Canvas>", halfRed},
         {"opacity mask", masked("<SolidColorBrush Color=\"#80000000\"/>"), "</Canvas>", halfRed},
+        {"image opacity mask", imageMask, "</Canvas>", halfRed},
+        {"gradient opacity mask", masked(gradient), "</Canvas>", halfRed},
         {"image opacity mask of the shape", none, "", halfRed, 1, 1, true, maskImage},
         {"gradient opacity mask of the shape", none, "", halfRed, 1, 1, true,
          [&gradient](int64_t, int64_t) { return gradient; }},
