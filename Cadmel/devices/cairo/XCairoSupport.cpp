@@ -90,6 +90,25 @@ bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out)
         XMatrix(toSurface.xx, toSurface.yx, toSurface.xy, toSurface.yy, toSurface.x0, toSurface.y0), checked);
 }
 
+bool ToCairoUserMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
+    if (!m.IsFinite())
+        return false;
+    cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
+    cairo_matrix_t inverse = out;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        return false;
+    // `m` in place of the context's matrix: as a pattern matrix its inverse takes the context's user space
+    // to `m`'s.
+    cairo_matrix_t current;
+    cairo_get_matrix(cairo, &current);
+    cairo_matrix_t toCurrent;
+    cairo_matrix_multiply(&toCurrent, &current, &inverse);
+    cairo_matrix_t checked;
+    return ToCairoPatternMatrix(
+        cairo, XMatrix(toCurrent.xx, toCurrent.yx, toCurrent.xy, toCurrent.yy, toCurrent.x0, toCurrent.y0),
+        checked);
+}
+
 double CairoValue(double value) {
     if (std::isnan(value))
         return 0;

@@ -41,6 +41,10 @@ bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &ou
 // scaled down reaches beyond cairo's range where the surface does not.
 bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out);
 
+// The cairo form of `m`, a matrix to set as the context's matrix, when it is invertible and its place on the
+// surface drawn on (`m`, then the surface's device scale and offset) is a matrix ToCairoMatrix takes.
+bool ToCairoUserMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out);
+
 // `value` limited to [-kLargestCairoValue, kLargestCairoValue]; a value that is not a number gives 0.
 double CairoValue(double value);
 

@@ -63,14 +63,14 @@ XMatrix XCGContext::Flip() const {
 void XCGContext::ApplyCTM() {
     cairo_matrix_t matrix;
     const XMatrix device(m_State.ctm, Flip());
-    if (ToCairoMatrix(device, matrix))
+    if (ToCairoUserMatrix(m_Cairo, device, matrix))
         cairo_set_matrix(m_Cairo, &matrix);
 }
 
 bool XCGContext::ConcatCTM(const XMatrix &m) {
     const XMatrix ctm(m, m_State.ctm);
     cairo_matrix_t check;
-    if (!ToCairoMatrix(XMatrix(ctm, Flip()), check))
+    if (!ToCairoUserMatrix(m_Cairo, XMatrix(ctm, Flip()), check))
         return false;
     m_State.ctm = ctm;
     ApplyCTM();

@@ -62,7 +62,7 @@ public:
 
     const XMatrix &GetCTM() const { return m_State.ctm; }
     // CTM = `m` followed by the CTM. False, leaving the CTM as it is, when the result cannot be used (not
-    // invertible, or beyond cairo's range).
+    // invertible, or its place on the surface beyond cairo's range).
     bool ConcatCTM(const XMatrix &m);
 
     // Path building in user space.

@@ -3,8 +3,9 @@
 #include "cairo/XCairoSupport.h"
 
 std::unique_ptr<XCGLayer> XCGLayer::Create(double width, double height, double scale) {
-    if (!(width > 0 && height > 0) || !IsCairoValue(width) || !IsCairoValue(height) || !(scale > 0) ||
-        !IsCairoValue(scale))
+    // The recording's size, not the layer's, is what cairo keeps.
+    if (!(width > 0 && height > 0) || !(scale > 0) || !IsCairoValue(scale) || !IsCairoValue(width * scale) ||
+        !IsCairoValue(height * scale))
         return nullptr;
     std::unique_ptr<XCGLayer> layer(new XCGLayer());
     const cairo_rectangle_t extents{0, 0, width * scale, height * scale};

@@ -10,8 +10,9 @@
 
 class XCGLayer {
 public:
-    // Null when the size is not positive and finite or cairo cannot record. The recording is made `scale`
-    // times the size, as the surface it is drawn into scales its default user space.
+    // Null when the size is not positive, the recording (`scale` times the size) beyond cairo's range or
+    // cairo cannot record. The recording is made `scale` times the size, as the surface it is drawn into
+    // scales its default user space.
     static std::unique_ptr<XCGLayer> Create(double width, double height, double scale = 1);
     ~XCGLayer();
     XCGLayer(const XCGLayer &) = delete;

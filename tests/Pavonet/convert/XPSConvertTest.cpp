@@ -154,13 +154,16 @@ std::vector<std::string> PageLinkTargets(const QpdfView &view, size_t page) {
     return targets;
 }
 
-// Converts the package through the cairo device and then the page-description device; each PDF must be
-// clean for qpdf before `check` looks at it.
+// Converts the package through the cairo device (unless `cairoDevice` is false) and then the
+// page-description device; each PDF must be clean for qpdf before `check` looks at it.
 void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
-                                  const std::function<void(const std::string &)> &check) {
+                                  const std::function<void(const std::string &)> &check,
+                                  bool cairoDevice = true) {
     ScratchFolder folder;
     XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
     for (bool coreGraphics : {false, true}) {
+        if (!coreGraphics && !cairoDevice)
+            continue;
         SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
         settings.useCoreGraphicsPDF = coreGraphics;
@@ -180,15 +183,16 @@ Raster ConvertThroughCairoAtTwoDPI(const ScratchFolder &folder) {
 }
 
 // A square from (x, x) with side `side` filled with /Resources/image.png, or tiled with it `tiles` times a
-// side.
-std::string ImageSquare(int x, int side, int tiles) {
+// side, with `mask` as its own opacity mask when there is one.
+std::string ImageSquare(int64_t x, int64_t side, int tiles, const std::string &mask = {}) {
     const std::string x0 = std::to_string(x), x1 = std::to_string(x + side);
     const std::string s = std::to_string(side / tiles);
     return "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " + x0 + "," +
            x1 + " Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/image.png\" " +
            (tiles > 1 ? "TileMode=\"Tile\" " : "") +
            "Viewbox=\"0,0,4,4\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," + s + "," + s +
-           "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+           "\" ViewportUnits=\"Absolute\"/></Path.Fill>" +
+           (mask.empty() ? "" : "<Path.OpacityMask>" + mask + "</Path.OpacityMask>") + "</Path>";
 }
 
 } // namespace
@@ -615,41 +619,100 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
 }
 
 // Images on a page too large for PDF are drawn with the page scaled down, alone, tiled, in a canvas drawn at
-// half opacity or through an opacity mask: the first near the page's origin, the second beyond the range of
-// cairo's coordinates until the page is scaled.
+// half opacity or through an opacity mask (a colour, or an image or a gradient of a canvas or of the shape):
+// the first near the page's origin, the second beyond the range of cairo's coordinates until the page is
+// scaled. On a page twice as large the page-description device's matrices leave that range too.
 TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
+    // The opening of a canvas around a square at `x`, `side` units a side.
+    using Opening = std::function<std::string(int64_t x, int64_t side)>;
+    const auto canvas = [](const std::string &attributes) {
+        return [attributes](int64_t, int64_t) { return "<Canvas" + attributes + ">"; };
+    };
+    const auto masked = [](const std::string &brush) {
+        return [brush](int64_t, int64_t) {
+            return "<Canvas><Canvas.OpacityMask>" + brush + "</Canvas.OpacityMask>";
+        };
+    };
+    // The mask image over the square at `x`.
+    const Opening maskImage = [](int64_t x, int64_t side) {
+        const std::string x0 = std::to_string(x), s = std::to_string(side);
+        return "<ImageBrush ImageSource=\"/Resources/mask.png\" Viewbox=\"0,0,4,4\" "
+               "ViewboxUnits=\"Absolute\" Viewport=\"" +
+               x0 + "," + x0 + "," + s + "," + s + "\" ViewportUnits=\"Absolute\"/>";
+    };
+    const Opening imageMask = [maskImage](int64_t x, int64_t side) {
+        return "<Canvas><Canvas.OpacityMask>" + maskImage(x, side) + "</Canvas.OpacityMask>";
+    };
+    const std::string gradient =
+        "<LinearGradientBrush MappingMode=\"RelativeToBoundingBox\" StartPoint=\"0,0\" EndPoint=\"1,1\">"
+        "<LinearGradientBrush.GradientStops><GradientStop Color=\"#80000000\" Offset=\"0\"/>"
+        "<GradientStop Color=\"#80000000\" Offset=\"1\"/></LinearGradientBrush.GradientStops>"
+        "</LinearGradientBrush>";
     struct Case {
-        std::string name, before, after;
+        std::string name;
+        Opening before;
+        std::string after;
         RGB color;
         int tiles = 1;
+        // Times 10,000,000 units a side.
+        int64_t pageScale = 1;
+        bool cairoDevice = true;
+        // The square's own opacity mask.
+        Opening pathMask = nullptr;
     };
     const RGB halfRed{255, 128, 128};
+    const Opening none = [](int64_t, int64_t) { return std::string(); };
     const Case cases[] = {
-        {"image", "", "", kRed},
-        {"tiled image", "", "", kRed, 4},
-        {"half opacity", "<Canvas Opacity=\"0.5\">", "</Canvas>", halfRed},
-        {"opacity mask",
-         "<Canvas><Canvas.OpacityMask><SolidColorBrush Color=\"#80000000\"/></Canvas.OpacityMask>",
-         "</Canvas>", halfRed},
+        {"image", none, "", kRed},
+        {"tiled image", none, "", kRed, 4},
+        {"half opacity", canvas(" Opacity=\"0.5\""), "</Canvas>", halfRed},
+        {"opacity mask", masked("<SolidColorBrush Color=\"#80000000\"/>"), "</Canvas>", halfRed},
+        {"image opacity mask", imageMask, "</Canvas>", halfRed},
+        {"gradient opacity mask", masked(gradient), "</Canvas>", halfRed},
+        {"image opacity mask of the shape", none, "", halfRed, 1, 1, true, maskImage},
+        {"gradient opacity mask of the shape", none, "", halfRed, 1, 1, true,
+         [&gradient](int64_t, int64_t) { return gradient; }},
+        // The cairo device leaves the far square out on a page this large.
+        {"image, twice the page", none, "", kRed, 1, 2, false},
+        {"half opacity, twice the page", canvas(" Opacity=\"0.5\""), "</Canvas>", halfRed, 1, 2, false},
+        {"opacity mask, twice the page", masked("<SolidColorBrush Color=\"#80000000\"/>"), "</Canvas>",
+         halfRed, 1, 2, false},
     };
+    // Black at half opacity: four RGBA rows, each a filter byte and four pixels.
+    Bytes rows;
+    for (int y = 0; y < 4; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < 4; ++x)
+            rows.insert(rows.end(), {0, 0, 0, 0x80});
+    }
+    const Bytes mask = SimplePNG(4, 4, 8, 6, rows);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PageSpec page;
-        page.width = page.height = "10000000";
-        page.content = c.before + ImageSquare(500000, 2500000, c.tiles) + c.after + c.before +
-                       ImageSquare(6000000, 3000000, c.tiles) + c.after;
+        const int64_t unit = 100000 * c.pageScale;
+        page.width = page.height = std::to_string(100 * unit);
+        const auto shape = [&](int64_t x, int64_t side) {
+            return c.before(x, side) + ImageSquare(x, side, c.tiles, c.pathMask ? c.pathMask(x, side) : "") +
+                   c.after;
+        };
+        page.content = shape(5 * unit, 25 * unit) + shape(60 * unit, 30 * unit);
         XPSDocumentParts document;
         document.documents.emplace_back().pages.emplace_back(FixedPage(page));
         document.resources = {
-            {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
-        ConvertThroughBothPDFDevices(document, [&c](const std::string &pdf) {
-            // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 240 to 360 of each side.
-            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
-            ASSERT_EQ(raster.Width(), 400);
-            EXPECT_EQ(raster.Count(24, 24, 116, 116, c.color, 12), 92 * 92);
-            EXPECT_EQ(raster.Count(244, 244, 356, 356, c.color, 12), 112 * 112);
-            EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
-        });
+            {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })},
+            {"/Resources/mask.png", std::string(mask.begin(), mask.end())}};
+        ConvertThroughBothPDFDevices(
+            document,
+            [&c](const std::string &pdf) {
+                // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 240 to 360 of each
+                // side.
+                const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+                ASSERT_EQ(raster.Width(), 400);
+                EXPECT_EQ(raster.Count(24, 24, 116, 116, c.color, 12), 92 * 92);
+                EXPECT_EQ(raster.Count(244, 244, 356, 356, c.color, 12), 112 * 112);
+                EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
+            },
+            c.cairoDevice);
     }
 }
 
