@@ -154,16 +154,13 @@ std::vector<std::string> PageLinkTargets(const QpdfView &view, size_t page) {
     return targets;
 }
 
-// Converts the package through the cairo device (unless `cairoDevice` is false) and then the
-// page-description device; each PDF must be clean for qpdf before `check` looks at it.
+// Converts the package through the cairo device and then the page-description device; each PDF must be
+// clean for qpdf before `check` looks at it.
 void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
-                                  const std::function<void(const std::string &)> &check,
-                                  bool cairoDevice = true) {
+                                  const std::function<void(const std::string &)> &check) {
     ScratchFolder folder;
     XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
     for (bool coreGraphics : {false, true}) {
-        if (!coreGraphics && !cairoDevice)
-            continue;
         SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
         settings.useCoreGraphicsPDF = coreGraphics;
@@ -656,7 +653,6 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         int tiles = 1;
         // Times 10,000,000 units a side.
         int64_t pageScale = 1;
-        bool cairoDevice = true;
         // The square's own opacity mask.
         Opening pathMask = nullptr;
     };
@@ -669,14 +665,13 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         {"opacity mask", masked("<SolidColorBrush Color=\"#80000000\"/>"), "</Canvas>", halfRed},
         {"image opacity mask", imageMask, "</Canvas>", halfRed},
         {"gradient opacity mask", masked(gradient), "</Canvas>", halfRed},
-        {"image opacity mask of the shape", none, "", halfRed, 1, 1, true, maskImage},
-        {"gradient opacity mask of the shape", none, "", halfRed, 1, 1, true,
+        {"image opacity mask of the shape", none, "", halfRed, 1, 1, maskImage},
+        {"gradient opacity mask of the shape", none, "", halfRed, 1, 1,
          [&gradient](int64_t, int64_t) { return gradient; }},
-        // The cairo device leaves the far square out on a page this large.
-        {"image, twice the page", none, "", kRed, 1, 2, false},
-        {"half opacity, twice the page", canvas(" Opacity=\"0.5\""), "</Canvas>", halfRed, 1, 2, false},
+        {"image, twice the page", none, "", kRed, 1, 2},
+        {"half opacity, twice the page", canvas(" Opacity=\"0.5\""), "</Canvas>", halfRed, 1, 2},
         {"opacity mask, twice the page", masked("<SolidColorBrush Color=\"#80000000\"/>"), "</Canvas>",
-         halfRed, 1, 2, false},
+         halfRed, 1, 2},
     };
     // Black at half opacity: four RGBA rows, each a filter byte and four pixels.
     Bytes rows;
@@ -701,18 +696,15 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
         document.resources = {
             {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })},
             {"/Resources/mask.png", std::string(mask.begin(), mask.end())}};
-        ConvertThroughBothPDFDevices(
-            document,
-            [&c](const std::string &pdf) {
-                // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 240 to 360 of each
-                // side.
-                const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
-                ASSERT_EQ(raster.Width(), 400);
-                EXPECT_EQ(raster.Count(24, 24, 116, 116, c.color, 12), 92 * 92);
-                EXPECT_EQ(raster.Count(244, 244, 356, 356, c.color, 12), 112 * 112);
-                EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
-            },
-            c.cairoDevice);
+        ConvertThroughBothPDFDevices(document, [&c](const std::string &pdf) {
+            // At 2 dpi the page is 400 pixels a side: the images cover 20 to 120 and 240 to 360 of each
+            // side.
+            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+            ASSERT_EQ(raster.Width(), 400);
+            EXPECT_EQ(raster.Count(24, 24, 116, 116, c.color, 12), 92 * 92);
+            EXPECT_EQ(raster.Count(244, 244, 356, 356, c.color, 12), 112 * 112);
+            EXPECT_EQ(raster.Count(124, 124, 236, 236, kWhite), 112 * 112);
+        });
     }
 }
 
