@@ -65,15 +65,23 @@ bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
     return IsCairoValue(x) && IsCairoValue(y);
 }
 
+namespace {
+
+// True when `first` then `second` is a matrix ToCairoMatrix takes.
+bool IsCairoProduct(const cairo_matrix_t &first, const cairo_matrix_t &second) {
+    cairo_matrix_t product, checked;
+    cairo_matrix_multiply(&product, &first, &second);
+    return ToCairoMatrix(XMatrix(product.xx, product.yx, product.xy, product.yy, product.x0, product.y0),
+                         checked);
+}
+
+} // namespace
+
 bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &out) {
     if (!ctm.IsFinite())
         return false;
     cairo_matrix_init(&out, ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f);
-    const cairo_matrix_t device = DeviceTransform(cairo);
-    cairo_matrix_t toSurface, checked;
-    cairo_matrix_multiply(&toSurface, &out, &device);
-    return ToCairoMatrix(
-        XMatrix(toSurface.xx, toSurface.yx, toSurface.xy, toSurface.yy, toSurface.x0, toSurface.y0), checked);
+    return IsCairoProduct(out, DeviceTransform(cairo));
 }
 
 bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
@@ -83,11 +91,7 @@ bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out)
     cairo_matrix_t toUser = out;
     if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
         return false;
-    const cairo_matrix_t userToSurface = UserToSurface(cairo);
-    cairo_matrix_t toSurface, checked;
-    cairo_matrix_multiply(&toSurface, &toUser, &userToSurface);
-    return ToCairoMatrix(
-        XMatrix(toSurface.xx, toSurface.yx, toSurface.xy, toSurface.yy, toSurface.x0, toSurface.y0), checked);
+    return IsCairoProduct(toUser, UserToSurface(cairo));
 }
 
 bool ToCairoUserMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
