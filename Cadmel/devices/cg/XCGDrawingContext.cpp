@@ -51,7 +51,16 @@ bool XCGDrawingContext::ApplyMatrix(const XMatrix &m) {
 
 bool XCGDrawingContext::ApplyMatrixFlippedAbout(const XMatrix &m, double height) {
     // Point, flipped about `height`, to the renderer's device space, to the context's space.
-    return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(height), m), m_Device), m_BaseMatrix));
+    if (!ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(height), m), m_Device), m_BaseMatrix)))
+        return false;
+    m_PathFlipHeight = height;
+    return true;
+}
+
+bool XCGDrawingContext::ApplyPathMatrix(const XMatrix &m) {
+    // Where the flip height under `m` lies beyond cairo's range (content magnified far), the path is
+    // flipped about its own origin instead.
+    return ApplyMatrix(m) || ApplyMatrixFlippedAbout(m, 0);
 }
 
 bool XCGDrawingContext::ReplaceCTM(const XMatrix &ctm) {
@@ -97,7 +106,7 @@ void XCGDrawingContext::AppendPath(const XPath &path, int32_t drawMode, bool kee
     m_Context->BeginPath();
     const XPathItem *items = path.GetItems();
     const int32_t length = path.GetLength();
-    const double h = m_FlipHeight;
+    const double h = m_PathFlipHeight;
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
         const int32_t coords = command == XPath::kCurveTo ? 6 : command == XPath::kClosePath ? 0 : 2;
@@ -184,7 +193,7 @@ std::shared_ptr<XCGFont> XCGDrawingContext::GetFont(XFont *font) {
 
 void XCGDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm,
                                  const XColorSpace &colorSpace, std::span<const double> color, double alpha) {
-    if (!ApplyMatrix(ctm))
+    if (!ApplyPathMatrix(ctm))
         return;
     SetColor(colorSpace, color, false, alpha);
     AppendPath(path, evenOdd ? 1 : 0, false);
@@ -193,7 +202,7 @@ void XCGDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix 
 void XCGDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
                                    const XColorSpace &colorSpace, std::span<const double> color,
                                    double alpha) {
-    if (!ApplyMatrix(ctm))
+    if (!ApplyPathMatrix(ctm))
         return;
     SetColor(colorSpace, color, true, alpha);
     SetStrokeStyle(ctm, stroke);
@@ -202,7 +211,7 @@ void XCGDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke
 
 void XCGDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd, const XMatrix &ctm) {
     SaveState();
-    if (ApplyMatrix(ctm))
+    if (ApplyPathMatrix(ctm))
         AppendPath(path, 0, true);
     else
         m_Context->BeginPath();
@@ -215,7 +224,7 @@ void XCGDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd,
 void XCGDrawingContext::ClipStrokePath(const XPath &path, const XRect *, const XStrokeState &stroke,
                                        const XMatrix &ctm) {
     SaveState();
-    if (!ApplyMatrix(ctm)) {
+    if (!ApplyPathMatrix(ctm)) {
         m_Context->BeginPath();
         m_Context->Clip();
         return;

@@ -112,7 +112,7 @@ void XCGDrawingContext::EndTile() {
                                                 });
     // The area is filled through the clip in force, which a stroke clip makes the stroke's outline.
     m_Context->SaveGState();
-    if (ApplyMatrix(entry.ctm)) {
+    if (ApplyPathMatrix(entry.ctm)) {
         m_Context->SetFillPattern(pattern);
         XPath area;
         area.AddRect(entry.rect);
