@@ -170,15 +170,6 @@ void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
     }
 }
 
-// The first page at 2 dpi of the package in.xps of `folder` converted through the cairo device; the PDF must
-// be clean for qpdf.
-Raster ConvertThroughCairoAtTwoDPI(const ScratchFolder &folder) {
-    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
-    EXPECT_TRUE(ConvertQuietly(settings));
-    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-    return Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
-}
-
 // A red square at (x, x) with side `side` a visual brush fills: a red square `visual` units a side.
 std::string VisualSquare(const std::string &x, const std::string &side, const std::string &visual) {
     return "<Path Data=\"M " + x + "," + x + " h " + side + " v " + side + " h -" + side +
@@ -605,9 +596,10 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     });
 }
 
-// A tile brush whose cell spans most of a page too large for PDF is drawn by the cairo device with the page
-// scaled down: the cell's far corner lies beyond the range of cairo's coordinates until the page is scaled.
-TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
+// A tile brush whose cell spans most of a page too large for PDF is drawn on both devices with the page
+// scaled down: the cell's far corner lies beyond the range of cairo's coordinates until the page is scaled,
+// and the cell's own size beyond it too.
+TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawnOnBothDevices) {
     PageSpec page;
     page.width = page.height = "10000000";
     page.content = R"(<Path Data="M 0,0 L 9000000,0 9000000,9000000 0,9000000 Z"><Path.Fill>)"
@@ -615,14 +607,16 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
                    R"(Viewport="0,0,9000000,9000000" ViewportUnits="Absolute"><VisualBrush.Visual>)"
                    R"(<Path Data="M 6000000,6000000 L 8000000,6000000 8000000,8000000 6000000,8000000 Z" )"
                    R"(Fill="#FF000000"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>)";
-    ScratchFolder folder;
-    WritePackage(folder.File("in.xps"), {page});
-    // At 2 dpi the page is 400 pixels a side and the cell's square fills (240, 240)-(320, 320).
-    const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
-    ASSERT_EQ(raster.Width(), 400);
-    EXPECT_EQ(raster.Count(245, 245, 315, 315, kBlack, 60), 70 * 70);
-    EXPECT_EQ(raster.Count(0, 0, 230, 400, kBlack, 60), 0);
-    EXPECT_EQ(raster.Count(330, 0, 400, 400, kBlack, 60), 0);
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+        // At 2 dpi the page is 400 pixels a side and the cell's square fills (240, 240)-(320, 320).
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+        ASSERT_EQ(raster.Width(), 400);
+        EXPECT_EQ(raster.Count(245, 245, 315, 315, kBlack, 60), 70 * 70);
+        EXPECT_EQ(raster.Count(0, 0, 230, 400, kBlack, 60), 0);
+        EXPECT_EQ(raster.Count(330, 0, 400, 400, kBlack, 60), 0);
+    });
 }
 
 // Images on a page too large for PDF are drawn with the page scaled down, alone, tiled, in a canvas drawn at
