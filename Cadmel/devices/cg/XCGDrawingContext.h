@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,8 +27,7 @@ public:
 
     // The page height in page units, against which y is flipped; the width is not used.
     void SetPageSize(double width, double height);
-    // Replays `path` as the context's path, each point (x, y) given as (x, h - y), h the height the last
-    // matrix applied flips about (the flip height, or 0 where that is beyond cairo's range). Without
+    // Replays `path` as the context's path, each point (x, y) given as (x, flip height - y). Without
     // `keep` it is drawn at once: mode 0 fill, 1 even-odd fill, 2 stroke.
     void AppendPath(const XPath &path, int32_t drawMode, bool keep);
     // The fill or stroke colour of the context: the colour in DeviceRGB with `alpha`.
@@ -115,8 +115,11 @@ private:
     bool ApplyMatrix(const XMatrix &m);
     // As ApplyMatrix, flipping about `height` instead of the flip height.
     bool ApplyMatrixFlippedAbout(const XMatrix &m, double height);
-    // As ApplyMatrix for a path, flipping about 0 where the flip height under `m` is beyond cairo's range.
-    bool ApplyPathMatrix(const XMatrix &m);
+    // As ApplyMatrix for a path, flipping about 0 where the flip height under `m` is beyond cairo's range;
+    // the height flipped about, or nullopt when neither applies.
+    std::optional<double> ApplyPathMatrix(const XMatrix &m);
+    // As AppendPath, each point flipped about `height`.
+    void AppendPathFlippedAbout(const XPath &path, int32_t drawMode, bool keep, double height);
     // The context's CTM becomes `ctm`, concatenated to the current one only when it differs.
     bool ReplaceCTM(const XMatrix &ctm);
     void PlaceText(const XText &run, int32_t mode);
@@ -131,8 +134,6 @@ private:
     // The height about which y is flipped in the current context: the page's, or 0 in a tile's layer, whose
     // space lies a page height away from the page's.
     double m_FlipHeight = 0;
-    // The height about which the last matrix applied flips y.
-    double m_PathFlipHeight = 0;
     int32_t m_SaveCount = 0;
     XMatrix m_Device;
 };
