@@ -318,22 +318,28 @@ void XCGContext::SetMiterLimit(double limit) {
 XCairoPatternPtr XCGContext::TilingSource(const XCGPattern &pattern) {
     const double xStep = pattern.XStep();
     const double yStep = pattern.YStep();
-    if (!(xStep > 0 && yStep > 0) || !IsCairoValue(xStep) || !IsCairoValue(yStep))
+    if (!(xStep > 0 && yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep))
         return nullptr;
+    // A step beyond cairo's range is recorded scaled down by a power of two, which keeps the cells' edges
+    // where they fall.
+    double scale = 1;
+    while (!IsCairoValue(xStep * scale) || !IsCairoValue(yStep * scale))
+        scale /= 2;
     // One step of the pattern recorded; the cell is drawn from the bounds' corner.
-    const cairo_rectangle_t extents{0, 0, xStep, yStep};
+    const cairo_rectangle_t extents{0, 0, xStep * scale, yStep * scale};
     XCairoSurfacePtr cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
     cairo_t *cairo = cairo_create(cell.get());
     {
-        XCGContext context(cairo, xStep, yStep);
-        context.ConcatCTM(XMatrix::Translate(-pattern.Bounds().x1, -pattern.Bounds().y1));
+        XCGContext context(cairo, xStep * scale, yStep * scale);
+        context.ConcatCTM(XMatrix(XMatrix::Translate(-pattern.Bounds().x1, -pattern.Bounds().y1),
+                                  XMatrix::Scale(scale, scale)));
         pattern.DrawCell(context);
     }
     cairo_destroy(cairo);
     XCairoPatternPtr source(cairo_pattern_create_for_surface(cell.get()));
     // User space to the pattern's default space, to pattern space, to the cell's y-down space.
     const XMatrix toCell(XMatrix(m_State.ctm, XMatrix::Invert(pattern.Matrix())),
-                         XMatrix(1, 0, 0, -1, 0, yStep));
+                         XMatrix(scale, 0, 0, -scale, 0, yStep * scale));
     cairo_matrix_t matrix;
     if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS ||
         !ToCairoPatternMatrix(m_Cairo, toCell, matrix))

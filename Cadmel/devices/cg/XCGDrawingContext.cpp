@@ -54,6 +54,16 @@ bool XCGDrawingContext::ApplyMatrixFlippedAbout(const XMatrix &m, double height)
     return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(height), m), m_Device), m_BaseMatrix));
 }
 
+std::optional<double> XCGDrawingContext::ApplyPathMatrix(const XMatrix &m) {
+    // Where the flip height under `m` lies beyond cairo's range (content magnified far), the path is
+    // flipped about its own origin instead.
+    if (ApplyMatrix(m))
+        return m_FlipHeight;
+    if (ApplyMatrixFlippedAbout(m, 0))
+        return 0.0;
+    return std::nullopt;
+}
+
 bool XCGDrawingContext::ReplaceCTM(const XMatrix &ctm) {
     const XMatrix &current = m_Context->GetCTM();
     if (ctm == current)
@@ -94,10 +104,13 @@ void XCGDrawingContext::PopClip() {
 }
 
 void XCGDrawingContext::AppendPath(const XPath &path, int32_t drawMode, bool keep) {
+    AppendPathFlippedAbout(path, drawMode, keep, m_FlipHeight);
+}
+
+void XCGDrawingContext::AppendPathFlippedAbout(const XPath &path, int32_t drawMode, bool keep, double h) {
     m_Context->BeginPath();
     const XPathItem *items = path.GetItems();
     const int32_t length = path.GetLength();
-    const double h = m_FlipHeight;
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
         const int32_t coords = command == XPath::kCurveTo ? 6 : command == XPath::kClosePath ? 0 : 2;
@@ -184,26 +197,28 @@ std::shared_ptr<XCGFont> XCGDrawingContext::GetFont(XFont *font) {
 
 void XCGDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm,
                                  const XColorSpace &colorSpace, std::span<const double> color, double alpha) {
-    if (!ApplyMatrix(ctm))
+    const std::optional<double> flip = ApplyPathMatrix(ctm);
+    if (!flip)
         return;
     SetColor(colorSpace, color, false, alpha);
-    AppendPath(path, evenOdd ? 1 : 0, false);
+    AppendPathFlippedAbout(path, evenOdd ? 1 : 0, false, *flip);
 }
 
 void XCGDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
                                    const XColorSpace &colorSpace, std::span<const double> color,
                                    double alpha) {
-    if (!ApplyMatrix(ctm))
+    const std::optional<double> flip = ApplyPathMatrix(ctm);
+    if (!flip)
         return;
     SetColor(colorSpace, color, true, alpha);
     SetStrokeStyle(ctm, stroke);
-    AppendPath(path, 2, false);
+    AppendPathFlippedAbout(path, 2, false, *flip);
 }
 
 void XCGDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd, const XMatrix &ctm) {
     SaveState();
-    if (ApplyMatrix(ctm))
-        AppendPath(path, 0, true);
+    if (const std::optional<double> flip = ApplyPathMatrix(ctm))
+        AppendPathFlippedAbout(path, 0, true, *flip);
     else
         m_Context->BeginPath();
     if (evenOdd)
@@ -215,12 +230,13 @@ void XCGDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd,
 void XCGDrawingContext::ClipStrokePath(const XPath &path, const XRect *, const XStrokeState &stroke,
                                        const XMatrix &ctm) {
     SaveState();
-    if (!ApplyMatrix(ctm)) {
+    const std::optional<double> flip = ApplyPathMatrix(ctm);
+    if (!flip) {
         m_Context->BeginPath();
         m_Context->Clip();
         return;
     }
-    AppendPath(path, 0, true);
+    AppendPathFlippedAbout(path, 0, true, *flip);
     SetStrokeStyle(ctm, stroke);
     m_Context->ReplacePathWithStrokedPath();
     m_Context->Clip();

@@ -112,11 +112,11 @@ void XCGDrawingContext::EndTile() {
                                                 });
     // The area is filled through the clip in force, which a stroke clip makes the stroke's outline.
     m_Context->SaveGState();
-    if (ApplyMatrix(entry.ctm)) {
+    if (const std::optional<double> flip = ApplyPathMatrix(entry.ctm)) {
         m_Context->SetFillPattern(pattern);
         XPath area;
         area.AddRect(entry.rect);
-        AppendPath(area, 0, false);
+        AppendPathFlippedAbout(area, 0, false, *flip);
     }
     m_Context->RestoreGState();
 }

@@ -136,15 +136,19 @@ TEST_F(CGPDFDriver, PagesOfAnySizeAreWrittenFittedInTheirPlace) {
 }
 
 // Visual brushes on a page drawn scaled down: their content is drawn in each tile, whether the visual is
-// small (its tile is recorded a page height away from the page's flipped space) or as large as the area.
+// small (its tile is recorded a page height away from the page's flipped space) or as large as the area, and
+// untiled, a visual of a few hundred units magnified hundreds of times.
 TEST_F(CGPDFDriver, VisualBrushesAcrossAVeryLargePageAreDrawn) {
     struct Case {
         int side;
         int visualSide;
+        bool tiled = true;
     };
-    for (const Case c : {Case{10000000, 20}, Case{5000000, 0}}) {
-        SCOPED_TRACE(c.side);
-        // Two squares, at 5% to 30% and 60% to 90% of each side, tiled in quarters by a red visual.
+    for (const Case c :
+         {Case{10000000, 20}, Case{5000000, 0}, Case{1000000, 300, false}, Case{10000000, 300, false}}) {
+        SCOPED_TRACE(std::to_string(c.side) + (c.tiled ? " tiled" : ""));
+        // Two squares, at 5% to 30% and 60% to 90% of each side, tiled in quarters by a red visual or filled
+        // by it.
         std::string content;
         for (const auto &[from, to] : {std::pair{5, 30}, std::pair{60, 90}}) {
             const std::string x0 = std::to_string(c.side / 100 * from),
@@ -152,9 +156,11 @@ TEST_F(CGPDFDriver, VisualBrushesAcrossAVeryLargePageAreDrawn) {
             const int side = c.side / 100 * (to - from);
             const std::string visual = std::to_string(c.visualSide ? c.visualSide : side);
             content += "<Path Data=\"M " + x0 + "," + x0 + " L " + x1 + "," + x0 + " " + x1 + "," + x1 + " " +
-                       x0 + "," + x1 + " Z\"><Path.Fill><VisualBrush TileMode=\"Tile\" Viewbox=\"0,0," +
-                       visual + "," + visual + "\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 +
-                       "," + std::to_string(side / 2) + "," + std::to_string(side / 2) +
+                       x0 + "," + x1 + " Z\"><Path.Fill><VisualBrush TileMode=\"" +
+                       (c.tiled ? "Tile" : "None") + "\" Viewbox=\"0,0," + visual + "," + visual +
+                       "\" ViewboxUnits=\"Absolute\" Viewport=\"" + x0 + "," + x0 + "," +
+                       std::to_string(c.tiled ? side / 2 : side) + "," +
+                       std::to_string(c.tiled ? side / 2 : side) +
                        "\" ViewportUnits=\"Absolute\"><VisualBrush.Visual><Path Data=\"M 0,0 L " + visual +
                        ",0 " + visual + "," + visual + " 0," + visual +
                        " Z\" Fill=\"#FFFF0000\"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>";

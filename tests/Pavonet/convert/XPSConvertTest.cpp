@@ -170,13 +170,14 @@ void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
     }
 }
 
-// The first page at 2 dpi of the package in.xps of `folder` converted through the cairo device; the PDF must
-// be clean for qpdf.
-Raster ConvertThroughCairoAtTwoDPI(const ScratchFolder &folder) {
-    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
-    EXPECT_TRUE(ConvertQuietly(settings));
-    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-    return Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, 2);
+// A red square at (x, x) with side `side` a visual brush fills: a red square `visual` units a side.
+std::string VisualSquare(const std::string &x, const std::string &side, const std::string &visual) {
+    return "<Path Data=\"M " + x + "," + x + " h " + side + " v " + side + " h -" + side +
+           " Z\"><Path.Fill><VisualBrush Viewbox=\"0,0," + visual + "," + visual +
+           "\" ViewboxUnits=\"Absolute\" Viewport=\"" + x + "," + x + "," + side + "," + side +
+           "\" ViewportUnits=\"Absolute\"><VisualBrush.Visual><Path Data=\"M 0,0 h " + visual + " v " +
+           visual + " h -" + visual +
+           " Z\" Fill=\"#FFFF0000\"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>";
 }
 
 // A square from (x, x) with side `side` filled with /Resources/image.png, or tiled with it `tiles` times a
@@ -595,9 +596,10 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     });
 }
 
-// A tile brush whose cell spans most of a page too large for PDF is drawn by the cairo device with the page
-// scaled down: the cell's far corner lies beyond the range of cairo's coordinates until the page is scaled.
-TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
+// A tile brush whose cell spans most of a page too large for PDF is drawn on both devices with the page
+// scaled down: the cell's far corner lies beyond the range of cairo's coordinates until the page is scaled,
+// and the cell's own size beyond it too.
+TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawnOnBothDevices) {
     PageSpec page;
     page.width = page.height = "10000000";
     page.content = R"(<Path Data="M 0,0 L 9000000,0 9000000,9000000 0,9000000 Z"><Path.Fill>)"
@@ -605,14 +607,16 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawn) {
                    R"(Viewport="0,0,9000000,9000000" ViewportUnits="Absolute"><VisualBrush.Visual>)"
                    R"(<Path Data="M 6000000,6000000 L 8000000,6000000 8000000,8000000 6000000,8000000 Z" )"
                    R"(Fill="#FF000000"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>)";
-    ScratchFolder folder;
-    WritePackage(folder.File("in.xps"), {page});
-    // At 2 dpi the page is 400 pixels a side and the cell's square fills (240, 240)-(320, 320).
-    const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
-    ASSERT_EQ(raster.Width(), 400);
-    EXPECT_EQ(raster.Count(245, 245, 315, 315, kBlack, 60), 70 * 70);
-    EXPECT_EQ(raster.Count(0, 0, 230, 400, kBlack, 60), 0);
-    EXPECT_EQ(raster.Count(330, 0, 400, 400, kBlack, 60), 0);
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+        // At 2 dpi the page is 400 pixels a side and the cell's square fills (240, 240)-(320, 320).
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+        ASSERT_EQ(raster.Width(), 400);
+        EXPECT_EQ(raster.Count(245, 245, 315, 315, kBlack, 60), 70 * 70);
+        EXPECT_EQ(raster.Count(0, 0, 230, 400, kBlack, 60), 0);
+        EXPECT_EQ(raster.Count(330, 0, 400, 400, kBlack, 60), 0);
+    });
 }
 
 // Images on a page too large for PDF are drawn with the page scaled down, alone, tiled, in a canvas drawn at
@@ -709,25 +713,17 @@ TEST(ConvertXPSFile, ImagesAcrossAVeryLargePageAreDrawnOnBothDevices) {
 }
 
 // An image, and a visual a few hundred units across, on a page too large for PDF whose place in the page's
-// user space lies beyond the range of cairo's coordinates are drawn by the cairo device with the page scaled
-// down.
-TEST(ConvertXPSFile, BrushesFarOutOnAVeryLargePageAreDrawnByTheCairoDevice) {
-    // A red square at (x, x) with side `side` a visual brush fills.
-    const auto visualSquare = [](int x, int side) {
-        const std::string x0 = std::to_string(x), s = std::to_string(side);
-        return "<Path Data=\"M " + x0 + "," + x0 + " h " + s + " v " + s + " h -" + s +
-               R"( Z"><Path.Fill><VisualBrush Viewbox="0,0,300,300" ViewboxUnits="Absolute" Viewport=")" +
-               x0 + "," + x0 + "," + s + "," + s +
-               R"(" ViewportUnits="Absolute"><VisualBrush.Visual><Path Data="M 0,0 h 300 v 300 h -300 Z" )"
-               R"(Fill="#FFFF0000"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>)";
-    };
+// user space lies beyond the range of cairo's coordinates are drawn with the page scaled down; the visual,
+// magnified thousands of times, is drawn by the page-description device too.
+TEST(ConvertXPSFile, BrushesFarOutOnAVeryLargePageAreDrawnOnBothDevices) {
     struct Case {
         std::string name;
         std::function<std::string(int x, int side)> square;
     };
     const Case cases[] = {
         {"image", [](int x, int side) { return ImageSquare(x, side, 1); }},
-        {"visual", visualSquare},
+        {"visual",
+         [](int x, int side) { return VisualSquare(std::to_string(x), std::to_string(side), "300"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -738,14 +734,37 @@ TEST(ConvertXPSFile, BrushesFarOutOnAVeryLargePageAreDrawnByTheCairoDevice) {
         document.documents.emplace_back().pages.emplace_back(FixedPage(page));
         document.resources = {
             {"/Resources/image.png", MakeColorPNG(4, 4, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
-        ScratchFolder folder;
-        XPSPackageBuilder::Package(document).WriteTo(folder.File("in.xps"));
-        // At 2 dpi the page is 400 pixels a side: the squares cover 20 to 120 and 364 to 396 of each side.
-        const Raster raster = ConvertThroughCairoAtTwoDPI(folder);
-        ASSERT_EQ(raster.Width(), 400);
-        EXPECT_EQ(raster.Count(24, 24, 116, 116, kRed, 12), 92 * 92);
-        EXPECT_EQ(raster.Count(368, 368, 392, 392, kRed, 12), 24 * 24);
-        EXPECT_EQ(raster.Count(124, 124, 360, 360, kWhite), 236 * 236);
+        ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+            // At 2 dpi the page is 400 pixels a side: the squares cover 20 to 120 and 364 to 396 of each
+            // side.
+            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+            ASSERT_EQ(raster.Width(), 400);
+            EXPECT_EQ(raster.Count(24, 24, 116, 116, kRed, 12), 92 * 92);
+            EXPECT_EQ(raster.Count(368, 368, 392, 392, kRed, 12), 24 * 24);
+            EXPECT_EQ(raster.Count(124, 124, 360, 360, kWhite), 236 * 236);
+        });
+    }
+}
+
+// A visual magnified thousands of times on an ordinary page is drawn on both devices: the page's height,
+// under the visual's matrix, lies beyond the range of cairo's coordinates.
+TEST(ConvertXPSFile, AVisualMagnifiedThousandsOfTimesIsDrawnOnBothDevices) {
+    for (const std::string visual : {"1", "0.01"}) {
+        SCOPED_TRACE(visual);
+        PageSpec page;
+        page.width = page.height = "1000";
+        // Red squares of `visual` units drawn over (50, 50)-(300, 300) and (600, 600)-(900, 900).
+        page.content = VisualSquare("50", "250", visual) + VisualSquare("600", "300", visual);
+        XPSDocumentParts document;
+        document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+        ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+            // The page is 500 pixels a side: the squares cover 25 to 150 and 300 to 450 of each side.
+            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 36);
+            ASSERT_EQ(raster.Width(), 500);
+            EXPECT_EQ(raster.Count(28, 28, 147, 147, kRed, 12), 119 * 119);
+            EXPECT_EQ(raster.Count(303, 303, 447, 447, kRed, 12), 144 * 144);
+            EXPECT_EQ(raster.Count(155, 155, 295, 295, kWhite), 140 * 140);
+        });
     }
 }
 
