@@ -54,9 +54,9 @@ bool XCGDrawingContext::ApplyMatrixFlippedAbout(const XMatrix &m, double height)
     return ReplaceCTM(XMatrix(XMatrix(XMatrix(FlipY(height), m), m_Device), m_BaseMatrix));
 }
 
-std::optional<double> XCGDrawingContext::ApplyPathMatrix(const XMatrix &m) {
-    // Where the flip height under `m` lies beyond cairo's range (content magnified far), the path is
-    // flipped about its own origin instead.
+std::optional<double> XCGDrawingContext::ApplyPointsMatrix(const XMatrix &m) {
+    // Where the flip height under `m` lies beyond cairo's range (content magnified far), the points are
+    // flipped about their own origin instead.
     if (ApplyMatrix(m))
         return m_FlipHeight;
     if (ApplyMatrixFlippedAbout(m, 0))
@@ -197,7 +197,7 @@ std::shared_ptr<XCGFont> XCGDrawingContext::GetFont(XFont *font) {
 
 void XCGDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm,
                                  const XColorSpace &colorSpace, std::span<const double> color, double alpha) {
-    const std::optional<double> flip = ApplyPathMatrix(ctm);
+    const std::optional<double> flip = ApplyPointsMatrix(ctm);
     if (!flip)
         return;
     SetColor(colorSpace, color, false, alpha);
@@ -207,7 +207,7 @@ void XCGDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix 
 void XCGDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
                                    const XColorSpace &colorSpace, std::span<const double> color,
                                    double alpha) {
-    const std::optional<double> flip = ApplyPathMatrix(ctm);
+    const std::optional<double> flip = ApplyPointsMatrix(ctm);
     if (!flip)
         return;
     SetColor(colorSpace, color, true, alpha);
@@ -217,7 +217,7 @@ void XCGDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke
 
 void XCGDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd, const XMatrix &ctm) {
     SaveState();
-    if (const std::optional<double> flip = ApplyPathMatrix(ctm))
+    if (const std::optional<double> flip = ApplyPointsMatrix(ctm))
         AppendPathFlippedAbout(path, 0, true, *flip);
     else
         m_Context->BeginPath();
@@ -230,7 +230,7 @@ void XCGDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd,
 void XCGDrawingContext::ClipStrokePath(const XPath &path, const XRect *, const XStrokeState &stroke,
                                        const XMatrix &ctm) {
     SaveState();
-    const std::optional<double> flip = ApplyPathMatrix(ctm);
+    const std::optional<double> flip = ApplyPointsMatrix(ctm);
     if (!flip) {
         m_Context->BeginPath();
         m_Context->Clip();

@@ -115,14 +115,16 @@ private:
     bool ApplyMatrix(const XMatrix &m);
     // As ApplyMatrix, flipping about `height` instead of the flip height.
     bool ApplyMatrixFlippedAbout(const XMatrix &m, double height);
-    // As ApplyMatrix for a path, flipping about 0 where the flip height under `m` is beyond cairo's range;
-    // the height flipped about, or nullopt when neither applies.
-    std::optional<double> ApplyPathMatrix(const XMatrix &m);
+    // As ApplyMatrix for content placed by its points (paths, glyphs, gradients), flipping about 0 where
+    // the flip height under `m` is beyond cairo's range; the height flipped about, or nullopt when neither
+    // applies.
+    std::optional<double> ApplyPointsMatrix(const XMatrix &m);
     // As AppendPath, each point flipped about `height`.
     void AppendPathFlippedAbout(const XPath &path, int32_t drawMode, bool keep, double height);
     // The context's CTM becomes `ctm`, concatenated to the current one only when it differs.
     bool ReplaceCTM(const XMatrix &ctm);
-    void PlaceText(const XText &run, int32_t mode);
+    // The run's glyphs, their positions flipped about `height`.
+    void PlaceText(const XText &run, int32_t mode, double height);
     // Device space to the current context's default user space.
     const XMatrix &Device() const { return m_Device; }
 

@@ -112,7 +112,7 @@ void XCGDrawingContext::EndTile() {
                                                 });
     // The area is filled through the clip in force, which a stroke clip makes the stroke's outline.
     m_Context->SaveGState();
-    if (const std::optional<double> flip = ApplyPathMatrix(entry.ctm)) {
+    if (const std::optional<double> flip = ApplyPointsMatrix(entry.ctm)) {
         m_Context->SetFillPattern(pattern);
         XPath area;
         area.AddRect(entry.rect);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -63,7 +64,7 @@ XColorSpace *SampleSpace(const XPixelMap &map) {
 
 } // namespace
 
-void XCGDrawingContext::PlaceText(const XText &run, int32_t mode) {
+void XCGDrawingContext::PlaceText(const XText &run, int32_t mode, double height) {
     m_Context->SetFont(GetFont(run.m_Font));
     // Glyph space to page space, seen from the flipped space on both sides.
     const XMatrix flip = XMatrix::Scale(1, -1);
@@ -79,33 +80,35 @@ void XCGDrawingContext::PlaceText(const XText &run, int32_t mode) {
         if (items[i].glyph < 0)
             continue;
         glyphs.push_back(static_cast<uint32_t>(items[i].glyph));
-        positions.push_back(XPoint(items[i].x, m_FlipHeight - items[i].y));
+        positions.push_back(XPoint(items[i].x, height - items[i].y));
     }
     m_Context->ShowGlyphsAtPositions(glyphs, positions);
 }
 
 void XCGDrawingContext::FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
                                  std::span<const double> color, double alpha) {
-    if (!ApplyMatrix(ctm))
+    const std::optional<double> flip = ApplyPointsMatrix(ctm);
+    if (!flip)
         return;
     SetColor(colorSpace, color, false, alpha);
-    PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::Fill));
+    PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::Fill), *flip);
 }
 
 void XCGDrawingContext::StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
                                    const XColorSpace &colorSpace, std::span<const double> color,
                                    double alpha) {
-    if (!ApplyMatrix(ctm))
+    const std::optional<double> flip = ApplyPointsMatrix(ctm);
+    if (!flip)
         return;
     SetColor(colorSpace, color, true, alpha);
     SetStrokeStyle(ctm, stroke);
-    PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::Stroke));
+    PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::Stroke), *flip);
 }
 
 void XCGDrawingContext::ClipText(const XText &run, const XMatrix &ctm, int32_t) {
     SaveState();
-    if (ApplyMatrix(ctm)) {
-        PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::Clip));
+    if (const std::optional<double> flip = ApplyPointsMatrix(ctm)) {
+        PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::Clip), *flip);
         return;
     }
     m_Context->BeginPath();
@@ -114,9 +117,9 @@ void XCGDrawingContext::ClipText(const XText &run, const XMatrix &ctm, int32_t) 
 
 void XCGDrawingContext::ClipStrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm) {
     SaveState();
-    if (ApplyMatrix(ctm)) {
+    if (const std::optional<double> flip = ApplyPointsMatrix(ctm)) {
         SetStrokeStyle(ctm, stroke);
-        PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::StrokeClip));
+        PlaceText(run, static_cast<int32_t>(XCGTextDrawingMode::StrokeClip), *flip);
         return;
     }
     m_Context->BeginPath();
@@ -126,7 +129,8 @@ void XCGDrawingContext::ClipStrokeText(const XText &run, const XStrokeState &str
 void XCGDrawingContext::IgnoreText(const XText &, const XMatrix &) {}
 
 void XCGDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32_t, double alpha) {
-    if (!ApplyMatrix(ctm) || shade.m_UseFunction <= 0)
+    const std::optional<double> flip = shade.m_UseFunction > 0 ? ApplyPointsMatrix(ctm) : std::nullopt;
+    if (!flip)
         return;
     const int32_t components = shade.ComponentCount();
     XCGGradient gradient;
@@ -136,7 +140,7 @@ void XCGDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32
         ToDeviceRGB(shade.m_ColorSpace, std::span<const double>(entry, static_cast<size_t>(components)), rgb);
         gradient.AddStop(i / 256.0, rgb[0], rgb[1], rgb[2], UnitValue(entry[components]) * UnitValue(alpha));
     }
-    const double h = m_FlipHeight;
+    const double h = *flip;
     const XPoint start(shade.m_X0, h - shade.m_Y0);
     const XPoint end(shade.m_X1, h - shade.m_Y1);
     if (shade.m_Type == XShade::kLinear)

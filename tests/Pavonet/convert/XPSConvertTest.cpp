@@ -170,14 +170,18 @@ void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
     }
 }
 
-// A red square at (x, x) with side `side` a visual brush fills: a red square `visual` units a side.
-std::string VisualSquare(const std::string &x, const std::string &side, const std::string &visual) {
+// A square at (x, x) with side `side` a visual brush fills: `content` in a view `visual` units a side, by
+// default a red square filling it.
+std::string VisualSquare(const std::string &x, const std::string &side, const std::string &visual,
+                         const std::string &content = {}) {
     return "<Path Data=\"M " + x + "," + x + " h " + side + " v " + side + " h -" + side +
            " Z\"><Path.Fill><VisualBrush Viewbox=\"0,0," + visual + "," + visual +
            "\" ViewboxUnits=\"Absolute\" Viewport=\"" + x + "," + x + "," + side + "," + side +
-           "\" ViewportUnits=\"Absolute\"><VisualBrush.Visual><Path Data=\"M 0,0 h " + visual + " v " +
-           visual + " h -" + visual +
-           " Z\" Fill=\"#FFFF0000\"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>";
+           "\" ViewportUnits=\"Absolute\"><VisualBrush.Visual>" +
+           (content.empty() ? "<Path Data=\"M 0,0 h " + visual + " v " + visual + " h -" + visual +
+                                  " Z\" Fill=\"#FFFF0000\"/>"
+                            : content) +
+           "</VisualBrush.Visual></VisualBrush></Path.Fill></Path>";
 }
 
 // A square from (x, x) with side `side` filled with /Resources/image.png, or tiled with it `tiles` times a
@@ -747,24 +751,71 @@ TEST(ConvertXPSFile, BrushesFarOutOnAVeryLargePageAreDrawnOnBothDevices) {
 }
 
 // A visual magnified thousands of times on an ordinary page is drawn on both devices: the page's height,
-// under the visual's matrix, lies beyond the range of cairo's coordinates.
+// under the visual's matrix, lies beyond the range of cairo's coordinates. Its content is a path, a
+// gradient or a glyph, each placed by points flipped on the page-description device.
 TEST(ConvertXPSFile, AVisualMagnifiedThousandsOfTimesIsDrawnOnBothDevices) {
-    for (const std::string visual : {"1", "0.01"}) {
-        SCOPED_TRACE(visual);
-        PageSpec page;
-        page.width = page.height = "1000";
-        // Red squares of `visual` units drawn over (50, 50)-(300, 300) and (600, 600)-(900, 900).
-        page.content = VisualSquare("50", "250", visual) + VisualSquare("600", "300", visual);
-        XPSDocumentParts document;
-        document.documents.emplace_back().pages.emplace_back(FixedPage(page));
-        ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
-            // The page is 500 pixels a side: the squares cover 25 to 150 and 300 to 450 of each side.
-            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 36);
-            ASSERT_EQ(raster.Width(), 500);
-            EXPECT_EQ(raster.Count(28, 28, 147, 147, kRed, 12), 119 * 119);
-            EXPECT_EQ(raster.Count(303, 303, 447, 447, kRed, 12), 144 * 144);
-            EXPECT_EQ(raster.Count(155, 155, 295, 295, kWhite), 140 * 140);
-        });
+    // Red content filling a view `v` units a side, or for the glyph most of it.
+    using Content = std::function<std::string(const std::string &v)>;
+    const auto gradientStops = std::string("<GradientStop Color=\"#FFFF0000\" Offset=\"0\"/>"
+                                           "<GradientStop Color=\"#FFFF0000\" Offset=\"1\"/>");
+    const auto square = [](const std::string &v, const std::string &fill) {
+        return "<Path Data=\"M 0,0 h " + v + " v " + v + " h -" + v + " Z\"><Path.Fill>" + fill +
+               "</Path.Fill></Path>";
+    };
+    struct Case {
+        std::string name;
+        Content content;
+        // The least count of red pixels in the near and far square.
+        int nearRed = 119 * 119;
+        int farRed = 144 * 144;
+    };
+    const Case cases[] = {
+        {"path", [](const std::string &) { return std::string(); }},
+        {"linear gradient",
+         [&](const std::string &v) {
+             return square(v, "<LinearGradientBrush MappingMode=\"Absolute\" StartPoint=\"0,0\" EndPoint=\"" +
+                                  v + ",0\"><LinearGradientBrush.GradientStops>" + gradientStops +
+                                  "</LinearGradientBrush.GradientStops></LinearGradientBrush>");
+         }},
+        {"radial gradient",
+         [&](const std::string &v) {
+             const std::string half = v == "1" ? "0.5" : "0.005";
+             return square(v, "<RadialGradientBrush MappingMode=\"Absolute\" Center=\"" + half + "," + half +
+                                  "\" GradientOrigin=\"" + half + "," + half + "\" RadiusX=\"" + half +
+                                  "\" RadiusY=\"" + half + "\"><RadialGradientBrush.GradientStops>" +
+                                  gradientStops +
+                                  "</RadialGradientBrush.GradientStops></RadialGradientBrush>");
+         }},
+        // A full block, about 0.6 by 1 em, its em a little under the view.
+        {"glyph",
+         [](const std::string &v) {
+             const std::string em = v == "1" ? "0.8" : "0.008";
+             return "<Glyphs Fill=\"#FFFF0000\" FontUri=\"/Fonts/Sans.ttf\" FontRenderingEmSize=\"" + em +
+                    "\" OriginX=\"0\" OriginY=\"" + em + "\" UnicodeString=\"&#x2588;\"/>";
+         },
+         4000, 6000},
+    };
+    for (const Case &c : cases) {
+        for (const std::string visual : {"1", "0.01"}) {
+            SCOPED_TRACE(c.name + ", view " + visual);
+            PageSpec page;
+            page.width = page.height = "1000";
+            // Drawn over (50, 50)-(300, 300) and (600, 600)-(900, 900).
+            page.content = VisualSquare("50", "250", visual, c.content(visual)) +
+                           VisualSquare("600", "300", visual, c.content(visual));
+            XPSDocumentParts document;
+            document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+            document.resources.emplace_back("/Fonts/Sans.ttf",
+                                            ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+            ConvertThroughBothPDFDevices(document, [&c](const std::string &pdf) {
+                // The page is 500 pixels a side: the squares cover 25 to 150 and 300 to 450 of each side.
+                const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 36);
+                ASSERT_EQ(raster.Width(), 500);
+                EXPECT_GE(raster.Count(28, 28, 147, 147, kRed, 12), c.nearRed);
+                EXPECT_GE(raster.Count(303, 303, 447, 447, kRed, 12), c.farRed);
+                EXPECT_EQ(raster.Count(155, 155, 295, 295, kWhite), 140 * 140);
+            });
+        }
     }
 }
 
