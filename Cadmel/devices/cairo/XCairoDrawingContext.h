@@ -52,8 +52,11 @@ struct CairoTileRecord {
     // units of its surface); the scale of the enclosing cell tile, in force again after this one.
     XMatrix cellScale;
     XMatrix outerCellScale;
-    // True when cellScale makes the cell whole units from the origin of the pattern space.
+    // True when cellScale makes the cell whole units of the surface from the origin of the pattern space;
+    // the cell's size in the pattern space is then cellWidth x cellHeight.
     bool wholeCell = false;
+    double cellWidth = 0;
+    double cellHeight = 0;
     // 1 when the tile mode repeats the cell (modes 1 to 4), else 0.
     int32_t repeat = 0;
     int32_t stroke = 0;

@@ -291,7 +291,7 @@ void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t,
 
     if (inTile) {
         cairo_matrix_t matrix;
-        if (!ToCairoMatrix(m_Tiles.back().tileMatrix, matrix))
+        if (!ToInvertibleCairoMatrix(m_Tiles.back().tileMatrix, matrix))
             return;
         cairo_pattern_set_matrix(pattern.get(), &matrix);
         if (MaskContent())

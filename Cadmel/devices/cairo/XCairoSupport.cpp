@@ -84,23 +84,27 @@ bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &ou
     return IsCairoProduct(out, DeviceTransform(cairo));
 }
 
-bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
-    if (!m.IsFinite())
-        return false;
-    cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
-    cairo_matrix_t toUser = out;
-    if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
-        return false;
-    return IsCairoProduct(toUser, UserToSurface(cairo));
-}
-
-bool ToCairoUserMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
+bool ToInvertibleCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
     if (!m.IsFinite())
         return false;
     cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
     cairo_matrix_t inverse = out;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+}
+
+bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
+    if (!ToInvertibleCairoMatrix(m, out))
         return false;
+    cairo_matrix_t toUser = out;
+    cairo_matrix_invert(&toUser);
+    return IsCairoProduct(toUser, UserToSurface(cairo));
+}
+
+bool ToCairoUserMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {
+    if (!ToInvertibleCairoMatrix(m, out))
+        return false;
+    cairo_matrix_t inverse = out;
+    cairo_matrix_invert(&inverse);
     // `m` in place of the context's matrix: as a pattern matrix its inverse takes the context's user space
     // to `m`'s.
     cairo_matrix_t current;

@@ -35,6 +35,11 @@ bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y);
 // down reaches beyond cairo's range where the surface does not.
 bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &out);
 
+// The cairo form of `m` when it is finite and invertible, as a pattern's matrix must be. A pattern made
+// before the matrix it is painted under is known has its place on the surface checked when it is painted
+// (ToCairoPatternMatrix).
+bool ToInvertibleCairoMatrix(const XMatrix &m, cairo_matrix_t &out);
+
 // The cairo form of `m`, a pattern's matrix from user space to pattern space, when it is finite and
 // invertible and the pattern's place on the surface drawn on (pattern space to user space, then to the
 // surface as IsCairoSurfacePoint places a point) is a matrix ToCairoMatrix takes. User space of a page drawn

@@ -133,15 +133,19 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
         SaveState();
         cairo_reset_clip(m_Cairo);
         cairo_new_path(m_Cairo);
-        // The group repeats by its whole-unit extents, which lie within those of the surface it is drawn
-        // on: a cell from the origin is scaled to span whole units there.
+        // The group repeats by its whole-unit extents on the surface, which lie within those of the surface
+        // it is drawn on: a cell from the origin is scaled to span whole units there. A page drawn scaled
+        // down counts those units at its device scale.
         const XRect cell = XRect::Transform(ctm, view);
         double x1, y1, x2, y2;
         cairo_identity_matrix(m_Cairo);
         cairo_clip_extents(m_Cairo, &x1, &y1, &x2, &y2);
-        if (record.usable && StartsAtOrigin(cell) && x1 <= 0 && y1 <= 0) {
-            record.cellScale =
-                XMatrix::Scale(WholeUnits(cell.x2, x2) / cell.x2, WholeUnits(cell.y2, y2) / cell.y2);
+        double sx = 1, sy = 1;
+        cairo_surface_get_device_scale(cairo_get_group_target(m_Cairo), &sx, &sy);
+        if (record.usable && StartsAtOrigin(cell) && x1 <= 0 && y1 <= 0 && sx > 0 && sy > 0) {
+            record.cellWidth = WholeUnits(cell.x2 * sx, x2 * sx) / sx;
+            record.cellHeight = WholeUnits(cell.y2 * sy, y2 * sy) / sy;
+            record.cellScale = XMatrix::Scale(record.cellWidth / cell.x2, record.cellHeight / cell.y2);
             record.wholeCell = true;
         }
         m_CellScale = record.cellScale;
@@ -187,7 +191,7 @@ void XCairoDrawingContext::EndTile() {
                 pattern = RecordedImageCell(pattern.get(), record.xStep, record.yStep, scale);
             else
                 pattern.reset();
-            if (pattern && ToCairoMatrix(XMatrix(record.tileMatrix, scale), matrix)) {
+            if (pattern && ToInvertibleCairoMatrix(XMatrix(record.tileMatrix, scale), matrix)) {
                 cairo_pattern_set_matrix(pattern.get(), &matrix);
                 width = record.xStep * scale.a;
                 height = record.yStep * scale.d;
@@ -199,14 +203,13 @@ void XCairoDrawingContext::EndTile() {
         pattern = PopGroup();
         Restore();
         cairo_matrix_t matrix;
-        if (pattern && ToCairoMatrix(XMatrix(record.tileMatrix, record.cellScale), matrix))
+        if (pattern && ToInvertibleCairoMatrix(XMatrix(record.tileMatrix, record.cellScale), matrix))
             cairo_pattern_set_matrix(pattern.get(), &matrix);
         else
             pattern.reset();
         if (record.wholeCell) {
-            const XRect cell = XRect::Transform(XMatrix(record.ctm, record.cellScale), record.view);
-            width = std::round(cell.x2);
-            height = std::round(cell.y2);
+            width = record.cellWidth;
+            height = record.cellHeight;
         }
     }
     m_CellScale = record.outerCellScale;
@@ -218,17 +221,18 @@ void XCairoDrawingContext::EndTile() {
 
 void XCairoDrawingContext::PaintTilePattern(const CairoTileRecord &record, cairo_pattern_t *pattern,
                                             double width, double height) {
-    // The pattern's matrix counts from the user space of the tile's ctm.
-    if (!ApplyMatrix(record.ctm))
+    // The pattern's matrix counts from the user space of the tile's ctm, so its place on the surface is
+    // checked once that is in force.
+    cairo_matrix_t cairoMatrix;
+    cairo_pattern_get_matrix(pattern, &cairoMatrix);
+    const XMatrix toPattern = FromCairo(cairoMatrix);
+    if (!ApplyMatrix(record.ctm) || !ToCairoPatternMatrix(m_Cairo, toPattern, cairoMatrix))
         return;
     if (!record.imageTile) {
         cairo_new_path(m_Cairo);
         if (record.savedPath)
             cairo_append_path(m_Cairo, record.savedPath.get());
     }
-    cairo_matrix_t cairoMatrix;
-    cairo_pattern_get_matrix(pattern, &cairoMatrix);
-    const XMatrix toPattern = FromCairo(cairoMatrix);
     cairo_get_matrix(m_Cairo, &cairoMatrix);
     const XMatrix patternToDevice(XMatrix::Invert(toPattern), FromCairo(cairoMatrix));
 
@@ -285,8 +289,8 @@ void XCairoDrawingContext::PaintTilePattern(const CairoTileRecord &record, cairo
         }
     }
     const auto paintCell = [&](double column, double row) {
-        if (!ToCairoMatrix(XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)),
-                           cairoMatrix))
+        if (!ToCairoPatternMatrix(
+                m_Cairo, XMatrix(toPattern, XMatrix::Translate(-column * width, -row * height)), cairoMatrix))
             return;
         cairo_pattern_set_matrix(pattern, &cairoMatrix);
         const XCairoPatternPtr own = sharedCell ? nullptr : CellOfItsOwn(pattern);

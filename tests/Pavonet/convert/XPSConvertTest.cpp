@@ -623,6 +623,58 @@ TEST(ConvertXPSFile, ATileBrushAcrossAVeryLargePageIsDrawnOnBothDevices) {
     });
 }
 
+// Tile brushes on pages drawn scaled down: a one-pixel image tiled, or flipped, over a square millions of
+// units across, where a pixel's size lies beyond the range of cairo's coordinates until the page is scaled;
+// and a visual whose cell is a surface unit or two once scaled, which repeats without gaps.
+TEST(ConvertXPSFile, TileBrushesOnAPageDrawnScaledDownAreDrawnOnBothDevices) {
+    const auto imageSquare = [](const std::string &mode) {
+        return R"(<Path Data="M 500000,500000 h 9000000 v 9000000 h -9000000 Z"><Path.Fill>)"
+               R"(<ImageBrush ImageSource="/Resources/pixel.png" TileMode=")" +
+               mode +
+               R"(" Viewbox="0,0,1,1" ViewboxUnits="Absolute" Viewport="500000,500000,9000000,9000000" )"
+               R"(ViewportUnits="Absolute"/></Path.Fill></Path>)";
+    };
+    for (const std::string mode : {"Tile", "FlipXY"}) {
+        SCOPED_TRACE(mode);
+        PageSpec page;
+        page.width = page.height = "10000000";
+        page.content = imageSquare(mode);
+        XPSDocumentParts document;
+        document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+        document.resources = {
+            {"/Resources/pixel.png", MakeColorPNG(1, 1, [](uint32_t, uint32_t) { return 0xFF0000u; })}};
+        ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+            // At 2 dpi the page is 400 pixels a side and the square covers 20 to 380 of each side.
+            const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
+            ASSERT_EQ(raster.Width(), 400);
+            EXPECT_EQ(raster.Count(24, 24, 376, 376, kRed, 12), 352 * 352);
+            EXPECT_EQ(raster.Count(0, 0, 400, 16, kWhite), 400 * 16);
+        });
+    }
+
+    // Cells of 2,000 units, the left half red, over a page of 100,000 units: 50 columns of red.
+    PageSpec page;
+    page.width = page.height = "100000";
+    page.content =
+        R"(<Path Data="M 0,0 h 100000 v 100000 h -100000 Z"><Path.Fill>)"
+        R"(<VisualBrush TileMode="Tile" Viewbox="0,0,10,10" ViewboxUnits="Absolute" )"
+        R"(Viewport="0,0,2000,2000" ViewportUnits="Absolute"><VisualBrush.Visual>)"
+        R"(<Path Data="M 0,0 h 5 v 10 h -5 Z" Fill="#FFFF0000"/></VisualBrush.Visual></VisualBrush>)"
+        R"(</Path.Fill></Path>)";
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+        // At 10 dpi the page is 2,000 pixels a side and each cell 40: red from 0 to 20, white from 20 to 40.
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 10);
+        ASSERT_EQ(raster.Width(), 2000);
+        for (const int column : {0, 1, 24, 49}) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(raster.Count(40 * column + 4, 0, 40 * column + 16, 2000, kRed, 12), 12 * 2000);
+            EXPECT_EQ(raster.Count(40 * column + 24, 0, 40 * column + 36, 2000, kWhite, 12), 12 * 2000);
+        }
+    });
+}
+
 // Images on a page too large for PDF are drawn with the page scaled down, alone, tiled, in a canvas drawn at
 // half opacity or through an opacity mask (a colour, or an image or a gradient of a canvas or of the shape):
 // the first near the page's origin, the second beyond the range of cairo's coordinates until the page is
