@@ -115,9 +115,9 @@ private:
     bool ApplyMatrix(const XMatrix &m);
     // As ApplyMatrix, flipping about `height` instead of the flip height.
     bool ApplyMatrixFlippedAbout(const XMatrix &m, double height);
-    // As ApplyMatrix for content placed by its points (paths, glyphs, gradients), flipping about 0 where
-    // the flip height under `m` is beyond cairo's range; the height flipped about, or nullopt when neither
-    // applies.
+    // As ApplyMatrix for content placed by its points (paths, glyphs, gradients, images), flipping about 0
+    // where the flip height under `m` is beyond cairo's range; the height flipped about, or nullopt when
+    // neither applies.
     std::optional<double> ApplyPointsMatrix(const XMatrix &m);
     // As AppendPath, each point flipped about `height`.
     void AppendPathFlippedAbout(const XPath &path, int32_t drawMode, bool keep, double height);

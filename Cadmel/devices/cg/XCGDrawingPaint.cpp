@@ -158,14 +158,10 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
                                            ImageSideInPixels(std::hypot(ctm.c, ctm.d)));
     if (!map || !map->m_Samples || !map->m_ColorSpace)
         return;
-    // The image's unit square in the page's flipped space, as paths are drawn; where that space's origin
-    // lies a page height of image squares away, beyond cairo's range, flipped about the square instead.
-    double top = m_FlipHeight;
-    if (!ApplyMatrix(ctm)) {
-        top = 1;
-        if (!ApplyMatrixFlippedAbout(ctm, top))
-            return;
-    }
+    // The image's unit square flipped as paths are, its top at the height flipped about.
+    const std::optional<double> top = ApplyPointsMatrix(ctm);
+    if (!top)
+        return;
     XPixelMapPtr converted;
     const XPixelMap *rgb = map;
     if (map->m_ColorSpace->m_Kind != XColorSpace::kKindDeviceRGB || map->m_Channels != 4) {
@@ -187,6 +183,6 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
     // The image's first row at y = 0 of the square.
     m_Context->SaveGState();
     m_Context->SetAlpha(alpha);
-    m_Context->DrawImage(XRect{0, top - 1, 1, top}, pixels);
+    m_Context->DrawImage(XRect{0, *top - 1, 1, *top}, pixels);
     m_Context->RestoreGState();
 }
