@@ -32,9 +32,6 @@ bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
     return std::isfinite(inverse.x0) && std::isfinite(inverse.y0);
 }
 
-namespace {
-
-// The device scale and offset of the surface drawn on.
 cairo_matrix_t DeviceTransform(cairo_t *cairo) {
     cairo_surface_t *surface = cairo_get_group_target(cairo);
     double sx = 1, sy = 1, dx = 0, dy = 0;
@@ -44,6 +41,8 @@ cairo_matrix_t DeviceTransform(cairo_t *cairo) {
     cairo_matrix_init(&device, sx, 0, 0, sy, dx, dy);
     return device;
 }
+
+namespace {
 
 // User space to the surface drawn on: the context's matrix, then the surface's device scale and offset.
 cairo_matrix_t UserToSurface(cairo_t *cairo) {

@@ -25,6 +25,9 @@ bool IsCairoValue(double value);
 // or pattern into its error state or write numbers no reader takes.
 bool ToCairoMatrix(const XMatrix &m, cairo_matrix_t &out);
 
+// The device scale and offset of the surface `cairo` draws on (its group's while a group is open).
+cairo_matrix_t DeviceTransform(cairo_t *cairo);
+
 // True when the user-space point (x, y) is finite and its position on the surface drawn on (the context's
 // matrix, then the surface's device scale and offset) lies within kLargestCairoValue: the coordinates
 // cairo keeps of a path point. A page drawn scaled down takes user-space points beyond that range.

@@ -140,8 +140,8 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
         double x1, y1, x2, y2;
         cairo_identity_matrix(m_Cairo);
         cairo_clip_extents(m_Cairo, &x1, &y1, &x2, &y2);
-        double sx = 1, sy = 1;
-        cairo_surface_get_device_scale(cairo_get_group_target(m_Cairo), &sx, &sy);
+        const cairo_matrix_t device = DeviceTransform(m_Cairo);
+        const double sx = device.xx, sy = device.yy;
         if (record.usable && StartsAtOrigin(cell) && x1 <= 0 && y1 <= 0 && sx > 0 && sy > 0) {
             record.cellWidth = WholeUnits(cell.x2 * sx, x2 * sx) / sx;
             record.cellHeight = WholeUnits(cell.y2 * sy, y2 * sy) / sy;
