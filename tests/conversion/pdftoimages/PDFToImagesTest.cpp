@@ -397,16 +397,17 @@ TEST_F(PDFToImagesTest, APageWithASideOfZeroIsPassedOverWithAWarning) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mediaBox + " format " + std::to_string(c.format));
         const fs::path pdf = m_Folder / "sides.pdf";
+        const fs::path zero = m_Folder / "zero.pdf";
         MakeCairoPDF(pdf, 3, 10, 10);
         {
             QPDF edited;
             edited.processFile(pdf.c_str());
             QPDFObjectHandle page = QPDFPageDocumentHelper(edited).getAllPages().at(1).getObjectHandle();
             page.replaceKey("/MediaBox", QPDFObjectHandle::parse(c.mediaBox));
-            QPDFWriter writer(edited, (m_Folder / "zero.pdf").c_str());
+            QPDFWriter writer(edited, zero.c_str());
             writer.write();
         }
-        ImageConversion conversion = Conversion(m_Folder / "zero.pdf", m_Out, c.format, 72);
+        ImageConversion conversion = Conversion(zero, m_Out, c.format, 72);
         testing::internal::CaptureStdout();
         const bool converted = ConvertIntoEmptyOutput(conversion);
         const std::string printed = testing::internal::GetCapturedStdout();
