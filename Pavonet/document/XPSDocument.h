@@ -50,6 +50,8 @@ struct XPSDocument {
     XPSPage *lastPage = nullptr;
     std::string startPartName;                   // the fixed document sequence; empty until found
     std::unique_ptr<XPSLinkTarget> linkTargets;  // in document order
+    // The first target of each name, as a search along the list finds it.
+    XPSLinkTargetIndex linkTargetsByName;
     XPSPage *currentPage = nullptr;              // the page a driver is rendering
     XPSCoreProperties *coreProperties = nullptr; // null until the core properties are read
     std::unique_ptr<XFontRegistryEntry> fontCache;

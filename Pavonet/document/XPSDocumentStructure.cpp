@@ -70,7 +70,7 @@ bool Resolve(const XPSDocument &document, const char *reference, char (&name)[kX
 
 int32_t DeclaredSize(const XXMLElement &element, std::string_view attribute) {
     const char *value = element.GetAttribute(attribute);
-    return value ? ParseXPSInteger(value) : 0;
+    return value ? ParseXPSWholeNumber(value) : 0;
 }
 
 void VisitElement(XPSDocument &document, const XXMLElement &element, XPSDocumentReference *reference,
@@ -239,5 +239,6 @@ XPSLinkTarget *AddXPSLinkTarget(XPSDocument &document, const char *name, XPSLink
     XPSLinkTarget *added = target.get();
     (tail ? tail->next : document.linkTargets) = std::move(target);
     tail = added;
+    document.linkTargetsByName.try_emplace(added->name, added);
     return added;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 struct XPSLinkTarget {
     XPSLinkTarget() = default;
@@ -20,3 +22,6 @@ struct XPSLinkTarget {
     int32_t pageIndex = -1; // 0-based page whose content lists the target
     int32_t placed = 0;     // 1 once a named destination was made for it on the output
 };
+
+// Targets by name, each name leading to the first target that carries it.
+using XPSLinkTargetIndex = std::unordered_map<std::string_view, XPSLinkTarget *>;

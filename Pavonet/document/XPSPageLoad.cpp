@@ -49,8 +49,8 @@ void ReadPage(XPSPage &page) {
     const char *height = fixedPage->GetAttribute("Height");
     if (!height)
         ThrowError(kXPSMissingHeight, "FixedPage missing required attribute: Height");
-    page.width = ParseXPSInteger(width);
-    page.height = ParseXPSInteger(height);
+    page.width = ParseXPSWholeNumber(width);
+    page.height = ParseXPSWholeNumber(height);
 }
 
 // The first start tag of the markup, from '<' to its closing '>' (quoted values may hold '>'); empty

@@ -1,6 +1,8 @@
 #include "package/XPSPackageInternal.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -118,6 +120,12 @@ double ParseXPSDouble(std::string_view text) {
     double value;
     ReadXPSNumber(SkipSpace(text.data(), end), end, value);
     return value;
+}
+
+int32_t ParseXPSWholeNumber(std::string_view text) {
+    const double value = std::trunc(ParseXPSDouble(text));
+    return static_cast<int32_t>(
+        std::clamp<double>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool ReadXPSListNumber(const char *&p, const char *end, double &value) {

@@ -58,6 +58,9 @@ const char *ReadXPSNumber(const char *p, const char *end, double &value);
 long long ReadXPSInteger(const char *p, const char *end);
 // Skips leading white space and reads a number; 0 when none starts there.
 double ParseXPSDouble(std::string_view text);
+// Skips leading white space, reads a number and cuts its fraction, held to the 32-bit range; 0 when none
+// starts there.
+int32_t ParseXPSWholeNumber(std::string_view text);
 // One item of a number list: white space, a number, white space and one comma. `value` is the number read,
 // or 0 when there is none. Returns false and leaves `p` alone when there is neither a number nor a comma.
 bool ReadXPSListNumber(const char *&p, const char *end, double &value);

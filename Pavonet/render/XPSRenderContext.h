@@ -2,6 +2,7 @@
 // set last, the document's fonts and link targets, and the dictionary parts read for the page.
 #pragma once
 
+#include "document/XPSLinkTarget.h"
 #include "draw/XDeviceLevels.h"
 #include "geometry/XMatrix.h"
 #include "render/XPSLoadedDictionaries.h"
@@ -20,7 +21,6 @@ class XFontRegistryEntry;
 class XFreeTypeLibrary;
 class XXMLElement;
 struct XPSDocument;
-struct XPSLinkTarget;
 struct XPSPackage;
 
 struct XPSRenderContext {
@@ -47,6 +47,9 @@ struct XPSRenderContext {
     const std::atomic<int32_t> *cancelFlag = nullptr;
     // Cursor into the document's link targets: the first target of this page or a later one.
     XPSLinkTarget **linkTargets = nullptr;
+    // This page's targets by name, made at the first named element.
+    XPSLinkTargetIndex pageTargets;
+    bool pageTargetsIndexed = false;
     int32_t pageIndex = 0;
     // Elements being drawn, one inside the other.
     int32_t elementDepth = 0;

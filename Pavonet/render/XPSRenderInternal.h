@@ -2,6 +2,7 @@
 // colours, opacity, clips, brushes, tiles, glyphs and fonts, links) and the page renderer.
 #pragma once
 
+#include "document/XPSLinkTarget.h"
 #include "draw/XMaskKind.h"
 #include "draw/XTileMode.h"
 #include "font/XFont.h"
@@ -37,7 +38,6 @@ class XPSResourceLookup;
 class XXMLElement;
 class XXPSImage;
 struct XPSDocument;
-struct XPSLinkTarget;
 struct XPSLoadedDictionaries;
 struct XPSPackage;
 struct XPSPage;
@@ -445,9 +445,10 @@ void RenderXPSElement(XPSRenderContext &context, const XPSResourceScope *scope, 
 // Adds a link for `reference` (resolved against `base`) with the bounds at the head of the page's list,
 // unless the page no longer records links. An absolute reference leads to its URI; otherwise the
 // fragment after the first '#' names a link target, or, when it is digits only (also when empty), a
-// page number, which is stored in `pageNumber`; any other fragment gives a link without destination.
-void AddXPSPageLink(XPSPage &page, const XPSLinkTarget *targets, const XRect &bounds, std::string_view base,
-                    std::string_view reference, int32_t &pageNumber);
+// page number, which is stored in `pageNumber` and names the destination by its value in decimal; any other
+// fragment gives a link without destination.
+void AddXPSPageLink(XPSPage &page, const XPSLinkTargetIndex &targetsByName, const XRect &bounds,
+                    std::string_view base, std::string_view reference, int32_t &pageNumber);
 
 // The link of an element on the document's current page (nothing without one). A page number of a page
 // of the document marks that page in the document's linkedPages.

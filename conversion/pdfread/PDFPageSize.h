@@ -8,5 +8,5 @@ namespace poppler {
 class page;
 }
 
-// In points; zero when neither box has an area.
+// In points; with a side of 0 when neither box has an area.
 KitSize PDFPageSize(const poppler::page &page);

@@ -60,6 +60,8 @@ struct PageLoop {
     // The source's pages for the PDF format, copied rather than drawn.
     std::shared_ptr<PDFSource> pdfPages{};
     std::atomic<bool> failed{false};
+    // Pages passed over for having no area.
+    std::atomic<int64_t> skipped{0};
 };
 
 bool IsCancelled(const ImageConversionContext &context) {
@@ -113,8 +115,9 @@ bool WritePageFile(PageLoop &loop, const PageJob &job) {
     return WriteNewPDFPageFile(loop.pdfPages, job.pageNumber - 1, loop.folder, job.name, loop.extension);
 }
 
-// Renders and writes one page; false when the page failed. Every page gets an image of at least a pixel a
-// side, scaled down whole when larger than the format or the pixel budget takes.
+// Renders and writes one page; false when the page failed. A page with a side of 0 is passed over after a
+// warning; every other page gets an image of at least a pixel a side, scaled down whole when larger than
+// the format or the pixel budget takes.
 bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob &job) {
     ImageConversionContext &context = loop.context;
     if (loop.pdfPages)
@@ -125,13 +128,19 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
     const KitSize size = PDFPageSize(*page);
     const double w = size.width;
     const double h = size.height;
+    if (!(w > 0 && h > 0)) {
+        std::printf("warning: page %lld is %g x %g points; a page without an area gives no image\n",
+                    static_cast<long long>(job.pageNumber), w, h);
+        ++loop.skipped;
+        return true;
+    }
 
     // An icon holds the whole page at the largest size of its format, whatever the resolution.
     const int32_t iconSide = loop.tiff ? 0 : ImageFormatIconSide(context.imageFormat);
     double scale = iconSide > 0        ? std::min(iconSide / w, iconSide / h)
                    : loop.resizeOutput ? ResizedScale(loop, w, h)
                                        : loop.scale;
-    // A page of no size is drawn at the resolution.
+    // Resize options that give no scale leave the resolution's.
     if (!std::isfinite(scale) || !(scale > 0))
         scale = loop.scale;
 
@@ -327,7 +336,8 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
     if (multiPage) {
         if (loop.tiff)
             TIFFClose(loop.tiff);
-        if (written != loop.pagesInRange || !tiffFile.Commit())
+        // A file of no page is no image file: nothing is named then.
+        if (written != loop.pagesInRange || (written > loop.skipped.load() && !tiffFile.Commit()))
             loop.failed.store(true);
     } else if (workers > 1 && jobs.size() > 1) {
         RunOnWorkers(loop, jobs, std::min<unsigned>(workers, static_cast<unsigned>(jobs.size())));

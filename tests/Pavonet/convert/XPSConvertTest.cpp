@@ -141,6 +141,20 @@ std::vector<double> MediaBox(const QpdfView &view, size_t page) {
     return box;
 }
 
+// Each named destination and the PDF page (from 1) it leads to, as pdfinfo reads them.
+std::map<std::string, int> DestinationPages(const std::string &pdf) {
+    std::map<std::string, int> destinations;
+    std::istringstream lines(RunTool("pdfinfo -dests", pdf).output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t open = line.find('"');
+        if (open == std::string::npos || line.back() != '"')
+            continue;
+        destinations[line.substr(open + 1, line.size() - open - 2)] = std::atoi(line.c_str());
+    }
+    return destinations;
+}
+
 // The URI of each link annotation of the page, in order; named links give their destination.
 std::vector<std::string> PageLinkTargets(const QpdfView &view, size_t page) {
     std::vector<std::string> targets;
@@ -284,6 +298,49 @@ TEST(ConvertXPSFile, PagesOfAnySizeKeepTheirPlaceContentAndDestinations) {
                 EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() * 3 / 4), kBlack);
             }
         }
+    }
+}
+
+// Width and Height are numbers as markup writes them: exponents are read, fractions cut, and the page
+// drawn whole at that size (a page too large fitted as any other).
+TEST(ConvertXPSFile, PageSizesWrittenWithExponentsOrFractionsGiveTheirMediaBoxAndContent) {
+    struct Case {
+        std::string width, height;
+        double pdfWidth, pdfHeight;
+        int64_t xpsWidth, xpsHeight; // the page as read, in page units
+    };
+    const Case cases[] = {
+        {"8.16e2", "1.056e3", 816, 1056, 816, 1056},
+        {"1E3", "5e+2", 1000, 500, 1000, 500},
+        {"400.75", "2.009e2", 400, 200, 400, 200},
+        {"1e7", "1e7", 14400, 14400, 10000000, 10000000}, // scaled down to fit
+        {" 3e2x", "+.2e3", 300, 200, 300, 200},
+        {"abc", "1e999", 3, 3, 0, 0}, // no numbers: widened
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width + " x " + c.height);
+        ScratchFolder folder;
+        std::vector<PageSpec> pages = Pages(1);
+        pages[0].width = c.width;
+        pages[0].height = c.height;
+        // The top-left quarter of the page black.
+        const std::string w = std::to_string(c.xpsWidth / 2), h = std::to_string(c.xpsHeight / 2);
+        pages[0].content =
+            "<Path Data=\"M 0,0 L " + w + ",0 " + w + "," + h + " 0," + h + " Z\" Fill=\"#FF000000\"/>";
+        WritePackage(folder.File("in.xps"), pages);
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        ASSERT_TRUE(ConvertQuietly(settings));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        QpdfView view(folder.File("out.pdf"));
+        EXPECT_EQ(MediaBox(view, 0), (std::vector<double>{0, 0, c.pdfWidth, c.pdfHeight}));
+        if (c.xpsWidth == 0)
+            continue;
+        const Raster page =
+            Raster::Render(folder.File("out.pdf"), 1, RasterTool::Splash, c.pdfWidth > 2000 ? 2 : 72);
+        ASSERT_GT(page.Width(), 0);
+        EXPECT_EQ(page.At(page.Width() / 4, page.Height() / 4), kBlack);
+        EXPECT_EQ(page.At(page.Width() * 3 / 4, page.Height() / 4), kWhite);
+        EXPECT_EQ(page.At(page.Width() / 4, page.Height() * 3 / 4), kWhite);
     }
 }
 
@@ -1024,18 +1081,9 @@ TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     ASSERT_EQ(PageCount(folder.File("out.pdf")), 2);
 
-    // Each named destination and the PDF page (from 1) it leads to, as pdfinfo reads them.
-    std::map<std::string, int> destinations;
-    std::istringstream lines(RunTool("pdfinfo -dests", folder.File("out.pdf")).output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t open = line.find('"');
-        if (open == std::string::npos || line.back() != '"')
-            continue;
-        destinations[line.substr(open + 1, line.size() - open - 2)] = std::atoi(line.c_str());
-    }
     // "#0" leads to a page outside the range: no destination is named for it.
-    EXPECT_EQ(destinations, (std::map<std::string, int>{{"3", 2}, {"target4", 2}, {"named4", 2}}));
+    EXPECT_EQ(DestinationPages(folder.File("out.pdf")),
+              (std::map<std::string, int>{{"3", 2}, {"target4", 2}, {"named4", 2}}));
 
     const QpdfView view(folder.File("out.pdf"));
     const json &outlines = view.Outlines();
@@ -1043,6 +1091,33 @@ TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
     EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
     EXPECT_EQ(outlines[1].at("destpageposfrom1"), 2);
     EXPECT_TRUE(outlines[2].at("destpageposfrom1").is_null()) << outlines[2];
+}
+
+// A fragment of digits leads to the page of that number however many zeros lead it: the link names the
+// destination the page is given, by the number without them.
+TEST(ConvertXPSFile, PageNumberLinksLeadToThePageOfTheirValue) {
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(3);
+    const std::string fragments[] = {"00000000000000000001", "002", "000",
+                                     "000000000000000000000000000000123456789012345678901234567890"};
+    pages[0].content.clear();
+    for (size_t i = 0; i < std::size(fragments); ++i) {
+        const std::string y0 = std::to_string(10 + 50 * i), y1 = std::to_string(40 + 50 * i);
+        pages[0].content += "<Path Data=\"M 10," + y0 + " L 60," + y0 + " 60," + y1 + " 10," + y1 +
+                            " Z\" Fill=\"#FF000000\" FixedPage.NavigateUri=\"#" + fragments[i] + "\"/>";
+    }
+    WritePackage(folder.File("in.xps"), pages);
+    XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+    ASSERT_TRUE(ConvertQuietly(settings));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+
+    const QpdfView view(folder.File("out.pdf"));
+    const std::vector<std::string> targets = PageLinkTargets(view, 0);
+    EXPECT_EQ(std::set<std::string>(targets.begin(), targets.end()),
+              (std::set<std::string>{"u:1", "u:2", "u:0", "u:123456789012345678901234567890"}));
+    // Pages are numbered from 0 in links; a number beyond the document names no destination.
+    EXPECT_EQ(DestinationPages(folder.File("out.pdf")),
+              (std::map<std::string, int>{{"0", 1}, {"1", 2}, {"2", 3}}));
 }
 
 // The drivers hold one page's markup at a time: whenever a page is reported done, no page keeps its

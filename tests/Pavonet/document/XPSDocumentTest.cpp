@@ -113,20 +113,25 @@ TEST(XPSDocument, NullStreamDoesNotOpen) {
     EXPECT_FALSE(OpenXPSDocumentFromStream(document, nullptr));
 }
 
-TEST(XPSDocument, DeclaredPageSizesReadAsIntegersLocaleFree) {
+// Declared sizes are numbers as markup writes them, their fraction cut.
+TEST(XPSDocument, DeclaredPageSizesReadAsNumbersLocaleFreeWithTheirFractionCut) {
     struct Case {
         std::string width, height;
         int32_t expectedWidth, expectedHeight;
     };
     const Case cases[] = {
         {"816.5", "1056.9", 816, 1056},
+        {"8.16e2", "1.056e3", 816, 1056},
+        {"1e7", "1E3", 10000000, 1000},
+        {"12.99E1", "2e-1", 129, 0},
         {"", "", 0, 0}, // attributes left out
         {"abc", "-", 0, 0},
         {" 42", "+7", 42, 7},
-        {"-5", "1e3", -5, 1},
+        {"-5", "-0.9", -5, 0},
         {"0x20", "1,5", 0, 1},
         {"99999999999", "-99999999999", std::numeric_limits<int32_t>::max(),
          std::numeric_limits<int32_t>::min()},
+        {"1e300", "1e999", std::numeric_limits<int32_t>::max(), 0},
         {"NaN", "inf", 0, 0},
     };
     for (const Case &c : cases) {

@@ -43,6 +43,27 @@ TEST(PageLoad, FixedPageSizeReplacesTheDeclaredSize) {
     EXPECT_EQ(GetXPSFixedPage(page)->name, "FixedPage");
 }
 
+TEST(PageLoad, FixedPageSizesAreNumbersWithTheirFractionCut) {
+    struct Case {
+        std::string width, height;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {"8.16e2", "1.056e3", 816, 1056},
+        {"1e7", "1E3", 10000000, 1000},
+        {"640.9", "4.809e2", 640, 480},
+        {"x", "1e999", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width + " x " + c.height);
+        auto doc = Open({{Page("", "Width=\"" + c.width + "\" Height=\"" + c.height + "\""), {}}});
+        XPSPage &page = *doc->document.pages;
+        EXPECT_EQ(Load(page).code, 0);
+        EXPECT_EQ(page.width, c.expectedWidth);
+        EXPECT_EQ(page.height, c.expectedHeight);
+    }
+}
+
 TEST(PageLoad, BadRootsAndMissingSizesFailWithTheirCodeAndMessage) {
     struct Case {
         std::string markup;

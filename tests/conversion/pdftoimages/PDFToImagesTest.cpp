@@ -18,6 +18,9 @@
 #include <fstream>
 
 #include <OpenEXR/ImfRgbaFile.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using namespace PDFToImagesFixtures;
 
@@ -375,6 +378,49 @@ TEST_F(PDFToImagesTest, PagesOfAnySizeEachGiveAnImageInTheirPlace) {
         EXPECT_EQ(Identify(m_Out / ("sizes-3" + e)),
                   c.identified.substr(0, c.identified.find(' ')) + " " + side + " " + side + " sRGB\n");
         EXPECT_EQ(Identify(m_Out / ("sizes-2" + e)), c.identified);
+    }
+}
+
+// A page with a side of 0 gives no image and does not fail: the pages around it are written, and a warning
+// gives the page's size as its box has it.
+TEST_F(PDFToImagesTest, APageWithASideOfZeroIsPassedOverWithAWarning) {
+    struct Case {
+        std::string mediaBox;
+        int32_t format;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"[0 0 100 0]", kImageFormatPNG, "warning: page 2 is 100 x 0 points"},
+        {"[0 0 0 50]", kImageFormatPNG, "warning: page 2 is 0 x 50 points"},
+        {"[0 0 100 0]", kImageFormatMultiPageTIFF, "warning: page 2 is 100 x 0 points"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mediaBox + " format " + std::to_string(c.format));
+        const fs::path pdf = m_Folder / "sides.pdf";
+        const fs::path zero = m_Folder / "zero.pdf";
+        MakeCairoPDF(pdf, 3, 10, 10);
+        {
+            QPDF edited;
+            edited.processFile(pdf.c_str());
+            QPDFObjectHandle page = QPDFPageDocumentHelper(edited).getAllPages().at(1).getObjectHandle();
+            page.replaceKey("/MediaBox", QPDFObjectHandle::parse(c.mediaBox));
+            QPDFWriter writer(edited, zero.c_str());
+            writer.write();
+        }
+        ImageConversion conversion = Conversion(zero, m_Out, c.format, 72);
+        testing::internal::CaptureStdout();
+        const bool converted = ConvertIntoEmptyOutput(conversion);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(converted);
+        EXPECT_TRUE(printed.starts_with(c.warning)) << printed;
+        if (c.format == kImageFormatMultiPageTIFF) {
+            ASSERT_EQ(FileNames(m_Out), std::vector<std::string>{"zero.tiff"});
+            EXPECT_EQ(RunCommand("identify -format '%m %w %h\\n' " + Quoted(m_Out / "zero.tiff")),
+                      "TIFF 10 10\nTIFF 10 10\n");
+            continue;
+        }
+        EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"zero-1.png", "zero-3.png"}));
+        EXPECT_EQ(Identify(m_Out / "zero-3.png"), "PNG 10 10 sRGB\n");
     }
 }
 
