@@ -48,7 +48,8 @@ PageView::PageView(QWidget *parent) : QAbstractScrollArea(parent) {
     m_Cache.setMaxCost(kCacheKilobytes);
     viewport()->setAutoFillBackground(true);
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    // The pages stand on grey: the colour of the role the viewport fills with (Base, of a scroll area).
+    palette.setColor(viewport()->backgroundRole(), QColor(0x80, 0x80, 0x80));
     viewport()->setPalette(palette);
     setFocusPolicy(Qt::StrongFocus);
     // The pointer's shape follows what lies under it.
