@@ -323,6 +323,36 @@ private slots:
         QCOMPARE(view->currentPage(), 1);
     }
 
+    // While a conversion runs the toolbar rests, and its items show it: their ink is greyed.
+    void theToolbarLooksDisabledWhileAConversionRuns() {
+        DocumentWindow *window = Open();
+        QVERIFY(window);
+        QToolBar *toolbar = window->findChild<QToolBar *>(QStringLiteral("toolbar"));
+        QList<QWidget *> items = {
+            window->findChild<SegmentedControl *>(QStringLiteral("pdfZoomSegOutlet"))->segmentButton(1),
+            window->findChild<SegmentedControl *>(QStringLiteral("gotoSegmentedToolbarButton"))
+                ->segmentButton(2),
+            toolbar->widgetForAction(window->findChild<QAction *>(QStringLiteral("printButton")))};
+        const auto ink = [](QWidget *item) {
+            const QImage image = item->grab().toImage();
+            return CountPixels(image, image.rect(),
+                               [](QColor c) { return c.alpha() > 128 && c.lightness() < 90; });
+        };
+        std::vector<int> before;
+        for (QWidget *item : items) {
+            QVERIFY(item && item->isEnabled());
+            before.push_back(ink(item));
+            QVERIFY(before.back() > 4);
+        }
+        window->BeginProgressSheet();
+        for (size_t i = 0; i < size_t(items.size()); ++i) {
+            QVERIFY(!items[int(i)]->isEnabled());
+            QVERIFY2(ink(items[int(i)]) < before[i] / 4, qPrintable(items[int(i)]->objectName()));
+        }
+        window->EndProgressSheet();
+        QVERIFY(items[0]->isEnabled());
+    }
+
     void theToolbarKeepsItsItemsInPlaceWhenThePageNumberGainsADigit() {
         const std::filesystem::path file = m_Folder / "Long.xps";
         WriteSampleDocument(file, 12);
