@@ -249,13 +249,12 @@ private slots:
         PageView *view = window->pageView();
         auto *field = window->findChild<QLineEdit *>(QStringLiteral("scaleField"));
         const auto atTop = [&] {
-            QCOMPARE(view->scaleFactor(), PageView::kMaxScale);
+            QCOMPARE(view->scaleFactor(), 20.0);
             QVERIFY(!Command(window, "ZoomInTitle")->isEnabled());
             QVERIFY(!Segment(window, "pdfZoomSegOutlet", 1)->isEnabled());
             QVERIFY(Command(window, "ZoomOutTitle")->isEnabled());
             QCOMPARE(field->text(), QStringLiteral("2000%"));
         };
-        QCOMPARE(PageView::kMaxScale, 20.0);
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("5000"));
