@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 DocumentToolbar::DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, PageView *pageView,
@@ -128,7 +129,12 @@ void DocumentToolbar::AddButton(const char *name, const char *selector, const ch
 }
 
 void DocumentToolbar::updateGotoButton(bool hasPages, long long pageNumber) {
-    m_Goto->segmentAction(2)->setText(hasPages ? QString::number(pageNumber) : QStringLiteral("-"));
+    // The page segment is as wide as the largest page number, so the items beside it stay in place.
+    QAction *number = m_Goto->segmentAction(2);
+    const QString widest(QString::number(std::max(1, m_PageView->pageCount())).size(), QLatin1Char('8'));
+    number->setText(widest);
+    m_Goto->segmentButton(2)->setMinimumWidth(m_Goto->segmentButton(2)->sizeHint().width());
+    number->setText(hasPages ? QString::number(pageNumber) : QStringLiteral("-"));
     m_Toolbar->validateVisibleItems();
     if (!m_ScaleField->hasFocus())
         ShowScale();

@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr double kMaximumScaleFactor = 20.0;
 // Room the window manager's buttons take in a dialog's title bar.
 constexpr int kTitleBarButtonsWidth = 160;
 
@@ -83,6 +82,11 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
                     m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
             });
     connect(m_PageView, &PageView::currentPageChanged, this, &DocumentViewer::updateGotoButton);
+    // A link followed is a place to go back to.
+    connect(m_PageView, &PageView::pageLinkFollowed, this, [this](int from) {
+        RememberForBack(from);
+        validateAll();
+    });
 
     // Commands of the window's own menus join the validation.
     const std::pair<const char *, const char *> existing[] = {
@@ -300,12 +304,15 @@ void DocumentViewer::Jump(int page) {
         return;
     page = std::clamp(page, 0, m_PageView->pageCount() - 1);
     const int from = m_PageView->currentPage();
-    if (page != from && !m_Jumping) {
-        m_Back.push_back(from);
-        m_Forward.clear();
-    }
+    if (page != from && !m_Jumping)
+        RememberForBack(from);
     m_PageView->goToPage(page);
     updateGotoButton();
+}
+
+void DocumentViewer::RememberForBack(int page) {
+    m_Back.push_back(page);
+    m_Forward.clear();
 }
 
 void DocumentViewer::GotoFirstPage() {
@@ -401,7 +408,7 @@ void DocumentViewer::doGoForward() {
 }
 
 void DocumentViewer::ZoomScaleAction(long long percent) {
-    m_PageView->setScaleFactor(std::min(double(percent) / 100.0, kMaximumScaleFactor));
+    m_PageView->setScaleFactor(std::min(double(percent) / 100.0, PageView::kMaxScale));
 }
 
 void DocumentViewer::ZoomInPDFView() {

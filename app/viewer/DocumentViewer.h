@@ -100,6 +100,8 @@ private:
     QAction *AddCommand(QMenu *menu, const char *selector, const char *title, int tag = 0);
     // Goes to a page (0-based), remembering the page left for going back.
     void Jump(int page);
+    // The page left becomes the place Back returns to; Forward's places are dropped.
+    void RememberForBack(int page);
     void SaveSidebarWidth(int width);
 
     QMainWindow *m_Window;

@@ -60,9 +60,11 @@ void PageRenderer::Loop(QString pdfPath) {
             refused = !page;
             if (page) {
                 const double dpi = 72.0 * request.pixelsPerPoint;
-                image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
-                                            nullptr, &PageRenderer::ShouldStop,
-                                            QVariant::fromValue(static_cast<const void *>(this)));
+                const QRect area = request.area.isNull() ? QRect(-1, -1, -1, -1) : request.area;
+                image =
+                    page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(),
+                                        Poppler::Page::Rotate0, nullptr, nullptr, &PageRenderer::ShouldStop,
+                                        QVariant::fromValue(static_cast<const void *>(this)));
             }
         }
         if (m_Stopping.load())

@@ -18,6 +18,8 @@ struct PageRenderRequest {
     int page = 0;
     double pixelsPerPoint = 1;
     quint64 key = 0; // handed back with the image
+    // A part of the page's image in its pixels; the whole page when null.
+    QRect area;
 };
 
 class PageRenderer : public QObject {

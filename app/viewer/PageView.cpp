@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <poppler-qt6.h>
 
@@ -24,10 +25,22 @@ constexpr double kClickSlop = 4;
 // Page images kept, in kilobytes.
 constexpr int kCacheKilobytes = 160 * 1024;
 constexpr double kZoomStep = 1.25;
+// A page image larger than this many pixels is rendered in tiles, only those in view.
+constexpr qint64 kWholePagePixels = 3000 * 3000;
+constexpr int kTilePixels = 1024;
+constexpr quint64 kTileBits = 0xFFFF;
 // The reading line lies this far down the view: the current page is the one it crosses.
 constexpr double kReadingLine = 1.0 / 3.0;
 
 quint16 g_Generation = 0;
+
+// The words of a page of the document; none when it cannot be read.
+PageWords ReadWords(Poppler::Document *document, int page) {
+    if (document && page >= 0 && page < document->numPages())
+        if (const std::unique_ptr<Poppler::Page> pdfPage = document->page(page))
+            return PageWords(*pdfPage);
+    return PageWords();
+}
 
 } // namespace
 
@@ -35,9 +48,12 @@ PageView::PageView(QWidget *parent) : QAbstractScrollArea(parent) {
     m_Cache.setMaxCost(kCacheKilobytes);
     viewport()->setAutoFillBackground(true);
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    // The pages stand on grey: the colour of the role the viewport fills with (Base, of a scroll area).
+    palette.setColor(viewport()->backgroundRole(), QColor(0x80, 0x80, 0x80));
     viewport()->setPalette(palette);
     setFocusPolicy(Qt::StrongFocus);
+    // The pointer's shape follows what lies under it.
+    viewport()->setMouseTracking(true);
 }
 
 PageView::~PageView() = default;
@@ -61,6 +77,8 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_Selecting = false;
     m_WordsPage = -1;
     m_Words = PageWords();
+    m_PointedWordsPage = -1;
+    m_PointedWords = PageWords();
     const bool hadText = std::exchange(m_TextSelection, std::nullopt).has_value();
     ++g_Generation;
     m_Document = std::move(document);
@@ -97,7 +115,38 @@ double PageView::PixelsPerPoint() const {
 
 quint64 PageView::CacheKey(int page) const {
     const quint64 scale = quint64(std::lround(PixelsPerPoint() * 100)) & 0xFFFF;
-    return quint64(g_Generation) << 48 | quint64(quint32(page)) << 16 | scale;
+    return quint64(g_Generation & 0xFF) << 56 | (quint64(quint32(page)) & 0xFFFFFF) << 32 | scale << 16;
+}
+
+std::vector<PageView::Piece> PageView::VisiblePieces(int page) const {
+    const QRect rect = pageRect(page);
+    const QRect shown = rect.intersected(viewport()->rect());
+    if (shown.isEmpty())
+        return {};
+    const quint64 key = CacheKey(page);
+    const double ratio = devicePixelRatioF();
+    const qint64 width = std::lround(rect.width() * ratio), height = std::lround(rect.height() * ratio);
+    if (width * height <= kWholePagePixels)
+        return {{key, QRect(), QPointF(rect.topLeft())}};
+    qint64 tile = kTilePixels;
+    while (((width + tile - 1) / tile) * ((height + tile - 1) / tile) >= qint64(kTileBits))
+        tile *= 2;
+    const qint64 columns = (width + tile - 1) / tile;
+    // The part in view, in pixels of the page's image.
+    const QRect part = shown.translated(-rect.topLeft());
+    const qint64 left = qint64(part.left() * ratio) / tile, top = qint64(part.top() * ratio) / tile;
+    const qint64 right = std::min(columns - 1, qint64(std::ceil((part.right() + 1) * ratio) - 1) / tile);
+    const qint64 bottom =
+        std::min((height - 1) / tile, qint64(std::ceil((part.bottom() + 1) * ratio) - 1) / tile);
+    std::vector<Piece> pieces;
+    for (qint64 row = top; row <= bottom; ++row)
+        for (qint64 column = left; column <= right; ++column) {
+            const QRect area(int(column * tile), int(row * tile), int(std::min(tile, width - column * tile)),
+                             int(std::min(tile, height - row * tile)));
+            pieces.push_back({key | quint64(1 + row * columns + column), area,
+                              QPointF(rect.left() + area.x() / ratio, rect.top() + area.y() / ratio)});
+        }
+    return pieces;
 }
 
 void PageView::Relayout() {
@@ -109,7 +158,16 @@ void PageView::Relayout() {
         const auto rows = PageRows(pageCount(), m_DisplayMode, m_DisplaysAsBook);
         const double widest = WidestRow(m_PageSizes, rows);
         const double available = viewWidth - 2 * kPageMargin - verticalScrollBar()->sizeHint().width();
-        const double fitted = widest > 0 ? std::clamp(available / widest, kMinScale, kMaxScale) : 1.0;
+        double fitted = widest > 0 ? available / widest : 1.0;
+        // Two pages at a time show whole: their height fits too.
+        if (m_DisplayMode == kTwoUp) {
+            double tallest = 0;
+            for (const QSizeF &size : m_PageSizes)
+                tallest = std::max(tallest, size.height());
+            if (tallest > 0)
+                fitted = std::min(fitted, (viewport()->height() - 2 * kPageMargin) / tallest);
+        }
+        fitted = std::clamp(fitted, kMinScale, kMaxScale);
         if (fitted != m_Scale) {
             m_Scale = fitted;
             emit scaleChanged(m_Scale);
@@ -120,6 +178,7 @@ void PageView::Relayout() {
     horizontalScrollBar()->setRange(
         0, std::max(0, int(std::ceil(m_Layout.contentSize.width())) - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setRange(
         0, std::max(0, int(std::ceil(m_Layout.contentSize.height())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -320,17 +379,39 @@ void PageView::UpdateCurrentPageFromScroll() {
 }
 
 void PageView::keyPressEvent(QKeyEvent *event) {
+    QScrollBar *across = horizontalScrollBar();
+    QScrollBar *down = verticalScrollBar();
     switch (event->key()) {
-    case Qt::Key_PageDown:
+    case Qt::Key_Space: {
+        // A screen on, or the next page once the end of a page shown alone is in view.
+        const bool back = event->modifiers() & Qt::ShiftModifier;
+        if (!IsContinuous(m_DisplayMode) && down->value() == (back ? down->minimum() : down->maximum()))
+            back ? goToPreviousPage() : goToNextPage();
+        else
+            down->triggerAction(back ? QAbstractSlider::SliderPageStepSub
+                                     : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
     case Qt::Key_Right:
-        if (!IsContinuous(m_DisplayMode) || event->key() == Qt::Key_Right) {
+        if (across->value() < across->maximum())
+            across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else
+            goToNextPage();
+        return;
+    case Qt::Key_Left:
+        if (across->value() > across->minimum())
+            across->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else
+            goToPreviousPage();
+        return;
+    case Qt::Key_PageDown:
+        if (!IsContinuous(m_DisplayMode)) {
             goToNextPage();
             return;
         }
         break;
     case Qt::Key_PageUp:
-    case Qt::Key_Left:
-        if (!IsContinuous(m_DisplayMode) || event->key() == Qt::Key_Left) {
+        if (!IsContinuous(m_DisplayMode)) {
             goToPreviousPage();
             return;
         }
@@ -345,6 +426,36 @@ void PageView::keyPressEvent(QKeyEvent *event) {
         break;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void PageView::wheelEvent(QWheelEvent *event) {
+    if (!(event->modifiers() & Qt::ControlModifier) || !hasDocument()) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // A notch of the wheel is one zoom step; smaller turns add up.
+    m_WheelZoom += event->angleDelta().y();
+    const int steps = m_WheelZoom / 120;
+    if (steps == 0)
+        return;
+    m_WheelZoom -= steps * 120;
+    ZoomAbout(event->position(), m_Scale * std::pow(kZoomStep, steps));
+}
+
+void PageView::ZoomAbout(QPointF point, double scale) {
+    const int page = PageAt(point);
+    const QPointF onPage = PagePoint(page, point);
+    const QPointF content(point.x() + horizontalScrollBar()->value(),
+                          point.y() + verticalScrollBar()->value());
+    const QSizeF before = m_Layout.contentSize;
+    setScaleFactor(scale);
+    QPointF target(content.x() * m_Layout.contentSize.width() / std::max(1.0, before.width()),
+                   content.y() * m_Layout.contentSize.height() / std::max(1.0, before.height()));
+    if (page >= 0 && !m_Layout.pageRects[size_t(page)].isEmpty())
+        target = m_Layout.pageRects[size_t(page)].topLeft() + onPage * m_Scale;
+    horizontalScrollBar()->setValue(int(std::lround(target.x() - point.x())));
+    verticalScrollBar()->setValue(int(std::lround(target.y() - point.y())));
 }
 
 std::optional<PageView::PageLink> PageView::LinkAt(QPointF point) const {
@@ -401,6 +512,8 @@ void PageView::mousePressEvent(QMouseEvent *event) {
 
 void PageView::mouseMoveEvent(QMouseEvent *event) {
     if (!m_Press || !(event->buttons() & Qt::LeftButton)) {
+        if (event->buttons() == Qt::NoButton)
+            UpdateCursor(event->position());
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
@@ -428,8 +541,10 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     event->accept();
-    if (selected)
+    if (selected) {
+        OfferPrimarySelection();
         return;
+    }
     // A click clears the selection, and follows a link.
     clearTextSelection();
     if (!press || (event->position() - *press).manhattanLength() > kClickSlop)
@@ -437,9 +552,12 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
     const std::optional<PageLink> link = LinkAt(event->position());
     if (!link)
         return;
-    if (link->page >= 0)
+    if (link->page >= 0) {
+        const int from = m_CurrentPage;
         goToPage(link->page);
-    else
+        if (m_CurrentPage != from)
+            emit pageLinkFollowed(from);
+    } else
         OpenWithDesktop(link->url);
 }
 
@@ -463,13 +581,42 @@ QPointF PageView::PagePoint(int page, QPointF point) const {
 
 const PageWords &PageView::WordsOf(int page) {
     if (page != m_WordsPage) {
-        m_Words = PageWords();
+        m_Words = ReadWords(m_Document.get(), page);
         m_WordsPage = page;
-        if (m_Document && page >= 0 && page < pageCount())
-            if (const std::unique_ptr<Poppler::Page> pdfPage = m_Document->page(page))
-                m_Words = PageWords(*pdfPage);
     }
     return m_Words;
+}
+
+bool PageView::TextAt(QPointF point) {
+    const int page = PageAt(point);
+    if (page < 0)
+        return false;
+    // Kept apart from the words of the selection, which stay while the pointer moves over other pages.
+    if (page != m_PointedWordsPage) {
+        m_PointedWords = ReadWords(m_Document.get(), page);
+        m_PointedWordsPage = page;
+    }
+    const QPointF at = PagePoint(page, point);
+    const std::vector<PageWords::Word> &words = m_PointedWords.words();
+    return std::any_of(words.begin(), words.end(),
+                       [at](const PageWords::Word &word) { return word.rect.contains(at); });
+}
+
+void PageView::UpdateCursor(QPointF point) {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (LinkAt(point))
+        shape = Qt::PointingHandCursor;
+    else if (TextAt(point))
+        shape = Qt::IBeamCursor;
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
+void PageView::OfferPrimarySelection() const {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = selectedText();
+    if (clipboard->supportsSelection() && !text.isEmpty())
+        clipboard->setText(text, QClipboard::Selection);
 }
 
 void PageView::SelectText(int page, int first, int last) {
@@ -486,8 +633,10 @@ void PageView::selectAll() {
     if (!m_Document)
         return;
     const PageWords &words = WordsOf(m_CurrentPage);
-    if (words.count() > 0)
+    if (words.count() > 0) {
         SelectText(m_CurrentPage, 0, words.count() - 1);
+        OfferPrimarySelection();
+    }
 }
 
 void PageView::clearTextSelection() {
@@ -530,16 +679,29 @@ void PageView::paintEvent(QPaintEvent *) {
             continue;
         painter.fillRect(rect.translated(2, 2), QColor(0, 0, 0, 60));
         painter.fillRect(rect, Qt::white);
-        if (const QImage *image = m_Cache.object(CacheKey(page))) {
-            painter.drawImage(rect, *image);
-            painted.push_back(page);
-        } else if (m_Failed.contains(CacheKey(page))) {
+        if (m_Failed.contains(CacheKey(page))) {
             painter.setPen(QColor(0x60, 0x60, 0x60));
             painter.drawText(rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                              LocalizedString("PageNotShown"));
-        } else {
-            missing = true;
+            continue;
         }
+        bool drawn = false;
+        for (const Piece &piece : VisiblePieces(page)) {
+            const QImage *image = m_Cache.object(piece.key);
+            if (!image) {
+                missing = true;
+                continue;
+            }
+            // A whole page fills its rectangle; a tile lies at its own size.
+            if (piece.area.isNull())
+                painter.drawImage(QRectF(rect), *image);
+            else
+                painter.drawImage(QRectF(piece.at, QSizeF(image->size()) / image->devicePixelRatio()),
+                                  *image);
+            drawn = true;
+        }
+        if (drawn)
+            painted.push_back(page);
     }
     for (const PageArea &area : m_Highlights)
         painter.fillRect(ViewRect(area), QColor(255, 230, 0, 90));
@@ -565,10 +727,11 @@ void PageView::RequestVisiblePages() {
         const QRect rect = pageRect(page);
         if (rect.isEmpty() || !rect.intersects(visible))
             continue;
-        const quint64 key = CacheKey(page);
-        if (m_Cache.contains(key) || m_Failed.contains(key))
+        if (m_Failed.contains(CacheKey(page)))
             continue;
-        requests.push_back({page, PixelsPerPoint(), key});
+        for (const Piece &piece : VisiblePieces(page))
+            if (!m_Cache.contains(piece.key))
+                requests.push_back({page, PixelsPerPoint(), piece.key, piece.area});
     }
     if (m_Renderer && !requests.empty())
         m_Renderer->Request(requests);
@@ -579,16 +742,18 @@ bool PageView::pageFailed(int page) const {
 }
 
 void PageView::OnPageRefused(quint64 key, int page) {
-    if (key != CacheKey(page))
+    if ((key & ~kTileBits) != CacheKey(page))
         return;
-    m_Failed.insert(key);
+    m_Failed.insert(CacheKey(page));
     viewport()->update(pageRect(page));
     emit pageRenderFailed(page);
 }
 
 void PageView::OnPageRendered(quint64 key, int page, const QImage &image) {
-    if (image.isNull() || key != CacheKey(page))
+    if (image.isNull() || (key & ~kTileBits) != CacheKey(page))
         return;
-    m_Cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    QImage *kept = new QImage(image);
+    kept->setDevicePixelRatio(devicePixelRatioF());
+    m_Cache.insert(key, kept, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     viewport()->update(pageRect(page));
 }

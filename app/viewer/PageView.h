@@ -98,8 +98,9 @@ public:
     // shown, and is asked for again only at another scale or in another document.
     bool pageFailed(int page) const;
 
+    // The limits of the scale, for every road to it: field, menus, toolbar, keys and wheel.
     static constexpr double kMinScale = 0.1;
-    static constexpr double kMaxScale = 64;
+    static constexpr double kMaxScale = 20;
 
 signals:
     void currentPageChanged(int page);
@@ -109,16 +110,22 @@ signals:
     void pageRenderFailed(int page);
     void scaleChanged(double scale);
     void textSelectionChanged();
+    // After a click on a link took the view from page `from` to another page of the document.
+    void pageLinkFollowed(int from);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // Space and Shift+Space scroll by a screen; Left and Right scroll sideways before they change page.
     void keyPressEvent(QKeyEvent *event) override;
+    // Ctrl with the wheel zooms about the pointer.
+    void wheelEvent(QWheelEvent *event) override;
     // A click on a link goes to its page or opens its address.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    // A drag from a press selects the words from the press to the pointer.
+    // A drag from a press selects the words from the press to the pointer; without a button the pointer
+    // shows a hand over a link and an I-beam over text.
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
@@ -141,7 +148,16 @@ private:
     void ScrollTo(int x, int y);
     void UpdateCurrentPageFromScroll();
     void RequestVisiblePages();
+    // The key of the page's image at the current scale; its tiles' keys add their number in the lowest
+    // 16 bits.
     quint64 CacheKey(int page) const;
+    // What to draw of a page in view: its whole image, or at a large scale the tiles of it in view.
+    struct Piece {
+        quint64 key = 0;
+        QRect area; // in the pixels of the page's image; null for the whole page
+        QPointF at; // the top left in the viewport
+    };
+    std::vector<Piece> VisiblePieces(int page) const;
     double PixelsPerPoint() const;
     // An area of a page in viewport pixels.
     QRectF ViewRect(const PageArea &area) const;
@@ -154,6 +170,13 @@ private:
     // The words of the page, read once for the page last asked.
     const PageWords &WordsOf(int page);
     void SelectText(int page, int first, int last);
+    // Whether the point of the viewport lies on a word; the words of the page pointed at are read once.
+    bool TextAt(QPointF point);
+    void UpdateCursor(QPointF point);
+    // The selected text also becomes the primary selection, where the platform has one.
+    void OfferPrimarySelection() const;
+    // Sets the scale keeping the point of the viewport over the same point of the document.
+    void ZoomAbout(QPointF point, double scale);
 
     std::unique_ptr<Poppler::Document> m_Document;
     std::unique_ptr<PageRenderer> m_Renderer;
@@ -185,6 +208,10 @@ private:
     std::optional<TextSelection> m_TextSelection;
     int m_WordsPage = -1;
     PageWords m_Words;
+    int m_PointedWordsPage = -1;
+    PageWords m_PointedWords;
+    // Wheel turns with Ctrl not yet taken as zoom steps, in eighths of a degree.
+    int m_WheelZoom = 0;
     struct Place {
         double down = 0;
         double across = 0.5;

@@ -88,7 +88,7 @@ void ThumbnailModel::RequestPending() {
         // The page fills the box across or down, so the cell draws it without scaling.
         const double scale =
             std::min(m_ImageSize.width() / size.width(), m_ImageSize.height() / size.height());
-        requests.push_back({page, scale, m_Generation});
+        requests.push_back({page, scale, m_Generation, QRect()});
     }
     m_Pending.clear();
     m_Renderer->Request(requests);
