@@ -134,21 +134,36 @@ private slots:
     // The PDF shown and the PDF saved go through the compressing writer as a conversion into a named file
     // does: its size (with cairo's uncompressed bytes left in, they are several times larger), and whole.
     void viewedAndSavedPDFsAreCompressedAsAConversionIntoANamedFile() {
-        const std::filesystem::path direct = m_Folder / "direct.pdf";
-        XPStoPDFConversionSettings settings;
-        settings.sourceURL = m_Sample;
-        settings.destinationURL = direct;
-        QVERIFY(ConvertXPSFile(&settings, nullptr));
-        const uintmax_t size = std::filesystem::file_size(direct);
-        std::filesystem::remove(direct);
-
         CommandRun run(ConversionCommand::SaveAsPDF);
+        // The engine's settings of each, as the document gives them (viewing re-encodes images as JPEG).
+        XPStoPDFConversionSettings saved;
+        GetXPStoAllConversionSettings(saved, run.options, nullptr);
+        XPStoPDFConversionSettings viewed = saved;
+        viewed.pdfImageCompression = 1;
+        viewed.quality = 1.0;
+        // The size of each converted into a named file.
+        auto namedSize = [&](XPStoPDFConversionSettings settings) -> uintmax_t {
+            const std::filesystem::path direct = m_Folder / "direct.pdf";
+            settings.sourceURL = m_Sample;
+            settings.destinationURL = direct;
+            if (!ConvertXPSFile(&settings, nullptr))
+                return 0;
+            const uintmax_t size = std::filesystem::file_size(direct);
+            std::filesystem::remove(direct);
+            return size;
+        };
+        const uintmax_t viewedSize = namedSize(viewed);
+        const uintmax_t savedSize = namedSize(saved);
+        QVERIFY(viewedSize > 0 && savedSize > 0);
+
         QVERIFY(run.document.ReadFromURL(m_Sample));
         QVERIFY(run.document.StartViewingConversion());
         RunToEnd(run.document);
         QCOMPARE(run.ui.displayed.size(), size_t(1));
         QVERIFY(run.Run());
-        for (const std::filesystem::path &pdf : {run.ui.displayed[0], run.out / "Sample.pdf"}) {
+        const std::pair<std::filesystem::path, uintmax_t> outputs[] = {{run.ui.displayed[0], viewedSize},
+                                                                       {run.out / "Sample.pdf", savedSize}};
+        for (const auto &[pdf, size] : outputs) {
             const std::string check = Tool("qpdf --check", pdf);
             QVERIFY2(check.find("No syntax or stream encoding errors found") != std::string::npos &&
                          check.find("WARNING") == std::string::npos,
