@@ -4,7 +4,8 @@
 // painted. The overhead is the time to the first page less the engine's own time in the same run, so a busy
 // machine slowing the engine does not count. The same conversion run alone through ConvertXPSFile is
 // printed beside it. Last, the viewer quits right after its first page, while its thumbnails are still
-// being made, and the time to the end of the process is printed.
+// being made, and the time to the end of the process is printed. The sizes of the PDF the viewer made and
+// of the one the conversion alone made close each row.
 //
 // The engine's entry is wrapped at link time (see CMakeLists.txt) to time it inside the viewer.
 //
@@ -161,8 +162,13 @@ __wrap__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExp
     const bool converted =
         __real__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExportEntrySaIS2_EE(
             settings, outline);
-    if (g_Viewer)
+    if (g_Viewer) {
         std::printf("engine_end=%lld\n", NowMicroseconds());
+        // The PDF the viewer shows, whatever path the engine was given.
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(settings->destinationURL, error);
+        std::printf("engine_bytes=%lld\n", error ? -1LL : static_cast<long long>(bytes));
+    }
     return converted;
 }
 
@@ -188,12 +194,13 @@ int main(int argc, char **argv) {
         return 1;
     const std::filesystem::path scratch = folderTemplate;
     std::map<std::string, std::vector<double>> columns;
-    const char *names[] = {"launch_to_first_page", "startup",  "launch_to_engine", "engine_in_viewer",
-                           "engine_to_first_page", "overhead", "conversion_alone", "quit"};
+    const char *names[] = {"launch_to_first_page", "startup",     "launch_to_engine", "engine_in_viewer",
+                           "engine_to_first_page", "overhead",    "conversion_alone", "quit",
+                           "viewer_pdf_kb",        "alone_pdf_kb"};
     std::printf("%-5s", "run");
     for (const char *name : names)
         std::printf(" %21s", name);
-    std::printf("   (ms)\n");
+    std::printf("   (ms; the PDFs' sizes in KiB)\n");
     for (int run = 0; run < runs; ++run) {
         ViewerRun viewer;
         if (!LaunchViewer(self.c_str(), absolute.c_str(), scratch / std::to_string(run), viewer)) {
@@ -211,7 +218,9 @@ int main(int argc, char **argv) {
             {"engine_to_first_page", Milliseconds(m["first_page"] - m["engine_end"])},
             {"overhead", Milliseconds(m["first_page"] - viewer.launched - engine)},
             {"conversion_alone", Milliseconds(alone)},
-            {"quit", Milliseconds(viewer.ended - m["quit"])}};
+            {"quit", Milliseconds(viewer.ended - m["quit"])},
+            {"viewer_pdf_kb", double(m["engine_bytes"]) / 1024},
+            {"alone_pdf_kb", double(std::filesystem::file_size(scratch / "alone.pdf")) / 1024}};
         std::printf("%-5d", run + 1);
         for (const char *name : names) {
             std::printf(" %21.0f", row.at(name));

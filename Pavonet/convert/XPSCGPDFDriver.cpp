@@ -12,7 +12,8 @@
 
 #include <memory>
 
-int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL) {
+int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL,
+                                        bool throughWriter, std::string *writerFailure) {
     document.fontCache.reset();
     XPSLinkTarget *cursor = document.linkTargets.get();
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
@@ -30,7 +31,7 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
             if (!pdf) {
                 file.Open(destinationURL,
                           document.settings ? document.settings->sourceURL : std::filesystem::path());
-                pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox, file.Folder());
+                pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox, throughWriter);
                 if (!pdf) {
                     stopCode = kOutputFileFailed;
                     break;
@@ -60,8 +61,11 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
         result = stopCode != 0 ? stopCode : kOutputFileFailed;
     device.reset();
     if (pdf) {
-        if (!pdf->Close() && result == 0)
-            result = kOutputFileFailed;
+        if (!pdf->Close() && result == 0) {
+            result = pdf->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
+            if (writerFailure)
+                *writerFailure = pdf->WriterFailure();
+        }
         pdf.reset();
         if (result == 0 && !file.Commit())
             result = kOutputFileFailed;

@@ -5,17 +5,26 @@
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
 #include "extract/XImageExtractorDrawingContext.h"
+#include "pdf/XPDFCompressingWriter.h"
+#include "stream/XSafeOutputFile.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
 // The driver's result: 0, or the code of an output that could not be made.
+// cairo's PDF bytes go through the compressing writer when `throughWriter` is set.
 int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
-                  std::vector<XPSOutlineExportEntry> *outline) {
+                  std::vector<XPSOutlineExportEntry> *outline, bool throughWriter,
+                  std::string &writerFailure) {
     switch (settings.conversionType) {
     case kXPSConvertToPDF: {
-        const int32_t result = settings.useCoreGraphicsPDF
-                                   ? ConvertXPSToPDFWithCoreGraphics(document, settings.destinationURL)
-                                   : ConvertXPSToPDF(document, settings.destinationURL);
+        const int32_t result =
+            settings.useCoreGraphicsPDF
+                ? ConvertXPSToPDFWithCoreGraphics(document, settings.destinationURL, throughWriter,
+                                                  &writerFailure)
+                : ConvertXPSToPDF(document, settings.destinationURL, throughWriter, &writerFailure);
         if (result == 0 && outline)
             CopyXPSOutlineToArray(document, outline);
         return result;
@@ -38,31 +47,47 @@ int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
     }
 }
 
+// Opens the settings' source afresh and runs the driver, with cairo's PDF bytes through the compressing
+// writer or not; the driver's result, or kNotOpened.
+constexpr int32_t kNotOpened = 1;
+int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutlineExportEntry> *outline,
+                    bool throughWriter, std::string &writerFailure) {
+    XPSDocument document;
+    if (!OpenXPSDocument(document, settings.sourceURL) || !document.pages)
+        return kNotOpened;
+    try {
+        LoadXPSPage(*document.pages);
+    } catch (const XException &) {
+        return kNotOpened;
+    }
+    SetXPSProgressInfo(document, settings.progressInfo);
+    SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
+    SetXPSResolution(document, settings.resolution);
+    document.settings = &settings;
+    int32_t result = kOutputFileFailed;
+    try {
+        result = RunDriver(document, settings, outline, throughWriter, writerFailure);
+    } catch (const XException &) {
+    }
+    settings.imagesLeftOut = document.imagesLeftOut;
+    return result;
+}
+
 } // namespace
 
 bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutlineExportEntry> *outline) {
     if (!settings)
         return false;
     settings->imagesLeftOut.clear();
-    XPSDocument document;
-    if (!OpenXPSDocument(document, settings->sourceURL))
-        return false;
-    if (!document.pages)
-        return false;
-    try {
-        LoadXPSPage(*document.pages);
-    } catch (const XException &) {
-        return false;
+    std::string writerFailure;
+    int32_t result = ConvertOnce(*settings, outline, true, writerFailure);
+    // Rare, and decided by the document's bytes: the document is converted again, nothing of the first
+    // attempt kept.
+    if (result == kPDFOutputUnrecognised) {
+        std::printf("warning: the PDF writer could not follow cairo's output (%s); the document is converted "
+                    "again with cairo's bytes as written\n",
+                    writerFailure.empty() ? "no detail" : writerFailure.c_str());
+        result = ConvertOnce(*settings, outline, false, writerFailure);
     }
-    SetXPSProgressInfo(document, settings->progressInfo);
-    SetXPSImageCompression(document, settings->pdfImageCompression, settings->quality);
-    SetXPSResolution(document, settings->resolution);
-    document.settings = settings;
-    bool converted = false;
-    try {
-        converted = RunDriver(document, *settings, outline) == 0;
-    } catch (const XException &) {
-    }
-    settings->imagesLeftOut = document.imagesLeftOut;
-    return converted;
+    return result == 0;
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class XCairoPDFSurface;
@@ -40,16 +41,21 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
 // Writes the page range into a PDF file at `destinationURL` through XSafeOutputFile. 0 when the file is
 // complete (or, for an empty range, not made). Without a file, and with the destination as it was: the
 // code that stopped the range's first page, kOutputIsSource when the destination is the settings' source,
-// or kOutputFileFailed when the file could not be created or fully written.
-int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL);
+// or kOutputFileFailed when the file could not be created or fully written. cairo's bytes go through the
+// compressing writer when `throughWriter` is set (XCairoPDFFile.h): kPDFOutputUnrecognised, with what it
+// expected in `writerFailure` (when given), when it could not follow them, and converting again without it
+// makes the file.
+int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL,
+                        bool throughWriter = true, std::string *writerFailure = nullptr);
 
 // Writes every page of the document (the range is not applied and no progress is reported) into a PDF
 // file at `destinationURL`, through XSafeOutputFile, with the page-description drawing device. A code
 // thrown for a page ends the conversion; the file then holds the pages before it and, as its last page,
 // what that page drew. 0 when the file is complete; without a file, and with the destination as it was:
 // the code that stopped the first page, kOutputIsSource when the destination is the settings' source, or
-// kOutputFileFailed.
-int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL);
+// kOutputFileFailed; `throughWriter`, `writerFailure` and kPDFOutputUnrecognised as for ConvertXPSToPDF.
+int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL,
+                                        bool throughWriter = true, std::string *writerFailure = nullptr);
 
 // Names (0, 0) of the current page for each link target of that page, from `first` on, that no element
 // on the page carried.

@@ -44,9 +44,9 @@ struct PDFOutput {
 // Makes the surface, context and device for a first page of `width` by `height`; false when one of them
 // cannot be made (nothing is kept then).
 bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocument &document, double width,
-                   double height) {
+                   double height, bool throughWriter) {
     std::unique_ptr<XCairoPDFSurface> surface =
-        XCairoPDFSurface::Create(file.WritePath().c_str(), width, height, file.Folder());
+        XCairoPDFSurface::Create(file.WritePath().c_str(), width, height, throughWriter);
     if (!surface)
         return false;
     cairo_t *cairo = cairo_create(surface->Surface());
@@ -112,7 +112,8 @@ void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, s
     surface->SetDocumentInfo(XPDFInfoKind::kProducer, "Cadmel PDF Engine v1.0");
 }
 
-int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL) {
+int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL,
+                        bool throughWriter, std::string *writerFailure) {
     document.fontCache.reset();
     XPSLinkTarget *cursor = document.linkTargets.get();
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
@@ -140,7 +141,7 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 if (file.WritePath().empty())
                     file.Open(destinationURL,
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
-                outputFailed = !OpenPDFOutput(output, file, document, width, height);
+                outputFailed = !OpenPDFOutput(output, file, document, width, height, throughWriter);
                 if (output.device) {
                     firstWritten = i;
                     output.device->SetFirstPageIndex(static_cast<int32_t>(i));
@@ -177,8 +178,13 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
         output.device.reset();
         cairo_destroy(output.cairo);
         output.cairo = nullptr;
-        if (result == 0 && !(output.surface->Finish() && file.Commit()))
+        if (result == 0 && !output.surface->Finish()) {
+            result = output.surface->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
+            if (writerFailure)
+                *writerFailure = output.surface->WriterFailure();
+        } else if (result == 0 && !file.Commit()) {
             result = kOutputFileFailed;
+        }
         output.surface.reset();
     }
     document.fontCache.reset();

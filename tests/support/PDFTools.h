@@ -90,6 +90,26 @@ private:
     nlohmann::json m_JSON;
 };
 
+// Every stream of the PDF's last revision, as qpdf reads it, is compressed with FlateDecode.
+inline ::testing::AssertionResult EveryStreamIsFlateDecoded(const std::string &pdf) {
+    const ToolResult json = RunTool("qpdf --json=2 --json-key=qpdf", pdf);
+    const nlohmann::json objects = nlohmann::json::parse(json.output, nullptr, false);
+    if (objects.is_discarded())
+        return ::testing::AssertionFailure() << "qpdf --json: " << json.output;
+    int streams = 0;
+    for (const auto &[key, object] : objects.at("qpdf").at(1).items()) {
+        if (!object.contains("stream"))
+            continue;
+        ++streams;
+        const nlohmann::json &dictionary = object.at("stream").at("dict");
+        if (dictionary.value("/Filter", nlohmann::json()) != "/FlateDecode")
+            return ::testing::AssertionFailure() << key << " is not FlateDecode: " << dictionary.dump();
+    }
+    if (streams == 0)
+        return ::testing::AssertionFailure() << "no stream";
+    return ::testing::AssertionSuccess();
+}
+
 // Names and values (as qpdf shows them; null for a name without one) of a name tree, in tree order.
 inline void CollectNameTree(const QpdfView &view, const nlohmann::json &node,
                             std::vector<std::pair<std::string, nlohmann::json>> &out) {

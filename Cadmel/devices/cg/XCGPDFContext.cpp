@@ -19,10 +19,10 @@ void SetPageBox(cairo_surface_t *surface, const XPDFPageBox &box) {
 } // namespace
 
 std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRect &mediaBox,
-                                                     const std::filesystem::path &keptFolder) {
+                                                     bool throughWriter) {
     if (!path)
         return nullptr;
-    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path, keptFolder);
+    std::unique_ptr<XCairoPDFFile> file = XCairoPDFFile::Create(path, throughWriter);
     if (!file)
         return nullptr;
     const XPDFPageBox box = XPDFPageBox::Fit(mediaBox.Width(), mediaBox.Height());

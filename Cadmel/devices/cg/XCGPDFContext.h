@@ -13,9 +13,9 @@
 class XCGPDFContext : public XCGContext {
 public:
     // Creates (or empties) the file at `path`, whose first page is `mediaBox`, fitted; null when the file
-    // cannot be made. `keptFolder` as for XCairoPDFFile::Create.
+    // cannot be made. `throughWriter` as for XCairoPDFFile::Create.
     static std::unique_ptr<XCGPDFContext> Create(const char *path, const XRect &mediaBox,
-                                                 const std::filesystem::path &keptFolder = {});
+                                                 bool throughWriter = true);
     // Closes the file when Close was not called.
     ~XCGPDFContext() override;
 
@@ -27,6 +27,10 @@ public:
     // Ends an open page and completes the file; true when it was written whole. Later calls return the
     // first result.
     bool Close();
+    // After Close failed: true when the PDF writer could not follow cairo's bytes, and what it expected
+    // where (XCairoPDFFile.h).
+    bool WriterFailed() const { return m_File->WriterFailed(); }
+    const std::string &WriterFailure() const { return m_File->WriterFailure(); }
 
 private:
     XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,

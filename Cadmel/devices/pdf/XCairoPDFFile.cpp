@@ -3,31 +3,7 @@
 #include <cairo-pdf.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
-
-namespace {
-
-// A file without a name in `folder`, gone when closed; null when none can be made there.
-std::FILE *OpenUnnamedFile(const std::filesystem::path &folder) {
-    const std::string path = folder.empty() ? std::string(".") : folder.string();
-    int descriptor = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        std::string name = path + "/.folivo-kept-XXXXXX";
-        descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-        if (descriptor >= 0)
-            ::unlink(name.c_str());
-    }
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE *file = ::fdopen(descriptor, "w+b");
-    if (!file)
-        ::close(descriptor);
-    return file;
-}
-
-} // namespace
 
 bool XCairoPDFFile::WriterKnowsCairo(int version) {
     const int release = version / 100;
@@ -49,18 +25,13 @@ bool XCairoPDFFile::LeaveStreamsToWriter() {
     return true;
 }
 
-std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path,
-                                                     const std::filesystem::path &keptFolder) {
+std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path, bool throughWriter) {
     std::unique_ptr<XCairoPDFFile> file(new XCairoPDFFile());
     // "e": the descriptor is not inherited by child processes.
     file->m_File = std::fopen(path, "w+be");
     if (!file->m_File)
         return nullptr;
-    // Without a place for cairo's bytes, they pass through.
-    if (WriterFollowsCairo())
-        file->m_Kept =
-            OpenUnnamedFile(keptFolder.empty() ? std::filesystem::path(path).parent_path() : keptFolder);
-    file->m_ThroughWriter = file->m_Kept != nullptr;
+    file->m_ThroughWriter = throughWriter && WriterFollowsCairo();
     if (file->m_ThroughWriter)
         file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);
     return file;
@@ -78,51 +49,32 @@ cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, un
     auto *file = static_cast<XCairoPDFFile *>(closure);
     if (file->m_WriteFailed)
         return CAIRO_STATUS_WRITE_ERROR;
-    if (std::fwrite(data, 1, length, file->m_Kept ? file->m_Kept : file->m_File) != length) {
+    if (!file->m_Writer) {
+        if (std::fwrite(data, 1, length, file->m_File) == length)
+            return CAIRO_STATUS_SUCCESS;
         file->m_WriteFailed = true;
         return CAIRO_STATUS_WRITE_ERROR;
     }
-    if (!file->m_Writer)
-        return CAIRO_STATUS_SUCCESS;
     // Nothing is thrown through cairo.
     try {
         file->m_Writer->Write(std::string_view(reinterpret_cast<const char *>(data), length));
+        return CAIRO_STATUS_SUCCESS;
     } catch (const XException &failure) {
-        if (failure.code != kPDFOutputUnrecognised) {
-            file->m_WriteFailed = true;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        file->LeaveWriter();
+        file->LeaveWriter(failure.code);
     } catch (...) {
-        file->m_WriteFailed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
+        file->LeaveWriter(0);
     }
-    return CAIRO_STATUS_SUCCESS;
+    // cairo stops writing.
+    return CAIRO_STATUS_WRITE_ERROR;
 }
 
-void XCairoPDFFile::LeaveWriter() {
-    m_WriterFailure = m_Writer->Failure();
+void XCairoPDFFile::LeaveWriter(int code) {
+    m_WriteFailed = true;
+    m_WriterFailed = code == kPDFOutputUnrecognised;
+    if (m_WriterFailed)
+        m_WriterFailure = m_Writer->Failure();
     // Stops the writer's threads.
     m_Writer.reset();
-    m_ThroughWriter = false;
-}
-
-bool XCairoPDFFile::WriteKeptBytes() {
-    // What the writer wrote is dropped.
-    std::fflush(m_File);
-    std::clearerr(m_File);
-    if (::ftruncate(fileno(m_File), 0) != 0 || std::fseek(m_File, 0, SEEK_SET) != 0 ||
-        std::fseek(m_Kept, 0, SEEK_SET) != 0)
-        return false;
-    std::string buffer(256 * 1024, '\0');
-    while (true) {
-        const size_t read = std::fread(buffer.data(), 1, buffer.size(), m_Kept);
-        if (read > 0 && std::fwrite(buffer.data(), 1, read, m_File) != read)
-            return false;
-        if (read < buffer.size())
-            break;
-    }
-    return !std::ferror(m_Kept) && std::fflush(m_File) == 0;
 }
 
 bool XCairoPDFFile::Finish() {
@@ -134,25 +86,15 @@ bool XCairoPDFFile::Finish() {
             m_Writer->Finish();
             m_Result = true;
         } catch (const XException &failure) {
-            if (failure.code == kPDFOutputUnrecognised)
-                LeaveWriter();
+            LeaveWriter(failure.code);
         } catch (...) {
+            LeaveWriter(0);
         }
-    }
-    if (!m_WriteFailed && !m_Writer) {
-        if (!m_WriterFailure.empty())
-            std::printf(
-                "warning: the PDF writer could not follow cairo's output (%s); the file holds cairo's "
-                "bytes as written\n",
-                m_WriterFailure.c_str());
-        m_Result = m_Kept ? WriteKeptBytes() : std::fflush(m_File) == 0;
+    } else if (!m_WriteFailed) {
+        m_Result = std::fflush(m_File) == 0;
     }
     // Stops the writer's threads.
     m_Writer.reset();
-    if (m_Kept) {
-        std::fclose(m_Kept);
-        m_Kept = nullptr;
-    }
     return m_Result;
 }
 
@@ -160,10 +102,6 @@ bool XCairoPDFFile::Close() {
     if (!m_File)
         return true;
     m_Writer.reset();
-    if (m_Kept) {
-        std::fclose(m_Kept);
-        m_Kept = nullptr;
-    }
     const bool closed = std::fclose(m_File) == 0;
     m_File = nullptr;
     return closed;

@@ -7,10 +7,10 @@
 // cairo 1.18 without that variable (object streams), pass through unchanged, compressed by cairo.
 //
 // What the writer takes from cairo's bytes depends on the data in them (a stream's end is found by
-// reading), so while the writer works cairo's bytes are also kept as they are in an unnamed file beside the
-// output (not in the temporary folder, which may be held in memory). When the writer cannot follow them,
-// the file becomes those bytes, as when they pass through, and Finish says so in a warning on standard
-// output that names what the writer expected and where.
+// reading), so it may fail to follow them. Nothing of cairo's bytes is kept for that case: cairo is
+// stopped with a write error, Finish fails and WriterFailed says why, and the caller makes the file again
+// with the bytes passing through (Create with `throughWriter` false). The destination's path only names
+// the file to write: a descriptor's path (/proc/self/fd/N, /dev/fd/N) goes through the writer as any other.
 #pragma once
 
 #include "XException.h"
@@ -18,16 +18,15 @@
 
 #include <cairo.h>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 class XCairoPDFFile {
 public:
-    // Creates (or empties) the file at `path`; null when it cannot be created. cairo's bytes are kept in
-    // `keptFolder`, by default the folder of `path`; where no file can be made there they pass through.
-    static std::unique_ptr<XCairoPDFFile> Create(const char *path,
-                                                 const std::filesystem::path &keptFolder = {});
+    // Creates (or empties) the file at `path`; null when it cannot be created. cairo's bytes go through
+    // the writer when `throughWriter` is set and the writer follows the running cairo, else they pass
+    // through.
+    static std::unique_ptr<XCairoPDFFile> Create(const char *path, bool throughWriter = true);
     // True when the writer was made for the cairo release `version` (as cairo_version() gives it).
     static bool WriterKnowsCairo(int version);
     // True when files made now go through the writer (see the top of this file).
@@ -45,12 +44,15 @@ public:
     // outlive it.
     cairo_surface_t *CreateSurface(double width, double height);
     // Once cairo finished the surface: writes the rest of the PDF and flushes it; false when anything
-    // cairo wrote could not be written whole. Later calls return the first result.
+    // cairo wrote could not be written whole, or the writer could not follow it. Later calls return the
+    // first result.
     bool Finish();
-    // True when the file holds the writer's output, false when it holds cairo's bytes as cairo wrote them
-    // (known for sure once Finish returned).
+    // True when cairo's bytes go through the writer.
     bool ThroughWriter() const { return m_ThroughWriter; }
-    // When the writer could not follow cairo's bytes: what it expected and where; else empty.
+    // True once the writer could not follow cairo's bytes: the file is not whole, and the PDF can be made
+    // again with them passing through.
+    bool WriterFailed() const { return m_WriterFailed; }
+    // Then: what the writer expected and where (empty when it could not say).
     const std::string &WriterFailure() const { return m_WriterFailure; }
     // The file, open for reading and writing.
     std::FILE *File() const { return m_File; }
@@ -60,17 +62,14 @@ public:
 private:
     XCairoPDFFile() = default;
     static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length);
-    // Stops the writer after it failed; the file is made of the kept bytes at Finish.
-    void LeaveWriter();
-    // Replaces what the writer wrote with cairo's bytes as kept; false when that fails.
-    bool WriteKeptBytes();
+    // Stops the writer after it threw `code`.
+    void LeaveWriter(int code);
 
     std::FILE *m_File = nullptr;
     std::unique_ptr<XPDFCompressingWriter> m_Writer;
-    // cairo's bytes as written, while the writer works.
-    std::FILE *m_Kept = nullptr;
     std::string m_WriterFailure;
     bool m_ThroughWriter = false;
+    bool m_WriterFailed = false;
     bool m_WriteFailed = false;
     bool m_Finished = false;
     bool m_Result = false;

@@ -67,11 +67,11 @@ std::optional<std::string> ResourcesWithoutRepeatedNames(std::string_view dictio
 } // namespace
 
 std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, double width, double height,
-                                                           const std::filesystem::path &keptFolder) {
+                                                           bool throughWriter) {
     if (!path)
         return nullptr;
     std::unique_ptr<XCairoPDFSurface> pdf(new XCairoPDFSurface());
-    pdf->m_File = XCairoPDFFile::Create(path, keptFolder);
+    pdf->m_File = XCairoPDFFile::Create(path, throughWriter);
     if (!pdf->m_File)
         return nullptr;
     const XPDFPageBox box = XPDFPageBox::Fit(width, height);

@@ -68,9 +68,9 @@ public:
     static constexpr size_t kMaxPageLinks = 10000;
 
     // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
-    // units, fitted; null when the file cannot be created. `keptFolder` as for XCairoPDFFile::Create.
+    // units, fitted; null when the file cannot be created. `throughWriter` as for XCairoPDFFile::Create.
     static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height,
-                                                    const std::filesystem::path &keptFolder = {});
+                                                    bool throughWriter = true);
     // Finishes the file when Finish was not called.
     ~XCairoPDFSurface();
     XCairoPDFSurface(const XCairoPDFSurface &) = delete;
@@ -118,6 +118,10 @@ public:
     // Writes the outline, completes the PDF and appends the update; true when the whole file was
     // written. Later calls return the first result.
     bool Finish();
+    // After Finish failed: true when the PDF writer could not follow cairo's bytes, and what it expected
+    // where (XCairoPDFFile.h).
+    bool WriterFailed() const { return m_File->WriterFailed(); }
+    const std::string &WriterFailure() const { return m_File->WriterFailure(); }
 
 private:
     struct InfoEntry {

@@ -104,26 +104,6 @@ std::string Convert(const ScratchFolder &folder, const std::string &name, bool p
     return warnings;
 }
 
-// Every stream of the PDF's last revision, as qpdf reads it, is compressed with FlateDecode.
-testing::AssertionResult EveryStreamIsFlateDecoded(const std::string &pdf) {
-    const ToolResult json = RunTool("qpdf --json=2 --json-key=qpdf", pdf);
-    const nlohmann::json objects = nlohmann::json::parse(json.output, nullptr, false);
-    if (objects.is_discarded())
-        return testing::AssertionFailure() << "qpdf --json: " << json.output;
-    int streams = 0;
-    for (const auto &[key, object] : objects.at("qpdf").at(1).items()) {
-        if (!object.contains("stream"))
-            continue;
-        ++streams;
-        const nlohmann::json &dictionary = object.at("stream").at("dict");
-        if (dictionary.value("/Filter", nlohmann::json()) != "/FlateDecode")
-            return testing::AssertionFailure() << key << " is not FlateDecode: " << dictionary.dump();
-    }
-    if (streams == 0)
-        return testing::AssertionFailure() << "no stream";
-    return testing::AssertionSuccess();
-}
-
 // Converts an image whose pixels spell the end of its stream, through the PDF road or the page-description
 // road: the PDF is whole, shows the pixels as given, and says nothing but (where the writer follows cairo)
 // that the writer could not follow cairo's bytes.
@@ -158,7 +138,8 @@ void ExpectSpelledStreamEndsComeOutWhole(bool pageDescription) {
     if (XCairoPDFFile::WriterFollowsCairo()) {
         EXPECT_TRUE(printed.starts_with("warning: the PDF writer could not follow cairo's output (expected "))
             << printed;
-        EXPECT_NE(printed.find(" of cairo's output); the file holds cairo's bytes as written\n"),
+        EXPECT_NE(printed.find(" of cairo's output); the document is converted again with cairo's bytes as "
+                               "written\n"),
                   std::string::npos)
             << printed;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;

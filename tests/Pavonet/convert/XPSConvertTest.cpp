@@ -8,6 +8,7 @@
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "PNGBytes.h"
+#include "ScopedEnvironment.h"
 #include "XPSPackageBuilder.h"
 #include "XRecordingDrawingContext.h"
 #include "ZipDamage.h"
@@ -15,13 +16,17 @@
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
 #include "document/XPSPage.h"
+#include "pdf/XCairoPDFFile.h"
 #include "render/XPSRenderInternal.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cairo.h>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -1254,6 +1259,32 @@ TEST(ConvertXPSFile, ADeviceDestinationIsWrittenInPlaceAndNeverRemoved) {
         EXPECT_TRUE(S_ISCHR(after.st_mode));
         EXPECT_EQ(after.st_rdev, before.st_rdev);
         EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), std::vector<std::string>{"in.xps"});
+    }
+}
+
+// A destination given as a descriptor's path goes through the compressing writer as a named file does.
+TEST(ConvertXPSFile, ADescriptorPathIsWrittenAsANamedFileIs) {
+    // As the program entries have it.
+    const ScopedEnvironment debug("CAIRO_DEBUG_PDF",
+                                  XCairoPDFFile::WriterKnowsCairo(cairo_version()) ? "1" : nullptr);
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    XPStoPDFConversionSettings named = Settings(folder.File("in.xps"), folder.File("named.pdf"));
+    ASSERT_TRUE(ConvertXPSFile(&named, nullptr));
+    const uintmax_t size = std::filesystem::file_size(folder.File("named.pdf"));
+    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+        SCOPED_TRACE(prefix);
+        ScratchFolder out;
+        const int descriptor = ::open(out.File("out.pdf").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(descriptor, 0);
+        XPStoPDFConversionSettings settings =
+            Settings(folder.File("in.xps"), prefix + std::to_string(descriptor));
+        EXPECT_TRUE(ConvertXPSFile(&settings, nullptr));
+        ::close(descriptor);
+        EXPECT_EQ(ConversionFixtures::FileNames(out.Path()), std::vector<std::string>{"out.pdf"});
+        // The same PDF but for its dates, which take as many bytes.
+        EXPECT_EQ(std::filesystem::file_size(out.File("out.pdf")), size);
+        EXPECT_TRUE(QpdfCheckIsClean(out.File("out.pdf")));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ScratchFolder.h"
 #include "controls/CustomAlert.h"
 #include "controls/NumberFields.h"
+#include "convert/XPSConvert.h"
 #include "core/ConversionSettings.h"
 #include "core/Document.h"
 
@@ -128,6 +129,52 @@ private slots:
         QCOMPARE(ui.ended, 1);
         QVERIFY(ui.alertTitle.isEmpty());
         QCOMPARE(document.PDFFilePath(), pdf);
+    }
+
+    // The PDF shown and the PDF saved go through the compressing writer as a conversion into a named file
+    // does: its size (with cairo's uncompressed bytes left in, they are several times larger), and whole.
+    void viewedAndSavedPDFsAreCompressedAsAConversionIntoANamedFile() {
+        CommandRun run(ConversionCommand::SaveAsPDF);
+        // The engine's settings of each, as the document gives them (viewing re-encodes images as JPEG).
+        XPStoPDFConversionSettings saved;
+        GetXPStoAllConversionSettings(saved, run.options, nullptr);
+        XPStoPDFConversionSettings viewed = saved;
+        viewed.pdfImageCompression = 1;
+        viewed.quality = 1.0;
+        // The size of each converted into a named file.
+        auto namedSize = [&](XPStoPDFConversionSettings settings) -> uintmax_t {
+            const std::filesystem::path direct = m_Folder / "direct.pdf";
+            settings.sourceURL = m_Sample;
+            settings.destinationURL = direct;
+            if (!ConvertXPSFile(&settings, nullptr))
+                return 0;
+            const uintmax_t size = std::filesystem::file_size(direct);
+            std::filesystem::remove(direct);
+            return size;
+        };
+        const uintmax_t viewedSize = namedSize(viewed);
+        const uintmax_t savedSize = namedSize(saved);
+        QVERIFY(viewedSize > 0 && savedSize > 0);
+
+        QVERIFY(run.document.ReadFromURL(m_Sample));
+        QVERIFY(run.document.StartViewingConversion());
+        RunToEnd(run.document);
+        QCOMPARE(run.ui.displayed.size(), size_t(1));
+        QVERIFY(run.Run());
+        const std::pair<std::filesystem::path, uintmax_t> outputs[] = {{run.ui.displayed[0], viewedSize},
+                                                                       {run.out / "Sample.pdf", savedSize}};
+        for (const auto &[pdf, size] : outputs) {
+            const std::string check = Tool("qpdf --check", pdf);
+            QVERIFY2(check.find("No syntax or stream encoding errors found") != std::string::npos &&
+                         check.find("WARNING") == std::string::npos,
+                     check.c_str());
+            const uintmax_t written = std::filesystem::file_size(pdf);
+            QVERIFY2(written * 100 >= size * 98 && written * 100 <= size * 102,
+                     (pdf.string() + ": " + std::to_string(written) + " bytes, a named file " +
+                      std::to_string(size))
+                         .c_str());
+            QCOMPARE(PDFPageCount(pdf), 4);
+        }
     }
 
     // Images too large to decode are named in one warning once the pages are shown; a later command on the
