@@ -1,6 +1,6 @@
 #include "viewer/PageView.h"
 
-#include "platform/DesktopOpener.h"
+#include "controls/DesktopAddress.h"
 #include "platform/LocalizedString.h"
 #include "viewer/PageRenderer.h"
 
@@ -440,7 +440,7 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
     if (link->page >= 0)
         goToPage(link->page);
     else
-        OpenWithDesktop(link->url);
+        FollowLinkAddress(this, link->url);
 }
 
 int PageView::PageAt(QPointF point) const {

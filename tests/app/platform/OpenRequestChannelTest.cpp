@@ -185,6 +185,77 @@ private slots:
         CloseAllWindows(application);
     }
 
+    // A later start of a file whose window is minimized brings that window back as it was: maximized.
+    void aLaterStartOfAMinimizedDocumentRestoresItsWindow() {
+        PrivateDataHome data;
+        ScratchFolder runtime, home;
+        Application application;
+        OpenRequestChannel channel(runtime.Path());
+        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
+        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
+        QProcessEnvironment environment = ProgramEnvironment(home.Path());
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+        DocumentWindow *window = OpenShown(application, m_Sample);
+        QVERIFY(window);
+        window->showMaximized();
+        window->showMinimized();
+        QVERIFY(WaitFor([&] { return window->isMinimized(); }));
+
+        std::unique_ptr<QProcess> later =
+            StartProgram(environment, {QString::fromStdString(m_Sample.string())});
+        QVERIFY(Ends(*later));
+        QVERIFY(WaitFor([&] { return !window->isMinimized(); }, 20000));
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMaximized());
+        QCOMPARE(application.windows(), std::vector<DocumentWindow *>{window});
+        CloseAllWindows(application);
+    }
+
+    // What names a descriptor of the later start's shell means something else, or nothing, in the running
+    // viewer: a file behind one is handed over by its own path, a pipe or a device is refused, said on
+    // standard error, and the start ends with status 1.
+    void whatALaterStartCannotHandOverIsRefused_data() {
+        QTest::addColumn<QString>("command"); // run by bash: $0 is the program, $1 the sample
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a shell's pipe") << R"("$0" <(cat "$1"))" << 1 << false;
+        QTest::newRow("a device") << R"("$0" /dev/null)" << 1 << false;
+        QTest::newRow("a descriptor of a file") << R"("$0" /dev/fd/3 3<"$1")" << 0 << true;
+        QTest::newRow("a pipe beside a file") << R"("$0" <(cat "$1") "$1")" << 1 << true;
+    }
+    void whatALaterStartCannotHandOverIsRefused() {
+        QFETCH(QString, command);
+        QFETCH(int, status);
+        QFETCH(bool, opens);
+        PrivateDataHome data;
+        ScratchFolder runtime, home;
+        Application application;
+        OpenRequestChannel channel(runtime.Path());
+        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
+        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
+        QProcessEnvironment environment = ProgramEnvironment(home.Path());
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+
+        QProcess later;
+        later.setProcessEnvironment(environment);
+        later.start(QStringLiteral("bash"), {QStringLiteral("-c"), command, QStringLiteral(FOLIVO_PROGRAM),
+                                             QString::fromStdString(m_Sample.string())});
+        QVERIFY(later.waitForStarted());
+        QVERIFY(WaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000));
+        const QString error = QString::fromLocal8Bit(later.readAllStandardError());
+        QCOMPARE(later.exitCode(), status);
+        QCOMPARE(error.contains(QStringLiteral("is not a file the running viewer can open")), status != 0);
+        if (opens) {
+            QVERIFY(WaitFor([&] { return application.windows().size() == 1; }));
+            QCOMPARE(application.windows()[0]->document().filePath(), m_Sample);
+        } else {
+            QTest::qWait(500);
+            QVERIFY(application.windows().empty());
+        }
+        QVERIFY(!application.openFailureAlert());
+        CloseAllWindows(application);
+    }
+
     void requestsThatBreakTheRulesAreDropped_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
