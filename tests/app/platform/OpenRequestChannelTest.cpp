@@ -56,6 +56,22 @@ bool CanConnect(const std::filesystem::path &socket) {
     return probe.waitForConnected(200);
 }
 
+// The instance that serves, with its own folders, and the environment of a later start that reaches it.
+struct RunningViewer {
+    RunningViewer() {
+        serving = channel.Start({}) == OpenRequestChannel::Role::Serving;
+        QObject::connect(&channel, &OpenRequestChannel::openRequested, &application,
+                         &Application::OpenRequested);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+    }
+    PrivateDataHome data;
+    ScratchFolder runtime, home;
+    Application application;
+    OpenRequestChannel channel{runtime.Path()};
+    bool serving = false;
+    QProcessEnvironment environment = ProgramEnvironment(home.Path());
+};
+
 } // namespace
 
 class OpenRequestChannelTest : public QObject {
@@ -157,14 +173,10 @@ private slots:
     // What a menu launcher does while the viewer runs: a start without files ends at once, and the running
     // viewer brings its front window forward, or Collections when no window is shown.
     void aLaterStartWithoutFilesBringsTheViewerForwardAndEnds() {
-        PrivateDataHome data;
-        ScratchFolder runtime, home;
-        Application application;
-        OpenRequestChannel channel(runtime.Path());
-        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
-        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
-        QProcessEnvironment environment = ProgramEnvironment(home.Path());
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const QProcessEnvironment &environment = viewer.environment;
 
         std::unique_ptr<QProcess> later = StartProgram(environment, {});
         QVERIFY(Ends(*later));
@@ -187,14 +199,10 @@ private slots:
 
     // A later start of a file whose window is minimized brings that window back as it was: maximized.
     void aLaterStartOfAMinimizedDocumentRestoresItsWindow() {
-        PrivateDataHome data;
-        ScratchFolder runtime, home;
-        Application application;
-        OpenRequestChannel channel(runtime.Path());
-        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
-        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
-        QProcessEnvironment environment = ProgramEnvironment(home.Path());
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const QProcessEnvironment &environment = viewer.environment;
         DocumentWindow *window = OpenShown(application, m_Sample);
         QVERIFY(window);
         window->showMaximized();
@@ -227,14 +235,10 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, status);
         QFETCH(bool, opens);
-        PrivateDataHome data;
-        ScratchFolder runtime, home;
-        Application application;
-        OpenRequestChannel channel(runtime.Path());
-        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
-        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
-        QProcessEnvironment environment = ProgramEnvironment(home.Path());
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const QProcessEnvironment &environment = viewer.environment;
 
         QProcess later;
         later.setProcessEnvironment(environment);
