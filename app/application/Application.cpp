@@ -150,7 +150,7 @@ QWidget *Application::frontWindow() const {
 }
 
 bool Application::AnyWindowShown() const {
-    return frontWindow() || (m_OpenFailure && m_OpenFailure->isVisible());
+    return frontWindow() || (m_OpenFailure && m_OpenFailure->isVisible()) || !m_Requests.empty();
 }
 
 void Application::EndWhenNoWindowIsLeft() {
@@ -160,10 +160,10 @@ void Application::EndWhenNoWindowIsLeft() {
 }
 
 void Application::OpenRequested(const QStringList &paths) {
-    for (const QString &path : paths)
-        OpenFile(path.toStdString());
-    if (!paths.isEmpty())
+    if (!paths.isEmpty()) {
+        OpenFiles(paths);
         return;
+    }
     if (QWidget *front = frontWindow())
         BringToFront(front);
     else
@@ -178,28 +178,62 @@ std::vector<DocumentWindow *> Application::windows() const {
     return list;
 }
 
+Application::OpenRequest::OpenRequest(const QStringList &files)
+    : files(files.mid(0, kMaxFilesPerRequest)), refused(files.mid(kMaxFilesPerRequest)) {}
+
 DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
+    DocumentWindow *window = OpenWindow(path);
+    if (!window) {
+        OpenRequest request({});
+        request.failed.push_back(QString::fromStdString(path.string()));
+        ReportNotOpened(request);
+    }
+    return window;
+}
+
+void Application::OpenFiles(const QStringList &files) {
+    if (files.isEmpty())
+        return;
+    m_Requests.emplace_back(files);
+    if (m_Requests.size() == 1)
+        QTimer::singleShot(0, this, &Application::OpenNextRequested);
+}
+
+void Application::OpenNextRequested() {
+    if (m_Requests.empty())
+        return;
+    if (!OpenNextOf(m_Requests.front())) {
+        const OpenRequest done = std::move(m_Requests.front());
+        m_Requests.pop_front();
+        ReportNotOpened(done);
+        if (m_Requests.empty()) {
+            QTimer::singleShot(0, this, &Application::EndWhenNoWindowIsLeft);
+            return;
+        }
+    }
+    QTimer::singleShot(0, this, &Application::OpenNextRequested);
+}
+
+bool Application::OpenNextOf(OpenRequest &request) {
+    if (request.next >= request.files.size())
+        return false;
+    const QString &file = request.files[request.next++];
+    if (!OpenWindow(file.toStdString()))
+        request.failed.push_back(file);
+    return true;
+}
+
+DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
     const std::filesystem::path normalised = Normalised(path);
     for (DocumentWindow *window : windows()) {
         if (window->isVisible() && Normalised(window->document().filePath()) == normalised) {
-            window->raise();
-            window->activateWindow();
+            BringToFront(window);
             return window;
         }
     }
     auto *window = new DocumentWindow(this);
     if (!window->ReadFromURL(normalised)) {
         delete window;
-        if (m_OpenFailure)
-            m_OpenFailure->close();
-        m_OpenFailure = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Folivo"),
-            LocalizedString("OpenFailedTitle").arg(QString::fromStdString(normalised.filename().string())));
-        m_OpenFailure->setObjectName(QStringLiteral("OpenFailedAlert"));
-        m_OpenFailure->setInformativeText(LocalizedString("OpenFailedMsg"));
-        m_OpenFailure->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_OpenFailure, &QObject::destroyed, this, [this] { m_OpenFailure = nullptr; });
-        m_OpenFailure->open();
         return nullptr;
     }
     connect(&window->document(), &Document::conversionFinished, this, [this] {
@@ -212,12 +246,52 @@ DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
     return window;
 }
 
+void Application::ReportNotOpened(const OpenRequest &request) {
+    const qsizetype count = request.failed.size() + request.refused.size();
+    if (count == 0)
+        return;
+    // A long list is cut short: only the first names are needed.
+    constexpr qsizetype kNamesShown = 10;
+    QStringList names;
+    for (const QStringList *list : {&request.failed, &request.refused})
+        for (qsizetype i = 0; i < list->size() && names.size() < kNamesShown; ++i)
+            names.push_back(QString::fromStdString(Normalised((*list)[i].toStdString()).filename().string()));
+    const QString overLimit =
+        LocalizedString("OpenRequestOverLimitMsg")
+            .arg(QString::number(kMaxFilesPerRequest), QString::number(request.refused.size()));
+    QString title, message;
+    if (count == 1) {
+        title = LocalizedString("OpenFailedTitle").arg(names.front());
+        message = request.failed.isEmpty() ? overLimit : LocalizedString("OpenFailedMsg");
+    } else {
+        for (QString &name : names)
+            name = QStringLiteral("“%1”").arg(name);
+        title = LocalizedString("OpenFailedManyTitle").arg(count);
+        QStringList parts{ShortenedList(names, count) + QLatin1Char('.')};
+        if (!request.failed.isEmpty())
+            parts.push_back(LocalizedString("OpenFailedManyMsg"));
+        if (!request.refused.isEmpty())
+            parts.push_back(overLimit);
+        message = parts.join(QStringLiteral("\n\n"));
+    }
+    if (m_OpenFailure)
+        m_OpenFailure->close();
+    m_OpenFailure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"), title);
+    m_OpenFailure->setObjectName(QStringLiteral("OpenFailedAlert"));
+    m_OpenFailure->setInformativeText(message);
+    m_OpenFailure->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_OpenFailure, &QObject::destroyed, this, [this] { m_OpenFailure = nullptr; });
+    m_OpenFailure->open();
+}
+
 QMessageBox *Application::openFailureAlert() const {
     return m_OpenFailure;
 }
 
 void Application::Quit() {
     m_Quitting = true;
+    // Files still waiting to open stay closed.
+    m_Requests.clear();
     for (DocumentWindow *window : windows())
         window->close();
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -227,8 +301,11 @@ void Application::Quit() {
 }
 
 bool Application::OpenAtStart(const QStringList &files) {
-    for (const QString &file : files)
-        OpenFile(file.toStdString());
+    // Nothing is shown before the event loop runs: the files open here at once.
+    OpenRequest request(files);
+    while (OpenNextOf(request))
+        ;
+    ReportNotOpened(request);
     if (files.isEmpty())
         imageBrowserController()->showWindow();
     return !windows().empty() || m_OpenFailure || (m_Collections && m_Collections->isVisible());
@@ -248,6 +325,5 @@ void Application::QuitOnceConversionsEnd() {
 void Application::ShowOpenPanel() {
     const QStringList files = QFileDialog::getOpenFileNames(nullptr, LocalizedString("OpenTitle"), QString(),
                                                             LocalizedString("XPSFilesFilter"));
-    for (const QString &file : files)
-        OpenFile(file.toStdString());
+    OpenFiles(files);
 }

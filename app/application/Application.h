@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -25,13 +26,17 @@ class Application : public DocumentWindowHost {
     Q_OBJECT
 
 public:
+    // The most files one request (a command line, a later start, the open panel) opens; the others are told
+    // as not opened.
+    static constexpr qsizetype kMaxFilesPerRequest = 100;
+
     Application();
     ~Application() override;
 
     DocumentWindow *OpenFile(const std::filesystem::path &path) override;
     void ShowOpenPanel() override;
     std::vector<DocumentWindow *> windows() const;
-    // The message of the last file that could not be opened; null when it was closed.
+    // The message of the last request whose files could not all be opened; null when it was closed.
     QMessageBox *openFailureAlert() const;
     // Opens the files of the command line; without any, shows Collections (the files opened before).
     // False when nothing is left on screen.
@@ -39,6 +44,9 @@ public:
     // What a later start asks: its files open as if chosen in File > Open; without any, the window in front
     // (else Collections) comes forward.
     void OpenRequested(const QStringList &paths);
+    // Opens the files one at a time through the event loop, after those of earlier requests; the ones that
+    // could not be opened are told together in one alert once all were tried.
+    void OpenFiles(const QStringList &files);
     // The document or library window that was active last; null when none is shown.
     QWidget *frontWindow() const;
 
@@ -59,6 +67,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The files of one request still to open, and those that were not opened.
+    struct OpenRequest {
+        explicit OpenRequest(const QStringList &files);
+        QStringList files;
+        qsizetype next = 0;
+        QStringList failed;
+        // Beyond the limit of a request: not tried.
+        QStringList refused;
+    };
+    // The window of the file, made or brought forward; null when it cannot be opened.
+    DocumentWindow *OpenWindow(const std::filesystem::path &path);
+    // Opens the next file of the request; false when none is left.
+    bool OpenNextOf(OpenRequest &request);
+    void OpenNextRequested();
+    // One alert for the files of a request that were not opened, in place of the one before.
+    void ReportNotOpened(const OpenRequest &request);
     void QuitOnceConversionsEnd();
     // The menus of a library window, in a menu bar at its top: File, Bookmarks, Window and Help.
     void AddLibraryWindowMenus(QWidget *window, QMenuBar *bar);
@@ -72,6 +96,7 @@ private:
     bool m_Quitting = false;
     QPointer<QWidget> m_FrontWindow;
     QMessageBox *m_OpenFailure = nullptr;
+    std::deque<OpenRequest> m_Requests;
     std::unique_ptr<ImageBrowserController> m_Collections;
     std::unique_ptr<BookmarkController> m_Bookmarks;
 };

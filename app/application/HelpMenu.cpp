@@ -1,27 +1,14 @@
 #include "application/HelpMenu.h"
 
+#include "controls/DesktopAddress.h"
 #include "platform/DesktopOpener.h"
 #include "platform/LocalizedString.h"
 #include "resource/XResources.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace {
-
-// A window-modal alert whose texts may be selected and copied.
-void ShowHelpAlert(QWidget *window, const QString &title, const QString &message) {
-    if (!window)
-        return;
-    auto *alert =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Folivo"), title, QMessageBox::Ok, window);
-    alert->setObjectName(QStringLiteral("HelpAlert"));
-    alert->setInformativeText(message);
-    alert->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
-}
 
 QUrl AddressURL(const QString &address) {
     const QUrl url(address, QUrl::StrictMode);
@@ -48,28 +35,23 @@ QMenu *CreateHelpMenu(QWidget *parent) {
 bool UserManualHelpAction(QWidget *window) {
     const std::string path = XResources::PathForResource("Folivo User Manual", "pdf");
     if (path.empty()) {
-        ShowHelpAlert(window, LocalizedString("ManualCannotOpenTitle"), LocalizedString("ManualMissingMsg"));
+        ShowSelectableAlert(window, LocalizedString("ManualCannotOpenTitle"),
+                            LocalizedString("ManualMissingMsg"));
         return false;
     }
     const QString file = QString::fromStdString(path);
-    if (OpenWithDesktop(QUrl::fromLocalFile(file)))
-        return true;
-    ShowHelpAlert(window, LocalizedString("ManualCannotOpenTitle"),
-                  LocalizedString("ManualCannotOpenMsg").arg(file));
-    return false;
+    return OpenWithDesktopOrTell(window, QUrl::fromLocalFile(file), LocalizedString("ManualCannotOpenTitle"),
+                                 LocalizedString("ManualCannotOpenMsg").arg(file));
 }
 
 bool ContactSupportAction(QWidget *window) {
     const QUrl url = AddressURL(LocalizedString("SupportAddress"));
     if (url.isEmpty())
         return false;
-    if (OpenWithDesktop(url))
-        return true;
     // A mail address reads without its scheme.
     const QString shown = url.scheme() == QLatin1String("mailto") ? url.path() : url.toString();
-    ShowHelpAlert(window, LocalizedString("SupportCannotOpenTitle"),
-                  LocalizedString("SupportCannotOpenMsg").arg(shown));
-    return false;
+    return OpenWithDesktopOrTell(window, url, LocalizedString("SupportCannotOpenTitle"),
+                                 LocalizedString("SupportCannotOpenMsg").arg(shown));
 }
 
 bool OpenAddress(const QString &address) {

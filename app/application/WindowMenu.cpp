@@ -61,10 +61,10 @@ QMenu *CreateWindowMenu(QWidget *window, std::function<std::vector<DocumentWindo
 }
 
 void BringToFront(QWidget *window) {
+    // Back as it was before: a maximized window stays maximized.
     if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
     window->raise();
     window->activateWindow();
 }

@@ -1,10 +1,11 @@
 // The viewer's entry: opens the files named on the command line, or shows Collections. When an instance
 // runs already, the request goes to it (the files, or with none bringing its front window forward) and this
-// start ends.
+// start ends; files it cannot hand over are named on standard error and the start ends with status 1.
 
 #include "FVProgramEntry.h"
 #include "application/Application.h"
 #include "pdf/XCairoPDFFile.h"
+#include "platform/LocalizedString.h"
 #include "platform/OpenRequestChannel.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TerminationSignals.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char **argv) {
@@ -29,8 +31,11 @@ int main(int argc, char **argv) {
     std::unique_ptr<OpenRequestChannel> channel;
     if (const std::optional<std::filesystem::path> folder = PrivateRuntimeFolder()) {
         channel = std::make_unique<OpenRequestChannel>(*folder);
-        if (channel->Start(arguments) == OpenRequestChannel::Role::HandedOver)
-            return 0;
+        const OpenRequestChannel::Role role = channel->Start(arguments);
+        for (const QString &file : channel->refusedFiles())
+            std::fprintf(stderr, "%s\n", qPrintable(LocalizedString("HandOverRefusedMsg").arg(file)));
+        if (role == OpenRequestChannel::Role::HandedOver || role == OpenRequestChannel::Role::Refused)
+            return channel->refusedFiles().isEmpty() ? 0 : 1;
         QObject::connect(channel.get(), &OpenRequestChannel::openRequested, &application,
                          &Application::OpenRequested);
     }

@@ -439,9 +439,7 @@ void Document::AlertOnImagesLeftOut(const std::vector<std::string> &parts) {
             names.append(QStringLiteral("“%1”").arg(QString::fromStdString(part)));
     if (names.isEmpty())
         return;
-    QString list = names.mid(0, kNamesShown).join(QStringLiteral(", "));
-    if (names.size() > kNamesShown)
-        list = LocalizedString("ImagesLeftOutMoreMsg").arg(list, QString::number(names.size() - kNamesShown));
+    const QString list = ShortenedList(names.mid(0, kNamesShown), names.size());
     const QString title = LocalizedString("ImagesLeftOutTitle").arg(docTitle());
     const QString message = LocalizedString("ImagesLeftOutMsg").arg(list);
     OnMainThread([this, title, message] {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringList>
 
 // The resources of a static library are registered by hand.
 static void InitialiseResources() {
@@ -33,4 +34,11 @@ QString LocalizedString(const char *key) {
     static const QHash<QString, QString> table = LoadStringTable();
     const QString name = QString::fromLatin1(key);
     return table.value(name, name);
+}
+
+QString ShortenedList(const QStringList &names, qsizetype total) {
+    const QString list = names.join(QStringLiteral(", "));
+    if (total <= names.size())
+        return list;
+    return LocalizedString("ListAndMoreMsg").arg(list, QString::number(total - names.size()));
 }

@@ -4,6 +4,7 @@
 #include "platform/PeerCredentials.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,6 +18,24 @@ constexpr char kAccepted = 'A';
 // How long a start looks for the running instance, and how long that instance gives a sender.
 constexpr int kHandOverMilliseconds = 10000;
 constexpr int kReceiveMilliseconds = 10000;
+
+// The path of `file` for the running instance, resolved here as the viewer resolves the paths it opens;
+// nullopt when it names a pipe, a device, or a descriptor of this process that leads to no path, which
+// mean something else, or nothing, over there. A path that names nothing is handed over as it is.
+std::optional<QString> HandedOverPath(const QString &file) {
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    const std::filesystem::path given(QFile::encodeName(absolute).toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(given, error);
+    if (!std::filesystem::exists(status))
+        return absolute;
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+        return std::nullopt;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, error);
+    if (error || resolved.string().starts_with("/proc/") || !std::filesystem::exists(resolved, error))
+        return std::nullopt;
+    return QFile::decodeName(QByteArray::fromStdString(resolved.string()));
+}
 
 } // namespace
 
@@ -33,9 +52,13 @@ OpenRequestChannel::~OpenRequestChannel() {
 }
 
 OpenRequestChannel::Role OpenRequestChannel::Start(const QStringList &files) {
-    QStringList paths;
-    for (const QString &file : files)
-        paths.push_back(QFileInfo(file).absoluteFilePath());
+    QStringList paths, refused;
+    for (const QString &file : files) {
+        if (const std::optional<QString> path = HandedOverPath(file))
+            paths.push_back(*path);
+        else
+            refused.push_back(file);
+    }
     const std::optional<QByteArray> message = EncodeOpenRequest(paths);
     QDeadlineTimer deadline(kHandOverMilliseconds);
     while (true) {
@@ -44,8 +67,15 @@ OpenRequestChannel::Role OpenRequestChannel::Start(const QStringList &files) {
         // Another instance serves, or is about to.
         if (!message)
             return Role::Alone;
-        if (HandOver(*message))
+        // No request at all: an empty one would bring the viewer forward.
+        if (paths.isEmpty() && !files.isEmpty()) {
+            m_Refused = refused;
+            return Role::Refused;
+        }
+        if (HandOver(*message)) {
+            m_Refused = refused;
             return Role::HandedOver;
+        }
         if (deadline.hasExpired())
             return Role::Alone;
         QThread::msleep(50);

@@ -21,6 +21,7 @@ public:
     enum class Role {
         Serving,    // this instance receives the requests of later starts
         HandedOver, // the running instance took the files: this start ends
+        Refused,    // the running instance could open none of the files: this start ends
         Alone,      // no channel: this start opens its files itself
     };
 
@@ -29,8 +30,11 @@ public:
     ~OpenRequestChannel() override;
 
     // Serves when no instance does; else hands the files (absolute, or relative to the working folder) to
-    // the running instance; an empty list asks it to come forward.
+    // the running instance; an empty list asks it to come forward. A file that is no file there (a pipe, a
+    // device, a descriptor of this process) is kept back: see refusedFiles.
     Role Start(const QStringList &files);
+    // The files of the last start that were not handed over, as given.
+    const QStringList &refusedFiles() const { return m_Refused; }
 
     std::filesystem::path socketPath() const { return m_Folder / "folivo.socket"; }
 
@@ -47,4 +51,5 @@ private:
     std::filesystem::path m_Folder;
     std::unique_ptr<QLockFile> m_Lock;
     QLocalServer *m_Server = nullptr;
+    QStringList m_Refused;
 };

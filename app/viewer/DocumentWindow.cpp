@@ -1,11 +1,11 @@
 #include "viewer/DocumentWindow.h"
 
 #include "controls/CustomAlert.h"
+#include "controls/DesktopAddress.h"
 #include "controls/FVValidatedViewToolbar.h"
 #include "controls/ScreenFit.h"
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
-#include "platform/DesktopOpener.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
 #include "viewer/ConversionPanel.h"
@@ -308,7 +308,9 @@ int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, 
 }
 
 void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
-    OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    const QString shown = QString::fromStdString(folder.string());
+    OpenWithDesktopOrTell(this, QUrl::fromLocalFile(shown), LocalizedString("DestinationCannotOpenTitle"),
+                          LocalizedString("DestinationCannotOpenMsg").arg(shown));
 }
 
 void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {

@@ -1,6 +1,6 @@
 #include "viewer/PageView.h"
 
-#include "platform/DesktopOpener.h"
+#include "controls/DesktopAddress.h"
 #include "platform/LocalizedString.h"
 #include "viewer/PageRenderer.h"
 
@@ -558,7 +558,7 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
         if (m_CurrentPage != from)
             emit pageLinkFollowed(from);
     } else
-        OpenWithDesktop(link->url);
+        FollowLinkAddress(this, link->url);
 }
 
 int PageView::PageAt(QPointF point) const {

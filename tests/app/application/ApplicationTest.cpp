@@ -15,10 +15,26 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
+
+// Counts the failure alerts shown while it lives.
+class FailureAlertCounter : public QObject {
+public:
+    FailureAlertCounter() { QApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("OpenFailedAlert") &&
+            qobject_cast<QMessageBox *>(watched))
+            ++count;
+        return false;
+    }
+};
 
 QMenu *MenuTitled(QMenuBar *bar, const QString &title) {
     for (QAction *action : bar->actions())
@@ -165,6 +181,54 @@ private slots:
         second->close();
         QVERIFY(WaitFor([this] { return m_Application->windows().size() == 1; }));
         QCOMPARE(WindowEntries(first).size(), 1);
+    }
+
+    // Thousands of files that cannot be opened, asked by a later start or on the command line: the first
+    // hundred are tried, one by one while the event loop goes on, and one alert names a few and counts all.
+    void manyFilesThatCannotBeOpenedAreToldInOneAlert_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("a later start") << false;
+        QTest::newRow("the command line") << true;
+    }
+    void manyFilesThatCannotBeOpenedAreToldInOneAlert() {
+        QFETCH(bool, atStart);
+        QStringList files;
+        for (int i = 0; i < 5000; ++i)
+            files.push_back(QString::fromStdString((m_Folder / "missing").string()) +
+                            QStringLiteral("/Missing%1.xps").arg(i));
+        FailureAlertCounter alerts;
+        int turns = 0;
+        QTimer loop;
+        connect(&loop, &QTimer::timeout, [&] {
+            if (!m_Application->openFailureAlert())
+                ++turns;
+        });
+        loop.start(0);
+        if (atStart)
+            QVERIFY(m_Application->OpenAtStart(files));
+        else
+            m_Application->OpenRequested(files);
+        QVERIFY(WaitFor([&] { return m_Application->openFailureAlert(); }));
+        loop.stop();
+        // A request answered later does not hold the event loop.
+        if (!atStart)
+            QVERIFY2(turns > 1, qPrintable(QString::number(turns)));
+        QTest::qWait(100);
+        QCOMPARE(alerts.count, 1);
+        QMessageBox *alert = m_Application->openFailureAlert();
+        QCOMPARE(alert->text(), QStringLiteral("5000 documents could not be opened."));
+        QStringList names;
+        for (int i = 0; i < 10; ++i)
+            names.push_back(QStringLiteral("“Missing%1.xps”").arg(i));
+        QCOMPARE(
+            alert->informativeText(),
+            names.join(QStringLiteral(", ")) +
+                QStringLiteral(" and 4990 more.\n\nEach is not an XPS or OpenXPS document, is damaged, or "
+                               "cannot be read.\n\nAt most 100 documents are opened at a time; the other "
+                               "4900 were not opened."));
+        QVERIFY(m_Application->windows().empty());
+        alert->close();
+        QVERIFY(WaitFor([this] { return !m_Application->openFailureAlert(); }));
     }
 };
 

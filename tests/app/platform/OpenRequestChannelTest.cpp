@@ -56,6 +56,22 @@ bool CanConnect(const std::filesystem::path &socket) {
     return probe.waitForConnected(200);
 }
 
+// The instance that serves, with its own folders, and the environment of a later start that reaches it.
+struct RunningViewer {
+    RunningViewer() {
+        serving = channel.Start({}) == OpenRequestChannel::Role::Serving;
+        QObject::connect(&channel, &OpenRequestChannel::openRequested, &application,
+                         &Application::OpenRequested);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+    }
+    PrivateDataHome data;
+    ScratchFolder runtime, home;
+    Application application;
+    OpenRequestChannel channel{runtime.Path()};
+    bool serving = false;
+    QProcessEnvironment environment = ProgramEnvironment(home.Path());
+};
+
 } // namespace
 
 class OpenRequestChannelTest : public QObject {
@@ -157,14 +173,10 @@ private slots:
     // What a menu launcher does while the viewer runs: a start without files ends at once, and the running
     // viewer brings its front window forward, or Collections when no window is shown.
     void aLaterStartWithoutFilesBringsTheViewerForwardAndEnds() {
-        PrivateDataHome data;
-        ScratchFolder runtime, home;
-        Application application;
-        OpenRequestChannel channel(runtime.Path());
-        QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
-        connect(&channel, &OpenRequestChannel::openRequested, &application, &Application::OpenRequested);
-        QProcessEnvironment environment = ProgramEnvironment(home.Path());
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const QProcessEnvironment &environment = viewer.environment;
 
         std::unique_ptr<QProcess> later = StartProgram(environment, {});
         QVERIFY(Ends(*later));
@@ -182,6 +194,69 @@ private slots:
         QVERIFY(Ends(*later));
         QVERIFY(WaitFor([&] { return QApplication::activeWindow() == window; }));
         QVERIFY(!collections->isVisible());
+        CloseAllWindows(application);
+    }
+
+    // A later start of a file whose window is minimized brings that window back as it was: maximized.
+    void aLaterStartOfAMinimizedDocumentRestoresItsWindow() {
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const QProcessEnvironment &environment = viewer.environment;
+        DocumentWindow *window = OpenShown(application, m_Sample);
+        QVERIFY(window);
+        window->showMaximized();
+        window->showMinimized();
+        QVERIFY(WaitFor([&] { return window->isMinimized(); }));
+
+        std::unique_ptr<QProcess> later =
+            StartProgram(environment, {QString::fromStdString(m_Sample.string())});
+        QVERIFY(Ends(*later));
+        QVERIFY(WaitFor([&] { return !window->isMinimized(); }, 20000));
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMaximized());
+        QCOMPARE(application.windows(), std::vector<DocumentWindow *>{window});
+        CloseAllWindows(application);
+    }
+
+    // What names a descriptor of the later start's shell means something else, or nothing, in the running
+    // viewer: a file behind one is handed over by its own path, a pipe or a device is refused, said on
+    // standard error, and the start ends with status 1.
+    void whatALaterStartCannotHandOverIsRefused_data() {
+        QTest::addColumn<QString>("command"); // run by bash: $0 is the program, $1 the sample
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a shell's pipe") << R"("$0" <(cat "$1"))" << 1 << false;
+        QTest::newRow("a device") << R"("$0" /dev/null)" << 1 << false;
+        QTest::newRow("a descriptor of a file") << R"("$0" /dev/fd/3 3<"$1")" << 0 << true;
+        QTest::newRow("a pipe beside a file") << R"("$0" <(cat "$1") "$1")" << 1 << true;
+    }
+    void whatALaterStartCannotHandOverIsRefused() {
+        QFETCH(QString, command);
+        QFETCH(int, status);
+        QFETCH(bool, opens);
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const QProcessEnvironment &environment = viewer.environment;
+
+        QProcess later;
+        later.setProcessEnvironment(environment);
+        later.start(QStringLiteral("bash"), {QStringLiteral("-c"), command, QStringLiteral(FOLIVO_PROGRAM),
+                                             QString::fromStdString(m_Sample.string())});
+        QVERIFY(later.waitForStarted());
+        QVERIFY(WaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000));
+        const QString error = QString::fromLocal8Bit(later.readAllStandardError());
+        QCOMPARE(later.exitCode(), status);
+        QCOMPARE(error.contains(QStringLiteral("is not a file the running viewer can open")), status != 0);
+        if (opens) {
+            QVERIFY(WaitFor([&] { return application.windows().size() == 1; }));
+            QCOMPARE(application.windows()[0]->document().filePath(), m_Sample);
+        } else {
+            QTest::qWait(500);
+            QVERIFY(application.windows().empty());
+        }
+        QVERIFY(!application.openFailureAlert());
         CloseAllWindows(application);
     }
 
