@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -371,8 +371,8 @@ void XSafeOutputFile::MakeTemporary(const fs::path &folder, const std::string &n
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = HiddenTemporaryName(name);
         // Private while written; the commit gives it the destination's permissions.
-        const int fd = ::openat(m_Folder, candidate.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            ::openat(m_Folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)

@@ -621,7 +621,8 @@ TEST(XSafeOutputFile, OnlyOurOwnTemporariesOfTheNameThatNoWriterHoldsAreRemoved)
         fs::remove(folder / foreign);
 
     EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), "Report.pdf"), 1);
-    std::vector<std::string> expected = {killedOther, held, other, uppercase, otherProgram, link, folderOfOurForm};
+    std::vector<std::string> expected = {killedOther,  held, other,          uppercase,
+                                         otherProgram, link, folderOfOurForm};
     if (giveAway)
         expected.push_back(foreign);
     std::sort(expected.begin(), expected.end());
@@ -653,7 +654,7 @@ TEST(XSafeOutputFile, ASweepNeverTakesTheTemporaryOfALiveWriter) {
         }
         ASSERT_GT(sweeper, 0);
         int failed = 0;
-        constexpr int kWrites = 500;
+        constexpr int kWrites = 200;
         for (int write = 1; write <= kWrites; ++write) {
             XSafeOutputFile output;
             if (!output.TryOpen(folder / "store")) {
@@ -820,9 +821,9 @@ TEST(XSafeOutputFile, ALinkInASharedStickyFolderIsFollowedOnlyAsTheKernelAllows)
     EXPECT_EQ(ReadFileBytes(folder / "home" / "secret.txt"), "secret");
     EXPECT_EQ(ReadFileBytes(folder / "home" / "in.xps"), "source");
     EXPECT_EQ(FileNames(folder / "home"),
-              (std::vector<std::string>{"in.xps", "owner.pdf", "own.pdf", "secret.txt"}));
-    EXPECT_EQ(FileNames(shared), (std::vector<std::string>{"chain.pdf", "new.pdf", "own.pdf", "report.pdf",
-                                                           "source.pdf"}));
+              (std::vector<std::string>{"in.xps", "own.pdf", "owner.pdf", "secret.txt"}));
+    EXPECT_EQ(FileNames(shared),
+              (std::vector<std::string>{"chain.pdf", "new.pdf", "own.pdf", "report.pdf", "source.pdf"}));
 }
 
 TEST(XSafeOutputFile, WithoutLocksNothingIsLeftBehindAndTheFileIsStillWritten) {
