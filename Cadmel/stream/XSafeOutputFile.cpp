@@ -149,11 +149,16 @@ mode_t NewFileMode() {
     return 0644;
 }
 
-// A private unnamed file for an output copied out at the end: in the temporary folder, else in memory.
-int PrivateTemporaryFile() {
+// A private unnamed file for an output copied out at the end: in the temporary folder, which `folder`
+// receives, else in memory.
+int PrivateTemporaryFile(fs::path &folder) {
     const char *base = std::getenv("TMPDIR");
-    const int fd = ::open(base && base[0] == '/' ? base : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    return fd >= 0 ? fd : ::memfd_create("output", MFD_CLOEXEC);
+    folder = base && base[0] == '/' ? base : "/tmp";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    folder.clear();
+    return ::memfd_create("output", MFD_CLOEXEC);
 }
 
 // Writes every byte of `from` to `to`, which may not block: waits for room until a signal arrives (a
@@ -311,7 +316,7 @@ void XSafeOutputFile::OpenDevice(const fs::path &destination, const fs::path &ta
     m_Device = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_Device < 0)
         XThrow(kOutputFileFailed);
-    m_File = PrivateTemporaryFile();
+    m_File = PrivateTemporaryFile(m_PrivateFolder);
     if (m_File < 0) {
         const int error = errno;
         Discard();
@@ -511,6 +516,7 @@ void XSafeOutputFile::Discard() {
     m_NewName = false;
     m_WritePath.clear();
     m_DevicePath.clear();
+    m_PrivateFolder.clear();
     m_InPlace = false;
 }
 

@@ -55,11 +55,11 @@ public:
     // writer may open it by that path and truncate it), or the destination itself when written in place.
     // Empty before Open and after Commit or Discard.
     const std::filesystem::path &WritePath() const { return m_WritePath; }
-    // The folder the temporary file is made in ("." for the working folder); empty for a device or pipe,
-    // when written in place or not open.
+    // The folder the temporary file is made in ("." for the working folder), for a device or pipe the
+    // private temporary folder; empty when written in place, kept in memory or not open.
     std::filesystem::path Folder() const {
         if (m_Folder < 0)
-            return {};
+            return m_PrivateFolder;
         return m_FolderPath.empty() ? std::filesystem::path(".") : m_FolderPath;
     }
     // The temporary file's descriptor, open for reading and writing; -1 when written in place or not open.
@@ -108,6 +108,7 @@ private:
     // A device or pipe destination, open for writing, and its path as given.
     int m_Device = -1;
     std::filesystem::path m_DevicePath;
+    std::filesystem::path m_PrivateFolder;
     std::string m_TemporaryName;
     // The destination's name in the folder (Open), or the numbered series (OpenNew).
     std::string m_Name;

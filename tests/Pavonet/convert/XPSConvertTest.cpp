@@ -20,8 +20,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -1179,6 +1183,49 @@ TEST(ConvertXPSFile, ADeviceDestinationIsWrittenInPlaceAndNeverRemoved) {
         EXPECT_TRUE(S_ISCHR(after.st_mode));
         EXPECT_EQ(after.st_rdev, before.st_rdev);
         EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()), std::vector<std::string>{"in.xps"});
+    }
+}
+
+TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    ASSERT_EQ(::mkfifo(folder.File("pipe.pdf").c_str(), 0600), 0);
+    for (const bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        // The reader, as a shell's "cat pipe.pdf > read.pdf", has the pipe open before the conversion starts.
+        const int reader = ::open(folder.File("pipe.pdf").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ::fcntl(reader, F_SETFL, 0);
+        // It reads until the conversion has ended and the pipe is empty.
+        std::string read;
+        std::atomic<bool> ended{false};
+        std::thread reading([&] {
+            char buffer[4096];
+            for (;;) {
+                const bool last = ended;
+                const ssize_t got = ::read(reader, buffer, sizeof buffer);
+                if (got > 0)
+                    read.append(buffer, size_t(got));
+                else if (last)
+                    return;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("pipe.pdf"));
+        settings.useCoreGraphicsPDF = coreGraphics;
+        const bool converted = ConvertXPSFile(&settings, nullptr);
+        ended = true;
+        reading.join();
+        ::close(reader);
+        EXPECT_TRUE(converted);
+        WriteFileBytes(folder.File("read.pdf"), read);
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("read.pdf")));
+        EXPECT_NE(RunTool("pdfinfo", folder.File("read.pdf")).output.find("Pages:          2"),
+                  std::string::npos);
+        // /dev/null takes the whole file too.
+        settings.destinationURL = "/dev/null";
+        EXPECT_TRUE(ConvertXPSFile(&settings, nullptr));
     }
 }
 
