@@ -1221,8 +1221,9 @@ TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
         EXPECT_TRUE(converted);
         WriteFileBytes(folder.File("read.pdf"), read);
         EXPECT_TRUE(QpdfCheckIsClean(folder.File("read.pdf")));
-        EXPECT_NE(RunTool("pdfinfo", folder.File("read.pdf")).output.find("Pages:          2"),
-                  std::string::npos);
+        EXPECT_EQ(PageCount(folder.File("read.pdf")), 2);
+        // The information written after the pages is there too.
+        EXPECT_NE(RunTool("pdfinfo", folder.File("read.pdf")).output.find("Producer:"), std::string::npos);
         // /dev/null takes the whole file too.
         settings.destinationURL = "/dev/null";
         EXPECT_TRUE(ConvertXPSFile(&settings, nullptr));
