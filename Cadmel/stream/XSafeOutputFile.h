@@ -6,9 +6,10 @@
 // complete, with the first free name of a numbered series.
 //
 // The temporary file is unnamed where the file system allows (O_TMPFILE), else a hidden ".NAME.RANDOM.part"
-// made exclusively, private (0600) while it is written. Either way it is locked before it has a name, and
-// only ever reached through the descriptor made with it (/proc/self/fd/N), never reopened by a name another
-// user of the folder could replace: without /proc nothing is written.
+// made exclusively, private (0600) while it is written. Either way it is locked while a name of ours leads
+// to it (the unnamed one from before it is named), and only ever reached through the descriptor made with
+// it (/proc/self/fd/N), never reopened by a name another user of the folder could replace: without /proc
+// nothing is written.
 #pragma once
 
 #include <cstdio>
