@@ -1,15 +1,17 @@
 // One output file written so that a failure never destroys what the destination held: a regular file (or a
 // new name) is written into a temporary file in the destination's folder that replaces it only when
-// complete and on disk; a device or pipe is written in place and never removed; the source file itself, and
-// every file an XSourceFileGuard holds, is refused. A new file can also be named only when complete, with the
-// first free name of a numbered series.
+// complete and on disk; a device or pipe is opened at once (a pipe without a reader fails then), written
+// whole into a private temporary file and copied into it at the commit, and never removed; the source file
+// itself, and every file an XSourceFileGuard holds, is refused. A new file can also be named only when
+// complete, with the first free name of a numbered series.
 //
 // The temporary file is unnamed where the file system allows (O_TMPFILE), else a hidden ".NAME.RANDOM.part"
-// made exclusively and locked while it is written. Either way it is only ever reached through the
-// descriptor made with it, never reopened by a name another user of the folder could replace.
+// made exclusively, private (0600) while it is written. Either way it is locked while a name of ours leads
+// to it (the unnamed one from before it is named), and only ever reached through the descriptor made with
+// it (/proc/self/fd/N), never reopened by a name another user of the folder could replace: without /proc
+// nothing is written.
 #pragma once
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,11 +33,14 @@ public:
     // Prepares writing to `destination`. Throws kOutputIsSource when it is the same file as `source`
     // (device and inode, links followed; an empty source is no file) or a guarded source (XSourceFileGuard),
     // and kOutputFileFailed, before anything is made, when it is a folder, a file without write permission
-    // (EACCES), a link that never ends (ELOOP), a name longer than 255 bytes (ENAMETOOLONG), or no temporary
-    // file can be made beside it. A destination that is a link is written at its target, which is made when
-    // missing, so the link stays. A destination that is a file this process has open (/proc/self/fd/N, as
-    // WritePath gives) is written in place. An output already open is discarded first. After a throw errno
-    // tells why.
+    // (EACCES), a link that may not be followed (EACCES: in a sticky folder writable by all, a link that
+    // neither this user nor the folder's owner made, as the kernel's protected links have it), a link that
+    // never ends (ELOOP), a name longer than 255 bytes (ENAMETOOLONG), a pipe without a reader (ENXIO), a
+    // destination that cannot be examined (its stat error), a system without /proc (ENOTSUP), or no
+    // temporary file can be made. A destination that is a link is written at its target, which is made when
+    // missing, so the link stays. A destination that is a regular file this process has open
+    // (/proc/self/fd/N, as WritePath gives) is written in place. An output already open is discarded first.
+    // After a throw errno tells why.
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
     // Open for callers that report failure as false rather than a code.
     bool TryOpen(const std::filesystem::path &destination, const std::filesystem::path &source = {});
@@ -47,25 +52,29 @@ public:
     bool TryOpenNew(const std::filesystem::path &folder, std::string_view baseName,
                     std::string_view extension);
 
-    // The file to write: the open temporary file as "/proc/self/fd/N" (a writer may open it by that path
-    // and truncate it), or the destination itself when written in place. Empty before Open and after
-    // Commit or Discard.
+    // The file to write, always a seekable regular file: the open temporary file as "/proc/self/fd/N" (a
+    // writer may open it by that path and truncate it), or the destination itself when written in place.
+    // Empty before Open and after Commit or Discard.
     const std::filesystem::path &WritePath() const { return m_WritePath; }
-    // The folder the temporary file is made in ("." for the working folder); empty when written in place or
-    // not open.
+    // The folder the temporary file is made in ("." for the working folder), for a device or pipe the
+    // private temporary folder; empty when written in place, kept in memory or not open.
     std::filesystem::path Folder() const {
         if (m_Folder < 0)
-            return {};
+            return m_PrivateFolder;
         return m_FolderPath.empty() ? std::filesystem::path(".") : m_FolderPath;
     }
     // The temporary file's descriptor, open for reading and writing; -1 when written in place or not open.
     int Descriptor() const { return m_File; }
+    // True when the destination is not a regular file replaced at the commit: a device or pipe, or a file
+    // this process has open.
     bool InPlace() const { return m_InPlace; }
 
     // The writer closed the file complete: once its bytes are on disk (fsync) the temporary file takes the
-    // destination's place (keeping the permissions of a file it replaces), or its new name, and the folder
-    // is synced so that the name survives a crash. False, with the temporary file removed and the
-    // destination as it was, when the sync or the rename fails.
+    // destination's place (keeping the permissions of a file it replaces, else those of a new file), or its
+    // new name, and the folder is synced so that the name survives a crash. False, with the temporary file
+    // removed and the destination as it was, when the sync or the rename fails. A device or pipe gets the
+    // whole file now, waiting for room without end only until a signal arrives; false, with errno, when
+    // not every byte went (a reader gone, a full device, a signal).
     bool Commit();
     // Closes `file`, the writer's stream on WritePath(), and commits when every byte reached the file: false,
     // discarding, when an earlier write failed or the buffered bytes cannot be flushed or closed (a full disk
@@ -81,10 +90,12 @@ public:
 
     // A new hidden name ".NAME.RANDOM.part" for a temporary of the file `name`, within NAME_MAX.
     static std::string HiddenTemporaryName(std::string_view name);
-    // Removes the named temporaries that writers killed on the way left in `folder`: only names of our form
-    // that are regular files of this user, not locked by a live writer and unchanged for `minimumAge`.
-    // Returns how many went. Open and OpenNew do this once per folder and process, for files an hour old.
-    static int RemoveStaleTemporaries(const std::filesystem::path &folder, std::chrono::seconds minimumAge);
+    // Removes the named temporaries of the file `name` that writers killed on the way left in `folder`:
+    // only names exactly as HiddenTemporaryName makes them for `name`, that are regular files of this user
+    // with one link and not locked (every live writer holds the lock on its temporary from before it has a
+    // name; where the file system keeps no locks nothing goes). Returns how many went. Open and OpenNew do
+    // this once per folder, name and process.
+    static int RemoveStaleTemporaries(const std::filesystem::path &folder, std::string_view name);
     // Makes later outputs of the process take the named road, as on a file system without unnamed files;
     // for tests of that road.
     static void UseNamedTemporaries(bool named);
@@ -95,6 +106,10 @@ private:
     std::filesystem::path m_FolderPath;
     // The temporary file, and its name when it has one.
     int m_File = -1;
+    // A device or pipe destination, open for writing, and its path as given.
+    int m_Device = -1;
+    std::filesystem::path m_DevicePath;
+    std::filesystem::path m_PrivateFolder;
     std::string m_TemporaryName;
     // The destination's name in the folder (Open), or the numbered series (OpenNew).
     std::string m_Name;
@@ -106,8 +121,10 @@ private:
     std::filesystem::path m_Committed;
 
     void MakeTemporary(const std::filesystem::path &folder, const std::string &name);
+    void OpenDevice(const std::filesystem::path &destination, const std::filesystem::path &target);
     // Gives the temporary a hidden name of its own, for the rename into place.
     bool NameTemporary();
     bool CommitNewName();
     bool CommitReplacing();
+    bool CommitDevice();
 };

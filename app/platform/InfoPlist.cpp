@@ -9,9 +9,9 @@
 namespace {
 
 std::filesystem::path ListPath(const QString &fileName) {
-    const std::filesystem::path folder = InfoFolder();
-    RemoveStaleStoreTemporariesOnce(folder);
-    return folder / fileName.toStdString();
+    const std::filesystem::path path = InfoFolder() / fileName.toStdString();
+    RemoveStaleStoreTemporariesOnce(path);
+    return path;
 }
 
 QString QtPath(const std::filesystem::path &path) {

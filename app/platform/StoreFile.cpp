@@ -14,15 +14,14 @@ bool WriteStoreFile(const std::filesystem::path &path, std::string_view bytes) {
     return WriteToDescriptor(output.Descriptor(), bytes.data(), bytes.size()) && output.Commit();
 }
 
-int RemoveStaleStoreTemporaries(const std::filesystem::path &folder) {
-    // Stores are written by this program alone, which locks its temporaries: an unlocked one is stale.
-    return XSafeOutputFile::RemoveStaleTemporaries(folder, std::chrono::seconds(0));
+int RemoveStaleStoreTemporaries(const std::filesystem::path &store) {
+    return XSafeOutputFile::RemoveStaleTemporaries(store.parent_path(), store.filename().string());
 }
 
-void RemoveStaleStoreTemporariesOnce(const std::filesystem::path &folder) {
+void RemoveStaleStoreTemporariesOnce(const std::filesystem::path &store) {
     static std::mutex lock;
     static std::set<std::filesystem::path> swept;
     const std::lock_guard<std::mutex> guard(lock);
-    if (swept.insert(folder).second)
-        RemoveStaleStoreTemporaries(folder);
+    if (swept.insert(store).second)
+        RemoveStaleStoreTemporaries(store);
 }

@@ -9,7 +9,8 @@
 
 // False, leaving the store as it was, when the temporary cannot be made, written or renamed.
 bool WriteStoreFile(const std::filesystem::path &path, std::string_view bytes);
-// Removes the temporaries in the folder that no live writer holds; returns how many went.
-int RemoveStaleStoreTemporaries(const std::filesystem::path &folder);
-// The same, the first time this process uses the folder.
-void RemoveStaleStoreTemporariesOnce(const std::filesystem::path &folder);
+// Removes the temporaries of the store `store` that no live writer holds (XSafeOutputFile's sweep);
+// returns how many went.
+int RemoveStaleStoreTemporaries(const std::filesystem::path &store);
+// The same, the first time this process uses the store.
+void RemoveStaleStoreTemporariesOnce(const std::filesystem::path &store);

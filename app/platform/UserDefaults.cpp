@@ -44,7 +44,7 @@ void Tell(const StoreTrouble &trouble) {
 // exactly as read. `writable` is cleared when the file is no regular file.
 XPlistPtr ReadDefaults(bool *writable = nullptr) {
     const QString path = UserDefaultsPath();
-    RemoveStaleStoreTemporariesOnce(QFileInfo(path).absolutePath().toStdString());
+    RemoveStaleStoreTemporariesOnce(QFileInfo(path).absoluteFilePath().toStdString());
     PropertyListFailure failure = PropertyListFailure::None;
     XPlistPtr root = ReadPropertyListNode(path, &failure);
     if (root && plist_get_node_type(root.get()) == PLIST_DICT)

@@ -1,6 +1,6 @@
 // Output stream into a file through XSafeOutputFile: the bytes reach the destination only when Close (or
 // the object's end) finds every write succeeded; until then, and after a failure, the destination is as it
-// was. A device or pipe is written in place.
+// was. A device or pipe gets the whole file at Close.
 #pragma once
 
 #include "output/XOutputStream.h"

@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +27,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,6 +74,62 @@ public:
 
 // Called with each descriptor this program syncs, before the sync.
 std::function<void(int)> syncWatcher;
+// The error every lock of the program fails with, as on a file system without locks; 0 for real locks.
+int lockFailure = 0;
+// True while the process plays a system without /proc.
+bool withoutProc = false;
+// Folder reads that still succeed before every further one fails with EIO; -1 for no failures.
+int folderReadsLeft = -1;
+
+// One system setting of the program's for one test, put back after it.
+template <typename T> class Playing {
+public:
+    Playing(T &setting, T value) : m_Setting(setting), m_Before(setting) { setting = value; }
+    ~Playing() { m_Setting = m_Before; }
+    Playing(const Playing &) = delete;
+    Playing &operator=(const Playing &) = delete;
+
+private:
+    T &m_Setting;
+    T m_Before;
+};
+
+std::vector<int> OpenDescriptors() {
+    std::vector<int> open;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd"))
+        open.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(open.begin(), open.end());
+    return open;
+}
+
+// All that can be read from `fd` until its writers are gone.
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, size_t(got));
+    }
+}
+
+// Writes `bytes` through the output's write path as a writer that reads its file back does: the bytes,
+// then the first ones again after reading them back. True when the file behaved as a seekable file.
+bool WriteReadingBack(const XSafeOutputFile &output, const std::string &bytes) {
+    std::FILE *file = std::fopen(output.WritePath().c_str(), "w+b");
+    if (!file)
+        return false;
+    std::string head(16, '\0');
+    const bool seekable = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                          std::fseek(file, 0, SEEK_SET) == 0 &&
+                          std::fread(head.data(), 1, head.size(), file) == head.size() &&
+                          head == bytes.substr(0, head.size()) && std::fseek(file, 0, SEEK_SET) == 0 &&
+                          std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    return std::fclose(file) == 0 && seekable;
+}
 
 } // namespace
 
@@ -77,6 +138,36 @@ extern "C" int fsync(int fd) {
     if (syncWatcher)
         syncWatcher(fd);
     return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+// Every lock of the program passes here, so a test can play a file system without locks.
+extern "C" int flock(int fd, int operation) {
+    if (lockFailure != 0) {
+        errno = lockFailure;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+// Without /proc there is no folder of open files.
+extern "C" int access(const char *path, int mode) {
+    if (withoutProc && std::string_view(path).starts_with("/proc")) {
+        errno = ENOENT;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_faccessat, AT_FDCWD, path, mode));
+}
+
+// Folder reads of the program, which a test can make fail in the middle of a folder.
+extern "C" dirent *readdir(DIR *folder) {
+    static const auto next = reinterpret_cast<dirent *(*)(DIR *)>(::dlsym(RTLD_NEXT, "readdir"));
+    if (folderReadsLeft == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    if (folderReadsLeft > 0)
+        --folderReadsLeft;
+    return next(folder);
 }
 
 TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
@@ -192,33 +283,132 @@ TEST(XSafeOutputFile, TheSourceIsRefusedByAnyNameBeforeAnythingIsMade) {
     EXPECT_FALSE(XSafeOutputFile::IsSameFile(folder / "in.xps", folder / "absent"));
 }
 
-TEST(XSafeOutputFile, SpecialFilesAreWrittenInPlaceAndNeverRemoved) {
+TEST(XSafeOutputFile, DevicesAndPipesGetTheWholeFileWrittenAsASeekableFile) {
     ScratchFolder folder;
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    std::vector<fs::path> specials = {folder / "pipe"};
-    for (const char *device : {"/dev/null", "/dev/full"})
-        if (fs::is_character_file(device))
-            specials.push_back(device);
-    for (const fs::path &path : specials) {
-        SCOPED_TRACE(path);
+    std::string bytes;
+    for (int line = 0; bytes.size() < 300000; ++line)
+        bytes += "line " + std::to_string(line) + "\n";
+    std::string expected = bytes;
+    expected.replace(0, 16, bytes.substr(0, 16));
+
+    // A pipe with a reader: the reader gets every byte, after the writer read its file back.
+    {
+        const int reader = ::open((folder / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ::fcntl(reader, F_SETFL, 0);
+        XSafeOutputFile output;
+        output.Open(folder / "pipe");
+        EXPECT_TRUE(output.InPlace());
+        std::string read;
+        std::thread reading([&] { read = ReadAll(reader); });
+        EXPECT_TRUE(fs::is_regular_file(output.WritePath()));
+        EXPECT_TRUE(WriteReadingBack(output, bytes));
+        EXPECT_TRUE(output.Commit());
+        EXPECT_EQ(output.CommittedPath(), folder / "pipe");
+        reading.join();
+        ::close(reader);
+        EXPECT_EQ(read.size(), expected.size());
+        EXPECT_TRUE(read == expected);
+    }
+
+    // /dev/stdout into a pipe, in a child whose standard output is one.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        XSafeOutputFile output;
+        if (!output.TryOpen("/dev/stdout") || !WriteReadingBack(output, bytes))
+            ::_exit(2);
+        ::_exit(output.Commit() ? 0 : 1);
+    }
+    ::close(ends[1]);
+    const std::string piped = ReadAll(ends[0]);
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(piped == expected) << piped.size();
+
+    // Devices: taken whole by /dev/null, refused by /dev/full; neither is ever removed.
+    for (const auto &[device, committed] : {std::pair{"/dev/null", true}, std::pair{"/dev/full", false}}) {
+        if (!fs::is_character_file(device))
+            continue;
+        SCOPED_TRACE(device);
         struct stat before {};
-        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        ASSERT_EQ(::stat(device, &before), 0);
         {
             XSafeOutputFile output;
-            output.Open(path);
-            EXPECT_TRUE(output.InPlace());
-            EXPECT_EQ(output.WritePath(), path);
-            output.Discard();
-            output.Open(path);
-            EXPECT_TRUE(output.Commit());
-            output.Open(path);
+            output.Open(device);
+            EXPECT_TRUE(WriteReadingBack(output, bytes));
+            EXPECT_EQ(output.Commit(), committed);
+            output.Open(device);
         }
         struct stat after {};
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(::stat(device, &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
     EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"pipe"});
+}
+
+TEST(XSafeOutputFile, APipeWithoutAReaderIsRefusedAtOnce) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    XSafeOutputFile output;
+    errno = 0;
+    EXPECT_EQ(ThrownCode([&] { output.Open(folder / "pipe"); }), kOutputFileFailed);
+    EXPECT_EQ(errno, ENXIO) << std::strerror(errno);
+    EXPECT_TRUE(output.WritePath().empty());
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"pipe"});
+}
+
+TEST(XSafeOutputFile, AStopSignalEndsACommitToAReaderThatNeverReads) {
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const int reader = ::open((folder / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A program that catches the signal to end the normal way, restarting what it interrupts.
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        XSafeOutputFile output;
+        if (!output.TryOpen(folder / "pipe"))
+            ::_exit(2);
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(3);
+        WriteFileBytes(output.WritePath(), std::string(4 << 20, 'x'));
+        const bool committed = output.Commit();
+        ::_exit(committed ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+    // The child fills the pipe and waits for room that never comes; asked to stop until it ends, or for
+    // thirty seconds.
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 300 && ended == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(child, SIGTERM);
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::close(reader);
+    ASSERT_EQ(ended, child) << "the commit did not end on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 TEST(XSafeOutputFile, DestinationsThatCannotBeMadeThrow201) {
@@ -396,33 +586,30 @@ TEST(XSafeOutputFile, AKilledWriterLeavesNothingBehind) {
     EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "earlier");
 }
 
-TEST(XSafeOutputFile, OnlyOurOwnOldTemporariesThatNoWriterHoldsAreRemoved) {
+TEST(XSafeOutputFile, OnlyOurOwnTemporariesOfTheNameThatNoWriterHoldsAreRemoved) {
     ScratchFolder folder;
-    const auto age = [&](const std::string &name, std::chrono::seconds by) {
-        const timespec times[2] = {{::time(nullptr) - by.count(), 0}, {::time(nullptr) - by.count(), 0}};
-        return ::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-    };
-    const std::chrono::hours hours2(2);
     // Writers killed on the named road, as on a file system without unnamed files.
     {
         const NamedRoad road(true);
-        for (int run = 0; run < 2; ++run)
+        for (const char *name : {"Report.pdf", "Other.pdf"})
             ASSERT_TRUE(DiesKilled([&] {
                 XSafeOutputFile output;
-                output.Open(folder / "Report.pdf");
+                output.Open(folder / name);
                 WriteFileBytes(output.WritePath(), "partial");
                 ::raise(SIGKILL);
             }));
     }
     std::vector<std::string> killed = FileNames(folder.Path());
     ASSERT_EQ(killed.size(), 2u);
-    ASSERT_TRUE(age(killed[0], hours2));
+    const std::string killedOther = killed[0].starts_with(".Other.pdf.") ? killed[0] : killed[1];
     const std::string held = ".Report.pdf.00000000000000aa.part";
     const std::string other = ".Report.pdf.note.part";
+    const std::string uppercase = ".Report.pdf.00000000000000AA.part";
+    const std::string otherProgram = ".other-program.0123456789abcdef.part";
     const std::string link = ".Report.pdf.00000000000000bb.part";
     const std::string foreign = ".Report.pdf.00000000000000cc.part";
     const std::string folderOfOurForm = ".Report.pdf.00000000000000dd.part";
-    for (const std::string &name : {held, other, foreign})
+    for (const std::string &name : {held, other, uppercase, otherProgram, foreign})
         WriteFileBytes(folder / name, "kept");
     fs::create_directory(folder / folderOfOurForm);
     fs::create_symlink(folder / held, folder / link);
@@ -432,27 +619,57 @@ TEST(XSafeOutputFile, OnlyOurOwnOldTemporariesThatNoWriterHoldsAreRemoved) {
     const bool giveAway = ::geteuid() == 0 && ::chown((folder / foreign).c_str(), 65534, 65534) == 0;
     if (!giveAway)
         fs::remove(folder / foreign);
-    for (const std::string &name : {held, other, link, folderOfOurForm})
-        ASSERT_TRUE(age(name, hours2));
-    ASSERT_TRUE(!giveAway || age(foreign, hours2));
 
-    EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), std::chrono::hours(1)), 1);
-    std::vector<std::string> expected = {killed[1], held, other, link, folderOfOurForm};
+    EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), "Report.pdf"), 1);
+    std::vector<std::string> expected = {killedOther,  held, other,          uppercase,
+                                         otherProgram, link, folderOfOurForm};
     if (giveAway)
         expected.push_back(foreign);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FileNames(folder.Path()), expected);
-    // Once its writer is gone, the held one goes too; a fresh one stays until it is old.
+    // Once its writer is gone, the held one goes too.
     ::close(lock);
-    EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), std::chrono::hours(1)), 1);
-    EXPECT_TRUE(fs::exists(folder / killed[1]));
+    EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), "Report.pdf"), 1);
+    EXPECT_FALSE(fs::exists(folder / held));
 
-    // The first output of a run into the folder sweeps it.
-    ASSERT_TRUE(age(killed[1], hours2));
+    // The first output of a run to a name sweeps that name's temporaries.
     XSafeOutputFile output;
-    output.Open(folder / "Report.pdf");
-    EXPECT_FALSE(fs::exists(folder / killed[1]));
+    output.Open(folder / "Other.pdf");
+    EXPECT_FALSE(fs::exists(folder / killedOther));
     EXPECT_TRUE(fs::exists(folder / other));
+    EXPECT_TRUE(fs::exists(folder / otherProgram));
+}
+
+TEST(XSafeOutputFile, ASweepNeverTakesTheTemporaryOfALiveWriter) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        const NamedRoad road(named);
+        ScratchFolder folder;
+        WriteFileBytes(folder / "store", "0");
+        // Another process sweeps the folder without pause while this one writes the store.
+        const pid_t sweeper = ::fork();
+        if (sweeper == 0) {
+            for (;;)
+                XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), "store");
+        }
+        ASSERT_GT(sweeper, 0);
+        int failed = 0;
+        constexpr int kWrites = 200;
+        for (int write = 1; write <= kWrites; ++write) {
+            XSafeOutputFile output;
+            if (!output.TryOpen(folder / "store")) {
+                ++failed;
+                continue;
+            }
+            WriteFileBytes(output.WritePath(), std::to_string(write));
+            if (!output.Commit())
+                ++failed;
+        }
+        ::kill(sweeper, SIGKILL);
+        ::waitpid(sweeper, nullptr, 0);
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(ReadFileBytes(folder / "store"), std::to_string(kWrites));
+    }
 }
 
 TEST(XSafeOutputFile, ALinkIsFollowedToItsTargetWhichIsMadeWhenMissing) {
@@ -546,4 +763,161 @@ TEST(XSafeOutputFile, LongNamesFitBeforeAnyWorkStarts) {
     WriteFileBytes(output.WritePath(), "fits");
     EXPECT_TRUE(output.Commit());
     EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{std::string(255, 'x')});
+}
+
+TEST(XSafeOutputFile, ALinkInASharedStickyFolderIsFollowedOnlyAsTheKernelAllows) {
+    // Links of a second user: made by giving them away, which only root may.
+    constexpr uid_t kOther = 65534;
+    ScratchFolder folder;
+    fs::create_directory(folder / "home");
+    WriteFileBytes(folder / "home" / "secret.txt", "secret");
+    WriteFileBytes(folder / "home" / "in.xps", "source");
+    const fs::path shared = folder / "shared";
+    const fs::path theirs = folder / "theirs";
+    for (const fs::path &sticky : {shared, theirs}) {
+        fs::create_directory(sticky);
+        ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    }
+    if (::geteuid() != 0 || ::lchown(theirs.c_str(), kOther, kOther) != 0)
+        GTEST_SKIP() << "no second user can be made here";
+    struct Case {
+        fs::path link;
+        fs::path target;
+        uid_t owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        // Planted by the other user in a folder of this one's.
+        {shared / "report.pdf", folder / "home" / "secret.txt", kOther, false},
+        {shared / "new.pdf", folder / "home" / "missing.pdf", kOther, false},
+        {shared / "source.pdf", folder / "home" / "in.xps", kOther, false},
+        {shared / "chain.pdf", "report.pdf", ::geteuid(), false},
+        // This user's own link, and the link of the folder's owner.
+        {shared / "own.pdf", folder / "home" / "own.pdf", ::geteuid(), true},
+        {theirs / "owner.pdf", folder / "home" / "owner.pdf", kOther, true},
+    };
+    for (const Case &c : cases) {
+        fs::create_symlink(c.target, c.link);
+        ASSERT_EQ(::lchown(c.link.c_str(), c.owner, c.owner), 0);
+    }
+    for (const bool named : {false, true}) {
+        const NamedRoad road(named);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.link.string() + (named ? ", named" : ""));
+            XSafeOutputFile output;
+            errno = 0;
+            const int code = ThrownCode([&] { output.Open(c.link, folder / "home" / "in.xps"); });
+            if (!c.followed) {
+                EXPECT_EQ(code, kOutputFileFailed);
+                EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+                continue;
+            }
+            ASSERT_EQ(code, 0);
+            WriteFileBytes(output.WritePath(), "written");
+            ASSERT_TRUE(output.Commit());
+            EXPECT_EQ(ReadFileBytes(c.target), "written");
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "home" / "secret.txt"), "secret");
+    EXPECT_EQ(ReadFileBytes(folder / "home" / "in.xps"), "source");
+    EXPECT_EQ(FileNames(folder / "home"),
+              (std::vector<std::string>{"in.xps", "own.pdf", "owner.pdf", "secret.txt"}));
+    EXPECT_EQ(FileNames(shared),
+              (std::vector<std::string>{"chain.pdf", "new.pdf", "own.pdf", "report.pdf", "source.pdf"}));
+}
+
+TEST(XSafeOutputFile, WithoutLocksNothingIsLeftBehindAndTheFileIsStillWritten) {
+    const NamedRoad road(true);
+    ScratchFolder folder;
+    WriteFileBytes(folder / "out.pdf", "earlier");
+    {
+        // A file system without a lock daemon: the file is written, and no sweep takes what it cannot lock.
+        const Playing<int> noLocks(lockFailure, ENOLCK);
+        ASSERT_TRUE(DiesKilled([&] {
+            XSafeOutputFile output;
+            output.TryOpen(folder / "killed.pdf");
+            ::raise(SIGKILL);
+        }));
+        const std::vector<std::string> left = FileNames(folder.Path());
+        EXPECT_EQ(XSafeOutputFile::RemoveStaleTemporaries(folder.Path(), "killed.pdf"), 0);
+        for (const std::string &name : left)
+            fs::remove(folder / name);
+        WriteFileBytes(folder / "out.pdf", "earlier");
+        XSafeOutputFile output;
+        output.Open(folder / "out.pdf");
+        WriteFileBytes(output.WritePath(), "new");
+        EXPECT_TRUE(output.Commit());
+        EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "new");
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
+    }
+    {
+        // Any other failure of the lock is reported as it is, with nothing made.
+        const Playing<int> brokenLocks(lockFailure, EIO);
+        XSafeOutputFile output;
+        errno = 0;
+        EXPECT_EQ(ThrownCode([&] { output.Open(folder / "out.pdf"); }), kOutputFileFailed);
+        EXPECT_EQ(errno, EIO) << std::strerror(errno);
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out.pdf"});
+    }
+}
+
+TEST(XSafeOutputFile, WithoutProcNoTemporaryIsMadeThatCouldOnlyBeReachedByName) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        const NamedRoad road(named);
+        ScratchFolder folder;
+        const Playing<bool> noProc(withoutProc, true);
+        XSafeOutputFile output;
+        errno = 0;
+        EXPECT_EQ(ThrownCode([&] { output.Open(folder / "out.pdf"); }), kOutputFileFailed);
+        EXPECT_EQ(errno, ENOTSUP) << std::strerror(errno);
+        EXPECT_EQ(ThrownCode([&] { output.OpenNew(folder.Path(), "out", "pdf"); }), kOutputFileFailed);
+        EXPECT_TRUE(output.WritePath().empty());
+        EXPECT_TRUE(FileNames(folder.Path()).empty());
+    }
+}
+
+TEST(XSafeOutputFile, AFolderThatCannotBeReadDuringTheSweepFailsNothing) {
+    const NamedRoad road(true);
+    ScratchFolder folder;
+    for (const char *name : {"a", "b", "c"})
+        WriteFileBytes(folder / name, name);
+    const std::vector<int> before = OpenDescriptors();
+    {
+        // The first output of the run to this folder sweeps it; the read fails after the first entry.
+        const Playing<int> failingReads(folderReadsLeft, 1);
+        XSafeOutputFile output;
+        bool opened = false;
+        EXPECT_NO_THROW(opened = output.TryOpen(folder / "out.pdf"));
+        ASSERT_TRUE(opened);
+        WriteFileBytes(output.WritePath(), "out");
+        EXPECT_TRUE(output.Commit());
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "out");
+}
+
+TEST(XSafeOutputFile, TheNamedTemporaryIsPrivateWhileWritten) {
+    const NamedRoad road(true);
+    ScratchFolder folder;
+    const mode_t mask = ::umask(022);
+    WriteFileBytes(folder / "private.txt", "earlier");
+    ASSERT_EQ(::chmod((folder / "private.txt").c_str(), 0600), 0);
+    for (const char *name : {"private.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        XSafeOutputFile output;
+        output.Open(folder / name);
+        struct stat written {};
+        ASSERT_EQ(::fstat(output.Descriptor(), &written), 0);
+        EXPECT_EQ(written.st_mode & 077, 0u);
+        WriteFileBytes(output.WritePath(), "new");
+        ASSERT_TRUE(output.Commit());
+    }
+    ::umask(mask);
+    // Once in place, each has the permissions it would have had: the replaced file's, a new file's.
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "private.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((folder / "new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 }

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cairo.h>
 #include <charconv>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -1285,6 +1287,50 @@ TEST(ConvertXPSFile, ADescriptorPathIsWrittenAsANamedFileIs) {
         // The same PDF but for its dates, which take as many bytes.
         EXPECT_EQ(std::filesystem::file_size(out.File("out.pdf")), size);
         EXPECT_TRUE(QpdfCheckIsClean(out.File("out.pdf")));
+    }
+}
+
+TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    ASSERT_EQ(::mkfifo(folder.File("pipe.pdf").c_str(), 0600), 0);
+    for (const bool coreGraphics : {false, true}) {
+        SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
+        // The reader, as a shell's "cat pipe.pdf > read.pdf", has the pipe open before the conversion starts.
+        const int reader = ::open(folder.File("pipe.pdf").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ::fcntl(reader, F_SETFL, 0);
+        // It reads until the conversion has ended and the pipe is empty.
+        std::string read;
+        std::atomic<bool> ended{false};
+        std::thread reading([&] {
+            char buffer[4096];
+            for (;;) {
+                const bool last = ended;
+                const ssize_t got = ::read(reader, buffer, sizeof buffer);
+                if (got > 0)
+                    read.append(buffer, size_t(got));
+                else if (last)
+                    return;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("pipe.pdf"));
+        settings.useCoreGraphicsPDF = coreGraphics;
+        const bool converted = ConvertXPSFile(&settings, nullptr);
+        ended = true;
+        reading.join();
+        ::close(reader);
+        EXPECT_TRUE(converted);
+        WriteFileBytes(folder.File("read.pdf"), read);
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("read.pdf")));
+        EXPECT_EQ(PageCount(folder.File("read.pdf")), 2);
+        // The information written after the pages is there too.
+        EXPECT_NE(RunTool("pdfinfo", folder.File("read.pdf")).output.find("Producer:"), std::string::npos);
+        // /dev/null takes the whole file too.
+        settings.destinationURL = "/dev/null";
+        EXPECT_TRUE(ConvertXPSFile(&settings, nullptr));
     }
 }
 

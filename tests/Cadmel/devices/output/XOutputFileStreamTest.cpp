@@ -137,13 +137,13 @@ TEST(XOutputFileStream, AFullDiskIsReportedByWriteOrClose) {
         EXPECT_EQ(stream.Close(), -1);
     }
     {
+        // A device gets the whole file at Close, which reports that it did not take it.
         XOutputFileStream stream;
         stream.Open("/dev/full");
         std::vector<char> big(1 << 20, 'z');
-        EXPECT_EQ(stream.Write(big.data(), static_cast<int64_t>(big.size())), -1);
+        EXPECT_EQ(stream.Write(big.data(), static_cast<int64_t>(big.size())), int64_t(big.size()));
         XBufferPtr buffer(new XBuffer(big.data(), big.size()));
-        EXPECT_EQ(stream.WriteBuffer(buffer.get()), -1);
-        EXPECT_LT(stream.Printf("%s", std::string(1 << 16, 'q').c_str()), 0);
+        EXPECT_EQ(stream.WriteBuffer(buffer.get()), int64_t(big.size()));
         EXPECT_EQ(stream.Close(), -1);
     }
 }
