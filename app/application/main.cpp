@@ -5,6 +5,7 @@
 #include "FVProgramEntry.h"
 #include "application/Application.h"
 #include "pdf/XCairoPDFFile.h"
+#include "platform/InstalledResources.h"
 #include "platform/OpenRequestChannel.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TerminationSignals.h"
@@ -24,6 +25,9 @@ int main(int argc, char **argv) {
     Application application;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application, &Application::Terminate);
+    // A broken installation would write images without extensions and no CMYK output at all.
+    if (!CheckInstalledResources())
+        return 1;
 
     const QStringList arguments = QApplication::arguments().mid(1);
     std::unique_ptr<OpenRequestChannel> channel;
