@@ -32,7 +32,6 @@ QRect FrameOnScreen(const QWidget *window, QRect frame) {
     const QRect area = AvailableArea(window, screen);
     if (area.isEmpty())
         return frame;
-    frame.setSize(frame.size().boundedTo(area.size()));
     const QRect whole = area.adjusted(0, 0, kFrameAllowanceWidth, kFrameAllowanceHeight);
     const int left = std::max(whole.left() - frame.width() + kVisibleTitleWidth,
                               std::min(frame.left(), whole.right() + 1 - kVisibleTitleWidth));

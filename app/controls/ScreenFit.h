@@ -1,5 +1,5 @@
 // Windows that fit the screen: a wanted size bounded by the available area of the window's screen (the
-// desktop without its panels), less room for the window manager's frame; a restored frame kept on it.
+// desktop without its panels), less room for the window manager's frame; a restored frame moved onto it.
 #pragma once
 
 #include <QRect>
@@ -19,8 +19,7 @@ QSize SizeFittingScreen(const QWidget *window, QSize wanted);
 // the width reachable for dragging.
 inline constexpr int kVisibleTitleWidth = 100;
 
-// A frame (the top-left of the window's frame and the size of its contents) brought onto the available
-// area of the screen it lies on (else `window`'s): the size fitting as by SizeFittingScreen, the title bar
-// below the top of the area, above its bottom and at least kVisibleTitleWidth across inside it. A frame
-// that is on the screen already is left as it is.
+// A frame (the top-left of the window's frame and the size of its contents) moved onto the available area
+// of the screen it lies on (else `window`'s): its title bar below the top of the area, above its bottom and
+// at least kVisibleTitleWidth across inside it. A frame on the screen already, and the size, are kept.
 QRect FrameOnScreen(const QWidget *window, QRect frame);

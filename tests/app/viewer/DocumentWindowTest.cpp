@@ -320,8 +320,13 @@ private slots:
                  std::string("TIFF 64x48"));
 
         // Convert As Images asks to create its folder, writes one image per page and ends with its success
-        // alert.
-        RunCommand(window, "ConvertAsImagesTitle", out / "images");
+        // alert. It opens with the options Extract Images left.
+        RunCommand(window, "ConvertAsImagesTitle", out / "images", [](ConversionPanel *panel) {
+            auto *perFile =
+                panel->findChild<QCheckBox *>(QStringLiteral("createSeparateFolderForEachFileButton"));
+            QVERIFY(perFile->isChecked());
+            perFile->setChecked(false);
+        });
         QCOMPARE(answerer.count(), 6);
         QCOMPARE(FileNames(out / "images").size(), size_t(4));
     }
