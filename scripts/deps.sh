@@ -27,6 +27,8 @@ packages=(
     dbus-daemon dbus-session-bus-common
     locales
     qt6-base-dev libpoppler-qt6-dev libsqlite3-dev xvfb xauth
+    # a window manager on the virtual display, for the tests of where windows stand
+    openbox x11-utils
     # ImageMagick's OpenEXR coder, which makes test inputs
     "$magick_extra"
     # web pages printed to PDF by the conversion kit

@@ -6,6 +6,7 @@
 #include "application/Application.h"
 #include "pdf/XCairoPDFFile.h"
 #include "platform/LocalizedString.h"
+#include "platform/InstalledResources.h"
 #include "platform/OpenRequestChannel.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TerminationSignals.h"
@@ -26,6 +27,9 @@ int main(int argc, char **argv) {
     Application application;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application, &Application::Terminate);
+    // A broken installation would write images without extensions and no CMYK output at all.
+    if (!CheckInstalledResources())
+        return 1;
 
     const QStringList arguments = QApplication::arguments().mid(1);
     std::unique_ptr<OpenRequestChannel> channel;

@@ -5,10 +5,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
-QRect AvailableArea(const QWidget *window) {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+QRect AvailableArea(const QWidget *window, const QScreen *screen = nullptr) {
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return QRect();
     const QRect area = screen->availableGeometry();
@@ -22,4 +25,17 @@ QSize SizeFittingScreen(const QWidget *window, QSize wanted) {
     if (area.isEmpty())
         return wanted;
     return wanted.boundedTo(area.size());
+}
+
+QRect FrameOnScreen(const QWidget *window, QRect frame) {
+    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft() + QPoint(kVisibleTitleWidth / 2, 0));
+    const QRect area = AvailableArea(window, screen);
+    if (area.isEmpty())
+        return frame;
+    const QRect whole = area.adjusted(0, 0, kFrameAllowanceWidth, kFrameAllowanceHeight);
+    const int left = std::max(whole.left() - frame.width() + kVisibleTitleWidth,
+                              std::min(frame.left(), whole.right() + 1 - kVisibleTitleWidth));
+    const int top = std::max(whole.top(), std::min(frame.top(), whole.bottom() + 1 - kFrameAllowanceHeight));
+    frame.moveTopLeft(QPoint(left, top));
+    return frame;
 }

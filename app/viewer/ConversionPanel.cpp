@@ -154,7 +154,10 @@ QWidget *ConversionPanel::MakePDFOptions(const ConversionOptions &options) {
             &ConversionPanel::ChangeInPDFCompressionType);
     auto *form = new QFormLayout(box);
     form->addRow(LocalizedString("ImageCompressionLabel"), m_PDFCompression);
-    form->addRow(LocalizedString("ImageQualityLabel"), m_PDFQuality);
+    auto *qualityCaption = new QLabel(LocalizedString("ImageQualityLabel"), box);
+    qualityCaption->setObjectName(QStringLiteral("compressionQualityForPDFCaption"));
+    form->addRow(qualityCaption, m_PDFQuality);
+    m_PDFOptionsForm = form;
     ChangeInPDFCompressionType();
     return box;
 }
@@ -311,7 +314,8 @@ void ConversionPanel::StepperControlDidChange(QSpinBox *stepper) {
 
 void ConversionPanel::ChangeInPDFCompressionType() {
     const int tag = SelectedTag(m_PDFCompression);
-    m_PDFQuality->setVisible(tag == 1 || tag == 2);
+    // The caption goes and comes with its popup.
+    m_PDFOptionsForm->setRowVisible(m_PDFQuality, tag == 1 || tag == 2);
 }
 
 void ConversionPanel::SetImageTypeSecondaryOption() {

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -62,6 +63,7 @@ private:
     QLabel *m_PageTo = nullptr;
     QComboBox *m_PDFCompression = nullptr;
     QComboBox *m_PDFQuality = nullptr;
+    QFormLayout *m_PDFOptionsForm = nullptr;
     QComboBox *m_ImageType = nullptr;
     ResolutionComboBox *m_Resolution = nullptr;
     QLabel *m_ResolutionLabel = nullptr;

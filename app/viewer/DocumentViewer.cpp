@@ -2,6 +2,7 @@
 
 #include "controls/FVTabBar.h"
 #include "controls/NumberFields.h"
+#include "controls/ScreenFit.h"
 #include "core/Document.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
@@ -662,18 +663,29 @@ void DocumentViewer::RestoreWindowFrame() {
     const auto value = [&file](const char *key) {
         return IntegerValue(GetUserPreference(file, QString::fromLatin1(key)));
     };
-    if (const auto x = value("DocumentDisplayX"))
-        frame.moveLeft(int(*x));
-    if (const auto y = value("DocumentDisplayY"))
-        frame.moveTop(int(*y));
+    const std::optional<long long> x = value("DocumentDisplayX");
+    const std::optional<long long> y = value("DocumentDisplayY");
+    if (x)
+        frame.moveLeft(int(std::clamp<long long>(*x, -(1 << 15), 1 << 15)));
+    if (y)
+        frame.moveTop(int(std::clamp<long long>(*y, -(1 << 15), 1 << 15)));
     if (const auto width = value("DocumentDisplayWidth"))
         frame.setWidth(int(std::clamp<long long>(*width, 0, 1 << 15)));
     if (const auto height = value("DocumentDisplayHeight"))
         frame.setHeight(int(std::clamp<long long>(*height, 0, 1 << 15)));
-    m_Window->move(frame.topLeft());
+    frame = FrameOnScreen(m_Window, frame);
+    // Before the window is first shown, move() places its frame, as pos() reads it at close. Without a
+    // place of its own the window manager places the window.
+    if (x || y)
+        m_Window->move(frame.topLeft());
     m_Window->resize(frame.size());
+}
+
+void DocumentViewer::RestoreSidebarWidth() {
+    if (!m_RestoreWindowFlag)
+        return;
     const std::optional<double> width =
-        RealValue(GetUserPreference(file, QStringLiteral("SidebarWidthName")));
+        RealValue(GetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName")));
     if (m_SidebarShown) {
         m_Split->setSidebarWidth(
             std::max(DocumentSidebar::kMinimumWidth, int(width.value_or(DocumentSidebar::kDefaultWidth))));

@@ -47,8 +47,10 @@ public:
     // While the window loads, before the PDF exists: page, zoom, page mode and sidebar from the file's
     // state, else the defaults.
     void setUserDefaultOrApplicationDefaultValue();
-    // Once, when the window is first shown: its frame and the sidebar width from the file's state.
+    // Before the window is first shown: its frame from the file's state, kept on the screen.
     void RestoreWindowFrame();
+    // Once the window is shown: the sidebar width from the file's state; its changes are saved from then on.
+    void RestoreSidebarWidth();
     // The window closes: saves the file's state unless no PDF was ever shown.
     void windowWillClose();
     // The PDF is in the view: outline, thumbnails and search follow it.

@@ -39,6 +39,11 @@ bool IsXPSFileName(const QString &path) {
     return IsXPSFileExtension(QFileInfo(path).suffix().toStdString());
 }
 
+// The image commands share one set of options: each opens with what the one used last left.
+ConversionCommand OptionsKey(ConversionCommand command) {
+    return command == ConversionCommand::ExtractImages ? ConversionCommand::ConvertAsImages : command;
+}
+
 } // namespace
 
 DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
@@ -145,8 +150,9 @@ void DocumentWindow::StartShowing() {
     // Without a converted PDF the conversion starts while the window comes up.
     if (cached.empty())
         m_Document->StartViewingConversion();
-    show();
     m_Viewer->RestoreWindowFrame();
+    show();
+    m_Viewer->RestoreSidebarWidth();
     if (!cached.empty() && (!m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument()))
         m_Document->StartViewingConversion();
 }
@@ -193,15 +199,9 @@ void DocumentWindow::ExtractImagesAction() {
 void DocumentWindow::OpenPanel(ConversionCommand command) {
     if (!m_Document->sourceURLDict() || m_Document->IsConverting() || m_Panel)
         return;
-    ConversionOptions options = m_LastOptions[command];
-    // Options shared by the image commands follow the one used last.
-    if (command == ConversionCommand::ExtractImages || command == ConversionCommand::ConvertAsImages) {
-        const ConversionCommand other = command == ConversionCommand::ExtractImages
-                                            ? ConversionCommand::ConvertAsImages
-                                            : ConversionCommand::ExtractImages;
-        if (m_LastOptions.count(other) && m_LastOptions.count(command) == 0)
-            options = m_LastOptions[other];
-    }
+    ConversionOptions options;
+    if (const auto last = m_LastOptions.find(OptionsKey(command)); last != m_LastOptions.end())
+        options = last->second;
     options.command = command;
     if (options.folder.empty())
         options.folder = LastDestinationFolder(m_Document->filePath());
@@ -216,7 +216,7 @@ void DocumentWindow::PanelFinished(int result) {
     if (!panel)
         return;
     const ConversionOptions options = panel->Options();
-    m_LastOptions[options.command] = options;
+    m_LastOptions[OptionsKey(options.command)] = options;
     m_Panel = nullptr;
     if (result != QDialog::Accepted || !ISExportOptionValid(options))
         return;

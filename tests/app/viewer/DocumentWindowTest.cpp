@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -319,10 +320,71 @@ private slots:
                  std::string("TIFF 64x48"));
 
         // Convert As Images asks to create its folder, writes one image per page and ends with its success
-        // alert.
-        RunCommand(window, "ConvertAsImagesTitle", out / "images");
+        // alert. It opens with the options Extract Images left.
+        RunCommand(window, "ConvertAsImagesTitle", out / "images", [](ConversionPanel *panel) {
+            auto *perFile =
+                panel->findChild<QCheckBox *>(QStringLiteral("createSeparateFolderForEachFileButton"));
+            QVERIFY(perFile->isChecked());
+            perFile->setChecked(false);
+        });
         QCOMPARE(answerer.count(), 6);
         QCOMPARE(FileNames(out / "images").size(), size_t(4));
+    }
+
+    // The image commands share their options: multi-page TIFF chosen for pages becomes TIFF for the images,
+    // and the next Convert As Images offers multi-page TIFF again.
+    void extractImagesFollowsTheFormatChosenForPages() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        const auto open = [window](const char *action) {
+            window->findChild<QAction *>(QString::fromLatin1(action))->trigger();
+            return window->conversionPanel();
+        };
+        const auto close = [window](ConversionPanel *panel) {
+            panel->reject();
+            return WaitFor([window] { return !window->conversionPanel(); });
+        };
+        const auto format = [](ConversionPanel *panel) {
+            return panel->findChild<QComboBox *>(QStringLiteral("destinationImageTypePopUp"))
+                ->currentData()
+                .toInt();
+        };
+        ConversionPanel *panel = open("ConvertAsImagesTitle");
+        QVERIFY(panel);
+        Select(panel, "destinationImageTypePopUp", kImageFormatMultiPageTIFF);
+        QCOMPARE(format(panel), kImageFormatMultiPageTIFF);
+        QVERIFY(close(panel));
+        panel = open("ExtractImagesTitle");
+        QVERIFY(panel);
+        QCOMPARE(format(panel), kImageFormatTIFF);
+        QVERIFY(close(panel));
+        panel = open("ConvertAsImagesTitle");
+        QVERIFY(panel);
+        QCOMPARE(format(panel), kImageFormatTIFF);
+        QVERIFY(panel->findChild<QComboBox *>(QStringLiteral("destinationImageTypePopUp"))
+                    ->findData(kImageFormatMultiPageTIFF) >= 0);
+        QVERIFY(close(panel));
+    }
+
+    // The quality popup of Save As PDF shows for JPEG and JPEG 2000 only, and its caption with it.
+    void pdfQualityCaptionGoesWithItsPopup() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->findChild<QAction *>(QStringLiteral("SaveAsPDFTitle"))->trigger();
+        ConversionPanel *panel = window->conversionPanel();
+        QVERIFY(panel);
+        auto *quality = panel->findChild<QComboBox *>(QStringLiteral("compressionQualityForPDFPopUp"));
+        auto *form = qobject_cast<QFormLayout *>(quality->parentWidget()->layout());
+        QVERIFY(form);
+        QWidget *caption = form->labelForField(quality);
+        QVERIFY(caption);
+        for (int tag : {1, 0, 2, 3, 1}) {
+            Select(panel, "compressionTypeForPDFPopUp", tag);
+            QCOMPARE(quality->isVisible(), tag == 1 || tag == 2);
+            QCOMPARE(caption->isVisible(), tag == 1 || tag == 2);
+        }
+        panel->reject();
+        QVERIFY(WaitFor([window] { return !window->conversionPanel(); }));
     }
 
     void imageTypePopupOffersEveryFormatTheKitWrites() {

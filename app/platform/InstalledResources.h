@@ -1,0 +1,13 @@
+// The files of the resource folder that the conversions need: the table of image file extensions and the
+// colour profiles. Without them images would be written without extensions and CMYK output not at all, so
+// a start with any of them missing or unreadable is refused.
+#pragma once
+
+#include <QStringList>
+
+// The names of the needed resource files that are missing or cannot be read; empty when all are there.
+QStringList MissingResources();
+
+// True when every needed resource is there. Otherwise says which are missing, and in which folder, on
+// standard error and in an alert, and returns false once the alert is answered.
+bool CheckInstalledResources();
