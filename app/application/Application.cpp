@@ -6,6 +6,7 @@
 #include "library/ImageBrowserController.h"
 #include "library/StoreDamageAlert.h"
 #include "platform/LocalizedString.h"
+#include "platform/OpenRequestChannel.h"
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentWindow.h"
 
@@ -159,6 +160,16 @@ void Application::EndWhenNoWindowIsLeft() {
     QuitOnceConversionsEnd();
 }
 
+void Application::ServeThrough(OpenRequestChannel *channel) {
+    m_Channel = channel;
+    connect(channel, &OpenRequestChannel::openRequested, this, &Application::OpenRequested);
+}
+
+void Application::StopServing() {
+    if (m_Channel)
+        m_Channel->StopServing();
+}
+
 void Application::OpenRequested(const QStringList &paths) {
     if (!paths.isEmpty()) {
         OpenFiles(paths);
@@ -290,6 +301,8 @@ QMessageBox *Application::openFailureAlert() const {
 
 void Application::Quit() {
     m_Quitting = true;
+    // A later start must not hand its files to an instance that is ending.
+    StopServing();
     // Files still waiting to open stay closed.
     m_Requests.clear();
     for (DocumentWindow *window : windows())
@@ -318,8 +331,10 @@ void Application::Terminate() {
 void Application::QuitOnceConversionsEnd() {
     const std::vector<DocumentWindow *> open = windows();
     if (std::none_of(open.begin(), open.end(),
-                     [](DocumentWindow *window) { return window->document().IsConverting(); }))
+                     [](DocumentWindow *window) { return window->document().IsConverting(); })) {
+        StopServing();
         QCoreApplication::quit();
+    }
 }
 
 void Application::ShowOpenPanel() {

@@ -17,6 +17,7 @@ class BookmarkController;
 class Document;
 class DocumentWindow;
 class ImageBrowserController;
+class OpenRequestChannel;
 class QAction;
 class QMenuBar;
 class QMessageBox;
@@ -44,6 +45,8 @@ public:
     // What a later start asks: its files open as if chosen in File > Open; without any, the window in front
     // (else Collections) comes forward.
     void OpenRequested(const QStringList &paths);
+    // Takes the requests of later starts from the channel, until the application begins to end.
+    void ServeThrough(OpenRequestChannel *channel);
     // Opens the files one at a time through the event loop, after those of earlier requests; the ones that
     // could not be opened are told together in one alert once all were tried.
     void OpenFiles(const QStringList &files);
@@ -84,6 +87,7 @@ private:
     // One alert for the files of a request that were not opened, in place of the one before.
     void ReportNotOpened(const OpenRequest &request);
     void QuitOnceConversionsEnd();
+    void StopServing();
     // The menus of a library window, in a menu bar at its top: File, Bookmarks, Window and Help.
     void AddLibraryWindowMenus(QWidget *window, QMenuBar *bar);
     // Follows the window's activation and its leaving the screen.
@@ -94,6 +98,7 @@ private:
     void EndWhenNoWindowIsLeft();
 
     bool m_Quitting = false;
+    QPointer<OpenRequestChannel> m_Channel;
     QPointer<QWidget> m_FrontWindow;
     QMessageBox *m_OpenFailure = nullptr;
     std::deque<OpenRequest> m_Requests;

@@ -40,8 +40,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s\n", qPrintable(LocalizedString("HandOverRefusedMsg").arg(file)));
         if (role == OpenRequestChannel::Role::HandedOver || role == OpenRequestChannel::Role::Refused)
             return channel->refusedFiles().isEmpty() ? 0 : 1;
-        QObject::connect(channel.get(), &OpenRequestChannel::openRequested, &application,
-                         &Application::OpenRequested);
+        application.ServeThrough(channel.get());
     }
     if (!application.OpenAtStart(arguments))
         return 0;

@@ -51,6 +51,15 @@ OpenRequestChannel::~OpenRequestChannel() {
         m_Server->close();
 }
 
+void OpenRequestChannel::StopServing() {
+    if (!m_Server)
+        return;
+    m_Server->close();
+    delete m_Server;
+    m_Server = nullptr;
+    m_Lock->unlock();
+}
+
 OpenRequestChannel::Role OpenRequestChannel::Start(const QStringList &files) {
     QStringList paths, refused;
     for (const QString &file : files) {

@@ -35,6 +35,8 @@ public:
     Role Start(const QStringList &files);
     // The files of the last start that were not handed over, as given.
     const QStringList &refusedFiles() const { return m_Refused; }
+    // An instance that is ending takes no more requests: a later start serves in its place.
+    void StopServing();
 
     std::filesystem::path socketPath() const { return m_Folder / "folivo.socket"; }
 

@@ -60,8 +60,7 @@ bool CanConnect(const std::filesystem::path &socket) {
 struct RunningViewer {
     RunningViewer() {
         serving = channel.Start({}) == OpenRequestChannel::Role::Serving;
-        QObject::connect(&channel, &OpenRequestChannel::openRequested, &application,
-                         &Application::OpenRequested);
+        application.ServeThrough(&channel);
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
     }
     PrivateDataHome data;
@@ -217,6 +216,26 @@ private slots:
         QVERIFY(window->isMaximized());
         QCOMPARE(application.windows(), std::vector<DocumentWindow *>{window});
         CloseAllWindows(application);
+    }
+
+    // A viewer that is ending (Quit while its threads finish) takes no more files: a later start with a file
+    // serves and shows it itself instead of handing it to the instance that is going away.
+    void aLaterStartDuringQuitServesItselfAndShowsItsFile() {
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        QVERIFY(OpenShown(viewer.application, m_Sample));
+        viewer.application.Quit();
+        QVERIFY(WaitFor([&] { return viewer.application.windows().empty(); }));
+
+        std::unique_ptr<QProcess> later =
+            StartProgram(viewer.environment, {QString::fromStdString(m_Sample.string())});
+        // It is the running instance now: its socket answers, and it keeps running with its window.
+        QVERIFY(WaitFor([&] { return CanConnect(viewer.channel.socketPath()); }, 30000));
+        QTest::qWait(1000);
+        QCOMPARE(later->state(), QProcess::Running);
+        QVERIFY(viewer.application.windows().empty());
+        ::kill(pid_t(later->processId()), SIGTERM);
+        QVERIFY(Ends(*later));
     }
 
     // What names a descriptor of the later start's shell means something else, or nothing, in the running
