@@ -147,3 +147,37 @@ inline void DrawMark(cairo_t *cr) {
     cairo_rectangle(cr, 10, 10, 20, 20);
     cairo_fill(cr);
 }
+
+// Titles and other texts that spell PDF syntax: keywords, comments, dictionary ends, and parentheses and
+// backslashes that balance only once escaped. Each is printable ASCII, which cairo writes as a literal
+// string.
+inline const std::vector<std::string> &TextsThatSpellPDFSyntax() {
+    static const std::vector<std::string> texts = {
+        "endobj",
+        "7.3.10 Indirect objects: obj and endobj",
+        "Live streaming video",
+        "The stream",
+        "Data>stream handling",
+        "Main stream",
+        "stream",
+        "endstream",
+        "obj",
+        "1 0 obj",
+        "xref",
+        "trailer",
+        "startxref",
+        "%%EOF",
+        "% endobj",
+        ">>",
+        "<< /Type /Catalog >> endobj",
+        "<hex> endobj",
+        "/stream",
+        "closing ) endobj",
+        "opening ( stream",
+        "\\",
+        "back\\slash\\ endobj",
+        "\\) endobj (\\",
+        "((nested) stream)",
+    };
+    return texts;
+}

@@ -12,29 +12,6 @@ namespace {
 
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string_view WithoutLeadingSlash(std::string_view name) {
     return !name.empty() && name.front() == '/' ? name.substr(1) : name;
 }
@@ -182,9 +159,10 @@ void XPSPackageBuilder::AddFixedDocument(XPSFlavor flavor, size_t index,
         const std::string height = page.height.value_or(document.pageHeight);
         std::string attributes;
         if (!width.empty())
-            attributes += "Width=\"" + Escaped(width) + "\"";
+            attributes += "Width=\"" + XMLEscaped(width) + "\"";
         if (!height.empty())
-            attributes += std::string(attributes.empty() ? "" : " ") + "Height=\"" + Escaped(height) + "\"";
+            attributes +=
+                std::string(attributes.empty() ? "" : " ") + "Height=\"" + XMLEscaped(height) + "\"";
         body += PageContentMarkup("Pages/" + std::to_string(i + 1) + ".fpage", page.linkTargets, attributes);
     }
     const std::string folder = DocumentFolder(index);
@@ -217,13 +195,14 @@ std::string XPSPackageBuilder::ContentTypes() const {
     std::string xml(kXmlDeclaration);
     xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n";
     for (const std::string &ext : extensions)
-        xml += "  <Default Extension=\"" + Escaped(ext) + "\" ContentType=\"" +
+        xml += "  <Default Extension=\"" + XMLEscaped(ext) + "\" ContentType=\"" +
                std::string(ContentTypeOf(ext)) + "\"/>\n";
     for (std::string_view name : overrides) {
         const std::string_view type = name == kCorePropertiesPart
                                           ? "application/vnd.openxmlformats-package.core-properties+xml"
                                           : "application/octet-stream";
-        xml += "  <Override PartName=\"" + Escaped(name) + "\" ContentType=\"" + std::string(type) + "\"/>\n";
+        xml +=
+            "  <Override PartName=\"" + XMLEscaped(name) + "\" ContentType=\"" + std::string(type) + "\"/>\n";
     }
     xml += "</Types>\n";
     return xml;

@@ -40,3 +40,42 @@ std::string PageContentMarkup(std::string_view source, const std::vector<std::st
         xml += "<LinkTarget Name=\"" + name + "\"/>";
     return xml + "</PageContent.LinkTargets></PageContent>";
 }
+
+std::string CorePropertiesMarkup(std::string_view body) {
+    return "<cp:coreProperties "
+           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">" +
+           std::string(body) + "</cp:coreProperties>";
+}
+
+std::string DocumentStructureMarkup(std::string_view entries) {
+    return "<DocumentStructure xmlns=\"http://schemas.microsoft.com/xps/2005/06/documentstructure\">"
+           "<DocumentStructure.Outline><DocumentOutline xml:lang=\"en-US\">" +
+           std::string(entries) + "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>";
+}
+
+std::string XMLEscaped(std::string_view text) {
+    std::string xml;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            xml += "&amp;";
+            break;
+        case '<':
+            xml += "&lt;";
+            break;
+        case '>':
+            xml += "&gt;";
+            break;
+        case '"':
+            xml += "&quot;";
+            break;
+        case '\'':
+            xml += "&apos;";
+            break;
+        default:
+            xml += c;
+        }
+    }
+    return xml;
+}

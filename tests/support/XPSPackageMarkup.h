@@ -24,3 +24,12 @@ std::string FixedDocumentMarkup(XPSFlavor flavor, std::string_view body);
 // A PageContent with the given source, optional extra attributes and link target names.
 std::string PageContentMarkup(std::string_view source, const std::vector<std::string> &targets = {},
                               std::string_view attributes = "Width=\"816\" Height=\"1056\"");
+
+// A core properties part around the given elements (prefixes cp, dc and dcterms declared).
+std::string CorePropertiesMarkup(std::string_view body);
+
+// A DocumentStructure part whose outline holds the given OutlineEntry elements.
+std::string DocumentStructureMarkup(std::string_view entries);
+
+// The text with the characters XML gives a meaning, quotes included, written as references.
+std::string XMLEscaped(std::string_view text);

@@ -466,14 +466,25 @@ bool XCairoPDFSurface::AddOutlineNames(XPDFIncrementalUpdate &update, std::strin
 
 bool XCairoPDFSurface::AppendUpdate() {
     XPDFIncrementalUpdate update;
+    const char *unread = PrepareUpdate(update);
+    if (!unread)
+        return update.Write();
+    // cairo's file is whole without the update.
+    std::printf("warning: cairo's PDF could not be read for its update (%s); the file is written without the "
+                "links, named destinations, outline targets and document information the update adds\n",
+                unread);
+    return true;
+}
+
+const char *XCairoPDFSurface::PrepareUpdate(XPDFIncrementalUpdate &update) {
     if (!update.Read(fileno(m_File->File())))
-        return false;
+        return "the cross-reference section";
     std::optional<std::string> catalog = update.ReadObject(update.RootObject());
     if (!catalog)
-        return false;
+        return "the catalog";
     RemoveRepeatedResourceNames(update);
     if (!m_File->ThroughWriter() && !CompressUnfilteredStreams(update))
-        return false;
+        return "a stream to compress";
 
     if (m_TopLevelItems > 0) {
         // cairo counts the closed top-level items negatively; the outline dictionary's count is the
@@ -485,10 +496,10 @@ bool XCairoPDFSurface::AppendUpdate() {
             outlines ? PDFDictionaryWithEntry(*outlines, "/Count", std::to_string(m_TopLevelItems))
                      : std::nullopt;
         if (!counted)
-            return false;
+            return "the outline";
         update.ReplaceObject(*number, std::move(*counted));
         if (!AddOutlineNames(update, *outlines))
-            return false;
+            return "the outline's items";
     }
 
     const bool links =
@@ -499,7 +510,7 @@ bool XCairoPDFSurface::AppendUpdate() {
         std::optional<int32_t> pagesObject = pages ? PDFReferenceNumber(*pages) : std::nullopt;
         pageObjects = pagesObject ? PageObjects(update, *pagesObject) : std::nullopt;
         if (!pageObjects || pageObjects->empty() || !WriteLinks(update, *pageObjects))
-            return false;
+            return "the pages";
     }
 
     if (!m_NamedDestinations.empty()) {
@@ -508,10 +519,10 @@ bool XCairoPDFSurface::AppendUpdate() {
             names ? PDFDictionaryWithEntry(*catalog, "/Names", std::to_string(*names) + " 0 R")
                   : std::nullopt;
         if (!withNames)
-            return false;
+            return "the catalog";
         update.ReplaceObject(update.RootObject(), std::move(*withNames));
     }
 
     update.SetInfo(update.AddObject(InfoDictionary()));
-    return update.Write();
+    return nullptr;
 }

@@ -10,7 +10,9 @@
 // rectangles flipped against their own page's height (cairo 1.18 flips the rectangles of its link tags
 // against the last page's). Named destinations, the name tree, the outline items that lead to a name, the
 // information dictionary and the outline count are written by Finish as an incremental update appended to
-// the file cairo finished.
+// the file cairo finished. The update reads cairo's objects as PDF tokens, so no text in a string (a title,
+// a name) is taken for syntax; a file cairo wrote whole that still cannot be read for the update is kept
+// without it, and a warning on standard output says so.
 //
 // cairo's bytes reach the file through an XCairoPDFFile, which compresses the streams cairo leaves
 // uncompressed where it follows cairo's output (XCairoPDFFile.h).
@@ -116,7 +118,7 @@ public:
     void SetDocumentInfo(XPDFInfoKind kind, std::string_view text);
 
     // Writes the outline, completes the PDF and appends the update; true when the whole file was
-    // written. Later calls return the first result.
+    // written, with or without the update (see the top of this file). Later calls return the first result.
     bool Finish();
     // After Finish failed: true when the PDF writer could not follow cairo's bytes, and what it expected
     // where (XCairoPDFFile.h).
@@ -143,7 +145,11 @@ private:
     static std::string LinkAnnotation(const Link &link, double pageHeight);
     bool WriteLinks(XPDFIncrementalUpdate &update, const std::vector<int32_t> &pageObjects) const;
     void AddOutlineToSurface();
+    // Appends the update; true also when cairo's file, whole, could not be read for it, which is then left as
+    // cairo wrote it with a warning on standard output.
     bool AppendUpdate();
+    // Reads cairo's file and fills the update; null when done, else what could not be read.
+    const char *PrepareUpdate(XPDFIncrementalUpdate &update);
     // Gives the outline items that lead to a named destination their target.
     bool AddOutlineNames(XPDFIncrementalUpdate &update, std::string_view outlines) const;
     std::optional<int32_t> WriteNameTree(XPDFIncrementalUpdate &update,

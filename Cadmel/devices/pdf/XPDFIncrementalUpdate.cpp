@@ -39,29 +39,25 @@ std::optional<int64_t> NextInteger(std::string_view text, size_t &i) {
     return value;
 }
 
-// Position of the keyword "stream" that starts an object's data (after the dictionary, not the end of
-// "endstream"), or npos.
-size_t StreamKeyword(std::string_view text) {
-    for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 6)) {
-        const char before = at > 0 ? text[at - 1] : ' ';
-        if (before == '>' || before == ' ' || before == '\n' || before == '\r')
-            return at;
-    }
-    return std::string_view::npos;
-}
-
 // Where the body of the object whose text starts with "N G obj" begins, and N; nullopt for other text.
 std::optional<size_t> ObjectBody(std::string_view text, int64_t *number = nullptr) {
-    size_t i = 0;
-    const std::optional<int64_t> objectNumber = NextInteger(text, i);
-    const std::optional<int64_t> generation = NextInteger(text, i);
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    if (!objectNumber || !generation || text.substr(i, 3) != "obj")
+    const XPDFToken objectNumber = NextPDFToken(text, 0);
+    const XPDFToken generation = NextPDFToken(text, objectNumber.end);
+    const XPDFToken keyword = NextPDFToken(text, generation.end);
+    if (keyword.kind != XPDFToken::kRegular || !keyword.whole || keyword.Text(text) != "obj" ||
+        !PDFUnsignedInteger(generation.Text(text)))
+        return std::nullopt;
+    const std::optional<int64_t> value = PDFUnsignedInteger(objectNumber.Text(text));
+    if (!value)
         return std::nullopt;
     if (number)
-        *number = *objectNumber;
-    return i + 3;
+        *number = *value;
+    return keyword.end;
+}
+
+// The keyword that ends the body of an object starting at `body`: "endobj", or "stream" before its data.
+XPDFToken BodyEnd(std::string_view text, size_t body) {
+    return FindPDFKeyword(text, {"endobj", "stream"}, body);
 }
 
 // The integers of an array such as "[1 4 2]"; nullopt for anything else.
@@ -83,6 +79,34 @@ std::optional<std::vector<int64_t>> PDFIntegerArray(std::optional<std::string_vi
     }
 }
 
+// The offset the file's last lines give: "startxref", the offset and "%%EOF", with only white space
+// between and after them.
+std::optional<int64_t> StartXRef(std::string_view tail) {
+    size_t end = tail.size();
+    auto skipWhite = [&] {
+        const size_t before = end;
+        while (end > 0 && IsPDFWhite(tail[end - 1]))
+            --end;
+        return end < before;
+    };
+    skipWhite();
+    if (!tail.substr(0, end).ends_with("%%EOF"))
+        return std::nullopt;
+    end -= 5;
+    if (!skipWhite())
+        return std::nullopt;
+    const size_t digitsEnd = end;
+    while (end > 0 && IsPDFDigit(tail[end - 1]))
+        --end;
+    const std::optional<int64_t> offset = PDFUnsignedInteger(tail.substr(end, digitsEnd - end));
+    if (!offset || !skipWhite() || !tail.substr(0, end).ends_with("startxref"))
+        return std::nullopt;
+    end -= 9;
+    if (end > 0 && !IsPDFWhite(tail[end - 1]) && !IsPDFDelimiter(tail[end - 1]))
+        return std::nullopt;
+    return offset;
+}
+
 std::string Offset10(int64_t offset) {
     std::string digits = std::to_string(offset);
     return std::string(digits.size() < 10 ? 10 - digits.size() : 0, '0') + digits;
@@ -101,11 +125,7 @@ bool XPDFIncrementalUpdate::Read(int fd) {
     int64_t tailStart = std::max<int64_t>(0, m_Length - kTailLength);
     if (!ReadAt(fd, tailStart, m_Length - tailStart, tail))
         return false;
-    size_t keyword = tail.rfind("startxref");
-    if (keyword == std::string::npos)
-        return false;
-    size_t i = keyword + 9;
-    std::optional<int64_t> table = NextInteger(tail, i);
+    std::optional<int64_t> table = StartXRef(tail);
     if (!table || *table >= m_Length || m_Length - *table > kMaxReadLength)
         return false;
     m_PreviousTable = *table;
@@ -140,15 +160,7 @@ bool XPDFIncrementalUpdate::ReadTable(std::string_view text) {
             ++i;
         }
     }
-    std::string_view trailer = text.substr(i + 7);
-    size_t open = trailer.find("<<");
-    if (open == std::string_view::npos)
-        return false;
-    trailer.remove_prefix(open);
-    size_t close = trailer.rfind(">>");
-    if (close == std::string_view::npos)
-        return false;
-    return ReadTrailer(trailer.substr(0, close + 2));
+    return ReadTrailer(text.substr(i + 7));
 }
 
 bool XPDFIncrementalUpdate::ReadXRefStream() {
@@ -222,11 +234,19 @@ bool XPDFIncrementalUpdate::ReadStream(int64_t offset, std::string &dictionary, 
         return false;
     std::string head;
     int64_t length = std::min<int64_t>(1024, m_Length - offset);
+    std::optional<size_t> body;
     size_t keyword = std::string::npos;
     while (true) {
         if (!ReadAt(m_FD, offset, length, head))
             return false;
-        keyword = StreamKeyword(head);
+        // The first read holds the object's number and "obj".
+        body = ObjectBody(head);
+        if (!body)
+            return false;
+        const XPDFToken end = BodyEnd(head, *body);
+        if (end.kind == XPDFToken::kRegular && end.Text(head) != "stream")
+            return false;
+        keyword = end.kind == XPDFToken::kRegular ? end.begin : std::string::npos;
         // The keyword and the end of line after it are held.
         if (keyword != std::string::npos && keyword + 8 <= head.size())
             break;
@@ -235,9 +255,6 @@ bool XPDFIncrementalUpdate::ReadStream(int64_t offset, std::string &dictionary, 
         length = std::min(length * 2, m_Length - offset);
     }
     std::string_view view = head;
-    const std::optional<size_t> body = ObjectBody(view);
-    if (!body || keyword < *body)
-        return false;
     dictionary = std::string(view.substr(*body, keyword - *body));
     size_t start = keyword + 6;
     if (view[start] == '\r')
@@ -357,29 +374,27 @@ std::optional<std::string> XPDFIncrementalUpdate::ReadObjectText(int32_t number,
     int64_t offset = m_Offsets[number];
     std::string text;
     int64_t length = std::min<int64_t>(beforeStream ? 1024 : 4096, m_Length - offset);
+    int64_t objectNumber = 0;
+    std::optional<size_t> body;
     while (true) {
         if (!ReadAt(m_FD, offset, length, text))
             return std::nullopt;
-        size_t end = text.find("endobj");
-        if (beforeStream) {
-            const size_t data = StreamKeyword(text);
-            if (data < end) {
-                end = data;
-                stream = true;
-            }
-        }
-        if (end != std::string::npos) {
-            text.resize(end);
+        body = ObjectBody(text, &objectNumber);
+        if (!body || objectNumber != number)
+            return std::nullopt;
+        const XPDFToken end = BodyEnd(text, *body);
+        if (end.kind == XPDFToken::kRegular) {
+            stream = end.Text(text) == "stream";
+            // The whole of a stream object is not read here.
+            if (stream && !beforeStream)
+                return std::nullopt;
+            text.resize(end.begin);
             break;
         }
         if (offset + length >= m_Length || length >= kMaxReadLength)
             return std::nullopt;
         length = std::min(length * 2, m_Length - offset);
     }
-    int64_t objectNumber = 0;
-    const std::optional<size_t> body = ObjectBody(text, &objectNumber);
-    if (!body || objectNumber != number)
-        return std::nullopt;
     return text.substr(*body);
 }
 

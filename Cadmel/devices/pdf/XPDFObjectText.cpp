@@ -68,12 +68,11 @@ template <typename Entry> size_t ScanDictionary(std::string_view t, size_t i, in
 size_t ObjectEnd(std::string_view t, size_t i, int depth) {
     if (depth > kMaxDepth || i >= t.size())
         return kNone;
-    char c = t[i];
     if (t.substr(i, 2) == "<<") {
         size_t close = ScanDictionary(t, i, depth, [](size_t, size_t, size_t, size_t) {});
         return close == kNone ? kNone : close + 2;
     }
-    if (c == '[') {
+    if (t[i] == '[') {
         ++i;
         while (true) {
             i = SkipSpace(t, i);
@@ -86,29 +85,21 @@ size_t ObjectEnd(std::string_view t, size_t i, int depth) {
                 return kNone;
         }
     }
-    if (c == '(') {
-        int open = 0;
-        for (; i < t.size(); ++i) {
-            if (t[i] == '\\')
-                ++i;
-            else if (t[i] == '(')
-                ++open;
-            else if (t[i] == ')' && --open == 0)
-                return i + 1;
-        }
+    const XPDFToken token = NextPDFToken(t, i);
+    switch (token.kind) {
+    case XPDFToken::kName:
+        return token.end;
+    case XPDFToken::kLiteralString:
+    case XPDFToken::kHexString:
+        return token.whole ? token.end : kNone;
+    case XPDFToken::kRegular:
+        break;
+    default:
         return kNone;
     }
-    if (c == '<') {
-        size_t close = t.find('>', i);
-        return close == kNone ? kNone : close + 1;
-    }
-    if (c == '/')
-        return TokenEnd(t, i + 1);
-    if (IsPDFDelimiter(c))
-        return kNone;
-    size_t end = TokenEnd(t, i);
+    const size_t end = token.end;
     // An indirect reference is three tokens: object number, generation, R.
-    if (AllDigits(t.substr(i, end - i))) {
+    if (AllDigits(token.Text(t))) {
         size_t generation = SkipSpace(t, end);
         size_t generationEnd = TokenEnd(t, generation);
         if (generationEnd > generation && AllDigits(t.substr(generation, generationEnd - generation))) {
@@ -129,6 +120,69 @@ std::string_view Trimmed(std::string_view t) {
 }
 
 } // namespace
+
+XPDFToken NextPDFToken(std::string_view text, size_t at) {
+    XPDFToken token;
+    token.begin = SkipSpace(text, at);
+    size_t i = token.begin;
+    if (i >= text.size()) {
+        token.begin = token.end = text.size();
+        return token;
+    }
+    const char c = text[i];
+    if (c == '(') {
+        token.kind = XPDFToken::kLiteralString;
+        int open = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] == '\\') {
+                ++i;
+            } else if (text[i] == '(') {
+                ++open;
+            } else if (text[i] == ')' && --open == 0) {
+                token.end = i + 1;
+                return token;
+            }
+        }
+        token.end = text.size();
+        token.whole = false;
+        return token;
+    }
+    if (text.substr(i, 2) == "<<" || text.substr(i, 2) == ">>") {
+        token.kind = XPDFToken::kDelimiter;
+        token.end = i + 2;
+        return token;
+    }
+    if (c == '<') {
+        token.kind = XPDFToken::kHexString;
+        const size_t close = text.find('>', i);
+        token.whole = close != kNone;
+        token.end = close != kNone ? close + 1 : text.size();
+        return token;
+    }
+    if (c == '/' || !IsPDFDelimiter(c)) {
+        token.kind = c == '/' ? XPDFToken::kName : XPDFToken::kRegular;
+        token.end = TokenEnd(text, c == '/' ? i + 1 : i);
+        token.whole = token.end < text.size();
+        return token;
+    }
+    token.kind = XPDFToken::kDelimiter;
+    token.end = i + 1;
+    // A '>' alone only ends a hex string; more text could make it ">>".
+    token.whole = c != '>' || token.end < text.size();
+    return token;
+}
+
+XPDFToken FindPDFKeyword(std::string_view text, std::initializer_list<std::string_view> keywords, size_t at) {
+    for (XPDFToken token = NextPDFToken(text, at); token.kind != XPDFToken::kEnd && token.whole;
+         token = NextPDFToken(text, token.end)) {
+        if (token.kind != XPDFToken::kRegular)
+            continue;
+        for (std::string_view keyword : keywords)
+            if (token.Text(text) == keyword)
+                return token;
+    }
+    return XPDFToken{XPDFToken::kEnd, text.size(), text.size(), true};
+}
 
 std::optional<std::string_view> PDFDictionaryValue(std::string_view dict, std::string_view key) {
     dict = Trimmed(dict);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,36 @@ inline bool IsPDFDelimiter(char c) {
 inline bool IsPDFDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// One token of PDF syntax, [begin, end) of the text it was read from.
+struct XPDFToken {
+    enum Kind {
+        kEnd,           // nothing but white space and comments up to the end of the text
+        kRegular,       // a number or a keyword such as obj, R, stream, true
+        kName,          // with its slash
+        kLiteralString, // with its parentheses
+        kHexString,     // with its angle brackets
+        kDelimiter,     // "<<", ">>" or another single delimiter
+    };
+    Kind kind = kEnd;
+    size_t begin = 0;
+    size_t end = 0;
+    // False when the text ends within the token, or right after a regular token or a name, so that more text
+    // could make it longer or close it.
+    bool whole = true;
+
+    std::string_view Text(std::string_view text) const { return text.substr(begin, end - begin); }
+};
+
+// The token that follows the white space and comments at `at`. A literal string runs to the parenthesis
+// that balances its first one, with escaped characters (a backslash and the byte after it) taken as they
+// are; a hex string to the next '>'. Nothing within a string, a comment or a name is read as a keyword.
+XPDFToken NextPDFToken(std::string_view text, size_t at);
+
+// The first whole regular token from `at` on that is one of `keywords`; a token of kind kEnd when there is
+// none before the end of the text or the first token the text cuts short.
+XPDFToken FindPDFKeyword(std::string_view text, std::initializer_list<std::string_view> keywords,
+                         size_t at = 0);
 
 // The value of the top-level entry `key` (with its slash, e.g. "/Count") of the dictionary `dict`;
 // nullopt when the text is not a dictionary or has no such entry.

@@ -1,11 +1,12 @@
-// Conversions of images whose pixels spell PDF syntax: what the pixels hold never decides whether the
-// PDF is written, nor what it shows.
+// Conversions of documents whose image pixels, titles or information spell PDF syntax: what they hold
+// never decides whether the PDF is written, nor what it shows.
 #include "ConversionFixtures.h"
 #include "FileBytes.h"
 #include "ImageFixtures.h"
 #include "PDFTools.h"
 #include "ScopedEnvironment.h"
 #include "XPSPackageBuilder.h"
+#include "XPSPackageMarkup.h"
 #include "convert/XPSConvert.h"
 #include "pdf/XCairoPDFFile.h"
 
@@ -24,8 +25,10 @@ namespace {
 constexpr uint32_t kWidth = 96;
 constexpr uint32_t kHeight = 64;
 
-// The package of one page drawing the RGB image whose pixels are `rgb`, one image pixel per unit.
-void WriteImagePackage(const std::string &path, const Bytes &rgb) {
+// The package of one page drawing the RGB image whose pixels are `rgb`, one image pixel per unit, with the
+// given structure and core properties parts (none when empty); the page is the link target "target".
+void WriteImagePackage(const std::string &path, const Bytes &rgb, std::string_view structure = {},
+                       std::string_view coreProperties = {}) {
     Bytes rows;
     for (uint32_t y = 0; y < kHeight; ++y) {
         rows.push_back(0);
@@ -41,7 +44,11 @@ void WriteImagePackage(const std::string &path, const Bytes &rgb) {
         "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
     XPSDocumentParts document;
     XPSFixedDocumentParts &fixed = document.documents.emplace_back();
-    fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+    fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content),
+                             std::vector<std::string>{"target"});
+    if (!structure.empty())
+        fixed.documentStructure = std::string(structure);
+    document.coreProperties = coreProperties;
     document.resources = {{"/Resources/image.png", std::string(png.begin(), png.end())}};
     XPSPackageBuilder::Package(document).WriteTo(path);
 }
@@ -83,6 +90,15 @@ std::string ForgedStreamEnd(size_t at, int lengthObject) {
 // header and the block's header, 7 bytes).
 constexpr std::pair<size_t, size_t> kPlacements[] = {{600, 0}, {1500, 7}};
 
+// The pixels with the end of their stream spelled at each placement.
+Bytes WithSpelledStreamEnds(Bytes rgb, int lengthObject) {
+    for (const auto &[offset, shift] : kPlacements) {
+        const std::string forged = ForgedStreamEnd(offset + shift, lengthObject);
+        std::copy(forged.begin(), forged.end(), rgb.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    return rgb;
+}
+
 // Converts `name`.xps of the folder into `name`.pdf, through the page-description road when asked; the
 // warnings the conversion printed (that road also prints its drawing's save counts).
 std::string Convert(const ScratchFolder &folder, const std::string &name, bool pageDescription) {
@@ -122,10 +138,7 @@ void ExpectSpelledStreamEndsComeOutWhole(bool pageDescription) {
     ASSERT_EQ(ExtractedPixels(folder, folder.File("plain.pdf")), std::string(rgb.begin(), rgb.end()));
     std::filesystem::remove(folder.File("image-000.ppm"));
 
-    for (const auto &[offset, shift] : kPlacements) {
-        const std::string forged = ForgedStreamEnd(offset + shift, lengthObject);
-        std::copy(forged.begin(), forged.end(), rgb.begin() + static_cast<std::ptrdiff_t>(offset));
-    }
+    rgb = WithSpelledStreamEnds(rgb, lengthObject);
     WriteImagePackage(folder.File("in.xps"), rgb);
     const std::string printed = Convert(folder, "in", pageDescription);
     // cairo's image data does spell its end where the text says.
@@ -157,4 +170,74 @@ void ExpectSpelledStreamEndsComeOutWhole(bool pageDescription) {
 
 TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
     ExpectSpelledStreamEndsComeOutWhole(false);
+}
+
+namespace {
+
+// The PDF is whole, its information holds `info` and its outline every text of TextsThatSpellPDFSyntax
+// as a title, in order, each leading to the first page.
+void ExpectTextsKept(const std::string &pdf, const nlohmann::json &info) {
+    EXPECT_TRUE(QpdfCheckIsClean(pdf));
+    QpdfView view(pdf);
+    for (const auto &[key, value] : info.items())
+        EXPECT_EQ(view.Info().value(key, nlohmann::json()), value) << key;
+    const std::vector<std::string> &texts = TextsThatSpellPDFSyntax();
+    const nlohmann::json &items = view.Outlines();
+    ASSERT_EQ(items.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(items[i].at("title"), texts[i]);
+        EXPECT_EQ(items[i].at("destpageposfrom1"), 1) << texts[i];
+    }
+}
+
+} // namespace
+
+// Outline titles and core properties that spell PDF syntax are kept exactly, where cairo's bytes go through
+// the writer and where they pass through (the writer's fallback, forced by pixels that spell the end of
+// their stream). The page-description road, which writes neither outline nor information, converts the
+// same documents whole.
+TEST(ConvertXPSFile, TitlesAndInformationThatSpellPDFSyntaxAreKeptExactly) {
+    // As the program entries have it.
+    ScopedEnvironment debug("CAIRO_DEBUG_PDF",
+                            XCairoPDFFile::WriterKnowsCairo(cairo_version()) ? "1" : nullptr);
+    const std::vector<std::string> &texts = TextsThatSpellPDFSyntax();
+    std::string entries;
+    for (const std::string &text : texts)
+        entries += "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"doc.fdoc#target\" Description=\"" +
+                   XMLEscaped(text) + "\"/>";
+    const std::string structure = DocumentStructureMarkup(entries);
+    constexpr std::pair<const char *, const char *> kProperties[] = {{"dc:title", "/Title"},
+                                                                     {"dc:subject", "/Subject"},
+                                                                     {"cp:keywords", "/Keywords"},
+                                                                     {"dc:creator", "/Creator"}};
+    ScratchFolder folder;
+    const Bytes rgb = PatternBytes(kWidth * kHeight * 3, 39);
+    // Each text is an outline title in every document, and a property of one of them.
+    for (size_t first = 0; first < texts.size(); first += std::size(kProperties)) {
+        SCOPED_TRACE(texts[first]);
+        std::string core;
+        nlohmann::json info = nlohmann::json::object();
+        for (size_t k = 0; k < std::size(kProperties) && first + k < texts.size(); ++k) {
+            const auto [element, key] = kProperties[k];
+            core += std::string("<") + element + ">" + XMLEscaped(texts[first + k]) + "</" + element + ">";
+            info[key] = "u:" + texts[first + k];
+        }
+        const std::string properties = CorePropertiesMarkup(core);
+        WriteImagePackage(folder.File("plain.xps"), rgb, structure, properties);
+        ASSERT_EQ(Convert(folder, "plain", false), "");
+        ExpectTextsKept(folder.File("plain.pdf"), info);
+        const int lengthObject = ImageLengthObject(ReadFileBytes(folder.File("plain.pdf")));
+        EXPECT_EQ(Convert(folder, "plain", true), "");
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("plain.pdf")));
+        // Where the writer does not follow cairo, cairo's bytes passed through already.
+        if (!XCairoPDFFile::WriterFollowsCairo())
+            continue;
+        WriteImagePackage(folder.File("forged.xps"), WithSpelledStreamEnds(rgb, lengthObject), structure,
+                          properties);
+        const std::string printed = Convert(folder, "forged", false);
+        EXPECT_TRUE(printed.starts_with("warning: the PDF writer could not follow cairo's output ("))
+            << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        ExpectTextsKept(folder.File("forged.pdf"), info);
+    }
 }

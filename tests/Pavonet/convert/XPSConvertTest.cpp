@@ -10,6 +10,7 @@
 #include "PNGBytes.h"
 #include "ScopedEnvironment.h"
 #include "XPSPackageBuilder.h"
+#include "XPSPackageMarkup.h"
 #include "XRecordingDrawingContext.h"
 #include "ZipDamage.h"
 #include "convert/XPSConvertInternal.h"
@@ -67,19 +68,6 @@ std::string SizeAttributes(const PageSpec &page) {
 std::string FixedPage(const PageSpec &page) {
     return "<FixedPage xmlns=\"" + std::string(kNS) + "\"" + SizeAttributes(page) + " xml:lang=\"en-US\">" +
            page.content + "</FixedPage>";
-}
-
-std::string CoreProperties(std::string_view body) {
-    return "<cp:coreProperties "
-           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
-           std::string(body) + "</cp:coreProperties>";
-}
-
-std::string Structure(std::string_view entries) {
-    return "<DocumentStructure xmlns=\"http://schemas.microsoft.com/xps/2005/06/documentstructure\">"
-           "<DocumentStructure.Outline><DocumentOutline xml:lang=\"en-US\">" +
-           std::string(entries) + "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>";
 }
 
 // An XPS package of one fixed document with the given pages, core properties and structure part.
@@ -271,7 +259,7 @@ TEST(ConvertXPSFile, PagesOfAnySizeKeepTheirPlaceContentAndDestinations) {
                 R"(<Path Data="M 0,0 L 5000000,0 5000000,5000000 0,5000000 Z" Fill="#FF000000"/>)"
                 R"(<Path Data="M 5000000,5000000 L 10000000,5000000 10000000,10000000 5000000,10000000 Z" )"
                 R"(Fill="#FF000000"/>)";
-            WritePackage(folder.File("in.xps"), pages, {}, Structure(entries));
+            WritePackage(folder.File("in.xps"), pages, {}, DocumentStructureMarkup(entries));
             XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
             testing::internal::CaptureStdout();
             const bool converted = ConvertXPSFile(&settings, nullptr);
@@ -496,8 +484,8 @@ TEST(ConvertXPSFile, PagesLeftEmptyByACancelKeepTheirRecordedLinks) {
 TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(1),
-                 CoreProperties("<dc:title>Report</dc:title><dc:creator>Writer</dc:creator>"
-                                "<dc:subject>About</dc:subject><cp:keywords>a, b</cp:keywords>"));
+                 CorePropertiesMarkup("<dc:title>Report</dc:title><dc:creator>Writer</dc:creator>"
+                                      "<dc:subject>About</dc:subject><cp:keywords>a, b</cp:keywords>"));
     XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
     ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
@@ -538,8 +526,9 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
     pages[2].targets = {"third"};
     WritePackage(
         folder.File("in.xps"), pages, {},
-        Structure(R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#second" Description="Two"/>)"
-                  R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#third" Description="Three"/>)"));
+        DocumentStructureMarkup(
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#second" Description="Two"/>)"
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#third" Description="Three"/>)"));
     XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
     ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
@@ -1076,7 +1065,7 @@ TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
     pages[3].targets = {"target4", "named4"};
     WritePackage(
         folder.File("in.xps"), pages, {},
-        Structure(
+        DocumentStructureMarkup(
             R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#named4" Description="Named"/>)"
             R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#3" Description="Number"/>)"
             R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#target1" Description="Before"/>)"));

@@ -10,12 +10,16 @@
 #include <cairo-pdf.h>
 #include <clocale>
 #include <cmath>
+#include <fcntl.h>
 #include <ft2build.h>
 #include <map>
 #include FT_FREETYPE_H
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,8 +29,9 @@ using nlohmann::json;
 // A PDF written through XCairoPDFSurface, with a drawing context like the device's.
 class PDFWriter {
 public:
-    PDFWriter(const std::string &path, double width, double height)
-        : pdf(XCairoPDFSurface::Create(path.c_str(), width, height)) {
+    PDFWriter(const std::string &path, double width, double height,
+              const std::filesystem::path &keptFolder = {})
+        : pdf(XCairoPDFSurface::Create(path.c_str(), width, height, keptFolder)) {
         if (!pdf)
             throw std::runtime_error("no surface");
         cr = cairo_create(pdf->Surface());
@@ -664,6 +669,105 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
     for (const std::string &text : texts)
         expected.insert("http://x/" + text);
     EXPECT_EQ(uris, expected);
+}
+
+// Outline titles and document information that spell PDF syntax are kept exactly, whether cairo's bytes
+// go through the writer or pass through as cairo wrote them (where no file can keep them for the writer).
+TEST(XCairoPDFSurface, TextsThatSpellPDFSyntaxAreKeptExactly) {
+    const std::vector<std::string> &texts = TextsThatSpellPDFSyntax();
+    constexpr XPDFInfoKind kKinds[] = {XPDFInfoKind::kTitle, XPDFInfoKind::kAuthor, XPDFInfoKind::kSubject,
+                                       XPDFInfoKind::kKeywords, XPDFInfoKind::kCreator};
+    constexpr const char *kKeys[] = {"/Title", "/Author", "/Subject", "/Keywords", "/Creator"};
+    ScratchFolder folder;
+    for (const bool passThrough : {false, true}) {
+        SCOPED_TRACE(passThrough ? "cairo's bytes as written" : "through the writer");
+        // Each text is an outline title in every file, and an entry of the information of one of them.
+        for (size_t first = 0; first < texts.size(); first += std::size(kKinds)) {
+            SCOPED_TRACE(first);
+            const std::string path = folder.File("out.pdf");
+            PDFWriter writer(path, 200, 300,
+                             passThrough ? folder.Path() / "missing" : std::filesystem::path());
+            XCairoPDFSurface &pdf = *writer.pdf;
+            pdf.BeginPage(200, 300);
+            DrawMark(writer.cr);
+            const XPDFDestination *named = pdf.AddNamedDestination("target", 0, 1, 2);
+            pdf.EndPage();
+            auto root = XCairoPDFSurface::CreateOutlineRoot();
+            std::unique_ptr<XPDFOutlineItem> *next = &root->firstChild;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                *next = XCairoPDFSurface::CreateOutlineItem(
+                    texts[i], i % 2 ? *named : XCairoPDFSurface::CreateExplicitDestination(0, 3, 4));
+                next = &(*next)->nextSibling;
+            }
+            pdf.SetOutline(std::move(root));
+            json info = json::object();
+            for (size_t k = 0; k < std::size(kKinds) && first + k < texts.size(); ++k) {
+                pdf.SetDocumentInfo(kKinds[k], texts[first + k]);
+                info[kKeys[k]] = "u:" + texts[first + k];
+            }
+            testing::internal::CaptureStdout();
+            const bool finished = writer.Finish();
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            ASSERT_TRUE(finished);
+
+            EXPECT_TRUE(QpdfCheckIsClean(path));
+            QpdfView view(path);
+            EXPECT_EQ(view.Info(), info);
+            const json &items = view.Outlines();
+            ASSERT_EQ(items.size(), texts.size());
+            for (size_t i = 0; i < texts.size(); ++i) {
+                SCOPED_TRACE(texts[i]);
+                EXPECT_EQ(items[i].at("title"), texts[i]);
+                EXPECT_EQ(items[i].at("dest"),
+                          i % 2 ? XYZ(view.PageReference(0), 1, 298) : XYZ(view.PageReference(0), 3, 296));
+            }
+        }
+    }
+}
+
+// A PDF cairo wrote whole is kept when it cannot be read back for the update, as when it goes into a pipe,
+// and a warning says what is left out.
+TEST(XCairoPDFSurface, AFileThatCannotBeReadBackIsKeptWithoutTheUpdateAndAWarning) {
+    ScratchFolder folder;
+    const std::string pipe = folder.File("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Opened before the writer, so that neither waits for the other.
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    std::string received;
+    std::thread reader;
+    bool finished = false;
+    std::string printed;
+    {
+        PDFWriter writer(pipe, 200, 300);
+        ::fcntl(readEnd, F_SETFL, 0);
+        reader = std::thread([&] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, static_cast<size_t>(n));
+        });
+        writer.Page(200, 300);
+        writer.pdf->AddNamedDestination("target", 0, 1, 2);
+        writer.pdf->SetDocumentInfo(XPDFInfoKind::kTitle, "Piped");
+        testing::internal::CaptureStdout();
+        finished = writer.Finish();
+        printed = testing::internal::GetCapturedStdout();
+    }
+    reader.join();
+    ::close(readEnd);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(printed,
+              "warning: cairo's PDF could not be read for its update (the cross-reference section); the "
+              "file is written without the links, named destinations, outline targets and document "
+              "information the update adds\n");
+    const std::string path = folder.File("received.pdf");
+    WriteFileBytes(path, received);
+    EXPECT_TRUE(QpdfCheckIsClean(path));
+    EXPECT_EQ(Count(received, "%%EOF"), 1u);
+    QpdfView view(path);
+    // cairo's information, without the update's destinations.
+    EXPECT_EQ(view.Info().value("/Title", json()), "u:Piped");
+    EXPECT_TRUE(NamedDestinations(view).empty());
 }
 
 TEST(XCairoPDFSurface, OutputsThatCannotBeCreatedGiveNoSurface) {

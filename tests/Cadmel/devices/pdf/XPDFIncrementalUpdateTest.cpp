@@ -1,6 +1,8 @@
 #include "pdf/XPDFIncrementalUpdate.h"
 #include "ImageFixtures.h"
 #include "PDFTools.h"
+#include "pdf/XPDFObjectText.h"
+#include "pdf/XPDFText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,14 @@
 
 namespace {
 
-// A one-page PDF with a classic cross-reference table and correct offsets.
-std::string SmallPDF() {
-    const std::vector<std::string> objects = {
+// A one-page PDF with a classic cross-reference table and correct offsets, and any further objects.
+std::string SmallPDF(const std::vector<std::string> &more = {}) {
+    std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
     };
+    objects.insert(objects.end(), more.begin(), more.end());
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -26,12 +29,13 @@ std::string SmallPDF() {
         pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     size_t table = pdf.size();
-    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (size_t offset : offsets) {
         std::string digits = std::to_string(offset);
         pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
     }
-    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -189,5 +193,40 @@ TEST(XPDFIncrementalUpdate, FilesWithoutAClassicTableAreRefused) {
         FileDescriptor fd(folder.File("bad.pdf"), bytes);
         XPDFIncrementalUpdate update;
         EXPECT_FALSE(update.Read(fd.Get()));
+    }
+}
+
+// Strings, comments and names that spell the words ending an object or starting its data end nothing.
+TEST(XPDFIncrementalUpdate, ObjectsEndAtTheirKeywordsNotAtWordsInTheirStrings) {
+    std::vector<std::string> objects;
+    for (const std::string &text : TextsThatSpellPDFSyntax()) {
+        objects.push_back("<< /Title " + PDFLiteralString(text) + " % endobj stream\n /endobj /stream >>");
+        objects.push_back("<< /Title " + PDFLiteralString(text) +
+                          " /Length 11 >>\nstream\nendobj data\nendstream");
+    }
+    ScratchFolder folder;
+    FileDescriptor fd(folder.File("strings.pdf"), SmallPDF(objects));
+    XPDFIncrementalUpdate update;
+    ASSERT_TRUE(update.Read(fd.Get()));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(objects[i]);
+        const auto number = static_cast<int32_t>(i + 4);
+        const std::string title = PDFLiteralString(TextsThatSpellPDFSyntax()[i / 2]);
+        bool stream = false;
+        const std::optional<std::string> dictionary = update.ReadObjectDictionary(number, stream);
+        ASSERT_TRUE(dictionary);
+        EXPECT_EQ(PDFDictionaryValue(*dictionary, "/Title"), title);
+        EXPECT_EQ(stream, i % 2 == 1);
+        if (i % 2 == 0) {
+            EXPECT_EQ(update.ReadObject(number), "\n" + objects[i] + "\n");
+            continue;
+        }
+        // A stream object is read by its dictionary and data, never whole.
+        EXPECT_FALSE(update.ReadObject(number));
+        std::string streamDictionary;
+        std::string data;
+        ASSERT_TRUE(update.ReadStreamObject(number, streamDictionary, data));
+        EXPECT_EQ(PDFDictionaryValue(streamDictionary, "/Title"), title);
+        EXPECT_EQ(data, "endobj data");
     }
 }

@@ -82,3 +82,63 @@ TEST(XPDFObjectText, ReferencesAndArraysOfReferences) {
     EXPECT_FALSE(PDFUnsignedInteger("-3"));
     EXPECT_FALSE(PDFUnsignedInteger("3.5"));
 }
+
+// Keywords are found where they stand as tokens, never inside strings, comments or names; a text cut
+// within a token finds nothing there.
+TEST(XPDFObjectText, KeywordsAreFoundOnlyAsTokensOfTheirOwn) {
+    struct Case {
+        std::string_view text;
+        // Where "endobj" or "stream" is found; npos: nowhere.
+        size_t at;
+    };
+    constexpr size_t kNowhere = std::string_view::npos;
+    const Case cases[] = {
+        {"<< /A 1 >>\nendobj", kNowhere},
+        {"<< /A 1 >>\nendobj\n", 11},
+        {"<< /A 1 >>stream\n", 10},
+        {"<< /A (endobj) >>\nendobj\n", 18},
+        {"<< /A (x\\) stream) >> endobj\n", 22},
+        {"<< /A (a\\) endobj ) >> endobj\n", 23},
+        {"<< /A (a\\) endobj (b) >> endobj\n", kNowhere},
+        {"<< /A (a\\\\) endobj\n", 12},
+        {"<< /A (a (nested) stream) >>\nstream\n", 29},
+        {"<< /A (\\\\\\) endobj \\(\\\\) >> endobj\n", 28},
+        {"<< /A <656e646f626a> >> endobj\n", 24},
+        {"<< /A <endobj> >> endobj\n", 18},
+        {"<< /A 1 % stream endobj\n>> endobj\n", 27},
+        {"<< /endobj /stream >> endobj\n", 22},
+        {"<< /A (endobj\n", kNowhere},
+        {"<< /A 1 % endobj", kNowhere},
+        {"<< /A 1 >> endstream endobjx xendobj\n", kNowhere},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const XPDFToken found = FindPDFKeyword(c.text, {"endobj", "stream"});
+        EXPECT_EQ(found.kind == XPDFToken::kEnd ? kNowhere : found.begin, c.at);
+    }
+}
+
+TEST(XPDFObjectText, TokensOfEveryKind) {
+    constexpr std::string_view text = "12 /Nm#20e (a\\)(b)) <0a 1> << >> ] %x\n R (open";
+    const std::vector<std::pair<XPDFToken::Kind, std::string_view>> expected = {
+        {XPDFToken::kRegular, "12"},
+        {XPDFToken::kName, "/Nm#20e"},
+        {XPDFToken::kLiteralString, "(a\\)(b))"},
+        {XPDFToken::kHexString, "<0a 1>"},
+        {XPDFToken::kDelimiter, "<<"},
+        {XPDFToken::kDelimiter, ">>"},
+        {XPDFToken::kDelimiter, "]"},
+        {XPDFToken::kRegular, "R"},
+        {XPDFToken::kLiteralString, "(open"},
+    };
+    size_t at = 0;
+    for (const auto &[kind, token] : expected) {
+        SCOPED_TRACE(token);
+        const XPDFToken next = NextPDFToken(text, at);
+        EXPECT_EQ(next.kind, kind);
+        EXPECT_EQ(next.Text(text), token);
+        EXPECT_EQ(next.whole, token != "(open");
+        at = next.end;
+    }
+    EXPECT_EQ(NextPDFToken(text, at).kind, XPDFToken::kEnd);
+}
