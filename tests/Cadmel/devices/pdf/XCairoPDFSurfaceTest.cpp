@@ -29,9 +29,8 @@ using nlohmann::json;
 // A PDF written through XCairoPDFSurface, with a drawing context like the device's.
 class PDFWriter {
 public:
-    PDFWriter(const std::string &path, double width, double height,
-              const std::filesystem::path &keptFolder = {})
-        : pdf(XCairoPDFSurface::Create(path.c_str(), width, height, keptFolder)) {
+    PDFWriter(const std::string &path, double width, double height, bool throughWriter = true)
+        : pdf(XCairoPDFSurface::Create(path.c_str(), width, height, throughWriter)) {
         if (!pdf)
             throw std::runtime_error("no surface");
         cr = cairo_create(pdf->Surface());
@@ -672,7 +671,7 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
 }
 
 // Outline titles and document information that spell PDF syntax are kept exactly, whether cairo's bytes
-// go through the writer or pass through as cairo wrote them (where no file can keep them for the writer).
+// go through the writer or pass through as cairo wrote them.
 TEST(XCairoPDFSurface, TextsThatSpellPDFSyntaxAreKeptExactly) {
     const std::vector<std::string> &texts = TextsThatSpellPDFSyntax();
     constexpr XPDFInfoKind kKinds[] = {XPDFInfoKind::kTitle, XPDFInfoKind::kAuthor, XPDFInfoKind::kSubject,
@@ -685,8 +684,7 @@ TEST(XCairoPDFSurface, TextsThatSpellPDFSyntaxAreKeptExactly) {
         for (size_t first = 0; first < texts.size(); first += std::size(kKinds)) {
             SCOPED_TRACE(first);
             const std::string path = folder.File("out.pdf");
-            PDFWriter writer(path, 200, 300,
-                             passThrough ? folder.Path() / "missing" : std::filesystem::path());
+            PDFWriter writer(path, 200, 300, !passThrough);
             XCairoPDFSurface &pdf = *writer.pdf;
             pdf.BeginPage(200, 300);
             DrawMark(writer.cr);
