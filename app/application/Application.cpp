@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -242,6 +244,11 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
             return window;
         }
     }
+    // What is no regular file (missing, a folder, a pipe that would hold the reader) fails before a
+    // window is made for it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(normalised, error))
+        return nullptr;
     auto *window = new DocumentWindow(this);
     if (!window->ReadFromURL(normalised)) {
         delete window;

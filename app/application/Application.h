@@ -49,7 +49,7 @@ public:
     void ServeThrough(OpenRequestChannel *channel);
     // Opens the files one at a time through the event loop, after those of earlier requests; the ones that
     // could not be opened are told together in one alert once all were tried.
-    void OpenFiles(const QStringList &files);
+    void OpenFiles(const QStringList &files) override;
     // The document or library window that was active last; null when none is shown.
     QWidget *frontWindow() const;
 

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QUrl>
 
 #include <cmath>
@@ -371,8 +372,10 @@ void DocumentWindow::dragEnterEvent(QDragEnterEvent *event) {
 void DocumentWindow::dropEvent(QDropEvent *event) {
     if (!m_Host)
         return;
+    QStringList files;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile() && IsXPSFileName(url.toLocalFile()))
-            m_Host->OpenFile(url.toLocalFile().toStdString());
+            files.push_back(url.toLocalFile());
+    m_Host->OpenFiles(files);
     event->acceptProposedAction();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <filesystem>
 
@@ -17,6 +18,8 @@ public:
     // The window of the file: an open one brought forward, or a new one converting it. Null when the
     // file is no XPS document with pages; the user is told so.
     virtual DocumentWindow *OpenFile(const std::filesystem::path &path) = 0;
+    // Files dropped together: opened as one request, those that cannot be opened told together.
+    virtual void OpenFiles(const QStringList &files) = 0;
     // File > Open: a file dialog filtered to XPS documents.
     virtual void ShowOpenPanel() = 0;
     // The cached PDF Collections has for the file; empty when none exists.

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTimer>
 #include <QtTest>
 
@@ -187,11 +188,17 @@ private slots:
     // hundred are tried, one by one while the event loop goes on, and one alert names a few and counts all.
     void manyFilesThatCannotBeOpenedAreToldInOneAlert_data() {
         QTest::addColumn<bool>("atStart");
-        QTest::newRow("a later start") << false;
-        QTest::newRow("the command line") << true;
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("a later start") << false << false;
+        QTest::newRow("the command line") << true << false;
+        QTest::newRow("a drop on a window") << false << true;
     }
     void manyFilesThatCannotBeOpenedAreToldInOneAlert() {
         QFETCH(bool, atStart);
+        QFETCH(bool, dropped);
+        DocumentWindow *window = dropped ? OpenShown() : nullptr;
+        if (dropped)
+            QVERIFY(window);
         QStringList files;
         for (int i = 0; i < 5000; ++i)
             files.push_back(QString::fromStdString((m_Folder / "missing").string()) +
@@ -204,10 +211,22 @@ private slots:
                 ++turns;
         });
         loop.start(0);
-        if (atStart)
+        if (atStart) {
             QVERIFY(m_Application->OpenAtStart(files));
-        else
+        } else if (dropped) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString &file : files)
+                urls.push_back(QUrl::fromLocalFile(file));
+            data.setUrls(urls);
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(window, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(window, &drop);
+        } else {
             m_Application->OpenRequested(files);
+        }
         QVERIFY(WaitFor([&] { return m_Application->openFailureAlert(); }));
         loop.stop();
         // A request answered later does not hold the event loop.
@@ -226,9 +245,13 @@ private slots:
                 QStringLiteral(" and 4990 more.\n\nEach is not an XPS or OpenXPS document, is damaged, or "
                                "cannot be read.\n\nAt most 100 documents are opened at a time; the other "
                                "4900 were not opened."));
-        QVERIFY(m_Application->windows().empty());
+        QCOMPARE(m_Application->windows().size(), size_t(dropped ? 1 : 0));
         alert->close();
         QVERIFY(WaitFor([this] { return !m_Application->openFailureAlert(); }));
+        if (window) {
+            window->close();
+            QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        }
     }
 };
 
