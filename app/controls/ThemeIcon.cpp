@@ -159,13 +159,13 @@ const std::map<QString, Drawing> &Drawings() {
     return drawings;
 }
 
-QPixmap Draw(const Drawing &drawing, int size) {
+QPixmap Draw(const Drawing &drawing, int size, const QColor &ink) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 16.0, size / 16.0);
-    QPen pen(QColor(0x3c, 0x3c, 0x3c));
+    QPen pen(ink);
     pen.setWidthF(1.2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -182,8 +182,12 @@ QIcon FallbackIcon(const QString &name) {
     if (found == Drawings().end())
         return {};
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48})
-        icon.addPixmap(Draw(found->second, size));
+    // Disabled drawings are faint, as desktop icon themes draw them; the style's own greying of a dark
+    // drawing leaves it nearly as dark.
+    for (int size : {16, 22, 24, 32, 48}) {
+        icon.addPixmap(Draw(found->second, size, QColor(0x3c, 0x3c, 0x3c)), QIcon::Normal);
+        icon.addPixmap(Draw(found->second, size, QColor(0x3c, 0x3c, 0x3c, 0x50)), QIcon::Disabled);
+    }
     return icon;
 }
 

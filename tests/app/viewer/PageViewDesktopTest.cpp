@@ -332,10 +332,11 @@ private slots:
             window->findChild<SegmentedControl *>(QStringLiteral("gotoSegmentedToolbarButton"))
                 ->segmentButton(2),
             toolbar->widgetForAction(window->findChild<QAction *>(QStringLiteral("printButton")))};
+        // Dark and mid-grey ink both count: a disabled item is drawn faint.
         const auto ink = [](QWidget *item) {
             const QImage image = item->grab().toImage();
             return CountPixels(image, image.rect(),
-                               [](QColor c) { return c.alpha() > 128 && c.lightness() < 90; });
+                               [](QColor c) { return c.alpha() > 128 && c.lightness() < 150; });
         };
         std::vector<int> before;
         for (QWidget *item : items) {
