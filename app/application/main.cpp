@@ -4,18 +4,41 @@
 
 #include "FVProgramEntry.h"
 #include "application/Application.h"
+#include "controls/CustomAlert.h"
 #include "pdf/XCairoPDFFile.h"
 #include "platform/InstalledResources.h"
 #include "platform/LocalizedString.h"
 #include "platform/OpenRequestChannel.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TerminationSignals.h"
+#include "resource/XResources.h"
 
 #include <QApplication>
 #include <QStringList>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// True when every needed resource is there. Otherwise says which are missing, and in which folder, on
+// standard error and in an alert, and returns false once the alert is answered.
+bool CheckInstalledResources() {
+    const QStringList missing = MissingResources();
+    if (missing.isEmpty())
+        return true;
+    const QString folder = QString::fromStdString(XResources::ResourceDirectory());
+    const QString title = LocalizedString("ResourcesMissingTitle");
+    const QString message = LocalizedString("ResourcesMissingMsg")
+                                .arg(missing.join(QStringLiteral(", ")),
+                                     folder.isEmpty() ? LocalizedString("NoResourceFolder") : folder);
+    std::fprintf(stderr, "folivo: %s %s\n", qPrintable(title), qPrintable(message));
+    ShowCustomAlert(title, message, LocalizedString("OkButtonString"), QString(), QString(), nullptr,
+                    CustomAlert::kCriticalStyle);
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();

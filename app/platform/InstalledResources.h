@@ -7,7 +7,3 @@
 
 // The names of the needed resource files that are missing or cannot be read; empty when all are there.
 QStringList MissingResources();
-
-// True when every needed resource is there. Otherwise says which are missing, and in which folder, on
-// standard error and in an alert, and returns false once the alert is answered.
-bool CheckInstalledResources();
