@@ -21,19 +21,26 @@ PageRenderer::~PageRenderer() {
     m_Thread.join();
 }
 
-void PageRenderer::Request(const std::vector<PageRenderRequest> &requests) {
+void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool dropOthers) {
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Queue.clear();
-        for (const PageRenderRequest &request : requests)
-            if (!m_Rendering || m_Rendering->page != request.page || m_Rendering->key != request.key)
+        bool askedAgain = false;
+        for (const PageRenderRequest &request : requests) {
+            if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key)
+                askedAgain = true;
+            else
                 m_Queue.push_back(request);
+        }
+        if (dropOthers && m_Rendering && !askedAgain)
+            m_Dropped.store(true);
     }
     m_Wake.notify_all();
 }
 
 bool PageRenderer::ShouldStop(const QVariant &renderer) {
-    return static_cast<const PageRenderer *>(renderer.value<const void *>())->m_Stopping.load();
+    const auto *self = static_cast<const PageRenderer *>(renderer.value<const void *>());
+    return self->m_Stopping.load() || self->m_Dropped.load();
 }
 
 void PageRenderer::Loop(QString pdfPath) {
@@ -52,6 +59,7 @@ void PageRenderer::Loop(QString pdfPath) {
             request = m_Queue.front();
             m_Queue.pop_front();
             m_Rendering = request;
+            m_Dropped.store(false);
         }
         QImage image;
         bool refused = false;
@@ -69,6 +77,14 @@ void PageRenderer::Loop(QString pdfPath) {
         }
         if (m_Stopping.load())
             return;
+        {
+            // A dropped page's image may be cut short: it is not handed back.
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_Dropped.exchange(false)) {
+                m_Rendering.reset();
+                continue;
+            }
+        }
         if (refused)
             emit pageRefused(request.key, request.page);
         else

@@ -30,7 +30,9 @@ public:
     explicit PageRenderer(const QString &pdfPath, QObject *parent = nullptr);
     ~PageRenderer() override;
 
-    void Request(const std::vector<PageRenderRequest> &requests);
+    // With `dropOthers`, a page being rendered that the new set does not ask for again is stopped and
+    // never handed back: the set stands for all that is wanted.
+    void Request(const std::vector<PageRenderRequest> &requests, bool dropOthers = false);
 
 signals:
     // Emitted on the render thread; receivers on the main thread get it queued.
@@ -43,6 +45,8 @@ private:
     static bool ShouldStop(const QVariant &renderer);
 
     std::atomic<bool> m_Stopping{false};
+    // The request being rendered is no longer wanted.
+    std::atomic<bool> m_Dropped{false};
     std::mutex m_Lock;
     std::condition_variable m_Wake;
     std::deque<PageRenderRequest> m_Queue;

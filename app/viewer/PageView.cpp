@@ -68,6 +68,7 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_Renderer.reset();
     m_Cache.clear();
     m_Failed.clear();
+    m_Requested.clear();
     m_PageSizes.clear();
     m_PagesPainted = 0;
     m_Highlights.clear();
@@ -157,10 +158,13 @@ void PageView::Relayout() {
     if (m_AutoScales && !m_PageSizes.empty()) {
         const auto rows = PageRows(pageCount(), m_DisplayMode, m_DisplaysAsBook);
         const double widest = WidestRow(m_PageSizes, rows);
-        const double available = viewWidth - 2 * kPageMargin - verticalScrollBar()->sizeHint().width();
+        // Room is kept for the vertical scroll bar, so its coming and going leaves the scale alone.
+        const double bar =
+            verticalScrollBar()->isVisibleTo(this) ? 0 : verticalScrollBar()->sizeHint().width();
+        const double available = viewWidth - 2 * kPageMargin - bar;
         double fitted = widest > 0 ? available / widest : 1.0;
         // Two pages at a time show whole: their height fits too.
-        if (m_DisplayMode == kTwoUp) {
+        if (IsTwoUp(m_DisplayMode)) {
             double tallest = 0;
             for (const QSizeF &size : m_PageSizes)
                 tallest = std::max(tallest, size.height());
@@ -733,8 +737,17 @@ void PageView::RequestVisiblePages() {
             if (!m_Cache.contains(piece.key))
                 requests.push_back({page, PixelsPerPoint(), piece.key, piece.area});
     }
-    if (m_Renderer && !requests.empty())
-        m_Renderer->Request(requests);
+    if (!m_Renderer || requests.empty())
+        return;
+    // Asked once until it comes back: an image on its way is not rendered again.
+    QSet<quint64> wanted;
+    for (const PageRenderRequest &request : requests)
+        wanted.insert(request.key);
+    if (wanted == m_Requested)
+        return;
+    m_Requested = std::move(wanted);
+    // What is in view now is all that is wanted: a page rendering for an older scale or place stops.
+    m_Renderer->Request(requests, true);
 }
 
 bool PageView::pageFailed(int page) const {
@@ -742,6 +755,7 @@ bool PageView::pageFailed(int page) const {
 }
 
 void PageView::OnPageRefused(quint64 key, int page) {
+    m_Requested.remove(key);
     if ((key & ~kTileBits) != CacheKey(page))
         return;
     m_Failed.insert(CacheKey(page));
@@ -750,6 +764,7 @@ void PageView::OnPageRefused(quint64 key, int page) {
 }
 
 void PageView::OnPageRendered(quint64 key, int page, const QImage &image) {
+    m_Requested.remove(key);
     if (image.isNull() || (key & ~kTileBits) != CacheKey(page))
         return;
     QImage *kept = new QImage(image);

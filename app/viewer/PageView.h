@@ -185,6 +185,8 @@ private:
     QCache<quint64, QImage> m_Cache;
     // The cache keys of the page renders that failed.
     QSet<quint64> m_Failed;
+    // The pieces last asked of the renderer whose images have not come back yet.
+    QSet<quint64> m_Requested;
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;

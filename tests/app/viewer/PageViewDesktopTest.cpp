@@ -199,12 +199,22 @@ private slots:
         }
     }
 
+    void twoPagesShowTwoWholePagesSideBySide_data() {
+        QTest::addColumn<int>("displayMode");
+        QTest::newRow("two pages") << int(kTwoUp);
+        QTest::newRow("two pages continuous") << int(kTwoUpContinuous);
+    }
     void twoPagesShowTwoWholePagesSideBySide() {
+        QFETCH(int, displayMode);
         DocumentWindow *window = Open(QSize(1300, 700));
         QVERIFY(window);
         PageView *view = window->pageView();
-        window->viewer()->setDisplayMode(kTwoUp);
+        window->viewer()->setDisplayMode(displayMode);
         window->viewer()->zoomToFit();
+        // A continuous view keeps the place read: the first pair is gone to.
+        const bool continuous = IsContinuous(displayMode);
+        if (continuous)
+            view->goToPage(0);
         const QRect visible = view->viewport()->rect();
         const QRect left = view->pageRect(0), right = view->pageRect(1);
         QVERIFY2(visible.contains(left) && visible.contains(right),
@@ -218,7 +228,10 @@ private slots:
         // As large as the height lets them be.
         QVERIFY(left.height() > visible.height() * 8 / 10);
         // The next pair too.
-        QTest::keyClick(view, Qt::Key_PageDown);
+        if (continuous)
+            view->goToPage(2);
+        else
+            QTest::keyClick(view, Qt::Key_PageDown);
         QCOMPARE(view->currentPage(), 2);
         QVERIFY(visible.contains(view->pageRect(2)) && visible.contains(view->pageRect(3)));
     }
