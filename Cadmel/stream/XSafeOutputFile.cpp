@@ -457,6 +457,10 @@ bool XSafeOutputFile::CommitDevice() {
 }
 
 bool XSafeOutputFile::Commit() {
+    return Commit(Sync::BeforeNaming);
+}
+
+bool XSafeOutputFile::Commit(Sync sync) {
     if (m_WritePath.empty())
         return false;
     if (m_InPlace && m_Device < 0) {
@@ -468,6 +472,8 @@ bool XSafeOutputFile::Commit() {
     bool committed = false;
     if (m_Device >= 0)
         committed = CommitDevice();
+    else if (sync == Sync::Later)
+        committed = m_NewName ? CommitNewName() : CommitReplacing();
     else if (::fsync(m_File) == 0 && (m_NewName ? CommitNewName() : CommitReplacing())) {
         committed = true;
         // The new name reaches the disk too.
@@ -479,6 +485,22 @@ bool XSafeOutputFile::Commit() {
     m_Committed = written;
     errno = error;
     return committed;
+}
+
+bool XSafeOutputFile::SyncToDisk(const std::filesystem::path &file) {
+    bool synced = false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        synced = ::fsync(fd) == 0;
+        ::close(fd);
+    }
+    const fs::path parent = file.parent_path();
+    const int folder = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    synced = ::fsync(folder) == 0 && synced;
+    ::close(folder);
+    return synced;
 }
 
 bool XSafeOutputFile::CloseAndCommit(std::FILE *file) {

@@ -76,6 +76,13 @@ public:
     // whole file now, waiting for room without end only until a signal arrives; false, with errno, when
     // not every byte went (a reader gone, a full device, a signal).
     bool Commit();
+    // When the bytes and the name reach the disk (a regular file; a device or pipe is never synced).
+    enum class Sync { BeforeNaming, Later };
+    // Commit with `Later`: the file takes its place without waiting for the disk, for a file wanted at once
+    // and made again when lost (a cache); SyncToDisk makes it durable afterwards.
+    bool Commit(Sync sync);
+    // Brings a committed file's bytes and its name in its folder to the disk; false when either sync fails.
+    static bool SyncToDisk(const std::filesystem::path &file);
     // Closes `file`, the writer's stream on WritePath(), and commits when every byte reached the file: false,
     // discarding, when an earlier write failed or the buffered bytes cannot be flushed or closed (a full disk
     // often shows only there).

@@ -566,6 +566,43 @@ TEST(XSafeOutputFile, TheFolderIsSyncedAfterTheNameIsGivenOnEveryRoad) {
     }
 }
 
+TEST(XSafeOutputFile, AFileCommittedToSyncLaterIsInPlaceAtOnceAndReachesTheDiskWhenSynced) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        const NamedRoad road(named);
+        ScratchFolder folder;
+        WriteFileBytes(folder / "cache.pdf", "earlier");
+        struct stat folderInfo {};
+        ASSERT_EQ(::stat(folder.Path().c_str(), &folderInfo), 0);
+        // What each sync reached: the folder, or the bytes of the file.
+        std::vector<std::string> seen;
+        syncWatcher = [&](int fd) {
+            struct stat info {};
+            if (::fstat(fd, &info) != 0)
+                return;
+            if (S_ISDIR(info.st_mode))
+                seen.push_back(info.st_ino == folderInfo.st_ino ? "folder" : "another folder");
+            else
+                seen.push_back(ReadFileBytes("/proc/self/fd/" + std::to_string(fd)));
+        };
+        XSafeOutputFile output;
+        output.Open(folder / "cache.pdf");
+        WriteFileBytes(output.WritePath(), "new");
+        const bool committed = output.Commit(XSafeOutputFile::Sync::Later);
+        const std::vector<std::string> atCommit = seen;
+        const bool synced = XSafeOutputFile::SyncToDisk(folder / "cache.pdf");
+        const bool missingSynced = XSafeOutputFile::SyncToDisk(folder / "missing.pdf");
+        syncWatcher = nullptr;
+        ASSERT_TRUE(committed);
+        EXPECT_TRUE(atCommit.empty());
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"cache.pdf"});
+        EXPECT_EQ(ReadFileBytes(folder / "cache.pdf"), "new");
+        EXPECT_TRUE(synced);
+        EXPECT_FALSE(missingSynced);
+        EXPECT_EQ(seen, (std::vector<std::string>{"new", "folder", "folder"}));
+    }
+}
+
 TEST(XSafeOutputFile, AKilledWriterLeavesNothingBehind) {
     ScratchFolder folder;
     WriteFileBytes(folder / "out.pdf", "earlier");
