@@ -61,7 +61,9 @@ Application::~Application() {
 
 ImageBrowserController *Application::imageBrowserController() {
     if (!m_Collections) {
-        m_Collections = std::make_unique<ImageBrowserController>();
+        m_Collections = std::make_unique<ImageBrowserController>(
+            m_CollectionsRead ? std::move(*m_CollectionsRead) : ReadCollections());
+        m_CollectionsRead.reset();
         auto *bar = new QMenuBar(m_Collections.get());
         m_Collections->layout()->setMenuBar(bar);
         AddLibraryWindowMenus(m_Collections.get(), bar);
@@ -84,7 +86,12 @@ BookmarkController *Application::bookmarkController() {
 }
 
 std::filesystem::path Application::CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) {
-    return imageBrowserController()->CheckAndGetPDFURLFromCollections(path);
+    if (m_Collections)
+        return m_Collections->CheckAndGetPDFURLFromCollections(path);
+    // Without building the window, so a first document starts converting at once.
+    if (!m_CollectionsRead)
+        m_CollectionsRead = ReadCollections();
+    return CachedPDFOf(m_CollectionsRead->items, QString::fromStdString(path.string()));
 }
 
 void Application::AddFileToCollections(const Document &document) {
@@ -249,11 +256,15 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(normalised, error))
         return nullptr;
-    auto *window = new DocumentWindow(this);
-    if (!window->ReadFromURL(normalised)) {
-        delete window;
+    auto document = std::make_unique<Document>();
+    if (!document->ReadFromURL(normalised))
         return nullptr;
-    }
+    // A document not converted before starts converting now, and its window is built meanwhile.
+    if (CheckAndGetPDFURLFromCollections(normalised).empty())
+        document->StartViewingConversion();
+    // Showing the document adds it to Collections: its window is built while the engine runs.
+    imageBrowserController();
+    auto *window = new DocumentWindow(this, std::move(document));
     connect(&window->document(), &Document::conversionFinished, this, [this] {
         if (m_Quitting)
             QuitOnceConversionsEnd();

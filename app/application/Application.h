@@ -3,6 +3,7 @@
 // through it, and the menus every window carries. It ends once no window of its own is left.
 #pragma once
 
+#include "library/CollectionsStore.h"
 #include "viewer/DocumentWindowHost.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BookmarkController;
@@ -103,5 +105,7 @@ private:
     QMessageBox *m_OpenFailure = nullptr;
     std::deque<OpenRequest> m_Requests;
     std::unique_ptr<ImageBrowserController> m_Collections;
+    // The store read to find a cached PDF before the Collections window was built; that window takes it.
+    std::optional<CollectionsLoad> m_CollectionsRead;
     std::unique_ptr<BookmarkController> m_Bookmarks;
 };

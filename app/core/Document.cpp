@@ -173,7 +173,7 @@ void Document::Shutdown() {
 
 template <typename Step> void Document::OnMainThread(Step step) {
     auto guarded = [this, step] {
-        if (!m_ShuttingDown)
+        if (!m_ShuttingDown && m_UI)
             step();
     };
     if (QThread::currentThread() == thread())
@@ -186,7 +186,7 @@ template <typename Step> void Document::PostToMainThread(Step step) {
     QMetaObject::invokeMethod(
         this,
         [this, step] {
-            if (!m_ShuttingDown)
+            if (!m_ShuttingDown && m_UI)
                 step();
         },
         Qt::QueuedConnection);
@@ -199,7 +199,7 @@ void Document::ProgressCallback(void *context, int64_t pageNumber) {
 }
 
 void Document::OnPageProgress(int64_t pageNumber) {
-    if (m_ShuttingDown)
+    if (m_ShuttingDown || !m_UI)
         return;
     const char *key = m_DisplayConversion.load() ? "ReadingPage" : "ProcessingPage";
     m_UI->UpdatePageProgressStatus(LocalizedString(key).arg(pageNumber));
@@ -292,6 +292,7 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
                 m_DisplayDestination = cache;
                 m_UI->DisplayConvertedXPSFile(cache);
             });
+            XSafeOutputFile::SyncToDisk(cache);
             AlertOnImagesLeftOut(imagesLeftOut);
         } else if (!cancelled) {
             const QString message = LocalizedString("ViewFailedMsg").arg(docTitle());
@@ -371,7 +372,11 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
                 output.OpenNew(destination.url, destination.newFileBaseName, destination.newFileExtension);
             else
                 output.Open(destination.url, m_Source->filePath);
-            if (convert(output.WritePath()) && output.Commit()) {
+            // The viewer's cache is shown before it reaches the disk: a cache lost in a crash is made again.
+            const XSafeOutputFile::Sync sync = m_DisplayConversion.load()
+                                                   ? XSafeOutputFile::Sync::Later
+                                                   : XSafeOutputFile::Sync::BeforeNaming;
+            if (convert(output.WritePath()) && output.Commit(sync)) {
                 if (newFile)
                     m_RunOutput.push_back(output.CommittedPath());
                 return true;

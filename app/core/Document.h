@@ -34,7 +34,10 @@ class Document : public QObject {
     Q_OBJECT
 
 public:
-    explicit Document(DocumentUI *ui, QObject *parent = nullptr);
+    // Without `ui` the document may start converting before its window exists; the window attaches
+    // itself before the main thread runs any event again, so before any call of the conversion reaches it.
+    explicit Document(DocumentUI *ui = nullptr, QObject *parent = nullptr);
+    void AttachUI(DocumentUI *ui) { m_UI = ui; }
     // Cancels a running conversion and waits for its thread.
     ~Document() override;
 
@@ -94,7 +97,8 @@ private:
     void AlertOnSuccessConversion(int32_t conversionType, const std::filesystem::path &folder,
                                   const std::filesystem::path &written);
     void OnPageProgress(int64_t pageNumber);
-    // Runs `step` on the main thread and waits for it; skipped once the document is shutting down.
+    // Runs `step` on the main thread and waits for it; skipped once the document is shutting down or
+    // while it has no window.
     template <typename Step> void OnMainThread(Step step);
     // Has the main thread run `step` in turn after the steps asked for before, without waiting.
     template <typename Step> void PostToMainThread(Step step);

@@ -104,3 +104,11 @@ bool IsCachedPDF(const QString &pdf) {
     const std::filesystem::path parent = std::filesystem::canonical(path.parent_path(), error);
     return !error && parent == folder;
 }
+
+std::filesystem::path CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath) {
+    for (const CollectionItem &item : items)
+        if (item.xpsPath == xpsPath)
+            return item.HasPDF() ? std::filesystem::path(item.pdfPath.toStdString())
+                                 : std::filesystem::path();
+    return {};
+}

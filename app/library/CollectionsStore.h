@@ -25,5 +25,8 @@ bool AddUpdateObjAndWriteCollections(const std::vector<CollectionItem> &items);
 // Removes the items' entries and deletes their cached PDFs.
 bool RemoveObjAndWriteCollections(const std::vector<CollectionItem> &items);
 
+// The cached PDF of the XPS file when the items hold it and the PDF exists; empty otherwise.
+std::filesystem::path CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath);
+
 // True when `pdf` is a file directly in the cache folder "Folivo-Files".
 bool IsCachedPDF(const QString &pdf);

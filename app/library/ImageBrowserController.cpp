@@ -55,7 +55,11 @@ QIcon DirectionIcon(bool descending) {
 
 } // namespace
 
-ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent, Qt::Window) {
+ImageBrowserController::ImageBrowserController(QWidget *parent)
+    : ImageBrowserController(ReadCollections(), parent) {}
+
+ImageBrowserController::ImageBrowserController(CollectionsLoad load, QWidget *parent)
+    : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("CollectionsWindow"));
     m_Model = new CollectionsModel(this);
     BuildWindow();
@@ -67,7 +71,6 @@ ImageBrowserController::ImageBrowserController(QWidget *parent) : QWidget(parent
     const int sort = std::max(0, GetUserDefault(kSortKey).toInt());
     m_SortPopup->setCurrentIndex(std::max(0, m_SortPopup->findData(sort)));
 
-    CollectionsLoad load = ReadCollections();
     m_Trouble = load.trouble;
     m_Model->SetImages(std::move(load.items));
     m_EmptyMessage->setVisible(m_Model->rowCount() == 0);
@@ -196,11 +199,7 @@ QString ImageBrowserController::ShowMenuTitle() const {
 
 std::filesystem::path
 ImageBrowserController::CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const {
-    const int row = m_Model->RowOfPath(QString::fromStdString(xpsPath.string()));
-    if (row < 0)
-        return {};
-    const CollectionItem &item = m_Model->at(row);
-    return item.HasPDF() ? std::filesystem::path(item.pdfPath.toStdString()) : std::filesystem::path();
+    return CachedPDFOf(m_Model->images(), QString::fromStdString(xpsPath.string()));
 }
 
 void ImageBrowserController::AddFileToCollections(const std::filesystem::path &xpsPath,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/CollectionItem.h"
+#include "library/CollectionsStore.h"
 #include "platform/StoreTrouble.h"
 
 #include <QMessageBox>
@@ -27,6 +28,8 @@ class ImageBrowserController : public QWidget {
 public:
     // Reads the store; a damaged one is moved aside and the user told once the window shows.
     explicit ImageBrowserController(QWidget *parent = nullptr);
+    // With the store read already.
+    explicit ImageBrowserController(CollectionsLoad load, QWidget *parent = nullptr);
     ~ImageBrowserController() override;
 
     CollectionsModel *model() const { return m_Model; }

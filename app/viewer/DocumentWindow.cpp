@@ -48,11 +48,16 @@ ConversionCommand OptionsKey(ConversionCommand command) {
 } // namespace
 
 DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
+    : DocumentWindow(host, std::make_unique<Document>(), parent) {}
+
+DocumentWindow::DocumentWindow(DocumentWindowHost *host, std::unique_ptr<Document> document, QWidget *parent)
     : QMainWindow(parent), m_Host(host) {
+    m_Document = document.release();
+    m_Document->setParent(this);
+    m_Document->AttachUI(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     resize(SizeFittingScreen(this, QSize(900, 1000)));
-    m_Document = new Document(this, this);
     m_PageView = new PageView(this);
     m_Message = new QLabel(this);
     m_Message->setObjectName(QStringLiteral("viewMessage"));
@@ -83,6 +88,8 @@ DocumentWindow::DocumentWindow(DocumentWindowHost *host, QWidget *parent)
                 &DocumentWindow::handleCollectionItem);
     }
     connect(m_PageView, &PageView::scaleChanged, this, &DocumentWindow::UpdatePageControls);
+    if (!m_Document->filePath().empty())
+        ShowFileRead();
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -140,17 +147,26 @@ void DocumentWindow::BuildActions() {
 bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
     if (!m_Document->ReadFromURL(path))
         return false;
-    setWindowTitle(m_Document->docTitle());
-    m_Viewer->setUserDefaultOrApplicationDefaultValue();
+    ShowFileRead();
     return true;
 }
 
+void DocumentWindow::ShowFileRead() {
+    setWindowTitle(m_Document->docTitle());
+    m_Viewer->setUserDefaultOrApplicationDefaultValue();
+}
+
 void DocumentWindow::StartShowing() {
-    const std::filesystem::path cached =
-        m_Host ? m_Host->CheckAndGetPDFURLFromCollections(m_Document->filePath()) : std::filesystem::path();
-    // Without a converted PDF the conversion starts while the window comes up.
-    if (cached.empty())
-        m_Document->StartViewingConversion();
+    // A conversion started before the window was built is still running here: its end waits for this
+    // thread.
+    std::filesystem::path cached;
+    if (!m_Document->IsConverting()) {
+        if (m_Host)
+            cached = m_Host->CheckAndGetPDFURLFromCollections(m_Document->filePath());
+        // Without a converted PDF the conversion starts while the window comes up.
+        if (cached.empty())
+            m_Document->StartViewingConversion();
+    }
     m_Viewer->RestoreWindowFrame();
     show();
     m_Viewer->RestoreSidebarWidth();

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
 class DocumentViewer;
 class PageView;
@@ -25,9 +26,10 @@ class DocumentWindow : public QMainWindow, public DocumentUI, public ToolbarItem
     Q_OBJECT
 
 public:
-    // Takes a document that has read its file. Without a host the window opens nothing else and has no
-    // library menus.
+    // Without a host the window opens nothing else and has no library menus.
     explicit DocumentWindow(DocumentWindowHost *host = nullptr, QWidget *parent = nullptr);
+    // Takes a document that has read its file, and may be converting for viewing already.
+    DocumentWindow(DocumentWindowHost *host, std::unique_ptr<Document> document, QWidget *parent = nullptr);
     ~DocumentWindow() override;
 
     Document &document() { return *m_Document; }
@@ -43,7 +45,7 @@ public:
 
     // Reads the file; false when it is no XPS document with pages.
     bool ReadFromURL(const std::filesystem::path &path);
-    // Shows the window and starts the conversion for viewing.
+    // Shows the window and starts the conversion for viewing, unless it runs already.
     void StartShowing();
 
     // The four commands: each opens its panel.
@@ -77,6 +79,8 @@ protected:
 
 private:
     void BuildActions();
+    // The title and the view's settings of the file the document read.
+    void ShowFileRead();
     void OpenPanel(ConversionCommand command);
     void PanelFinished(int result);
     // The option checks of a confirmed panel; false after telling the user what is wrong.

@@ -357,6 +357,47 @@ private slots:
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
     }
 
+    // The first document of a start is looked up before the Collections window exists.
+    void aNewStartShowsTheCachedPDFOfItsFirstDocumentWithoutConverting() {
+        std::filesystem::path pdf;
+        {
+            Application application;
+            DocumentWindow *window = application.OpenFile(m_Sample);
+            QVERIFY(window);
+            QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+            pdf = window->document().PDFFilePath();
+            window->close();
+            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        }
+        Application application;
+        DocumentWindow *window = application.OpenFile(m_Sample);
+        QVERIFY(window);
+        QVERIFY(!window->document().IsConverting());
+        QVERIFY(window->pageView()->hasDocument());
+        QCOMPARE(window->document().PDFFilePath(), pdf);
+        QCOMPARE(application.imageBrowserController()->CheckAndGetPDFURLFromCollections(m_Sample), pdf);
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
+    void aDamagedStoreFoundWhenTheFirstDocumentOpensIsToldWhenCollectionsShows() {
+        const std::filesystem::path store = InfoFolder() / "Collections.plist";
+        WriteFileBytes(store, std::string_view("<?xml version=\"1.0\"?><plist><dict><key>broken"));
+        Application application;
+        DocumentWindow *window = application.OpenFile(m_Sample);
+        QVERIFY(window);
+        ImageBrowserController *collections = application.imageBrowserController();
+        QCOMPARE(collections->storeTrouble().kind, StoreTrouble::Kind::MovedAside);
+        collections->show();
+        auto *alert = collections->findChild<QMessageBox *>(QStringLiteral("CollectionsDamagedAlert"));
+        QVERIFY(alert && alert->isVisible());
+        QVERIFY(alert->informativeText().contains(Q(collections->storeTrouble().path)));
+        alert->close();
+        collections->hide();
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
     void startingWithoutAFileShowsCollections() {
         {
             Application application;
