@@ -62,6 +62,8 @@ struct PageLoop {
     std::atomic<bool> failed{false};
     // Pages passed over for having no area.
     std::atomic<int64_t> skipped{0};
+    // The pages of a multi-page file: those in range that have an area.
+    int64_t filePages = 0;
 };
 
 bool IsCancelled(const ImageConversionContext &context) {
@@ -170,7 +172,7 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
     const ImageRaster rendered = rows.Raster();
     if (multiPage)
         return WriteTIFFPageRows(loop.tiff, rendered, context.resolutionX, context.resolutionY, job.pageIndex,
-                                 loop.pagesInRange);
+                                 loop.filePages);
     std::optional<CenteredCanvasRows> icon;
     if (iconSide > 0)
         icon.emplace(rendered, iconSide);
@@ -221,6 +223,21 @@ void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned wor
         threads.emplace_back(work);
     for (std::thread &thread : threads)
         thread.join();
+}
+
+// The pages from `first` to `last` (indexes) that have an area, so give an image.
+int64_t PagesWithArea(const poppler::document &document, int64_t first, int64_t last) {
+    int64_t pages = 0;
+    for (int64_t p = first; p <= last; ++p) {
+        const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(p - 1)));
+        if (!page) {
+            ++pages;
+            continue;
+        }
+        const KitSize size = PDFPageSize(*page);
+        pages += size.width > 0 && size.height > 0 ? 1 : 0;
+    }
+    return pages;
 }
 
 // Opens the multi-page file: to replace a file of its name, or as a new file; false when it cannot be made.
@@ -313,7 +330,10 @@ bool RasterizePDFPages(ImageConversionContext &context, bool resizeOutput,
         }
         PageJob job{p, i, name};
         if (multiPage) {
+            // Numbered among the pages the file holds.
+            job.pageIndex = written - loop.skipped.load();
             if (i == 0) {
+                loop.filePages = PagesWithArea(context.pdfDocument->Document(), first, last);
                 const int64_t pageBytes = static_cast<int64_t>(loop.scale * loop.scale * 612 * 792 * 4);
                 if (OpenOutput(tiffFile, loop, name))
                     loop.tiff = OpenMultiPageTIFF(tiffFile.WritePath(),

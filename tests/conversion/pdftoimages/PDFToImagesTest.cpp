@@ -417,6 +417,10 @@ TEST_F(PDFToImagesTest, APageWithASideOfZeroIsPassedOverWithAWarning) {
             ASSERT_EQ(FileNames(m_Out), std::vector<std::string>{"zero.tiff"});
             EXPECT_EQ(RunCommand("identify -format '%m %w %h\\n' " + Quoted(m_Out / "zero.tiff")),
                       "TIFF 10 10\nTIFF 10 10\n");
+            // Numbered as the pages the file holds: the first and second of two.
+            EXPECT_EQ(
+                RunCommand("tiffinfo " + Quoted(m_Out / "zero.tiff") + " 2>/dev/null | grep 'Page Number'"),
+                "  Page Number: 0-2\n  Page Number: 1-2\n");
             continue;
         }
         EXPECT_EQ(FileNames(m_Out), (std::vector<std::string>{"zero-1.png", "zero-3.png"}));
