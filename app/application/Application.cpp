@@ -260,7 +260,8 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
     if (!document->ReadFromURL(normalised))
         return nullptr;
     // A document not converted before starts converting now, and its window is built meanwhile.
-    if (CheckAndGetPDFURLFromCollections(normalised).empty())
+    const std::filesystem::path cached = CheckAndGetPDFURLFromCollections(normalised);
+    if (cached.empty())
         document->StartViewingConversion();
     // Showing the document adds it to Collections: its window is built while the engine runs.
     imageBrowserController();
@@ -271,7 +272,7 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
         else
             QTimer::singleShot(0, this, &Application::EndWhenNoWindowIsLeft);
     });
-    window->StartShowing();
+    window->StartShowing(cached);
     return window;
 }
 

@@ -156,17 +156,11 @@ void DocumentWindow::ShowFileRead() {
     m_Viewer->setUserDefaultOrApplicationDefaultValue();
 }
 
-void DocumentWindow::StartShowing() {
-    // A conversion started before the window was built is still running here: its end waits for this
-    // thread.
-    std::filesystem::path cached;
-    if (!m_Document->IsConverting()) {
-        if (m_Host)
-            cached = m_Host->CheckAndGetPDFURLFromCollections(m_Document->filePath());
-        // Without a converted PDF the conversion starts while the window comes up.
-        if (cached.empty())
-            m_Document->StartViewingConversion();
-    }
+void DocumentWindow::StartShowing(const std::filesystem::path &cached) {
+    // Without a converted PDF the conversion starts while the window comes up, unless it was started
+    // before the window was built (it is still running here: its end waits for this thread).
+    if (cached.empty() && !m_Document->IsConverting())
+        m_Document->StartViewingConversion();
     m_Viewer->RestoreWindowFrame();
     show();
     m_Viewer->RestoreSidebarWidth();

@@ -45,8 +45,9 @@ public:
 
     // Reads the file; false when it is no XPS document with pages.
     bool ReadFromURL(const std::filesystem::path &path);
-    // Shows the window and starts the conversion for viewing, unless it runs already.
-    void StartShowing();
+    // Shows the window with `cached`, the PDF converted before, else with the conversion for viewing,
+    // started now unless it runs already.
+    void StartShowing(const std::filesystem::path &cached = {});
 
     // The four commands: each opens its panel.
     void SaveAsPDFAction();

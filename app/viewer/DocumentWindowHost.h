@@ -22,8 +22,6 @@ public:
     virtual void OpenFiles(const QStringList &files) = 0;
     // File > Open: a file dialog filtered to XPS documents.
     virtual void ShowOpenPanel() = 0;
-    // The cached PDF Collections has for the file; empty when none exists.
-    virtual std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) = 0;
     // Records a document whose PDF is shown.
     virtual void AddFileToCollections(const Document &document) = 0;
     // The application's menus, after the window's own: Bookmarks, the Window menu ("Show Collections" and

@@ -66,6 +66,11 @@ struct PageLoop {
     int64_t filePages = 0;
 };
 
+// A page gives an image only when both its sides are above 0.
+bool HasArea(const KitSize &size) {
+    return size.width > 0 && size.height > 0;
+}
+
 bool IsCancelled(const ImageConversionContext &context) {
     return context.observer && context.observer->IsConversionCancelled();
 }
@@ -130,7 +135,7 @@ bool RenderPage(PageLoop &loop, const poppler::document &document, const PageJob
     const KitSize size = PDFPageSize(*page);
     const double w = size.width;
     const double h = size.height;
-    if (!(w > 0 && h > 0)) {
+    if (!HasArea(size)) {
         std::printf("warning: page %lld is %g x %g points; a page without an area gives no image\n",
                     static_cast<long long>(job.pageNumber), w, h);
         ++loop.skipped;
@@ -229,13 +234,9 @@ void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned wor
 int64_t PagesWithArea(const poppler::document &document, int64_t first, int64_t last) {
     int64_t pages = 0;
     for (int64_t p = first; p <= last; ++p) {
+        // A page that cannot be read fails the conversion: it counts as one.
         const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(p - 1)));
-        if (!page) {
-            ++pages;
-            continue;
-        }
-        const KitSize size = PDFPageSize(*page);
-        pages += size.width > 0 && size.height > 0 ? 1 : 0;
+        pages += !page || HasArea(PDFPageSize(*page)) ? 1 : 0;
     }
     return pages;
 }
