@@ -179,6 +179,15 @@ void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
     }
 }
 
+// A document of one page whose text is in DejaVu Sans, the part /Fonts/Sans.ttf.
+XPSDocumentParts OnePageWithSans(const PageSpec &page) {
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    document.resources.emplace_back("/Fonts/Sans.ttf",
+                                    ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    return document;
+}
+
 // A square at (x, x) with side `side` a visual brush fills: `content` in a view `visual` units a side, by
 // default a red square filling it.
 std::string VisualSquare(const std::string &x, const std::string &side, const std::string &visual,
@@ -625,6 +634,41 @@ TEST(ConvertXPSFile, TextInAFontWithDamagedNamesIsDrawn) {
     });
 }
 
+// Text filled with a tile brush, or under an opacity mask, is drawn whole on both devices: the brush and the
+// mask cover the glyphs from the baseline up to the tops of the letters.
+TEST(ConvertXPSFile, TextFilledWithATileOrUnderAMaskIsDrawnWhole) {
+    const std::string tile =
+        R"(<VisualBrush TileMode="Tile" Viewbox="0,0,4,4" ViewboxUnits="Absolute" )"
+        R"(Viewport="0,0,4,4" ViewportUnits="Absolute"><VisualBrush.Visual>)"
+        R"(<Path Data="M 0,0 h 4 v 4 h -4 Z" Fill="#FF000000"/></VisualBrush.Visual></VisualBrush>)";
+    const std::string glyphs =
+        R"(<Glyphs FontUri="/Fonts/Sans.ttf" FontRenderingEmSize="40" OriginX="50" UnicodeString="HHHH" )";
+    PageSpec page;
+    page.width = "400";
+    page.height = "300";
+    page.content = glyphs + R"(OriginY="100"><Glyphs.Fill>)" + tile + "</Glyphs.Fill></Glyphs>" + glyphs +
+                   R"(OriginY="200" Fill="#FF000000"><Glyphs.OpacityMask>)" + tile +
+                   "</Glyphs.OpacityMask></Glyphs>";
+    ConvertThroughBothPDFDevices(OnePageWithSans(page), [](const std::string &pdf) {
+        // One pixel per unit: each H stands from its baseline 0.729 em, about 29 pixels, high.
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 72);
+        ASSERT_EQ(raster.Width(), 400);
+        for (int baseline : {100, 200}) {
+            SCOPED_TRACE(baseline);
+            int top = baseline;
+            for (int y = baseline - 1; y > baseline - 40; --y)
+                if (raster.Count(40, y, 200, y + 1, kBlack, 60) > 0)
+                    top = y;
+            EXPECT_LE(top, baseline - 28);
+            // The upper half of the letters is drawn as fully as the lower half.
+            const int upper = raster.Count(40, baseline - 26, 200, baseline - 15, kBlack, 60);
+            const int lower = raster.Count(40, baseline - 13, 200, baseline - 2, kBlack, 60);
+            EXPECT_GT(lower, 0);
+            EXPECT_GE(upper, lower * 9 / 10);
+        }
+    });
+}
+
 // Text on a page too large for PDF is drawn with the page scaled down, as far out as it lies: the second
 // run lies beyond the range of cairo's coordinates until the page is scaled, and the third beyond it across
 // the page, and down it too where the page-description device counts from the bottom edge.
@@ -636,11 +680,7 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     page.content = glyphs + R"(OriginX="500000" OriginY="3000000" UnicodeString="AB"/>)" + glyphs +
                    R"(OriginX="5500000" OriginY="9500000" UnicodeString="CD"/>)" + glyphs +
                    R"(OriginX="8500000" OriginY="2000000" UnicodeString="E"/>)";
-    XPSDocumentParts document;
-    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
-    document.resources.emplace_back("/Fonts/Sans.ttf",
-                                    ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+    ConvertThroughBothPDFDevices(OnePageWithSans(page), [](const std::string &pdf) {
         // At 2 dpi the page is 400 pixels a side and each glyph about 40 by 45 near its run's origin.
         const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
         ASSERT_EQ(raster.Width(), 400);
