@@ -144,7 +144,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 outputFailed = !OpenPDFOutput(output, file, document, width, height, throughWriter);
                 if (output.device) {
                     firstWritten = i;
-                    output.device->SetFirstPageIndex(static_cast<int32_t>(i));
+                    output.device->SetDocumentPages(document.pageCount, static_cast<int32_t>(i),
+                                                    static_cast<int32_t>(last - 1));
                 }
             }
             if (output.device) {

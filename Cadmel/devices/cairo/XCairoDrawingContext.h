@@ -138,9 +138,12 @@ public:
     // without use counts, which this system never sets.
     void ReleasePageImages();
 
-    // Page indices given to this device (named destinations, outline entries) are those of a document
-    // whose page `index` is the first page of this PDF.
-    void SetFirstPageIndex(int32_t index) { m_FirstPageIndex = index; }
+    // Page indices given to this device (named destinations, links, outline entries) are those of a
+    // document of `documentPages` pages whose pages `first` to `last` are this PDF's pages, in order. A
+    // link or an outline entry that leads to another page of that document is left out; one that leads to
+    // a page the document does not have is kept as it is. Until this is called the PDF's pages are the
+    // document's from its first, and nothing is left out.
+    void SetDocumentPages(int32_t documentPages, int32_t first, int32_t last);
 
     // The hyperlinks of a page, from `first` along each link's `next`: a link to a URI or to a named
     // destination becomes a link annotation over its rectangle (x0, y0, x1, y1, in output units).
@@ -148,8 +151,9 @@ public:
     void AddPageLink(const XDestination *destination, double x0, double y0, double x1, double y1);
     // Gives the PDF the outline whose first top-level entry is `outline` (null: an empty outline).
     void WriteOutline(const XOutlineNode *outline);
-    // The outline items of `node`, its children and the siblings after it; an entry without a usable
-    // destination ends its level (with its children).
+    // The outline items of `node`, its children and the siblings after it. An entry without a usable
+    // destination ends its sibling chain there (with its children); an entry that leads to a page left out
+    // of this PDF is left out, its children taking its place ahead of the siblings after it.
     std::unique_ptr<XPDFOutlineItem> CreateOutlineItems(const XOutlineNode *node);
 
     // Glyph space to user space for a run, sheared for simulated italics, without translation.
@@ -209,7 +213,10 @@ private:
 
     cairo_t *m_Cairo;
     XCairoPDFSurface *m_Navigation;
+    // The document pages this PDF holds, and how many the document has (SetDocumentPages).
     int32_t m_FirstPageIndex = 0;
+    int32_t m_LastPageIndex = INT32_MAX;
+    int32_t m_DocumentPages = 0;
     int32_t m_StateDepth = 0;
     std::vector<Frame> m_Frames;
     // Set between a BeginTile with the image-tile flag and its EndTile.
