@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +64,9 @@ struct CairoTileRecord {
     // The element's path, kept for stroking; null for image tiles.
     XCairoPathPtr savedPath;
     bool imageTile = false;
+    // Units of the pattern space per pixel of an image tile's surface: above 1 for an image drawn reduced.
+    double imageUnitsX = 1;
+    double imageUnitsY = 1;
     // False when the tile's ctm is unusable: nothing of the tile is drawn.
     bool usable = false;
     // The ctm of the stroke clip in force at BeginTile, for stroking with the tile.
@@ -122,9 +126,10 @@ public:
     // Makes the image surface for `key` from `map` (premultiplied samples of any device colour space)
     // with every sample scaled by `tileAlpha` / 255, or returns the one made before. `alpha` is the
     // opacity the surface will be painted with; only an opaque image painted with alpha 1 outside mask
-    // drawing is re-encoded. An empty key makes a surface that is not cached. Null when the pixels cannot
-    // be allocated; throws kCairoSurfaceFailed when cairo cannot make the surface. The caller gets a new
-    // reference.
+    // drawing is re-encoded. An empty key makes a surface that is not cached. A map with a side longer
+    // than cairo draws gives a surface of the map reduced (XCairoImageFit.h). Null when the pixels cannot
+    // be allocated; throws kCairoSurfaceFailed when cairo cannot make the surface, kAllocationFailed when
+    // the map cannot be reduced. The caller gets a new reference.
     cairo_surface_t *GetImageSurface(const std::string &key, const XPixelMap &map, double alpha,
                                      int32_t tileAlpha);
     // Attaches `surface`'s pixels, encoded as m_ImageCompression `code` says (1 JPEG, 2 JPEG 2000,
@@ -238,6 +243,8 @@ private:
     std::unordered_map<std::string, uint64_t> m_ImageSurfaceUses; // when each surface was last drawn
     uint64_t m_ImageClock = 0;
     std::unordered_set<std::string> m_PageImages;
+    // Names of the images drawn reduced, each reported once.
+    std::set<std::string> m_ReducedImages;
     // Uses of each cached image still to come; never set in this system.
     std::unordered_map<std::string, int32_t> *m_UseCounts = nullptr;
 };
