@@ -75,6 +75,8 @@ private slots:
         QVERIFY(window);
         window->viewer()->ShowOutlineTab();
         OutlinePane *outline = window->viewer()->sidebar()->outlineView();
+        // The outline is read on a thread of its own.
+        QVERIFY(WaitFor([outline] { return outline->isComplete(); }));
         QCOMPARE(outline->topLevelItemCount(), 5);
         QCOMPARE(outline->topLevelItem(2)->text(0), QStringLiteral("Page 3"));
         const QRect row = outline->visualItemRect(outline->topLevelItem(2));
