@@ -123,15 +123,10 @@ bool Document::IsConverting() const {
     return m_Thread && m_Thread->isRunning();
 }
 
-bool Document::DisplayCachedPDF(const std::filesystem::path &pdf) {
-    if (IsConverting() || !m_Source)
+bool Document::StartViewingConversion(const CachedPDF &cached) {
+    if (IsConverting())
         return false;
-    m_DisplayDestination = pdf;
-    m_UI->DisplayConvertedXPSFile(pdf);
-    return true;
-}
-
-bool Document::StartViewingConversion() {
+    m_Cached = cached;
     ConversionOptions options;
     options.command = ConversionCommand::View;
     return Start(options);
@@ -209,6 +204,8 @@ void Document::Run(const ConversionOptions &options) {
     XPStoPDFConversionSettings settings;
     switch (options.command) {
     case ConversionCommand::View:
+        if (ShowCachedPDF(std::exchange(m_Cached, {})) || isConversionCancelled())
+            break;
         settings.conversionType = kXPSConvertToPDF;
         GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
         settings.pdfImageCompression = 1;
@@ -245,6 +242,22 @@ void Document::Run(const ConversionOptions &options) {
         break;
     }
     m_DisplayConversion.store(false);
+}
+
+bool Document::ShowCachedPDF(const CachedPDF &cached) {
+    if (cached.path.empty() || !IsRecordedFile(cached.path, cached.record))
+        return false;
+    bool shown = false;
+    OnMainThread([this, &cached, &shown] {
+        m_DisplayDestination = cached.path;
+        m_DisplayRecord = cached.record;
+        shown = m_UI->DisplayConvertedXPSFile(cached.path);
+        if (!shown) {
+            m_DisplayDestination.clear();
+            m_DisplayRecord = {};
+        }
+    });
+    return shown;
 }
 
 void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
@@ -288,8 +301,11 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     if (viewing && !m_DestinationURL.empty()) {
         const std::filesystem::path cache = m_DestinationURL;
         if (succeeded && !cancelled) {
-            OnMainThread([this, cache] {
+            // What the cache is when committed, so that it is shown again only while it is that file.
+            const CacheFileRecord record = RecordOfFile(cache);
+            OnMainThread([this, cache, record] {
                 m_DisplayDestination = cache;
+                m_DisplayRecord = record;
                 m_UI->DisplayConvertedXPSFile(cache);
             });
             XSafeOutputFile::SyncToDisk(cache);

@@ -3,6 +3,7 @@
 // asks of one goes through DocumentUI.
 #pragma once
 
+#include "core/CacheFileRecord.h"
 #include "core/ConversionDestination.h"
 #include "core/ConversionOptions.h"
 #include "core/DocumentUI.h"
@@ -53,13 +54,15 @@ public:
     QString baseTitle() const;
     // The PDF shown; empty when none is.
     const std::filesystem::path &PDFFilePath() const { return m_DisplayDestination; }
+    // The record of the PDF shown, made when it was committed; unset when none could be made.
+    const CacheFileRecord &PDFFileRecord() const { return m_DisplayRecord; }
 
     int64_t currPageIndex = 1;
 
-    // Shows a PDF converted earlier instead of converting again; false when it cannot be shown.
-    bool DisplayCachedPDF(const std::filesystem::path &pdf);
-    // Starts the conversion for viewing into the cache folder; false while another conversion runs.
-    bool StartViewingConversion();
+    // Starts the conversion for viewing into the cache folder; false while another conversion runs. Given
+    // a PDF converted earlier, its thread first checks that it is the file committed then, and shows it
+    // instead of converting when it is and it can be shown.
+    bool StartViewingConversion(const CachedPDF &cached = {});
     // Starts a command with its options (folder included); false while another conversion runs or
     // without a source.
     bool StartCommand(const ConversionOptions &options);
@@ -80,6 +83,8 @@ signals:
 private:
     bool Start(const ConversionOptions &options);
     void Run(const ConversionOptions &options);
+    // Shows the PDF converted earlier when it is the file recorded and can be shown (conversion thread).
+    bool ShowCachedPDF(const CachedPDF &cached);
     void Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
                 const ConversionOptions &options);
     bool ConvertXPStoAll(XPStoPDFConversionSettings &settings, const ConversionOptions &options,
@@ -110,6 +115,9 @@ private:
     std::optional<SourceInfo> m_Source;
     std::filesystem::path m_DestinationURL;
     std::filesystem::path m_DisplayDestination;
+    CacheFileRecord m_DisplayRecord;
+    // The PDF converted earlier that the conversion for viewing shows when it is whole.
+    CachedPDF m_Cached;
     // The files and folders the running export made (conversion thread only).
     std::vector<std::filesystem::path> m_RunOutput;
     std::unique_ptr<XProgressInfo> m_ProgressInfo;
