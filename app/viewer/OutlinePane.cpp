@@ -95,6 +95,8 @@ void OutlinePane::EntriesRead(std::vector<OutlineReader::Entry> entries) {
     if (topLevelItemCount() == 1)
         topLevelItem(0)->setExpanded(true);
     m_IgnoreNotification = false;
+    // The entry of the page shown is chosen once the pages before it are known.
+    updateOutlineSelection(m_CurrentPage);
     if (m_Unknown == 0)
         emit outlineComplete();
 }

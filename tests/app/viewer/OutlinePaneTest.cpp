@@ -10,6 +10,7 @@
 #include "viewer/DocumentViewer.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/OutlineReader.h"
+#include "viewer/PageView.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -327,11 +328,16 @@ private slots:
         OutlinePane *outline = window->viewer()->sidebar()->outlineView();
         QVERIFY(WaitComplete(*outline));
         QCOMPARE(outline->topLevelItemCount(), 5);
+        QCOMPARE(outline->currentItem(), outline->topLevelItem(0));
         window->DisplayConvertedXPSFile(window->document().PDFFilePath());
         QCOMPARE(outline->topLevelItemCount(), 0);
+        // A page shown before the entries come selects its entry once they have.
+        window->pageView()->goToPage(3);
         QVERIFY(WaitComplete(*outline));
         QCOMPARE(outline->topLevelItemCount(), 5);
         QCOMPARE(outline->PageOfItem(outline->topLevelItem(3)), 3);
+        QCOMPARE(outline->currentItem(), outline->topLevelItem(3));
+        QCOMPARE(window->pageView()->currentPage(), 3);
         QVERIFY(CloseWindows());
     }
 };
