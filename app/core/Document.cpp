@@ -120,7 +120,7 @@ QString Document::baseTitle() const {
 }
 
 bool Document::IsConverting() const {
-    return m_Thread && m_Thread->isRunning();
+    return m_Running;
 }
 
 bool Document::StartViewingConversion(const CachedPDF &cached) {
@@ -146,7 +146,8 @@ bool Document::Start(const ConversionOptions &options) {
     m_DestinationURL = options.folder;
     m_Thread.reset(QThread::create([this, options] { Run(options); }));
     m_Thread->setStackSize(kConversionStackSize);
-    connect(m_Thread.get(), &QThread::finished, this, &Document::conversionFinished);
+    connect(m_Thread.get(), &QThread::finished, this, &Document::ThreadEnded);
+    m_Running = true;
     m_Thread->start();
     return true;
 }
@@ -204,8 +205,12 @@ void Document::Run(const ConversionOptions &options) {
     XPStoPDFConversionSettings settings;
     switch (options.command) {
     case ConversionCommand::View:
-        if (ShowCachedPDF(std::exchange(m_Cached, {})) || isConversionCancelled())
+        if (!m_Cached.path.empty() && IsRecordedFile(m_Cached.path, m_Cached.record)) {
+            // Shown once this thread has ended.
+            m_WholeCache = std::exchange(m_Cached, {});
             break;
+        }
+        m_Cached = {};
         settings.conversionType = kXPSConvertToPDF;
         GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
         settings.pdfImageCompression = 1;
@@ -244,20 +249,24 @@ void Document::Run(const ConversionOptions &options) {
     m_DisplayConversion.store(false);
 }
 
+void Document::ThreadEnded() {
+    m_Thread->wait();
+    m_Running = false;
+    // A cached PDF found whole is shown once no thread runs, so the commands answer as soon as it is.
+    const std::optional<CachedPDF> whole = std::exchange(m_WholeCache, std::nullopt);
+    if (whole && m_UI && !m_ShuttingDown && !isConversionCancelled() && !ShowCachedPDF(*whole))
+        StartViewingConversion();
+    emit conversionFinished();
+}
+
 bool Document::ShowCachedPDF(const CachedPDF &cached) {
-    if (cached.path.empty() || !IsRecordedFile(cached.path, cached.record))
-        return false;
-    bool shown = false;
-    OnMainThread([this, &cached, &shown] {
-        m_DisplayDestination = cached.path;
-        m_DisplayRecord = cached.record;
-        shown = m_UI->DisplayConvertedXPSFile(cached.path);
-        if (!shown) {
-            m_DisplayDestination.clear();
-            m_DisplayRecord = {};
-        }
-    });
-    return shown;
+    m_DisplayDestination = cached.path;
+    m_DisplayRecord = cached.record;
+    if (m_UI->DisplayConvertedXPSFile(cached.path))
+        return true;
+    m_DisplayDestination.clear();
+    m_DisplayRecord = {};
+    return false;
 }
 
 void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,

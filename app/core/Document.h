@@ -60,12 +60,13 @@ public:
     int64_t currPageIndex = 1;
 
     // Starts the conversion for viewing into the cache folder; false while another conversion runs. Given
-    // a PDF converted earlier, its thread first checks that it is the file committed then, and shows it
-    // instead of converting when it is and it can be shown.
+    // a PDF converted earlier, its thread first checks that it is the file committed then; when it is, it
+    // ends without converting and the PDF is shown (converted after all when it cannot be read).
     bool StartViewingConversion(const CachedPDF &cached = {});
     // Starts a command with its options (folder included); false while another conversion runs or
     // without a source.
     bool StartCommand(const ConversionOptions &options);
+    // True from the start of a conversion until its end has been handled on the main thread.
     bool IsConverting() const;
     bool displayConversionFlag() const { return m_DisplayConversion; }
 
@@ -83,7 +84,9 @@ signals:
 private:
     bool Start(const ConversionOptions &options);
     void Run(const ConversionOptions &options);
-    // Shows the PDF converted earlier when it is the file recorded and can be shown (conversion thread).
+    // On the main thread once the conversion thread has ended: shows the cached PDF it found whole.
+    void ThreadEnded();
+    // Shows a cached PDF; false when it cannot be read as a PDF.
     bool ShowCachedPDF(const CachedPDF &cached);
     void Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
                 const ConversionOptions &options);
@@ -116,12 +119,15 @@ private:
     std::filesystem::path m_DestinationURL;
     std::filesystem::path m_DisplayDestination;
     CacheFileRecord m_DisplayRecord;
-    // The PDF converted earlier that the conversion for viewing shows when it is whole.
+    // The PDF converted earlier that the conversion for viewing checks, and the one it found whole.
     CachedPDF m_Cached;
+    std::optional<CachedPDF> m_WholeCache;
     // The files and folders the running export made (conversion thread only).
     std::vector<std::filesystem::path> m_RunOutput;
     std::unique_ptr<XProgressInfo> m_ProgressInfo;
     std::unique_ptr<QThread> m_Thread;
+    // From the start of a thread until its end is handled on the main thread (main thread only).
+    bool m_Running = false;
     std::atomic<int32_t> m_Cancelled{0};
     std::atomic<bool> m_DisplayConversion{false};
     bool m_ShuttingDown = false; // main thread only

@@ -123,6 +123,8 @@ void OutlinePane::PagesFound(const OutlineReader::Pages &pages) {
 void OutlinePane::SelectionChanged() {
     if (m_IgnoreNotification)
         return;
+    // The entry chosen stands until the page changes.
+    m_SelectionWaits = false;
     m_Following = -1;
     const QList<QTreeWidgetItem *> selected = selectedItems();
     if (selected.isEmpty())
