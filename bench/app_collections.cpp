@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
     const bool firstConverted = converted;
     const qint64 withCache = OpenToFirstPage(application, xps, converted);
     const bool secondConverted = converted;
-    const std::filesystem::path pdf = application.CheckAndGetPDFURLFromCollections(xps);
+    const std::filesystem::path pdf = application.CheckAndGetPDFURLFromCollections(xps).path;
     if (withoutCache < 0 || withCache < 0 || pdf.empty())
         return 1;
 
