@@ -27,20 +27,30 @@ void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool 
         m_Queue.clear();
         bool askedAgain = false;
         for (const PageRenderRequest &request : requests) {
-            if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key)
-                askedAgain = true;
-            else
-                m_Queue.push_back(request);
+            if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key) {
+                // Asked again: it renders on unless it has already stopped short, when it is made again.
+                int drop = kDropped;
+                if (m_Drop.compare_exchange_strong(drop, kWanted) || drop == kWanted) {
+                    askedAgain = true;
+                    continue;
+                }
+            }
+            m_Queue.push_back(request);
         }
+        int wanted = kWanted;
         if (dropOthers && m_Rendering && !askedAgain)
-            m_Dropped.store(true);
+            m_Drop.compare_exchange_strong(wanted, kDropped);
     }
     m_Wake.notify_all();
 }
 
 bool PageRenderer::ShouldStop(const QVariant &renderer) {
-    const auto *self = static_cast<const PageRenderer *>(renderer.value<const void *>());
-    return self->m_Stopping.load() || self->m_Dropped.load();
+    auto *self = static_cast<PageRenderer *>(renderer.value<void *>());
+    if (self->m_Stopping.load())
+        return true;
+    // Once the render has seen the drop, it stops short for good.
+    int drop = kDropped;
+    return self->m_Drop.compare_exchange_strong(drop, kStopped) || drop == kStopped;
 }
 
 void PageRenderer::Loop(QString pdfPath) {
@@ -59,7 +69,7 @@ void PageRenderer::Loop(QString pdfPath) {
             request = m_Queue.front();
             m_Queue.pop_front();
             m_Rendering = request;
-            m_Dropped.store(false);
+            m_Drop.store(kWanted);
         }
         QImage image;
         bool refused = false;
@@ -72,7 +82,7 @@ void PageRenderer::Loop(QString pdfPath) {
                 image =
                     page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(),
                                         Poppler::Page::Rotate0, nullptr, nullptr, &PageRenderer::ShouldStop,
-                                        QVariant::fromValue(static_cast<const void *>(this)));
+                                        QVariant::fromValue(static_cast<void *>(this)));
             }
         }
         if (m_Stopping.load())
@@ -80,7 +90,7 @@ void PageRenderer::Loop(QString pdfPath) {
         {
             // A dropped page's image may be cut short: it is not handed back.
             std::lock_guard<std::mutex> lock(m_Lock);
-            if (m_Dropped.exchange(false)) {
+            if (m_Drop.exchange(kWanted) != kWanted) {
                 m_Rendering.reset();
                 continue;
             }
