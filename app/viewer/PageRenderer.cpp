@@ -7,24 +7,16 @@
 #include <memory>
 
 PageRenderer::PageRenderer(const QString &pdfPath, QObject *parent) : QObject(parent) {
-    m_Thread = std::thread([this, pdfPath] { Loop(pdfPath); });
+    m_Queue.Start([this, pdfPath] { Loop(pdfPath); });
 }
 
 PageRenderer::~PageRenderer() {
     m_Stopping.store(true);
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Stop = true;
-        m_Queue.clear();
-    }
-    m_Wake.notify_all();
-    m_Thread.join();
+    m_Queue.Stop();
 }
 
 void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool dropOthers) {
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Queue.clear();
+    m_Queue.Replace([&](std::deque<PageRenderRequest> &waiting) {
         bool askedAgain = false;
         for (const PageRenderRequest &request : requests) {
             if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key) {
@@ -35,13 +27,12 @@ void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool 
                     continue;
                 }
             }
-            m_Queue.push_back(request);
+            waiting.push_back(request);
         }
         int wanted = kWanted;
         if (dropOthers && m_Rendering && !askedAgain)
             m_Drop.compare_exchange_strong(wanted, kDropped);
-    }
-    m_Wake.notify_all();
+    });
 }
 
 bool PageRenderer::ShouldStop(const QVariant &renderer) {
@@ -59,18 +50,11 @@ void PageRenderer::Loop(QString pdfPath) {
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
     }
-    for (;;) {
-        PageRenderRequest request;
-        {
-            std::unique_lock<std::mutex> lock(m_Lock);
-            m_Wake.wait(lock, [this] { return m_Stop || !m_Queue.empty(); });
-            if (m_Stop)
-                return;
-            request = m_Queue.front();
-            m_Queue.pop_front();
-            m_Rendering = request;
-            m_Drop.store(kWanted);
-        }
+    PageRenderRequest request;
+    while (m_Queue.Take(request, [this](const PageRenderRequest &taken) {
+        m_Rendering = taken;
+        m_Drop.store(kWanted);
+    })) {
         QImage image;
         bool refused = false;
         if (document) {
@@ -87,19 +71,19 @@ void PageRenderer::Loop(QString pdfPath) {
         }
         if (m_Stopping.load())
             return;
-        {
-            // A dropped page's image may be cut short: it is not handed back.
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (m_Drop.exchange(kWanted) != kWanted) {
+        // A dropped page's image may be cut short: it is not handed back.
+        const bool dropped = m_Queue.Locked([this] {
+            const bool wasDropped = m_Drop.exchange(kWanted) != kWanted;
+            if (wasDropped)
                 m_Rendering.reset();
-                continue;
-            }
-        }
+            return wasDropped;
+        });
+        if (dropped)
+            continue;
         if (refused)
             emit pageRefused(request.key, request.page);
         else
             emit pageRendered(request.key, request.page, image);
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Rendering.reset();
+        m_Queue.Locked([this] { m_Rendering.reset(); });
     }
 }

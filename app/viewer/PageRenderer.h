@@ -2,16 +2,14 @@
 // replaces those not yet started. Destroying it stops a page being rendered at once.
 #pragma once
 
+#include "viewer/RequestQueue.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 struct PageRenderRequest {
@@ -51,11 +49,8 @@ private:
     // is taken back when the page is asked for again; a render stopped short is made again.
     enum Drop : int { kWanted, kDropped, kStopped };
     std::atomic<int> m_Drop{kWanted};
-    std::mutex m_Lock;
-    std::condition_variable m_Wake;
-    std::deque<PageRenderRequest> m_Queue;
-    // The request being rendered, so asking for it again does not render it twice.
+    // The request being rendered, so asking for it again does not render it twice; under the queue's lock.
     std::optional<PageRenderRequest> m_Rendering;
-    bool m_Stop = false;
-    std::thread m_Thread;
+    // Last, so that its thread ends first.
+    RequestQueue<PageRenderRequest> m_Queue;
 };
