@@ -20,9 +20,11 @@
 
 namespace {
 
-// A PDF of 200 x 200 pages, each a black square; when `heavy`, the first draws a million small squares
-// besides (a form of 10,000 drawn 100 times), which takes about a second to render, and a red corner last.
-std::string SquaresPDF(int pages, bool heavy) {
+// A PDF of 200 x 200 pages, each a black square; the first also draws a form of 10,000 small squares
+// `formDraws` times, then a red corner last. Drawn 100 times, the form takes about a second to render
+// (a sanitizer build takes far longer).
+std::string SquaresPDF(int pages, int formDraws) {
+    const bool heavy = formDraws > 0;
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
@@ -33,7 +35,7 @@ std::string SquaresPDF(int pages, bool heavy) {
     for (int page = 0; page < pages; ++page) {
         const bool drawsForm = heavy && page == 0;
         std::string content = "0 0 0 rg 20 20 160 160 re f\n";
-        for (int i = 0; drawsForm && i < 100; ++i)
+        for (int i = 0; drawsForm && i < formDraws; ++i)
             content += "/F Do\n";
         // Drawn last: a red corner at the bottom right.
         if (drawsForm)
@@ -61,9 +63,13 @@ struct RequestStep {
 };
 using RequestSteps = std::vector<RequestStep>;
 
+// The form on the heavy page of the sequences below: drawn often enough that the page still renders when
+// it is left, seldom enough that the sequences stay short in a sanitizer build.
+constexpr int kSequenceFormDraws = 20;
+
 // The heavy first page, then away to `other` and straight back, four times a frame (16 ms) apart.
 RequestSteps BackAndForth(int other) {
-    RequestSteps steps{{{0}, 300}};
+    RequestSteps steps{{{0}, 50}};
     for (int turn = 0; turn < 4; ++turn) {
         steps.push_back({{other}, 0});
         steps.push_back({{0}, 16});
@@ -73,11 +79,11 @@ RequestSteps BackAndForth(int other) {
 
 // Sequences that leave the heavy first page and come back to it while it renders, by way of other pages.
 // Each begins with the first page alone and a wait that lets its render begin; the page comes back at once
-// (before the render has seen it was left) or after it has stopped short.
+// (before the render has seen it was left) or once it has had time to stop short.
 void AddReplaceSequences() {
-    QTest::newRow("ask, replace, ask again at once") << RequestSteps{{{0}, 300}, {{1}, 0}, {{0}, 0}};
+    QTest::newRow("ask, replace, ask again at once") << RequestSteps{{{0}, 50}, {{1}, 0}, {{0}, 0}};
     QTest::newRow("ask, replace, ask again once the render stopped")
-        << RequestSteps{{{0}, 300}, {{1}, 300}, {{0}, 0}};
+        << RequestSteps{{{0}, 50}, {{1}, 300}, {{0}, 0}};
     QTest::newRow("quick scrolling back and forth") << BackAndForth(1);
 }
 
@@ -119,7 +125,7 @@ private slots:
         QFETCH(std::vector<quint64>, handedBack);
         ScratchFolder folder;
         const std::string path = folder.File("heavy.pdf");
-        std::ofstream(path, std::ios::binary) << SquaresPDF(2, true);
+        std::ofstream(path, std::ios::binary) << SquaresPDF(2, 100);
 
         PageRenderer renderer(QString::fromStdString(path));
         std::vector<quint64> keys;
@@ -149,16 +155,16 @@ private slots:
     void aPageAskedForAgainComesBackWhole_data() {
         QTest::addColumn<RequestSteps>("steps");
         // Dropped by a set of requests that asks for nothing.
-        QTest::newRow("ask, drop, ask again at once") << RequestSteps{{{0}, 300}, {{}, 0}, {{0}, 0}};
+        QTest::newRow("ask, drop, ask again at once") << RequestSteps{{{0}, 50}, {{}, 0}, {{0}, 0}};
         QTest::newRow("ask, drop, ask again once the render stopped")
-            << RequestSteps{{{0}, 300}, {{}, 300}, {{0}, 0}};
+            << RequestSteps{{{0}, 50}, {{}, 300}, {{0}, 0}};
         AddReplaceSequences();
     }
     void aPageAskedForAgainComesBackWhole() {
         QFETCH(RequestSteps, steps);
         ScratchFolder folder;
         const std::string path = folder.File("heavy.pdf");
-        std::ofstream(path, std::ios::binary) << SquaresPDF(3, true);
+        std::ofstream(path, std::ios::binary) << SquaresPDF(3, kSequenceFormDraws);
 
         PageRenderer renderer(QString::fromStdString(path));
         std::vector<quint64> keys;
@@ -177,7 +183,7 @@ private slots:
             renderer.Request(requests, true);
             QTest::qWait(step.waitMilliseconds);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!first.isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isNull(), 120000);
         QVERIFY(HasRedCorner(first));
     }
 
@@ -188,10 +194,10 @@ private slots:
         QTest::addColumn<bool>("continuous");
         for (const bool continuous : {false, true}) {
             QTest::addRow("%s: ask, replace, ask again at once", continuous ? "scrolled" : "single page")
-                << RequestSteps{{{0}, 300}, {{2}, 0}, {{0}, 0}} << continuous;
+                << RequestSteps{{{0}, 50}, {{2}, 0}, {{0}, 0}} << continuous;
             QTest::addRow("%s: ask, replace, ask again once the render stopped",
                           continuous ? "scrolled" : "single page")
-                << RequestSteps{{{0}, 300}, {{2}, 300}, {{0}, 0}} << continuous;
+                << RequestSteps{{{0}, 50}, {{2}, 300}, {{0}, 0}} << continuous;
             QTest::addRow("%s: quick scrolling back and forth", continuous ? "scrolled" : "single page")
                 << BackAndForth(2) << continuous;
         }
@@ -201,7 +207,7 @@ private slots:
         QFETCH(bool, continuous);
         ScratchFolder folder;
         const std::string path = folder.File("heavy.pdf");
-        std::ofstream(path, std::ios::binary) << SquaresPDF(3, true);
+        std::ofstream(path, std::ios::binary) << SquaresPDF(3, kSequenceFormDraws);
 
         QMainWindow window;
         PageView *view = ShownView(window, continuous ? kSinglePageContinuous : kSinglePage);
@@ -220,7 +226,7 @@ private slots:
             QVERIFY(view->pageRect(0).intersects(view->viewport()->rect()) == first);
             QTest::qWait(step.waitMilliseconds);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains({0}), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains({0}), 120000);
         // Drawn whole: the corner drawn last is red in the view.
         const QImage shown = view->viewport()->grab().toImage();
         const QRect page = view->pageRect(0).intersected(view->viewport()->rect());
@@ -238,7 +244,7 @@ private slots:
         QFETCH(int, displayMode);
         ScratchFolder folder;
         const std::string path = folder.File("pages.pdf");
-        std::ofstream(path, std::ios::binary) << SquaresPDF(8, false);
+        std::ofstream(path, std::ios::binary) << SquaresPDF(8, 0);
 
         QMainWindow window;
         PageView *view = ShownView(window, displayMode);

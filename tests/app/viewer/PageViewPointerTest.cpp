@@ -17,14 +17,14 @@
 
 namespace {
 
-// Two 200 x 200 pages with a line of text each. The first is heavy: a million small squares (a form of
-// 10,000 drawn 100 times) make its text take about a second to read; below its text, a link to the second.
+// Two 200 x 200 pages with a line of text each. The first is heavy: 100,000 small squares (a form of 10,000
+// drawn 10 times) make its text slow to read; below its text, a link to the second.
 std::string HeavyTextPDF() {
     std::string squares;
     for (int i = 0; i < 10000; ++i)
         squares += std::to_string(i * 7 % 190) + ' ' + std::to_string(70 + i * 13 % 90) + " 2 2 re f\n";
     std::string heavy = "0 0 1 rg\n";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 10; ++i)
         heavy += "/F Do\n";
     heavy += "0 g BT /F1 12 Tf 20 170 Td (Heavy words here) Tj ET";
     const std::string resources = " /Resources << /Font << /F1 7 0 R >> /XObject << /F 8 0 R >> >>";
@@ -106,13 +106,13 @@ private slots:
         // The move comes back before the page has been read: the words and links are read elsewhere.
         Move(0, point);
         QCOMPARE(Shape(), Qt::ArrowCursor);
-        QTRY_COMPARE_WITH_TIMEOUT(Shape(), shape, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shape(), shape, 60000);
         Move(0, kOnBlank);
         QCOMPARE(Shape(), Qt::ArrowCursor);
 
         // The other page is read in its turn; coming back, the first is known at once.
         Move(1, kOnLightText);
-        QTRY_COMPARE_WITH_TIMEOUT(Shape(), Qt::IBeamCursor, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shape(), Qt::IBeamCursor, 60000);
         Move(0, kOnBlank);
         QCOMPARE(Shape(), Qt::ArrowCursor);
         Move(0, point);
@@ -132,7 +132,7 @@ private slots:
         Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         QVERIFY(!m_View->hasSelectedText());
-        QTRY_COMPARE_WITH_TIMEOUT(m_View->selectedText(), QStringLiteral("Heavy words here"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->selectedText(), QStringLiteral("Heavy words here"), 60000);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_View->selectedTextAreas().size(), size_t(1));
     }
@@ -140,7 +140,7 @@ private slots:
     void selectAllBeforeTheWordsComeInSelectsThemOnceTheyDo() {
         m_View->selectAll();
         QVERIFY(!m_View->hasSelectedText());
-        QTRY_COMPARE_WITH_TIMEOUT(m_View->selectedText(), QStringLiteral("Heavy words here"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->selectedText(), QStringLiteral("Heavy words here"), 60000);
     }
 
     void aClickBeforeTheWordsComeInCancelsSelectAll() {
@@ -148,7 +148,7 @@ private slots:
         QTest::mouseClick(m_View->viewport(), Qt::LeftButton, {}, ViewPoint(0, kOnBlank));
         // The words have come in once the pointer shows them.
         Move(0, kOnHeavyText);
-        QTRY_COMPARE_WITH_TIMEOUT(Shape(), Qt::IBeamCursor, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shape(), Qt::IBeamCursor, 60000);
         QVERIFY(!m_View->hasSelectedText());
     }
 };
