@@ -8,6 +8,7 @@
 // app_pointer_moves [--links PAGES LINKS first|spread]... [--paths PAGES]... [PDF...]
 //     (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
+#include "EventLoopWait.h"
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "HostileFiles.h"
@@ -106,17 +107,6 @@ std::string PathDocument(int pages) {
         objects.push_back(PDFStreamText("", content));
     }
     return PDFFile(objects);
-}
-
-bool WaitUntil(const std::function<bool()> &condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 struct Timings {
