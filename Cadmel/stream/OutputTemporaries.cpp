@@ -157,10 +157,12 @@ void RemoveStaleTemporariesOnce(int folder, const std::filesystem::path &path, c
         std::vector<std::string> &waiting = found->second;
         if (first)
             ForEachTemporaryForm(folder, [&](std::string_view entry) { waiting.emplace_back(entry); });
-        // Each is looked at once, by the first output to its name.
+        // Each is looked at once, by the first output to its name; the nameless ones that earlier releases
+        // gave new files, by the first output to the folder.
+        const std::string nameless = TemporaryPrefix("");
         const auto taken =
             std::stable_partition(waiting.begin(), waiting.end(), [&](const std::string &entry) {
-                return !IsTemporaryNameOf(entry, prefix);
+                return !IsTemporaryNameOf(entry, prefix) && !IsTemporaryNameOf(entry, nameless);
             });
         mine.assign(std::make_move_iterator(taken), std::make_move_iterator(waiting.end()));
         waiting.erase(taken, waiting.end());

@@ -21,7 +21,8 @@ int RemoveStaleTemporariesIn(int folder, std::string_view name);
 
 // The same for the file `name`, the first time this process writes it in the folder open as `folder` (at
 // `path`). The folder is read once per process, at its first output, whatever the number of names written
-// in it; what was found there is looked at by the first output to each name.
+// in it; what was found there is looked at by the first output to each name (the nameless "..RANDOM.part"
+// that earlier releases gave new files, by the first output to the folder).
 void RemoveStaleTemporariesOnce(int folder, const std::filesystem::path &path, const std::string &name);
 
 // The descriptors of the temporaries that outputs of this process hold open: an output to such a

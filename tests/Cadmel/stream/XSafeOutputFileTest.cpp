@@ -1002,10 +1002,15 @@ TEST(XSafeOutputFile, ANewFilesTemporaryThatAKilledWriterNamedIsSweptByALaterOut
         const std::vector<std::string> left = FileNames(folder.Path());
         ASSERT_EQ(left.size(), 1u);
         EXPECT_TRUE(left[0].starts_with(".Report.pdf.")) << left[0];
-        // The next output of that name in another run takes it away.
+        // As earlier releases named them, without the name.
+        const std::string nameless = "..00000000000000ab.part";
+        WriteFileBytes(folder / nameless, "partial");
+        // The next output of that name in another run takes it away, and the first to the folder the
+        // nameless.
         XSafeOutputFile output;
         output.OpenNew(folder.Path(), "Report", "pdf");
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder / left[0])));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / nameless)));
         WriteFileBytes(output.WritePath(), "whole");
         ASSERT_TRUE(output.Commit());
         EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Report.pdf"});
