@@ -130,7 +130,7 @@ private:
     // The device is a regular file this process was given open, written as it was opened.
     bool m_DeviceIsFile = false;
     std::string m_TemporaryName;
-    // The destination's name in the folder (Open), or the numbered series (OpenNew).
+    // The destination's name in the folder (Open), or the first name of the numbered series (OpenNew).
     std::string m_Name;
     std::string m_BaseName;
     std::string m_Extension;
