@@ -1441,6 +1441,31 @@ TEST(ConvertXPSFile, ADescriptorPathIsWrittenAsANamedFileIs) {
     }
 }
 
+// A file given open as a descriptor (as a shell gives ">> log" or "3<> file") is written through it only
+// with a whole PDF: a conversion that fails leaves it as it was.
+TEST(ConvertXPSFile, AFileGivenOpenIsLeftAsItWasWhenTheConversionFails) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    for (const bool coreGraphics : {false, true}) {
+        for (const int flags : {O_WRONLY | O_APPEND, O_RDWR}) {
+            SCOPED_TRACE(std::string(coreGraphics ? "page-description device" : "cairo device") +
+                         (flags & O_APPEND ? ", append" : ", read and write"));
+            WriteFileBytes(folder.File("out.pdf"), "earlier");
+            const int descriptor = ::open(folder.File("out.pdf").c_str(), flags | O_CLOEXEC);
+            ASSERT_GE(descriptor, 0);
+            XPStoPDFConversionSettings settings =
+                Settings(folder.File("in.xps"), "/dev/fd/" + std::to_string(descriptor));
+            settings.useCoreGraphicsPDF = coreGraphics;
+            // Too little room for the PDF, as on a full disk.
+            EXPECT_FALSE(ConversionFixtures::ConvertWithFileSizeLimit(settings, 200));
+            ::close(descriptor);
+            EXPECT_EQ(ReadFileBytes(folder.File("out.pdf")), "earlier");
+            EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()),
+                      (std::vector<std::string>{"in.xps", "out.pdf"}));
+        }
+    }
+}
+
 TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(2));
@@ -1448,31 +1473,11 @@ TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
     for (const bool coreGraphics : {false, true}) {
         SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
         // The reader, as a shell's "cat pipe.pdf > read.pdf", has the pipe open before the conversion starts.
-        const int reader = ::open(folder.File("pipe.pdf").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        ::fcntl(reader, F_SETFL, 0);
-        // It reads until the conversion has ended and the pipe is empty.
-        std::string read;
-        std::atomic<bool> ended{false};
-        std::thread reading([&] {
-            char buffer[4096];
-            for (;;) {
-                const bool last = ended;
-                const ssize_t got = ::read(reader, buffer, sizeof buffer);
-                if (got > 0)
-                    read.append(buffer, size_t(got));
-                else if (last)
-                    return;
-                else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("pipe.pdf"));
         settings.useCoreGraphicsPDF = coreGraphics;
-        const bool converted = ConvertXPSFile(&settings, nullptr);
-        ended = true;
-        reading.join();
-        ::close(reader);
+        bool converted = false;
+        const std::string read = ConversionFixtures::ReadPipeWhile(
+            folder.File("pipe.pdf"), [&] { converted = ConvertXPSFile(&settings, nullptr); });
         EXPECT_TRUE(converted);
         WriteFileBytes(folder.File("read.pdf"), read);
         EXPECT_TRUE(QpdfCheckIsClean(folder.File("read.pdf")));
