@@ -1,5 +1,5 @@
 // The pages of a PDF as a list of thumbnails: an image appears once its page has been rendered in the
-// background; only pages the view asks for are rendered, newest requests first.
+// background; only pages the view asks for are rendered, newest requests first, older ones kept on.
 #pragma once
 
 #include <QAbstractListModel>
@@ -39,11 +39,15 @@ public:
 private:
     void RequestPending();
     void OnRendered(quint64 key, int page, const QImage &image);
+    void Answered(quint64 key, int page);
 
     std::unique_ptr<PageRenderer> m_Renderer;
     std::vector<QSizeF> m_PageSizes;
     mutable QCache<int, QImage> m_Images;
     mutable QSet<int> m_Pending;
+    // Pages asked for and not yet back, the newest first. Each new set of requests carries them on, since a
+    // view repaints only part of itself and would not ask again for a page still in sight.
+    std::vector<int> m_Asked;
     QTimer m_RequestTimer;
     QSize m_ImageSize{150, 110};
     quint64 m_Generation = 0;

@@ -185,8 +185,10 @@ private slots:
         FVImageBrowserView *view = sidebar->thumbnailView();
         const auto highlighted = CloseTo(view->palette().color(QPalette::Highlight));
         for (int page : {0, 4}) {
-            sidebar->selectThumbnail(page);
+            // Chosen in the list as a click does, so the pages go there and the list follows them.
             const QModelIndex index = view->model()->index(page, 0);
+            view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+            view->scrollTo(index);
             QVERIFY(WaitFor([view, index] {
                 return view->isVisible() && view->selectionModel()->isSelected(index) &&
                        !index.data(Qt::DecorationRole).isNull();

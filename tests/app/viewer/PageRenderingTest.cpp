@@ -8,6 +8,7 @@
 #include "viewer/PageLayout.h"
 #include "viewer/PageRenderer.h"
 #include "viewer/PageView.h"
+#include "viewer/ThumbnailModel.h"
 
 #include <QMainWindow>
 #include <QScrollBar>
@@ -150,6 +151,27 @@ private slots:
             if (keys[i] == 1)
                 QCOMPARE(images[i].pixelColor(392, 392), QColor(Qt::red));
         }
+    }
+
+    // A list repaints only the cells that change (a selection, a thumbnail that arrived): the pages that
+    // part asks for do not take the place of those asked for before and still in sight.
+    void thumbnailsAskedForComeBackWhenPartOfTheListAsksAgain() {
+        ScratchFolder folder;
+        const std::string path = folder.File("heavy.pdf");
+        std::ofstream(path, std::ios::binary) << SquaresPDF(5, kSequenceFormDraws);
+
+        ThumbnailModel model;
+        model.setImageSize(QSize(40, 40));
+        model.setDocument(QString::fromStdString(path), std::vector<QSizeF>(5, QSizeF(200, 200)));
+        for (int page = 0; page < 5; ++page)
+            QVERIFY(model.data(model.index(page), Qt::DecorationRole).isNull());
+        // The heavy first page is being rendered when one cell is painted again.
+        QTest::qWait(50);
+        QCOMPARE(model.renderedCount(), 0);
+        QVERIFY(model.data(model.index(1), Qt::DecorationRole).isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(model.renderedCount(), 5, 60000);
+        for (int page = 0; page < 5; ++page)
+            QCOMPARE(model.data(model.index(page), Qt::DecorationRole).value<QImage>().size(), QSize(40, 40));
     }
 
     void aPageAskedForAgainComesBackWhole_data() {
