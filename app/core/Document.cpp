@@ -262,8 +262,10 @@ void Document::ThreadEnded() {
 bool Document::ShowCachedPDF(const CachedPDF &cached) {
     m_DisplayDestination = cached.path;
     m_DisplayRecord = cached.record;
-    if (m_UI->DisplayConvertedXPSFile(cached.path))
+    if (m_UI->DisplayConvertedXPSFile(cached.path)) {
+        m_UI->AddFileToCollections();
         return true;
+    }
     m_DisplayDestination.clear();
     m_DisplayRecord = {};
     return false;
@@ -310,13 +312,21 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     if (viewing && !m_DestinationURL.empty()) {
         const std::filesystem::path cache = m_DestinationURL;
         if (succeeded && !cancelled) {
-            // What the cache is when committed, so that it is shown again only while it is that file.
-            const CacheFileRecord record = RecordOfFile(cache);
-            OnMainThread([this, cache, record] {
+            bool shown = false;
+            OnMainThread([this, cache, &shown] {
                 m_DisplayDestination = cache;
-                m_DisplayRecord = record;
-                m_UI->DisplayConvertedXPSFile(cache);
+                m_DisplayRecord = {};
+                shown = m_UI->DisplayConvertedXPSFile(cache);
             });
+            // What the cache is as committed, so that it is shown again only while it is that file: made once
+            // it shows, and kept in Collections with it.
+            if (shown) {
+                const CacheFileRecord record = RecordOfFile(cache);
+                OnMainThread([this, record] {
+                    m_DisplayRecord = record;
+                    m_UI->AddFileToCollections();
+                });
+            }
             XSafeOutputFile::SyncToDisk(cache);
             AlertOnImagesLeftOut(imagesLeftOut);
         } else if (!cancelled) {

@@ -54,7 +54,8 @@ public:
     QString baseTitle() const;
     // The PDF shown; empty when none is.
     const std::filesystem::path &PDFFilePath() const { return m_DisplayDestination; }
-    // The record of the PDF shown, made when it was committed; unset when none could be made.
+    // The record of the PDF shown, of the file as committed; made once the PDF shows, unset until then and
+    // when none could be made.
     const CacheFileRecord &PDFFileRecord() const { return m_DisplayRecord; }
 
     int64_t currPageIndex = 1;

@@ -25,6 +25,8 @@ public:
     virtual void OpenDestination(const std::filesystem::path &folder) = 0;
     // Puts the converted PDF into the view; false when it cannot be read as a PDF.
     virtual bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) = 0;
+    // After the PDF shows, once its record is made: the file, its PDF and that record go into Collections.
+    virtual void AddFileToCollections() = 0;
     // The conversion for viewing failed: the window says so instead of showing pages.
     virtual void ShowViewingFailure(const QString &message) = 0;
     virtual void CloseDocumentWindowOnCancel() = 0;

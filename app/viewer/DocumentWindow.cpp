@@ -331,9 +331,12 @@ bool DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
     m_PageView->goToPage(int(page) - 1);
     handleCollectionItem();
+    return true;
+}
+
+void DocumentWindow::AddFileToCollections() {
     if (m_Host)
         m_Host->AddFileToCollections(*m_Document);
-    return true;
 }
 
 void DocumentWindow::ShowViewingFailure(const QString &message) {

@@ -67,6 +67,7 @@ public:
                       const QString &alternateButton, uint64_t alertStyle) override;
     void OpenDestination(const std::filesystem::path &folder) override;
     bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) override;
+    void AddFileToCollections() override;
     void ShowViewingFailure(const QString &message) override;
     void CloseDocumentWindowOnCancel() override;
 
