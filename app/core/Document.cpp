@@ -178,6 +178,14 @@ template <typename Step> void Document::OnMainThread(Step step) {
         QMetaObject::invokeMethod(this, guarded, Qt::BlockingQueuedConnection);
 }
 
+void Document::ReadForDisplay(const std::filesystem::path &pdf) {
+    // The window is asked for on the main thread, where it is attached.
+    DocumentUI *ui = nullptr;
+    OnMainThread([this, &ui] { ui = m_UI; });
+    if (ui)
+        ui->ReadConvertedPDF(pdf);
+}
+
 template <typename Step> void Document::PostToMainThread(Step step) {
     QMetaObject::invokeMethod(
         this,
@@ -207,6 +215,7 @@ void Document::Run(const ConversionOptions &options) {
     case ConversionCommand::View:
         if (!m_Cached.path.empty() && IsRecordedFile(m_Cached.path, m_Cached.record)) {
             // Shown once this thread has ended.
+            ReadForDisplay(m_Cached.path);
             m_WholeCache = std::exchange(m_Cached, {});
             break;
         }
@@ -312,6 +321,7 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     if (viewing && !m_DestinationURL.empty()) {
         const std::filesystem::path cache = m_DestinationURL;
         if (succeeded && !cancelled) {
+            ReadForDisplay(cache);
             bool shown = false;
             OnMainThread([this, cache, &shown] {
                 m_DisplayDestination = cache;

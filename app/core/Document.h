@@ -87,6 +87,8 @@ private:
     void Run(const ConversionOptions &options);
     // On the main thread once the conversion thread has ended: shows the cached PDF it found whole.
     void ThreadEnded();
+    // On the conversion thread: has the window read the PDF it is about to display.
+    void ReadForDisplay(const std::filesystem::path &pdf);
     // Shows a cached PDF; false when it cannot be read as a PDF.
     bool ShowCachedPDF(const CachedPDF &cached);
     void Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,

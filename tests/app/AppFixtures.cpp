@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTest>
 #include <QThread>
 #include <QThreadPool>
 
@@ -141,6 +143,15 @@ int CountPixels(const QImage &image, const QRect &area, const std::function<bool
         for (int x = clipped.left(); x <= clipped.right(); ++x)
             count += test(image.pixelColor(x, y)) ? 1 : 0;
     return count;
+}
+
+PageView *ShownPageView(QMainWindow &window, int displayMode) {
+    auto *view = new PageView(&window);
+    window.setCentralWidget(view);
+    window.resize(500, 500);
+    view->setDisplayMode(displayMode);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? view : nullptr;
 }
 
 bool Activate(QWidget *window) {

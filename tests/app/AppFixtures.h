@@ -97,6 +97,12 @@ void MakeStoreStandIn(const std::filesystem::path &path, StoreStandIn kind);
 bool IsNotRegularFile(StoreStandIn kind);
 Q_DECLARE_METATYPE(StoreStandIn)
 
+class PageView;
+class QMainWindow;
+// A page view without a document filling the window, 500 x 500, in the display mode given; null when the
+// window is not shown.
+PageView *ShownPageView(QMainWindow &window, int displayMode);
+
 class Application;
 class DocumentWindow;
 // Opens the file and waits until its window has painted a page; null when it did not open.

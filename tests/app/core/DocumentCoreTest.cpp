@@ -13,8 +13,10 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -69,6 +71,14 @@ struct RecordingUI : DocumentUI {
     const Document *recorded = nullptr;
     std::vector<CacheFileRecord> recordsAtDisplay, recordsInCollections;
     bool displayTakes = true;
+    // The PDFs read for display, and whether each was read off the main thread before it was displayed.
+    std::vector<std::filesystem::path> read;
+    std::vector<bool> readAway;
+    void ReadConvertedPDF(const std::filesystem::path &pdf) override {
+        read.push_back(pdf);
+        readAway.push_back(QThread::currentThread() != QCoreApplication::instance()->thread() &&
+                           std::find(displayed.begin(), displayed.end(), pdf) == displayed.end());
+    }
     bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) override {
         displayed.push_back(pdf);
         if (recorded)
@@ -183,8 +193,9 @@ private slots:
         QCOMPARE(third.PDFFileRecord(), RecordOfFile(converted.displayed[0]));
     }
 
-    // A new cache shows before its digest is made; Collections takes the file with the record once it is, and
-    // a cache shown again with the record it was found to match. A PDF the view refuses is not recorded.
+    // A new cache is read for display on the conversion thread and shows before its digest is made;
+    // Collections takes the file with the record once it is, and a cache shown again with the record it was
+    // found to match. A PDF the view refuses is not recorded.
     void aCacheShowsBeforeItsRecordIsMadeAndCollectionsTakesItWithTheRecord() {
         const auto view = [this](RecordingUI &ui, Document &document, const CachedPDF &cached) {
             ui.recorded = &document;
@@ -197,6 +208,8 @@ private slots:
         Document document(&ui);
         view(ui, document, {});
         const std::filesystem::path pdf = ui.displayed[0];
+        QCOMPARE(ui.read, std::vector<std::filesystem::path>{pdf});
+        QCOMPARE(ui.readAway, std::vector<bool>{true});
         QCOMPARE(ui.recordsAtDisplay, std::vector<CacheFileRecord>{CacheFileRecord()});
         const CacheFileRecord record = RecordOfFile(pdf);
         QVERIFY(record.IsSet());
@@ -207,6 +220,8 @@ private slots:
         Document shown(&again);
         view(again, shown, {pdf, record});
         QCOMPARE(again.displayed[0], pdf);
+        QCOMPARE(again.read, std::vector<std::filesystem::path>{pdf});
+        QCOMPARE(again.readAway, std::vector<bool>{true});
         QCOMPARE(again.recordsAtDisplay, std::vector<CacheFileRecord>{record});
         QCOMPARE(again.recordsInCollections, std::vector<CacheFileRecord>{record});
 

@@ -25,12 +25,7 @@ namespace {
 // (a sanitizer build takes far longer).
 std::string SquaresPDF(int pages, int formDraws) {
     const bool heavy = formDraws > 0;
-    std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int page = 0; page < pages; ++page)
-        kids += std::to_string(3 + 2 * page) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    std::vector<std::string> objects = PageTreePDFObjects(pages, 3);
     const int form = 3 + 2 * pages;
     for (int page = 0; page < pages; ++page) {
         const bool drawsForm = heavy && page == 0;
@@ -91,17 +86,6 @@ void AddReplaceSequences() {
 bool HasRedCorner(const QImage &image) {
     return !image.isNull() &&
            image.pixelColor(image.width() * 98 / 100, image.height() * 98 / 100) == QColor(Qt::red);
-}
-
-// A page view without a document filling the window, 500 x 500, in the display mode given; null when the
-// window is not shown.
-PageView *ShownView(QMainWindow &window, int displayMode) {
-    auto *view = new PageView(&window);
-    window.setCentralWidget(view);
-    window.resize(500, 500);
-    view->setDisplayMode(displayMode);
-    window.show();
-    return QTest::qWaitForWindowExposed(&window) ? view : nullptr;
 }
 
 } // namespace
@@ -210,7 +194,7 @@ private slots:
         std::ofstream(path, std::ios::binary) << SquaresPDF(3, kSequenceFormDraws);
 
         QMainWindow window;
-        PageView *view = ShownView(window, continuous ? kSinglePageContinuous : kSinglePage);
+        PageView *view = ShownPageView(window, continuous ? kSinglePageContinuous : kSinglePage);
         QVERIFY(view);
         QSignalSpy drawn(view, &PageView::pageDrawn);
         QVERIFY(view->setDocument(QString::fromStdString(path)));
@@ -247,7 +231,7 @@ private slots:
         std::ofstream(path, std::ios::binary) << SquaresPDF(8, 0);
 
         QMainWindow window;
-        PageView *view = ShownView(window, displayMode);
+        PageView *view = ShownPageView(window, displayMode);
         QVERIFY(view);
         QVERIFY(!view->verticalScrollBar()->isVisible());
         QVERIFY(view->setDocument(QString::fromStdString(path)));
