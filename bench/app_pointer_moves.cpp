@@ -35,12 +35,7 @@ namespace {
 // Letter pages, each with a line of text; the link areas lie in a grid below it, each going to a page of
 // the document in turn.
 std::string LinkDocument(int pages, int links, bool onFirstPage) {
-    std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int page = 0; page < pages; ++page)
-        kids += std::to_string(4 + 2 * page) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    std::vector<std::string> objects = PageTreePDFObjects(pages, 4);
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const int firstLink = 4 + 2 * pages;
     std::vector<std::string> annotations(static_cast<size_t>(pages));

@@ -178,6 +178,14 @@ template <typename Step> void Document::OnMainThread(Step step) {
         QMetaObject::invokeMethod(this, guarded, Qt::BlockingQueuedConnection);
 }
 
+void Document::ReadForDisplay(const std::filesystem::path &pdf) {
+    // The window is asked for on the main thread, where it is attached.
+    DocumentUI *ui = nullptr;
+    OnMainThread([this, &ui] { ui = m_UI; });
+    if (ui)
+        ui->ReadConvertedPDF(pdf);
+}
+
 template <typename Step> void Document::PostToMainThread(Step step) {
     QMetaObject::invokeMethod(
         this,
@@ -207,6 +215,7 @@ void Document::Run(const ConversionOptions &options) {
     case ConversionCommand::View:
         if (!m_Cached.path.empty() && IsRecordedFile(m_Cached.path, m_Cached.record)) {
             // Shown once this thread has ended.
+            ReadForDisplay(m_Cached.path);
             m_WholeCache = std::exchange(m_Cached, {});
             break;
         }
@@ -262,8 +271,10 @@ void Document::ThreadEnded() {
 bool Document::ShowCachedPDF(const CachedPDF &cached) {
     m_DisplayDestination = cached.path;
     m_DisplayRecord = cached.record;
-    if (m_UI->DisplayConvertedXPSFile(cached.path))
+    if (m_UI->DisplayConvertedXPSFile(cached.path)) {
+        m_UI->AddFileToCollections();
         return true;
+    }
     m_DisplayDestination.clear();
     m_DisplayRecord = {};
     return false;
@@ -310,13 +321,22 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     if (viewing && !m_DestinationURL.empty()) {
         const std::filesystem::path cache = m_DestinationURL;
         if (succeeded && !cancelled) {
-            // What the cache is when committed, so that it is shown again only while it is that file.
-            const CacheFileRecord record = RecordOfFile(cache);
-            OnMainThread([this, cache, record] {
+            ReadForDisplay(cache);
+            bool shown = false;
+            OnMainThread([this, cache, &shown] {
                 m_DisplayDestination = cache;
-                m_DisplayRecord = record;
-                m_UI->DisplayConvertedXPSFile(cache);
+                m_DisplayRecord = {};
+                shown = m_UI->DisplayConvertedXPSFile(cache);
             });
+            // What the cache is as committed, so that it is shown again only while it is that file: made once
+            // it shows, and kept in Collections with it.
+            if (shown) {
+                const CacheFileRecord record = RecordOfFile(cache);
+                OnMainThread([this, record] {
+                    m_DisplayRecord = record;
+                    m_UI->AddFileToCollections();
+                });
+            }
             XSafeOutputFile::SyncToDisk(cache);
             AlertOnImagesLeftOut(imagesLeftOut);
         } else if (!cancelled) {

@@ -54,7 +54,8 @@ public:
     QString baseTitle() const;
     // The PDF shown; empty when none is.
     const std::filesystem::path &PDFFilePath() const { return m_DisplayDestination; }
-    // The record of the PDF shown, made when it was committed; unset when none could be made.
+    // The record of the PDF shown, of the file as committed; made once the PDF shows, unset until then and
+    // when none could be made.
     const CacheFileRecord &PDFFileRecord() const { return m_DisplayRecord; }
 
     int64_t currPageIndex = 1;
@@ -86,6 +87,8 @@ private:
     void Run(const ConversionOptions &options);
     // On the main thread once the conversion thread has ended: shows the cached PDF it found whole.
     void ThreadEnded();
+    // On the conversion thread: has the window read the PDF it is about to display.
+    void ReadForDisplay(const std::filesystem::path &pdf);
     // Shows a cached PDF; false when it cannot be read as a PDF.
     bool ShowCachedPDF(const CachedPDF &cached);
     void Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,

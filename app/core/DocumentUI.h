@@ -1,5 +1,5 @@
-// What a document asks of its window. The document calls these on the main thread; a test can stand in
-// for the window.
+// What a document asks of its window. The document calls these on the main thread, but for
+// ReadConvertedPDF; a test can stand in for the window.
 #pragma once
 
 #include <QString>
@@ -23,8 +23,13 @@ public:
     virtual int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
                               const QString &alternateButton, uint64_t alertStyle) = 0;
     virtual void OpenDestination(const std::filesystem::path &folder) = 0;
+    // On the conversion thread, before the same PDF is displayed: reads what showing it needs, which takes
+    // a while for a large PDF, so that displaying it holds the main thread only briefly.
+    virtual void ReadConvertedPDF(const std::filesystem::path &pdf) = 0;
     // Puts the converted PDF into the view; false when it cannot be read as a PDF.
     virtual bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) = 0;
+    // After the PDF shows, once its record is made: the file, its PDF and that record go into Collections.
+    virtual void AddFileToCollections() = 0;
     // The conversion for viewing failed: the window says so instead of showing pages.
     virtual void ShowViewingFailure(const QString &message) = 0;
     virtual void CloseDocumentWindowOnCancel() = 0;

@@ -83,6 +83,9 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
                     m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
             });
     connect(m_PageView, &PageView::currentPageChanged, this, &DocumentViewer::updateGotoButton);
+    connect(m_PageView, &PageView::pageSizesChanged, this, [this] {
+        m_Sidebar->thumbnailModel()->setPageSizes(m_PageView->pageSizes(), m_PageView->pageSizesRead());
+    });
     // A link followed is a place to go back to.
     connect(m_PageView, &PageView::pageLinkFollowed, this, [this](int from) {
         RememberForBack(from);
@@ -582,7 +585,7 @@ void DocumentViewer::createThumbnailsForPDFPage() {
 void DocumentViewer::DocumentShown(const QString &pdfPath) {
     m_Sidebar->outlineView()->setDocument(pdfPath);
     ThumbnailModel *thumbnails = m_Sidebar->thumbnailModel();
-    thumbnails->setDocument(pdfPath, m_PageView->pageSizes());
+    thumbnails->setDocument(pdfPath, m_PageView->pageSizes(), m_PageView->pageSizesRead());
     // The page shown renders alone first; the thumbnails follow once it is painted.
     thumbnails->setRenderingHeld(true);
     disconnect(m_FirstPageDrawn);

@@ -11,6 +11,7 @@
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentToolbar.h"
 #include "viewer/DocumentViewer.h"
+#include "viewer/OpenedPDF.h"
 #include "viewer/PageView.h"
 #include "viewer/ProgressSheet.h"
 
@@ -322,18 +323,34 @@ void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
                           LocalizedString("DestinationCannotOpenMsg").arg(shown));
 }
 
+void DocumentWindow::ReadConvertedPDF(const std::filesystem::path &pdf) {
+    std::unique_ptr<OpenedPDF> read = PageView::OpenDocument(QString::fromStdString(pdf.string()));
+    std::lock_guard<std::mutex> lock(m_ReadLock);
+    m_Read = ReadPDF{pdf, std::move(read)};
+}
+
 bool DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     const int64_t page = m_Document->currPageIndex;
-    if (!m_PageView->setDocument(QString::fromStdString(pdf.string())))
+    std::optional<ReadPDF> read;
+    {
+        std::lock_guard<std::mutex> lock(m_ReadLock);
+        read = std::exchange(m_Read, std::nullopt);
+    }
+    const bool wasRead = read && read->pdf == pdf;
+    if (!m_PageView->setDocument(wasRead ? std::move(read->opened)
+                                         : PageView::OpenDocument(QString::fromStdString(pdf.string()))))
         return false;
     m_PageView->setDocumentTitle(m_Document->baseTitle());
     m_Stack->setCurrentWidget(m_PageView);
     m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
     m_PageView->goToPage(int(page) - 1);
     handleCollectionItem();
+    return true;
+}
+
+void DocumentWindow::AddFileToCollections() {
     if (m_Host)
         m_Host->AddFileToCollections(*m_Document);
-    return true;
 }
 
 void DocumentWindow::ShowViewingFailure(const QString &message) {

@@ -14,8 +14,11 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class DocumentViewer;
+struct OpenedPDF;
 class PageView;
 class ProgressSheet;
 class QLabel;
@@ -66,7 +69,9 @@ public:
     int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
                       const QString &alternateButton, uint64_t alertStyle) override;
     void OpenDestination(const std::filesystem::path &folder) override;
+    void ReadConvertedPDF(const std::filesystem::path &pdf) override;
     bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) override;
+    void AddFileToCollections() override;
     void ShowViewingFailure(const QString &message) override;
     void CloseDocumentWindowOnCancel() override;
 
@@ -104,4 +109,11 @@ private:
     QPointer<ConversionPanel> m_Panel;
     std::map<ConversionCommand, ConversionOptions> m_LastOptions;
     bool m_CloseWhenConversionEnds = false;
+    // The PDF read on the conversion thread for the display that follows; null when it cannot be shown.
+    struct ReadPDF {
+        std::filesystem::path pdf;
+        std::unique_ptr<OpenedPDF> opened;
+    };
+    std::mutex m_ReadLock;
+    std::optional<ReadPDF> m_Read;
 };

@@ -7,7 +7,12 @@
 #include <memory>
 
 PageRenderer::PageRenderer(const QString &pdfPath, QObject *parent) : QObject(parent) {
-    m_Queue.Start([this, pdfPath] { Loop(pdfPath); });
+    m_Queue.Start([this, pdfPath] { Loop(Poppler::Document::load(pdfPath)); });
+}
+
+PageRenderer::PageRenderer(std::unique_ptr<Poppler::Document> document, QObject *parent) : QObject(parent) {
+    auto handed = std::make_shared<std::unique_ptr<Poppler::Document>>(std::move(document));
+    m_Queue.Start([this, handed] { Loop(std::move(*handed)); });
 }
 
 PageRenderer::~PageRenderer() {
@@ -44,8 +49,7 @@ bool PageRenderer::ShouldStop(const QVariant &renderer) {
     return self->m_Drop.compare_exchange_strong(drop, kStopped) || drop == kStopped;
 }
 
-void PageRenderer::Loop(QString pdfPath) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
+void PageRenderer::Loop(std::unique_ptr<Poppler::Document> document) {
     if (document) {
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);

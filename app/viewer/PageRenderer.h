@@ -9,8 +9,13 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace Poppler {
+class Document;
+}
 
 struct PageRenderRequest {
     int page = 0;
@@ -26,6 +31,8 @@ class PageRenderer : public QObject {
 public:
     // Opens its own copy of the PDF, so rendering never shares a document with the main thread.
     explicit PageRenderer(const QString &pdfPath, QObject *parent = nullptr);
+    // Renders from a copy opened elsewhere, which nothing else uses from now on.
+    explicit PageRenderer(std::unique_ptr<Poppler::Document> document, QObject *parent = nullptr);
     ~PageRenderer() override;
 
     // With `dropOthers`, a page being rendered that the new set does not ask for again is stopped and
@@ -40,7 +47,7 @@ signals:
     void pageRefused(quint64 key, int page);
 
 private:
-    void Loop(QString pdfPath);
+    void Loop(std::unique_ptr<Poppler::Document> document);
     static bool ShouldStop(const QVariant &renderer);
 
     std::atomic<bool> m_Stopping{false};

@@ -1,7 +1,9 @@
 #include "viewer/PageView.h"
 
+#include "viewer/OpenedPDF.h"
 #include "viewer/PageContents.h"
 #include "viewer/PageRenderer.h"
+#include "viewer/PageSizeReader.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -37,19 +39,35 @@ PageView::PageView(QWidget *parent) : QAbstractScrollArea(parent) {
 
 PageView::~PageView() = default;
 
+std::unique_ptr<OpenedPDF> PageView::OpenDocument(const QString &pdfPath) {
+    return OpenedPDF::Open(pdfPath, kPageSizesReadAtOnce);
+}
+
 bool PageView::setDocument(const QString &pdfPath) {
-    std::unique_ptr<Poppler::Document> document;
-    if (!pdfPath.isEmpty()) {
-        document = Poppler::Document::load(pdfPath);
-        if (!document || document->isLocked() || document->numPages() < 1)
-            return false;
+    if (pdfPath.isEmpty()) {
+        Show(nullptr);
+        return true;
     }
+    return setDocument(OpenDocument(pdfPath));
+}
+
+bool PageView::setDocument(std::unique_ptr<OpenedPDF> pdf) {
+    if (!pdf)
+        return false;
+    Show(std::move(pdf));
+    return true;
+}
+
+void PageView::Show(std::unique_ptr<OpenedPDF> pdf) {
+    m_SizeReader.reset();
     m_Renderer.reset();
     m_Contents.reset();
+    m_Document.reset();
     m_Cache.clear();
     m_Failed.clear();
     m_Requested.clear();
     m_PageSizes.clear();
+    m_SizesRead = 0;
     m_PagesPainted = 0;
     m_Highlights.clear();
     m_Selection.reset();
@@ -61,17 +79,22 @@ bool PageView::setDocument(const QString &pdfPath) {
     m_VisiblePagesRead.clear();
     const bool hadText = std::exchange(m_TextSelection, std::nullopt).has_value();
     ++m_Generation;
-    m_Document = std::move(document);
-    m_Title = m_Document ? m_Document->info(QStringLiteral("Title")) : QString();
-    if (m_Document) {
-        for (int i = 0; i < m_Document->numPages(); ++i) {
-            std::unique_ptr<Poppler::Page> page = m_Document->page(i);
-            m_PageSizes.push_back(page ? page->pageSizeF() : QSizeF(612, 792));
+    m_Path = pdf ? pdf->path : QString();
+    m_Title = pdf ? pdf->title : QString();
+    if (pdf) {
+        // The pages whose sizes are not read yet stand at the size of the last one read.
+        m_PageSizes = std::move(pdf->firstSizes);
+        m_SizesRead = int(m_PageSizes.size());
+        m_PageSizes.resize(size_t(pdf->pageCount), m_PageSizes.back());
+        if (m_SizesRead < pdf->pageCount) {
+            m_SizeReader = std::make_unique<PageSizeReader>(m_Path, m_SizesRead);
+            connect(m_SizeReader.get(), &PageSizeReader::sizesRead, this, &PageView::OnSizesRead);
         }
-        m_Renderer = std::make_unique<PageRenderer>(pdfPath);
+        // The copy opened goes to the renderer, which has its first page to render at once.
+        m_Renderer = std::make_unique<PageRenderer>(std::move(pdf->document));
         connect(m_Renderer.get(), &PageRenderer::pageRendered, this, &PageView::OnPageRendered);
         connect(m_Renderer.get(), &PageRenderer::pageRefused, this, &PageView::OnPageRefused);
-        m_Contents = std::make_unique<PageContents>(pdfPath);
+        m_Contents = std::make_unique<PageContents>(m_Path);
         connect(m_Contents.get(), &PageContents::pageRead, this, &PageView::OnPageRead);
     }
     m_CurrentPage = 0;
@@ -80,15 +103,56 @@ bool PageView::setDocument(const QString &pdfPath) {
     emit currentPageChanged(m_CurrentPage);
     if (hadText)
         emit textSelectionChanged();
-    return true;
 }
 
 bool PageView::hasDocument() const {
-    return m_Document != nullptr;
+    return !m_Path.isEmpty();
+}
+
+Poppler::Document *PageView::document() {
+    if (!m_Document && hasDocument()) {
+        m_Document = Poppler::Document::load(m_Path);
+        if (m_Document && m_Document->isLocked())
+            m_Document.reset();
+    }
+    return m_Document.get();
 }
 
 int PageView::pageCount() const {
     return int(m_PageSizes.size());
+}
+
+void PageView::OnSizesRead(int firstPage, const std::vector<QSizeF> &sizes) {
+    if (firstPage != m_SizesRead || size_t(firstPage) + sizes.size() > m_PageSizes.size())
+        return;
+    // None come when the PDF could not be read again: the pages left keep the size they stand at.
+    if (sizes.empty()) {
+        m_SizesRead = pageCount();
+        viewport()->update();
+        emit pageSizesChanged();
+        return;
+    }
+    bool changed = false;
+    auto set = [&](size_t page, QSizeF size) {
+        if (m_PageSizes[page] != size) {
+            m_PageSizes[page] = size;
+            changed = true;
+        }
+    };
+    for (size_t i = 0; i < sizes.size(); ++i)
+        set(size_t(firstPage) + i, sizes[i]);
+    m_SizesRead = firstPage + int(sizes.size());
+    // The pages still to come stand at the size of the last page read.
+    for (size_t page = size_t(m_SizesRead); page < m_PageSizes.size(); ++page)
+        set(page, sizes.back());
+    // Laid out again about the current page; when every page came at the size it stood at, nothing moves,
+    // and the pages in view that waited for their sizes are drawn.
+    if (changed)
+        Relayout();
+    else if (std::any_of(m_VisiblePages.begin(), m_VisiblePages.end(),
+                         [firstPage](int page) { return page >= firstPage; }))
+        viewport()->update();
+    emit pageSizesChanged();
 }
 
 void PageView::Relayout() {

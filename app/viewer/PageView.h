@@ -2,7 +2,9 @@
 // width, rendering only the visible pages in the background and keeping a bounded cache of page images.
 // A change of size, scale or mode keeps the page shown and the point of it on the reading line. Dragging
 // the pointer over a page selects its text, which can be copied as plain text. The words and links of the
-// pages are read in the background too, so the pointer never waits for them.
+// pages are read in the background too, so the pointer never waits for them, and so are the sizes of all
+// but the first pages: until a page's size has come in, it stands at the size of the last page read and
+// shows blank.
 // Its parts: PageView.cpp (document, layout, navigation, zoom, keys), PageViewImages.cpp (the page images
 // asked for, taken back and painted), PageViewPointer.cpp (what lies under the pointer: its shape, clicks
 // on links, drags), PageViewTextSelection.cpp (the selected text).
@@ -25,8 +27,10 @@
 namespace Poppler {
 class Document;
 }
+struct OpenedPDF;
 class PageContents;
 class PageRenderer;
+class PageSizeReader;
 
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -37,15 +41,23 @@ public:
 
     // Shows the PDF; false (nothing changes) when it cannot be opened. An empty path clears the view.
     bool setDocument(const QString &pdfPath);
+    // Opens a PDF for the view; may run on any thread, so the main thread only shows what was read.
+    static std::unique_ptr<OpenedPDF> OpenDocument(const QString &pdfPath);
+    // Shows a PDF opened with OpenDocument; false (nothing changes) for null.
+    bool setDocument(std::unique_ptr<OpenedPDF> pdf);
     bool hasDocument() const;
-    // The PDF shown, for work on the main thread; null without one.
-    Poppler::Document *document() const { return m_Document.get(); }
+    // The PDF shown, for work on the main thread, opened on first use; null without one.
+    Poppler::Document *document();
     // The shown PDF's title: the file's own until another is set; printing carries it.
     QString documentTitle() const { return m_Title; }
     void setDocumentTitle(const QString &title) { m_Title = title; }
     int pageCount() const;
-    // The size of each page in points.
+    // The size of each page in points: those of the first `pageSizesRead()` pages as read, the others the
+    // size of the last page read until theirs come in.
     const std::vector<QSizeF> &pageSizes() const { return m_PageSizes; }
+    int pageSizesRead() const { return m_SizesRead; }
+    // The sizes of this many pages are read at once when a document is set; the others come in later.
+    static constexpr int kPageSizesReadAtOnce = 128;
     // 0-based.
     int currentPage() const { return m_CurrentPage; }
     void goToPage(int page);
@@ -109,6 +121,8 @@ public:
 
 signals:
     void currentPageChanged(int page);
+    // More page sizes have come in; the pages are laid out again, the current page kept in place.
+    void pageSizesChanged();
     // After a page image was painted.
     void pageDrawn(int page);
     // After the renderer refused a page.
@@ -141,6 +155,8 @@ private:
     // The same, reading the page's links now when they have not come in yet: for a click.
     std::optional<PageLinks::Link> LinkNow(QPointF point);
 
+    // Shows the PDF, or nothing for null.
+    void Show(std::unique_ptr<OpenedPDF> pdf);
     void Relayout();
     // Makes a change of layout, then lays out again with the current page and the place in it in view.
     template <typename Change> void KeepingCurrentPage(Change change);
@@ -167,7 +183,8 @@ private:
     QRectF ViewRect(const PageArea &area) const;
     void OnPageRendered(quint64 key, int page, const QImage &image);
     void OnPageRefused(quint64 key, int page);
-    // The page under a point of the viewport; -1 when none.
+    void OnSizesRead(int firstPage, const std::vector<QSizeF> &sizes);
+    // The page under a point of the viewport; -1 when none, or when its size has not come in.
     int PageAt(QPointF point) const;
     // A point of the viewport in points of the page.
     QPointF PagePoint(int page, QPointF point) const;
@@ -190,10 +207,14 @@ private:
     // Sets the scale keeping the point of the viewport over the same point of the document.
     void ZoomAbout(QPointF point, double scale);
 
+    QString m_Path;
+    // The main thread's own copy, opened once asked for.
     std::unique_ptr<Poppler::Document> m_Document;
     std::unique_ptr<PageRenderer> m_Renderer;
     std::unique_ptr<PageContents> m_Contents;
+    std::unique_ptr<PageSizeReader> m_SizeReader;
     std::vector<QSizeF> m_PageSizes;
+    int m_SizesRead = 0;
     PageLayout m_Layout;
     QCache<quint64, QImage> m_Cache;
     // The cache keys of the page renders that failed.

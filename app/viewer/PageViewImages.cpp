@@ -70,6 +70,9 @@ void PageView::paintEvent(QPaintEvent *) {
         shown.push_back(page);
         painter.fillRect(rect.translated(2, 2), QColor(0, 0, 0, 60));
         painter.fillRect(rect, Qt::white);
+        // A page stays blank until its size has come in.
+        if (page >= m_SizesRead)
+            continue;
         if (m_Failed.contains(CacheKey(page))) {
             painter.setPen(QColor(0x60, 0x60, 0x60));
             painter.drawText(rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
@@ -123,7 +126,7 @@ void PageView::RequestVisiblePages() {
     const QRect visible = viewport()->rect();
     for (int page = 0; page < pageCount(); ++page) {
         const QRect rect = pageRect(page);
-        if (rect.isEmpty() || !rect.intersects(visible))
+        if (rect.isEmpty() || !rect.intersects(visible) || page >= m_SizesRead)
             continue;
         if (m_Failed.contains(CacheKey(page)))
             continue;

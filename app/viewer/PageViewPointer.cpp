@@ -15,7 +15,8 @@ constexpr double kClickSlop = 4;
 } // namespace
 
 int PageView::PageAt(QPointF point) const {
-    for (int page = 0; page < pageCount(); ++page) {
+    // A page whose size has not come in yet holds nothing to point at.
+    for (int page = 0; page < m_SizesRead; ++page) {
         const QRect rect = pageRect(page);
         if (!rect.isEmpty() && rect.contains(point.toPoint()))
             return page;
@@ -46,8 +47,9 @@ std::optional<PageLinks::Link> PageView::LinkAt(QPointF point) const {
 
 std::optional<PageLinks::Link> PageView::LinkNow(QPointF point) {
     const int page = PageAt(point);
-    if (page >= 0)
-        m_Contents->LinksNow(page, *m_Document);
+    if (page >= 0 && !m_Contents->Links(page))
+        if (Poppler::Document *document = this->document())
+            m_Contents->LinksNow(page, *document);
     return LinkAt(point);
 }
 
@@ -98,7 +100,7 @@ void PageView::mousePressEvent(QMouseEvent *event) {
     m_LinkPress.reset();
     m_Drag.reset();
     m_SelectAllPage = -1;
-    if (event->button() != Qt::LeftButton || !m_Document) {
+    if (event->button() != Qt::LeftButton || !hasDocument()) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
@@ -134,7 +136,7 @@ void PageView::mouseMoveEvent(QMouseEvent *event) {
 void PageView::mouseReleaseEvent(QMouseEvent *event) {
     const std::optional<QPointF> press = std::exchange(m_LinkPress, std::nullopt);
     const std::optional<Drag> drag = std::exchange(m_Drag, std::nullopt);
-    if (event->button() != Qt::LeftButton || !m_Document) {
+    if (event->button() != Qt::LeftButton || !hasDocument()) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }

@@ -53,7 +53,7 @@ void PageView::SelectPage(int page) {
 }
 
 void PageView::selectAll() {
-    if (m_Document)
+    if (hasDocument())
         SelectPage(m_CurrentPage);
 }
 

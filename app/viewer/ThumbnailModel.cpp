@@ -23,7 +23,7 @@ ThumbnailModel::ThumbnailModel(QObject *parent) : QAbstractListModel(parent) {
 
 ThumbnailModel::~ThumbnailModel() = default;
 
-void ThumbnailModel::setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes) {
+void ThumbnailModel::setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes, int sizesRead) {
     beginResetModel();
     m_Renderer.reset();
     m_Images.clear();
@@ -32,12 +32,20 @@ void ThumbnailModel::setDocument(const QString &pdfPath, std::vector<QSizeF> pag
     m_Rendered = 0;
     ++m_Generation;
     m_PageSizes = pdfPath.isEmpty() ? std::vector<QSizeF>() : std::move(pageSizes);
-    if (!m_PageSizes.empty()) {
-        m_Renderer = std::make_unique<PageRenderer>(pdfPath);
-        connect(m_Renderer.get(), &PageRenderer::pageRendered, this, &ThumbnailModel::OnRendered);
-        connect(m_Renderer.get(), &PageRenderer::pageRefused, this, &ThumbnailModel::Answered);
-    }
+    m_SizesRead = std::clamp(sizesRead, 0, int(m_PageSizes.size()));
+    m_Path = m_PageSizes.empty() ? QString() : pdfPath;
     endResetModel();
+}
+
+void ThumbnailModel::setPageSizes(std::vector<QSizeF> pageSizes, int sizesRead) {
+    if (pageSizes.size() != m_PageSizes.size())
+        return;
+    // Only the sizes of pages not read yet change, and those have no thumbnail yet.
+    m_PageSizes = std::move(pageSizes);
+    m_SizesRead = std::clamp(sizesRead, m_SizesRead, int(m_PageSizes.size()));
+    // The thumbnails that waited for their sizes are asked for now.
+    if (!m_Pending.isEmpty())
+        m_RequestTimer.start();
 }
 
 void ThumbnailModel::setImageSize(QSize box) {
@@ -81,8 +89,15 @@ QVariant ThumbnailModel::data(const QModelIndex &index, int role) const {
 }
 
 void ThumbnailModel::RequestPending() {
-    if (!m_Renderer || m_Pending.isEmpty() || m_Held)
+    if (m_Path.isEmpty() || m_Pending.isEmpty() || m_Held)
         return;
+    // The renderer opens its copy of the PDF once the first thumbnails are asked for, so that while
+    // rendering is held it does not compete with the page shown first.
+    if (!m_Renderer) {
+        m_Renderer = std::make_unique<PageRenderer>(m_Path);
+        connect(m_Renderer.get(), &PageRenderer::pageRendered, this, &ThumbnailModel::OnRendered);
+        connect(m_Renderer.get(), &PageRenderer::pageRefused, this, &ThumbnailModel::Answered);
+    }
     // The pages asked for last come first; older requests not yet answered follow, up to a limit.
     std::vector<int> pages(m_Pending.begin(), m_Pending.end());
     std::sort(pages.begin(), pages.end());
@@ -94,7 +109,13 @@ void ThumbnailModel::RequestPending() {
     }
     std::vector<PageRenderRequest> requests;
     m_Asked.clear();
+    QSet<int> waiting;
     for (int page : pages) {
+        // Rendered once its size has come in.
+        if (page >= m_SizesRead) {
+            waiting.insert(page);
+            continue;
+        }
         const QSizeF size = m_PageSizes[size_t(page)];
         if (size.width() <= 0 || size.height() <= 0)
             continue;
@@ -104,7 +125,7 @@ void ThumbnailModel::RequestPending() {
         requests.push_back({page, scale, m_Generation, QRect()});
         m_Asked.push_back(page);
     }
-    m_Pending.clear();
+    m_Pending = std::move(waiting);
     m_Renderer->Request(requests);
 }
 

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSize>
 #include <QSizeF>
+#include <QString>
 #include <QTimer>
 
 #include <memory>
@@ -22,8 +23,11 @@ public:
     explicit ThumbnailModel(QObject *parent = nullptr);
     ~ThumbnailModel() override;
 
-    // The PDF and its page sizes in points; an empty path empties the list.
-    void setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes);
+    // The PDF and its page sizes in points, of which the first `sizesRead` are read and the others stand
+    // in until theirs come in; an empty path empties the list.
+    void setDocument(const QString &pdfPath, std::vector<QSizeF> pageSizes, int sizesRead);
+    // More sizes have come in; a page's thumbnail waits for its size.
+    void setPageSizes(std::vector<QSizeF> pageSizes, int sizesRead);
     // The box a thumbnail fits in, in pixels; images of another size are rendered again.
     void setImageSize(QSize box);
     QSize imageSize() const { return m_ImageSize; }
@@ -41,8 +45,10 @@ private:
     void OnRendered(quint64 key, int page, const QImage &image);
     void Answered(quint64 key, int page);
 
+    QString m_Path;
     std::unique_ptr<PageRenderer> m_Renderer;
     std::vector<QSizeF> m_PageSizes;
+    int m_SizesRead = 0;
     mutable QCache<int, QImage> m_Images;
     mutable QSet<int> m_Pending;
     // Pages asked for and not yet back, the newest first. Each new set of requests carries them on, since a

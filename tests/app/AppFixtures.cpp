@@ -1,6 +1,7 @@
 #include "AppFixtures.h"
 
 #include "application/Application.h"
+#include "core/Document.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTest>
 #include <QThread>
 #include <QThreadPool>
 
@@ -143,6 +146,15 @@ int CountPixels(const QImage &image, const QRect &area, const std::function<bool
     return count;
 }
 
+PageView *ShownPageView(QMainWindow &window, int displayMode) {
+    auto *view = new PageView(&window);
+    window.setCentralWidget(view);
+    window.resize(500, 500);
+    view->setDisplayMode(displayMode);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? view : nullptr;
+}
+
 bool Activate(QWidget *window) {
     window->activateWindow();
     return WaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
@@ -261,8 +273,12 @@ AlertAnswerer::~AlertAnswerer() {
 DocumentWindow *OpenShown(Application &application, const std::filesystem::path &file) {
     DocumentWindow *window = application.OpenFile(file);
     if (window)
-        WaitFor([window] { return window->pageView()->pagesPainted() > 0; });
+        WaitFor([window] { return ShownAndSettled(window); });
     return window;
+}
+
+bool ShownAndSettled(DocumentWindow *window) {
+    return window->pageView()->pagesPainted() > 0 && !window->document().IsConverting();
 }
 
 void CloseAllWindows(Application &application) {

@@ -97,10 +97,19 @@ void MakeStoreStandIn(const std::filesystem::path &path, StoreStandIn kind);
 bool IsNotRegularFile(StoreStandIn kind);
 Q_DECLARE_METATYPE(StoreStandIn)
 
+class PageView;
+class QMainWindow;
+// A page view without a document filling the window, 500 x 500, in the display mode given; null when the
+// window is not shown.
+PageView *ShownPageView(QMainWindow &window, int displayMode);
+
 class Application;
 class DocumentWindow;
-// Opens the file and waits until its window has painted a page; null when it did not open.
+// Opens the file and waits until its window has painted a page and its conversion has ended; null when it
+// did not open.
 DocumentWindow *OpenShown(Application &application, const std::filesystem::path &file);
+// Its first page painted and its conversion ended: a new cache shows before its record is kept.
+bool ShownAndSettled(DocumentWindow *window);
 // Closes every window and waits until they are gone.
 void CloseAllWindows(Application &application);
 

@@ -195,6 +195,14 @@ std::string PDFStreamText(const std::string &entries, const std::string &data) {
            "\nendstream";
 }
 
+std::vector<std::string> PageTreePDFObjects(int pages, int firstPage) {
+    std::string kids;
+    for (int page = 0; page < pages; ++page)
+        kids += std::to_string(firstPage + 2 * page) + " 0 R ";
+    return {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>"};
+}
+
 std::vector<std::string> OnePagePDFObjects(const std::string &resources) {
     return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources " + resources + " >>"};

@@ -30,6 +30,9 @@ void WriteOneStripTIFF(const std::filesystem::path &path, uint32_t side, bool rg
 std::string PDFFile(const std::vector<std::string> &objects);
 // A stream object's text: the dictionary entries given, its length and `data`.
 std::string PDFStreamText(const std::string &entries, const std::string &data);
+// Objects 1 and 2 of a PDF: the catalog and a page tree of `pages` pages, the page objects numbered from
+// `firstPage` on, two apart (each followed by its content stream).
+std::vector<std::string> PageTreePDFObjects(int pages, int firstPage);
 // Objects 1 to 3 of a one-page PDF: catalog, page tree and a page whose resources are `resources`.
 std::vector<std::string> OnePagePDFObjects(const std::string &resources);
 // A one-page PDF whose page lists form 4; forms 4 to 4 + depth - 1 each list the next form `fanout` times

@@ -13,8 +13,10 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -64,9 +66,28 @@ struct RecordingUI : DocumentUI {
         return answer;
     }
     void OpenDestination(const std::filesystem::path &folder) override { opened.push_back(folder); }
+    // The document's record of its PDF when the PDF was put into the view, and each time Collections was
+    // asked to take the file; and whether the view takes the PDF.
+    const Document *recorded = nullptr;
+    std::vector<CacheFileRecord> recordsAtDisplay, recordsInCollections;
+    bool displayTakes = true;
+    // The PDFs read for display, and whether each was read off the main thread before it was displayed.
+    std::vector<std::filesystem::path> read;
+    std::vector<bool> readAway;
+    void ReadConvertedPDF(const std::filesystem::path &pdf) override {
+        read.push_back(pdf);
+        readAway.push_back(QThread::currentThread() != QCoreApplication::instance()->thread() &&
+                           std::find(displayed.begin(), displayed.end(), pdf) == displayed.end());
+    }
     bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) override {
         displayed.push_back(pdf);
-        return true;
+        if (recorded)
+            recordsAtDisplay.push_back(recorded->PDFFileRecord());
+        return displayTakes;
+    }
+    void AddFileToCollections() override {
+        if (recorded)
+            recordsInCollections.push_back(recorded->PDFFileRecord());
     }
     void ShowViewingFailure(const QString &message) override { failure = message; }
     void CloseDocumentWindowOnCancel() override { closed = true; }
@@ -170,6 +191,46 @@ private slots:
         QCOMPARE(converted.displayed.size(), size_t(1));
         QVERIFY(converted.displayed[0] != pdf);
         QCOMPARE(third.PDFFileRecord(), RecordOfFile(converted.displayed[0]));
+    }
+
+    // A new cache is read for display on the conversion thread and shows before its digest is made;
+    // Collections takes the file with the record once it is, and a cache shown again with the record it was
+    // found to match. A PDF the view refuses is not recorded.
+    void aCacheShowsBeforeItsRecordIsMadeAndCollectionsTakesItWithTheRecord() {
+        const auto view = [this](RecordingUI &ui, Document &document, const CachedPDF &cached) {
+            ui.recorded = &document;
+            QVERIFY(document.ReadFromURL(m_Sample));
+            QVERIFY(document.StartViewingConversion(cached));
+            RunToEnd(document);
+            QCOMPARE(ui.displayed.size(), size_t(1));
+        };
+        RecordingUI ui;
+        Document document(&ui);
+        view(ui, document, {});
+        const std::filesystem::path pdf = ui.displayed[0];
+        QCOMPARE(ui.read, std::vector<std::filesystem::path>{pdf});
+        QCOMPARE(ui.readAway, std::vector<bool>{true});
+        QCOMPARE(ui.recordsAtDisplay, std::vector<CacheFileRecord>{CacheFileRecord()});
+        const CacheFileRecord record = RecordOfFile(pdf);
+        QVERIFY(record.IsSet());
+        QCOMPARE(ui.recordsInCollections, std::vector<CacheFileRecord>{record});
+        QCOMPARE(document.PDFFileRecord(), record);
+
+        RecordingUI again;
+        Document shown(&again);
+        view(again, shown, {pdf, record});
+        QCOMPARE(again.displayed[0], pdf);
+        QCOMPARE(again.read, std::vector<std::filesystem::path>{pdf});
+        QCOMPARE(again.readAway, std::vector<bool>{true});
+        QCOMPARE(again.recordsAtDisplay, std::vector<CacheFileRecord>{record});
+        QCOMPARE(again.recordsInCollections, std::vector<CacheFileRecord>{record});
+
+        RecordingUI refusing;
+        refusing.displayTakes = false;
+        Document refused(&refusing);
+        view(refusing, refused, {});
+        QVERIFY(refusing.recordsInCollections.empty());
+        QVERIFY(!refused.PDFFileRecord().IsSet());
     }
 
     // The PDF shown and the PDF saved go through the compressing writer as a conversion into a named file

@@ -384,7 +384,7 @@ private slots:
         Application application;
         DocumentWindow *window = application.OpenFile(m_Sample);
         QVERIFY(window);
-        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
         window->pageView()->goToPage(6);
         BookmarkController *controller = application.bookmarkController();
 

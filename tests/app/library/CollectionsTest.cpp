@@ -347,7 +347,7 @@ private slots:
         Application application;
         DocumentWindow *window = application.OpenFile(m_Sample);
         QVERIFY(window);
-        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
         const std::filesystem::path pdf = window->document().PDFFilePath();
         ImageBrowserController *collections = application.imageBrowserController();
         QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample).path, pdf);
@@ -386,7 +386,7 @@ private slots:
         std::filesystem::remove(pdf);
         window = application.OpenFile(m_Sample);
         QVERIFY(window->document().IsConverting());
-        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
         QVERIFY(window->document().PDFFilePath() != pdf);
         QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample).path,
                  window->document().PDFFilePath());
@@ -401,7 +401,7 @@ private slots:
             Application application;
             DocumentWindow *window = application.OpenFile(m_Sample);
             QVERIFY(window);
-            QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+            QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
             pdf = window->document().PDFFilePath();
             window->close();
             QVERIFY(WaitFor([&] { return application.windows().empty(); }));
@@ -566,7 +566,7 @@ private slots:
     void previewsArriveInTheBackground() {
         Application application;
         DocumentWindow *window = application.OpenFile(m_Sample);
-        QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
         ImageBrowserController *collections = application.imageBrowserController();

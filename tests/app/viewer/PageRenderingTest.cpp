@@ -26,12 +26,7 @@ namespace {
 // (a sanitizer build takes far longer).
 std::string SquaresPDF(int pages, int formDraws) {
     const bool heavy = formDraws > 0;
-    std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int page = 0; page < pages; ++page)
-        kids += std::to_string(3 + 2 * page) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    std::vector<std::string> objects = PageTreePDFObjects(pages, 3);
     const int form = 3 + 2 * pages;
     for (int page = 0; page < pages; ++page) {
         const bool drawsForm = heavy && page == 0;
@@ -94,17 +89,6 @@ bool HasRedCorner(const QImage &image) {
            image.pixelColor(image.width() * 98 / 100, image.height() * 98 / 100) == QColor(Qt::red);
 }
 
-// A page view without a document filling the window, 500 x 500, in the display mode given; null when the
-// window is not shown.
-PageView *ShownView(QMainWindow &window, int displayMode) {
-    auto *view = new PageView(&window);
-    window.setCentralWidget(view);
-    window.resize(500, 500);
-    view->setDisplayMode(displayMode);
-    window.show();
-    return QTest::qWaitForWindowExposed(&window) ? view : nullptr;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(RequestSteps)
@@ -162,7 +146,7 @@ private slots:
 
         ThumbnailModel model;
         model.setImageSize(QSize(40, 40));
-        model.setDocument(QString::fromStdString(path), std::vector<QSizeF>(5, QSizeF(200, 200)));
+        model.setDocument(QString::fromStdString(path), std::vector<QSizeF>(5, QSizeF(200, 200)), 5);
         for (int page = 0; page < 5; ++page)
             QVERIFY(model.data(model.index(page), Qt::DecorationRole).isNull());
         // The heavy first page is being rendered when one cell is painted again.
@@ -232,7 +216,7 @@ private slots:
         std::ofstream(path, std::ios::binary) << SquaresPDF(3, kSequenceFormDraws);
 
         QMainWindow window;
-        PageView *view = ShownView(window, continuous ? kSinglePageContinuous : kSinglePage);
+        PageView *view = ShownPageView(window, continuous ? kSinglePageContinuous : kSinglePage);
         QVERIFY(view);
         QSignalSpy drawn(view, &PageView::pageDrawn);
         QVERIFY(view->setDocument(QString::fromStdString(path)));
@@ -269,7 +253,7 @@ private slots:
         std::ofstream(path, std::ios::binary) << SquaresPDF(8, 0);
 
         QMainWindow window;
-        PageView *view = ShownView(window, displayMode);
+        PageView *view = ShownPageView(window, displayMode);
         QVERIFY(view);
         QVERIFY(!view->verticalScrollBar()->isVisible());
         QVERIFY(view->setDocument(QString::fromStdString(path)));

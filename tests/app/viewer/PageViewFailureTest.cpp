@@ -19,12 +19,7 @@ namespace {
 std::string RefusedPagePDF() {
     constexpr int kPages = 3;
     constexpr int kAnnotations = 10001;
-    std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int page = 0; page < kPages; ++page)
-        kids += std::to_string(3 + 2 * page) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    std::vector<std::string> objects = PageTreePDFObjects(kPages, 3);
     const int firstAnnotation = 3 + 2 * kPages;
     std::string annotations;
     for (int i = 0; i < kAnnotations; ++i)

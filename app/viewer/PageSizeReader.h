@@ -1,0 +1,40 @@
+// Reads the sizes of a PDF's pages on a thread of its own, over its own copy of the document, from a given
+// page to the last, and hands them to the main thread in runs, in page order, as they are read.
+#pragma once
+
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+class PageSizeReader : public QObject {
+    Q_OBJECT
+
+public:
+    PageSizeReader(const QString &pdfPath, int firstPage, QObject *parent = nullptr);
+    // Stops the reading at once.
+    ~PageSizeReader() override;
+    PageSizeReader(const PageSizeReader &) = delete;
+    PageSizeReader &operator=(const PageSizeReader &) = delete;
+
+    // The size of a page in points; a page that cannot be read counts as US Letter.
+    static QSizeF SizeOf(Poppler::Document &document, int page);
+
+signals:
+    // On the main thread: the sizes in points of the pages from `firstPage` on; none when the PDF could not
+    // be read again, so that no more come.
+    void sizesRead(int firstPage, const std::vector<QSizeF> &sizes);
+
+private:
+    void Read(const QString &pdfPath, int firstPage);
+
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
