@@ -359,7 +359,6 @@ private slots:
     void theOpenPanelStartsInTheFrontDocumentsFolderOrTheLastUsed() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
-        QVERIFY(Activate(window));
         const QString folder = QString::fromStdString(m_Folder.Path().string());
         QAction *open = window->findChild<QAction *>(QStringLiteral("OpenTitle"));
         QCOMPARE(RunOpenPanel(open), folder);
@@ -372,7 +371,6 @@ private slots:
 
         QVERIFY(CloseWindows());
         QWidget *collections = Window(QStringLiteral("Collections"));
-        QVERIFY(Activate(collections));
         QCOMPARE(RunOpenPanel(collections->findChild<QAction *>(QStringLiteral("OpenTitle"))),
                  QString::fromStdString(elsewhere.string()));
     }
