@@ -38,13 +38,14 @@ protected:
     }
 };
 
-// The failure alerts on screen.
-int VisibleFailureAlerts() {
-    int count = 0;
+// The texts of the failure alerts on screen.
+QStringList VisibleFailureAlerts() {
+    QStringList texts;
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("OpenFailedAlert") && widget->isVisible())
-            ++count;
-    return count;
+        if (auto *alert = qobject_cast<QMessageBox *>(widget);
+            alert && alert->objectName() == QLatin1String("OpenFailedAlert") && alert->isVisible())
+            texts.push_back(alert->text());
+    return texts;
 }
 
 // Runs the action, which brings up the open panel, and answers the panel: with the file, or cancelled when
@@ -292,29 +293,28 @@ private slots:
         }
     }
 
-    // One alert at a time tells what failed: requests that fail apart in time, or back to back, leave the
+    // One alert at a time tells what failed: requests that fail a second apart, or back to back, leave the
     // alert of the last one alone on screen.
     void oneFailureAlertAtATime() {
         const auto missing = [this](int i) {
             return m_Folder / "missing" / ("Gone" + std::to_string(i) + ".xps");
         };
-        const auto alertNames = [this](int i) {
-            QMessageBox *alert = m_Application->openFailureAlert();
-            return alert && alert->text().contains(QStringLiteral("Gone%1.xps").arg(i));
+        const auto alertOf = [](int i) {
+            return QStringList{QStringLiteral("The document “Gone%1.xps” could not be opened.").arg(i)};
         };
         for (int i = 0; i < 5; ++i) {
             m_Application->OpenRequested({{missing(i)}});
-            QVERIFY(WaitFor([&] { return alertNames(i); }));
-            QTest::qWait(200);
-            QCOMPARE(VisibleFailureAlerts(), 1);
+            QTest::qWait(1000);
+            QCOMPARE(VisibleFailureAlerts(), alertOf(i));
         }
         for (int i = 5; i < 15; ++i)
             m_Application->OpenRequested({{missing(i)}});
-        QVERIFY(WaitFor([&] { return alertNames(14); }));
+        QVERIFY(WaitFor([&] { return VisibleFailureAlerts().contains(alertOf(14).front()); }));
         QTest::qWait(200);
-        QCOMPARE(VisibleFailureAlerts(), 1);
+        QCOMPARE(VisibleFailureAlerts(), alertOf(14));
+        QCOMPARE(m_Application->openFailureAlert()->text(), alertOf(14).front());
         m_Application->openFailureAlert()->close();
-        QVERIFY(WaitFor([] { return VisibleFailureAlerts() == 0; }));
+        QVERIFY(WaitFor([] { return VisibleFailureAlerts().isEmpty(); }));
     }
 
     // An alert names a file as file managers show it: bytes that are no UTF-8 as U+FFFD, a long name
