@@ -7,6 +7,7 @@
 #include "library/StoreDamageAlert.h"
 #include "platform/LocalizedString.h"
 #include "platform/OpenRequestChannel.h"
+#include "platform/PathText.h"
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentWindow.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +34,17 @@ std::filesystem::path Normalised(const std::filesystem::path &path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
     return error ? path : absolute;
+}
+
+// No file has a path this long: the system refuses it. Such a path, which may hold thousands of parts, is
+// neither normalised nor copied.
+bool NamesNoFile(const std::filesystem::path &path) {
+    return path.native().size() >= PATH_MAX;
+}
+
+// The name a message shows for the path.
+QString ShownName(const std::filesystem::path &path) {
+    return ShortenedName(PathText(NamesNoFile(path) ? path.filename() : Normalised(path).filename()));
 }
 
 } // namespace
@@ -69,7 +83,7 @@ ImageBrowserController *Application::imageBrowserController() {
         AddLibraryWindowMenus(m_Collections.get(), bar);
         Watch(m_Collections.get());
         connect(m_Collections.get(), &ImageBrowserController::openRequested, this,
-                [this](const QString &path) { OpenFile(path.toStdString()); });
+                [this](const QString &path) { OpenFile(PathOfText(path)); });
     }
     return m_Collections.get();
 }
@@ -179,9 +193,9 @@ void Application::StopServing() {
         m_Channel->StopServing();
 }
 
-void Application::OpenRequested(const QStringList &paths) {
-    if (!paths.isEmpty()) {
-        OpenFiles(paths);
+void Application::OpenRequested(const OpenRequestFiles &files) {
+    if (!files.paths.empty() || files.notCarried > 0) {
+        OpenFiles(files.paths, files.notCarried);
         return;
     }
     if (QWidget *front = frontWindow())
@@ -198,23 +212,34 @@ std::vector<DocumentWindow *> Application::windows() const {
     return list;
 }
 
-Application::OpenRequest::OpenRequest(const QStringList &files)
-    : files(files.mid(0, kMaxFilesPerRequest)), refused(files.mid(kMaxFilesPerRequest)) {}
+Application::OpenRequest::OpenRequest(const std::vector<std::filesystem::path> &files, uint64_t notNamed)
+    : refusedNotNamed(notNamed) {
+    const size_t tried = std::min(files.size(), size_t(kMaxFilesPerRequest));
+    this->files.assign(files.begin(), files.begin() + ptrdiff_t(tried));
+    refused.assign(files.begin() + ptrdiff_t(tried), files.end());
+}
 
 DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
     DocumentWindow *window = OpenWindow(path);
     if (!window) {
         OpenRequest request({});
-        request.failed.push_back(QString::fromStdString(path.string()));
+        request.failed.push_back(path);
         ReportNotOpened(request);
     }
     return window;
 }
 
 void Application::OpenFiles(const QStringList &files) {
-    if (files.isEmpty())
+    std::vector<std::filesystem::path> paths;
+    for (const QString &file : files)
+        paths.push_back(PathOfText(file));
+    OpenFiles(paths);
+}
+
+void Application::OpenFiles(const std::vector<std::filesystem::path> &files, uint64_t notNamed) {
+    if (files.empty() && notNamed == 0)
         return;
-    m_Requests.emplace_back(files);
+    m_Requests.emplace_back(files, notNamed);
     if (m_Requests.size() == 1)
         QTimer::singleShot(0, this, &Application::OpenNextRequested);
 }
@@ -237,13 +262,15 @@ void Application::OpenNextRequested() {
 bool Application::OpenNextOf(OpenRequest &request) {
     if (request.next >= request.files.size())
         return false;
-    const QString &file = request.files[request.next++];
-    if (!OpenWindow(file.toStdString()))
-        request.failed.push_back(file);
+    std::filesystem::path &file = request.files[request.next++];
+    if (!OpenWindow(file))
+        request.failed.push_back(std::move(file));
     return true;
 }
 
 DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
+    if (NamesNoFile(path))
+        return nullptr;
     const std::filesystem::path normalised = Normalised(path);
     for (DocumentWindow *window : windows()) {
         if (window->isVisible() && Normalised(window->document().filePath()) == normalised) {
@@ -276,45 +303,49 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
 }
 
 void Application::ReportNotOpened(const OpenRequest &request) {
-    const qsizetype count = request.failed.size() + request.refused.size();
+    const uint64_t refused = request.refused.size() + request.refusedNotNamed;
+    const uint64_t count = request.failed.size() + refused;
     if (count == 0)
         return;
-    // A long list is cut short: only the first names are needed.
+    // A long list is cut short: only the first names are needed, each shortened.
     constexpr qsizetype kNamesShown = 10;
     QStringList names;
-    for (const QStringList *list : {&request.failed, &request.refused})
-        for (qsizetype i = 0; i < list->size() && names.size() < kNamesShown; ++i)
-            names.push_back(QString::fromStdString(Normalised((*list)[i].toStdString()).filename().string()));
-    const QString overLimit =
-        LocalizedString("OpenRequestOverLimitMsg")
-            .arg(QString::number(kMaxFilesPerRequest), QString::number(request.refused.size()));
+    for (const std::vector<std::filesystem::path> *list : {&request.failed, &request.refused})
+        for (size_t i = 0; i < list->size() && names.size() < kNamesShown; ++i)
+            names.push_back(ShownName((*list)[i]));
+    const QString overLimit = LocalizedString("OpenRequestOverLimitMsg")
+                                  .arg(QString::number(kMaxFilesPerRequest), QString::number(refused));
     QString title, message;
-    if (count == 1) {
+    if (count == 1 && !names.isEmpty()) {
         title = LocalizedString("OpenFailedTitle").arg(names.front());
-        message = request.failed.isEmpty() ? overLimit : LocalizedString("OpenFailedMsg");
+        message = request.failed.empty() ? overLimit : LocalizedString("OpenFailedMsg");
     } else {
         for (QString &name : names)
             name = QStringLiteral("“%1”").arg(name);
         title = LocalizedString("OpenFailedManyTitle").arg(count);
-        QStringList parts{ShortenedList(names, count) + QLatin1Char('.')};
-        if (!request.failed.isEmpty())
+        QStringList parts;
+        if (!names.isEmpty())
+            parts.push_back(ShortenedList(names, qsizetype(count)) + QLatin1Char('.'));
+        if (!request.failed.empty())
             parts.push_back(LocalizedString("OpenFailedManyMsg"));
-        if (!request.refused.isEmpty())
+        if (refused > 0)
             parts.push_back(overLimit);
         message = parts.join(QStringLiteral("\n\n"));
     }
-    if (m_OpenFailure)
-        m_OpenFailure->close();
+    // One alert at a time: this one takes the place of the one before.
+    if (m_OpenFailure) {
+        m_OpenFailure->hide();
+        m_OpenFailure->deleteLater();
+    }
     m_OpenFailure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"), title);
     m_OpenFailure->setObjectName(QStringLiteral("OpenFailedAlert"));
     m_OpenFailure->setInformativeText(message);
     m_OpenFailure->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_OpenFailure, &QObject::destroyed, this, [this] { m_OpenFailure = nullptr; });
     m_OpenFailure->open();
 }
 
 QMessageBox *Application::openFailureAlert() const {
-    return m_OpenFailure;
+    return m_OpenFailure.data();
 }
 
 void Application::Quit() {
@@ -331,13 +362,13 @@ void Application::Quit() {
     QuitOnceConversionsEnd();
 }
 
-bool Application::OpenAtStart(const QStringList &files) {
+bool Application::OpenAtStart(const std::vector<std::filesystem::path> &files) {
     // Nothing is shown before the event loop runs: the files open here at once.
     OpenRequest request(files);
     while (OpenNextOf(request))
         ;
     ReportNotOpened(request);
-    if (files.isEmpty())
+    if (files.empty())
         imageBrowserController()->showWindow();
     return !windows().empty() || m_OpenFailure || (m_Collections && m_Collections->isVisible());
 }
@@ -355,8 +386,16 @@ void Application::QuitOnceConversionsEnd() {
     }
 }
 
+QString Application::OpenPanelFolder() const {
+    if (auto *window = qobject_cast<DocumentWindow *>(frontWindow()))
+        return PathText(window->document().filePath().parent_path());
+    return m_LastOpenFolder;
+}
+
 void Application::ShowOpenPanel() {
-    const QStringList files = QFileDialog::getOpenFileNames(nullptr, LocalizedString("OpenTitle"), QString(),
-                                                            LocalizedString("XPSFilesFilter"));
+    const QStringList files = QFileDialog::getOpenFileNames(
+        nullptr, LocalizedString("OpenTitle"), OpenPanelFolder(), LocalizedString("XPSFilesFilter"));
+    if (!files.isEmpty())
+        m_LastOpenFolder = QFileInfo(files.front()).absolutePath();
     OpenFiles(files);
 }

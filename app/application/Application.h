@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/CollectionsStore.h"
+#include "platform/OpenRequestMessage.h"
 #include "viewer/DocumentWindowHost.h"
 
 #include <QPointer>
@@ -43,14 +44,16 @@ public:
     QMessageBox *openFailureAlert() const;
     // Opens the files of the command line; without any, shows Collections (the files opened before).
     // False when nothing is left on screen.
-    bool OpenAtStart(const QStringList &files);
+    bool OpenAtStart(const std::vector<std::filesystem::path> &files);
     // What a later start asks: its files open as if chosen in File > Open; without any, the window in front
     // (else Collections) comes forward.
-    void OpenRequested(const QStringList &paths);
+    void OpenRequested(const OpenRequestFiles &files);
     // Takes the requests of later starts from the channel, until the application begins to end.
     void ServeThrough(OpenRequestChannel *channel);
     // Opens the files one at a time through the event loop, after those of earlier requests; the ones that
-    // could not be opened are told together in one alert once all were tried.
+    // could not be opened are told together in one alert once all were tried, in place of the alert of an
+    // earlier request. `notNamed` counts files the request stands for beyond those it names.
+    void OpenFiles(const std::vector<std::filesystem::path> &files, uint64_t notNamed = 0);
     void OpenFiles(const QStringList &files) override;
     // The document or library window that was active last; null when none is shown.
     QWidget *frontWindow() const;
@@ -75,12 +78,13 @@ protected:
 private:
     // The files of one request still to open, and those that were not opened.
     struct OpenRequest {
-        explicit OpenRequest(const QStringList &files);
-        QStringList files;
-        qsizetype next = 0;
-        QStringList failed;
-        // Beyond the limit of a request: not tried.
-        QStringList refused;
+        explicit OpenRequest(const std::vector<std::filesystem::path> &files, uint64_t notNamed = 0);
+        std::vector<std::filesystem::path> files;
+        size_t next = 0;
+        std::vector<std::filesystem::path> failed;
+        // Beyond the limit of a request: not tried. Those the request did not name are only counted.
+        std::vector<std::filesystem::path> refused;
+        uint64_t refusedNotNamed = 0;
     };
     // The window of the file, made or brought forward; null when it cannot be opened.
     DocumentWindow *OpenWindow(const std::filesystem::path &path);
@@ -91,6 +95,8 @@ private:
     void ReportNotOpened(const OpenRequest &request);
     void QuitOnceConversionsEnd();
     void StopServing();
+    // The folder the open panel starts in: the front document's, else the one last used there.
+    QString OpenPanelFolder() const;
     // The menus of a library window, in a menu bar at its top: File, Bookmarks, Window and Help.
     void AddLibraryWindowMenus(QWidget *window, QMenuBar *bar);
     // Follows the window's activation and its leaving the screen.
@@ -103,7 +109,9 @@ private:
     bool m_Quitting = false;
     QPointer<OpenRequestChannel> m_Channel;
     QPointer<QWidget> m_FrontWindow;
-    QMessageBox *m_OpenFailure = nullptr;
+    QPointer<QMessageBox> m_OpenFailure;
+    // Where the open panel last found files; it starts there when no document is in front.
+    QString m_LastOpenFolder;
     std::deque<OpenRequest> m_Requests;
     std::unique_ptr<ImageBrowserController> m_Collections;
     // The store read to find a cached PDF before the Collections window was built; that window takes it.

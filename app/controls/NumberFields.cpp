@@ -86,12 +86,18 @@ QString NumberText(double value, NumberKind kind) {
 } // namespace
 
 double LeadingNumber(const QString &text, NumberKind kind) {
-    const Scan scan = ScanNumber(text, Skip(text, 0, false), kind);
+    return EnteredNumber(text, NumberFieldRule{kind, 0}).value_or(0);
+}
+
+std::optional<double> EnteredNumber(const QString &text, const NumberFieldRule &rule) {
+    qsizetype at = 0;
+    while (at < text.size() && (text[at].isSpace() || IsSkipped(text[at], rule.percentOnly)))
+        ++at;
+    const Scan scan = ScanNumber(text, at, rule.kind);
     if (!scan.ok)
-        return 0;
-    if (kind == NumberKind::Int32 || kind == NumberKind::Integer)
-        return std::trunc(scan.value);
-    return scan.value;
+        return std::nullopt;
+    return rule.kind == NumberKind::Int32 || rule.kind == NumberKind::Integer ? std::trunc(scan.value)
+                                                                              : scan.value;
 }
 
 std::optional<QString> CorrectTypedNumber(const QString &text, const NumberFieldRule &rule) {
@@ -101,7 +107,8 @@ std::optional<QString> CorrectTypedNumber(const QString &text, const NumberField
             return NumberText(rule.upperBound, rule.kind);
         return std::nullopt;
     }
-    if (text.isEmpty() || (rule.loneMinusAllowed && text == QLatin1String("-")))
+    if (text.isEmpty() || (rule.loneMinusAllowed && text == QLatin1String("-")) ||
+        (rule.keepsTextWithoutNumber && !EnteredNumber(text, rule)))
         return std::nullopt;
     double value = std::max(LeadingNumber(text, rule.kind), rule.lowerBound);
     if (rule.upperBound > 0)

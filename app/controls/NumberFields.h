@@ -18,9 +18,10 @@ struct NumberFieldRule {
     double lowerBound;
     double endValue = lowerBound;
     bool hasEndRule = true;
-    bool percentOnly = false;      // the scanner skips "%" only, not white space
-    double upperBound = 0;         // while typing; 0 for none
-    bool loneMinusAllowed = false; // a lone "-" stays while typing
+    bool percentOnly = false;            // the scanner skips "%" only, not white space
+    double upperBound = 0;               // while typing; 0 for none
+    bool loneMinusAllowed = false;       // a lone "-" stays while typing
+    bool keepsTextWithoutNumber = false; // while typing, a text that begins with no number stays as typed
 };
 
 // The text after the typing correction; nullopt when the text stands as typed.
@@ -29,6 +30,9 @@ std::optional<QString> CorrectTypedNumber(const QString &text, const NumberField
 std::optional<QString> CorrectFinishedNumber(const QString &text, const NumberFieldRule &rule);
 // The leading number of the text (after white space), 0 when there is none.
 double LeadingNumber(const QString &text, NumberKind kind);
+// The number the text begins with, after white space and what the rule's scanner skips; nullopt when it
+// begins with none.
+std::optional<double> EnteredNumber(const QString &text, const NumberFieldRule &rule);
 // The page-range filter: the leading run of digits, "-" and ",", with no two separators at its end.
 QString FilterPageRangeText(const QString &text);
 
@@ -111,9 +115,12 @@ class ShadowYOffsetNumberField : public RuledNumberField<kShadowOffsetRule> {
 public:
     using RuledNumberControl::RuledNumberControl;
 };
-// The view's scale in per cent; a "%" may follow the number.
-class PDFScaleNumberField : public RuledNumberField<NumberFieldRule{
-                                .kind = NumberKind::Integer, .lowerBound = 1, .percentOnly = true}> {
+// The view's scale in per cent; a "%" may follow the number. A text that is no number stays as typed, so
+// that entering it can leave the scale as it is.
+class PDFScaleNumberField : public RuledNumberField<NumberFieldRule{.kind = NumberKind::Integer,
+                                                                    .lowerBound = 1,
+                                                                    .percentOnly = true,
+                                                                    .keepsTextWithoutNumber = true}> {
 public:
     using RuledNumberControl::RuledNumberControl;
 };

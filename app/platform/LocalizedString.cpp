@@ -42,3 +42,16 @@ QString ShortenedList(const QStringList &names, qsizetype total) {
         return list;
     return LocalizedString("ListAndMoreMsg").arg(list, QString::number(total - names.size()));
 }
+
+QString ShortenedName(const QString &name) {
+    if (name.size() <= kShownNameCharacters)
+        return name;
+    // Half the room before the ellipsis and half after, no surrogate pair cut in two.
+    qsizetype head = (kShownNameCharacters - 1) / 2;
+    qsizetype tail = name.size() - (kShownNameCharacters - 1 - head);
+    if (name[head - 1].isHighSurrogate())
+        --head;
+    if (name[tail].isLowSurrogate())
+        ++tail;
+    return name.left(head) + QChar(0x2026) + name.mid(tail);
+}

@@ -8,3 +8,8 @@
 QString LocalizedString(const char *key);
 // The names joined by commas, followed by "and N more" when `total` counts more than those.
 QString ShortenedList(const QStringList &names, qsizetype total);
+// The most characters of a name a message shows.
+inline constexpr qsizetype kShownNameCharacters = 50;
+// The name, or when it is longer than that its start and its end around "…", as file managers shorten a
+// name in their messages.
+QString ShortenedName(const QString &name);

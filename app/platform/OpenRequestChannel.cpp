@@ -4,8 +4,6 @@
 #include "platform/PeerCredentials.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -21,20 +19,22 @@ constexpr int kReceiveMilliseconds = 10000;
 
 // The path of `file` for the running instance, resolved here as the viewer resolves the paths it opens;
 // nullopt when it names a pipe, a device, or a descriptor of this process that leads to no path, which
-// mean something else, or nothing, over there. A path that names nothing is handed over as it is.
-std::optional<QString> HandedOverPath(const QString &file) {
-    const QString absolute = QFileInfo(file).absoluteFilePath();
-    const std::filesystem::path given(QFile::encodeName(absolute).toStdString());
+// mean something else, or nothing, over there, or when it is relative and the working folder is gone. A
+// path that names nothing is handed over as it is.
+std::optional<std::filesystem::path> HandedOverPath(const std::filesystem::path &file) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(given, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error).lexically_normal();
+    if (error)
+        return std::nullopt;
+    const std::filesystem::file_status status = std::filesystem::status(absolute, error);
     if (!std::filesystem::exists(status))
         return absolute;
     if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
         return std::nullopt;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, error);
-    if (error || resolved.string().starts_with("/proc/") || !std::filesystem::exists(resolved, error))
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    if (error || resolved.native().starts_with("/proc/") || !std::filesystem::exists(resolved, error))
         return std::nullopt;
-    return QFile::decodeName(QByteArray::fromStdString(resolved.string()));
+    return resolved;
 }
 
 } // namespace
@@ -60,10 +60,10 @@ void OpenRequestChannel::StopServing() {
     m_Lock->unlock();
 }
 
-OpenRequestChannel::Role OpenRequestChannel::Start(const QStringList &files) {
-    QStringList paths, refused;
-    for (const QString &file : files) {
-        if (const std::optional<QString> path = HandedOverPath(file))
+OpenRequestChannel::Role OpenRequestChannel::Start(const std::vector<std::filesystem::path> &files) {
+    std::vector<std::filesystem::path> paths, refused;
+    for (const std::filesystem::path &file : files) {
+        if (const std::optional<std::filesystem::path> path = HandedOverPath(file))
             paths.push_back(*path);
         else
             refused.push_back(file);
@@ -77,7 +77,7 @@ OpenRequestChannel::Role OpenRequestChannel::Start(const QStringList &files) {
         if (!message)
             return Role::Alone;
         // No request at all: an empty one would bring the viewer forward.
-        if (paths.isEmpty() && !files.isEmpty()) {
+        if (paths.empty() && !files.empty()) {
             m_Refused = refused;
             return Role::Refused;
         }
@@ -145,12 +145,12 @@ void OpenRequestChannel::Read(QLocalSocket *socket, QByteArray &buffer) {
     }
     if (buffer.size() < kOpenRequestHeaderBytes + qsizetype(*length))
         return;
-    const std::optional<QStringList> paths = DecodeOpenRequest(buffer.mid(kOpenRequestHeaderBytes));
-    if (!paths) {
+    const std::optional<OpenRequestFiles> files = DecodeOpenRequest(buffer);
+    if (!files) {
         socket->abort();
         return;
     }
     socket->write(&kAccepted, 1);
     socket->disconnectFromServer();
-    emit openRequested(*paths);
+    emit openRequested(*files);
 }

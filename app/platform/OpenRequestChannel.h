@@ -4,11 +4,13 @@
 // stop the next start.
 #pragma once
 
+#include "platform/OpenRequestMessage.h"
+
 #include <QObject>
-#include <QStringList>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -30,11 +32,12 @@ public:
     ~OpenRequestChannel() override;
 
     // Serves when no instance does; else hands the files (absolute, or relative to the working folder) to
-    // the running instance; an empty list asks it to come forward. A file that is no file there (a pipe, a
-    // device, a descriptor of this process) is kept back: see refusedFiles.
-    Role Start(const QStringList &files);
+    // the running instance, as many as one message holds and the count of the others; an empty list asks
+    // it to come forward. A file that is no file there (a pipe, a device, a descriptor of this process) is
+    // kept back: see refusedFiles.
+    Role Start(const std::vector<std::filesystem::path> &files);
     // The files of the last start that were not handed over, as given.
-    const QStringList &refusedFiles() const { return m_Refused; }
+    const std::vector<std::filesystem::path> &refusedFiles() const { return m_Refused; }
     // An instance that is ending takes no more requests: a later start serves in its place.
     void StopServing();
 
@@ -42,7 +45,7 @@ public:
 
 signals:
     // A later start asked to open these absolute paths; none: to bring the viewer forward.
-    void openRequested(const QStringList &paths);
+    void openRequested(const OpenRequestFiles &files);
 
 private:
     bool Serve();
@@ -53,5 +56,5 @@ private:
     std::filesystem::path m_Folder;
     std::unique_ptr<QLockFile> m_Lock;
     QLocalServer *m_Server = nullptr;
-    QStringList m_Refused;
+    std::vector<std::filesystem::path> m_Refused;
 };

@@ -1,23 +1,29 @@
 #include "platform/OpenRequestMessage.h"
 
-#include <QFile>
 #include <QtEndian>
 
-std::optional<QByteArray> EncodeOpenRequest(const QStringList &paths) {
+#include <algorithm>
+#include <limits>
+
+std::optional<QByteArray> EncodeOpenRequest(const std::vector<std::filesystem::path> &paths) {
+    for (const std::filesystem::path &path : paths)
+        if (!path.native().starts_with('/') || path.native().find('\0') != std::string::npos)
+            return std::nullopt;
     QByteArray payload;
-    for (const QString &path : paths) {
-        const QByteArray name = QFile::encodeName(path);
-        if (!name.startsWith('/') || name.contains('\0'))
-            return std::nullopt;
-        if (!payload.isEmpty())
+    size_t carried = 0;
+    for (; carried < paths.size(); ++carried) {
+        const std::string &name = paths[carried].native();
+        if (uint64_t(payload.size()) + (carried > 0 ? 1 : 0) + name.size() > kMaxOpenRequestBytes)
+            break;
+        if (carried > 0)
             payload.append('\0');
-        payload.append(name);
-        if (uint64_t(payload.size()) > kMaxOpenRequestBytes)
-            return std::nullopt;
+        payload.append(name.data(), qsizetype(name.size()));
     }
-    QByteArray message(kOpenRequestHeaderBytes, '\0');
-    qToBigEndian(uint32_t(payload.size()), message.data());
-    return message + payload;
+    QByteArray header(kOpenRequestHeaderBytes, '\0');
+    qToBigEndian(uint32_t(payload.size()), header.data());
+    qToBigEndian(uint32_t(std::min<uint64_t>(paths.size() - carried, std::numeric_limits<uint32_t>::max())),
+                 header.data() + 4);
+    return header + payload;
 }
 
 std::optional<uint32_t> OpenRequestLength(const QByteArray &header) {
@@ -29,14 +35,24 @@ std::optional<uint32_t> OpenRequestLength(const QByteArray &header) {
     return length;
 }
 
-std::optional<QStringList> DecodeOpenRequest(const QByteArray &payload) {
-    QStringList paths;
+std::optional<OpenRequestFiles> DecodeOpenRequest(const QByteArray &message) {
+    const std::optional<uint32_t> length = OpenRequestLength(message);
+    if (!length || message.size() != kOpenRequestHeaderBytes + qsizetype(*length))
+        return std::nullopt;
+    OpenRequestFiles files;
+    files.notCarried = qFromBigEndian<uint32_t>(message.constData() + 4);
+    const QByteArrayView payload = QByteArrayView(message).sliced(kOpenRequestHeaderBytes);
     if (payload.isEmpty())
-        return paths;
-    for (const QByteArray &name : payload.split('\0')) {
+        return files;
+    for (qsizetype start = 0; start <= payload.size();) {
+        qsizetype end = payload.indexOf('\0', start);
+        if (end < 0)
+            end = payload.size();
+        const QByteArrayView name = payload.sliced(start, end - start);
         if (!name.startsWith('/'))
             return std::nullopt;
-        paths.push_back(QFile::decodeName(name));
+        files.paths.emplace_back(std::string(name.data(), size_t(name.size())));
+        start = end + 1;
     }
-    return paths;
+    return files;
 }

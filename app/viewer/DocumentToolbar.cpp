@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 DocumentToolbar::DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, PageView *pageView,
                                  QObject *validationTarget)
@@ -49,9 +50,20 @@ DocumentToolbar::DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, Pa
     m_ScaleField->setMaximumWidth(60);
     m_ScaleField->setToolTip(LocalizedString("ScaleTip"));
     m_Toolbar->addControl(QStringLiteral("PDFScaleToolbarButtonItem"), m_ScaleField, m_ValidationTarget);
-    // The field then shows the scale taken, within the limits.
+    // What is typed stands until Return takes it (an entry that is no number changes nothing) or the focus
+    // leaves without it; then the field shows the scale in use, and the pages have the keys again.
+    connect(m_ScaleField, &QLineEdit::textEdited, this, [this] { m_ScaleEntryPending = true; });
     connect(m_ScaleField, &QLineEdit::returnPressed, this, [this] {
-        m_Viewer->ZoomScaleAction(m_ScaleField->integerValue());
+        // Kept within a range a long long holds; the view keeps it within its limits.
+        if (const std::optional<double> percent =
+                EnteredNumber(m_ScaleField->text(), PDFScaleNumberField::kRule))
+            m_Viewer->ZoomScaleAction((long long)std::clamp(*percent, 0.0, 1e6));
+        m_ScaleEntryPending = false;
+        ShowScale();
+        m_PageView->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_ScaleField, &QLineEdit::editingFinished, this, [this] {
+        m_ScaleEntryPending = false;
         ShowScale();
     });
     AddSegmentedItem("zoomActualFitPDFToolbarButtonItem", "pdfZoomActualFitSegOutlet",
@@ -136,7 +148,7 @@ void DocumentToolbar::updateGotoButton(bool hasPages, long long pageNumber) {
     m_Goto->segmentButton(2)->setMinimumWidth(m_Goto->segmentButton(2)->sizeHint().width());
     number->setText(hasPages ? QString::number(pageNumber) : QStringLiteral("-"));
     m_Toolbar->validateVisibleItems();
-    if (!m_ScaleField->hasFocus())
+    if (!m_ScaleEntryPending)
         ShowScale();
 }
 

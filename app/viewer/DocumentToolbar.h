@@ -26,7 +26,8 @@ public:
     FVValidatedViewToolbar *toolbar() const { return m_Toolbar; }
     SegmentedControl *gotoControl() const { return m_Goto; }
 
-    // The page segment shows the page number ("-" without pages) and the scale field the scale.
+    // The page segment shows the page number ("-" without pages) and the scale field the scale, unless an
+    // entry is being typed there.
     void updateGotoButton(bool hasPages, long long pageNumber);
     PDFScaleNumberField *scaleField() const { return m_ScaleField; }
 
@@ -53,4 +54,6 @@ private:
     FVValidatedViewToolbar *m_Toolbar;
     SegmentedControl *m_Goto = nullptr;
     PDFScaleNumberField *m_ScaleField = nullptr;
+    // The user has typed into the scale field and not yet entered it.
+    bool m_ScaleEntryPending = false;
 };

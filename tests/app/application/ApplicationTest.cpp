@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -36,6 +37,41 @@ protected:
         return false;
     }
 };
+
+// The texts of the failure alerts on screen.
+QStringList VisibleFailureAlerts() {
+    QStringList texts;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<QMessageBox *>(widget);
+            alert && alert->objectName() == QLatin1String("OpenFailedAlert") && alert->isVisible())
+            texts.push_back(alert->text());
+    return texts;
+}
+
+// Runs the action, which brings up the open panel, and answers the panel: with the file, or cancelled when
+// there is none; returns the folder the panel started in.
+QString RunOpenPanel(QAction *open, const std::filesystem::path &chosen = {}) {
+    QString folder;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!panel)
+            return;
+        if (folder.isEmpty())
+            folder = panel->directory().absolutePath();
+        if (chosen.empty()) {
+            panel->reject();
+            return;
+        }
+        // As a user types the file's whole path where the panel takes a name.
+        panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+            ->setText(QString::fromStdString(chosen.string()));
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    answerer.start(20);
+    open->trigger();
+    return folder;
+}
 
 QMenu *MenuTitled(QMenuBar *bar, const QString &title) {
     for (QAction *action : bar->actions())
@@ -85,6 +121,10 @@ private slots:
         StartApplication();
     }
     void cleanup() {
+        // What a failed test left on screen.
+        if (QMessageBox *alert = m_Application->openFailureAlert())
+            alert->close();
+        QVERIFY(WaitFor([this] { return !m_Application->openFailureAlert(); }));
         QVERIFY(CloseWindows());
         m_Application->imageBrowserController()->hide();
         m_Application->bookmarkController()->hide();
@@ -199,10 +239,9 @@ private slots:
         DocumentWindow *window = dropped ? OpenShown() : nullptr;
         if (dropped)
             QVERIFY(window);
-        QStringList files;
+        std::vector<std::filesystem::path> files;
         for (int i = 0; i < 5000; ++i)
-            files.push_back(QString::fromStdString((m_Folder / "missing").string()) +
-                            QStringLiteral("/Missing%1.xps").arg(i));
+            files.push_back(m_Folder / "missing" / ("Missing" + std::to_string(i) + ".xps"));
         FailureAlertCounter alerts;
         int turns = 0;
         QTimer loop;
@@ -216,8 +255,8 @@ private slots:
         } else if (dropped) {
             QMimeData data;
             QList<QUrl> urls;
-            for (const QString &file : files)
-                urls.push_back(QUrl::fromLocalFile(file));
+            for (const std::filesystem::path &file : files)
+                urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
             data.setUrls(urls);
             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
             QApplication::sendEvent(window, &enter);
@@ -225,7 +264,7 @@ private slots:
             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
             QApplication::sendEvent(window, &drop);
         } else {
-            m_Application->OpenRequested(files);
+            m_Application->OpenRequested({files});
         }
         QVERIFY(WaitFor([&] { return m_Application->openFailureAlert(); }));
         loop.stop();
@@ -252,6 +291,88 @@ private slots:
             window->close();
             QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
         }
+    }
+
+    // One alert at a time tells what failed: requests that fail a second apart, or back to back, leave the
+    // alert of the last one alone on screen.
+    void oneFailureAlertAtATime() {
+        const auto missing = [this](int i) {
+            return m_Folder / "missing" / ("Gone" + std::to_string(i) + ".xps");
+        };
+        const auto alertOf = [](int i) {
+            return QStringList{QStringLiteral("The document “Gone%1.xps” could not be opened.").arg(i)};
+        };
+        for (int i = 0; i < 5; ++i) {
+            m_Application->OpenRequested({{missing(i)}});
+            QTest::qWait(1000);
+            QCOMPARE(VisibleFailureAlerts(), alertOf(i));
+        }
+        for (int i = 5; i < 15; ++i)
+            m_Application->OpenRequested({{missing(i)}});
+        QVERIFY(WaitFor([&] { return VisibleFailureAlerts().contains(alertOf(14).front()); }));
+        QTest::qWait(200);
+        QCOMPARE(VisibleFailureAlerts(), alertOf(14));
+        QCOMPARE(m_Application->openFailureAlert()->text(), alertOf(14).front());
+        m_Application->openFailureAlert()->close();
+        QVERIFY(WaitFor([] { return VisibleFailureAlerts().isEmpty(); }));
+    }
+
+    // An alert names a file as file managers show it: bytes that are no UTF-8 as U+FFFD, a long name
+    // shortened in the middle, however long the path.
+    void alertsShowNamesShortAndAsFileManagersDo_data() {
+        QTest::addColumn<QByteArray>("folders");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a short name") << QByteArray() << QByteArray("Report.xps") << "Report.xps";
+        QTest::newRow("bytes that are no UTF-8")
+            << QByteArray() << QByteArray("bad\xff\xfename.xps") << "bad\uFFFD\uFFFDname.xps";
+        QTest::newRow("a long name") << QByteArray()
+                                     << QByteArray(30, 'a') + QByteArray(26, 'b') + QByteArray(".xps")
+                                     << QString(24, QLatin1Char('a')) + QStringLiteral("…") +
+                                            QString(21, QLatin1Char('b')) + QStringLiteral(".xps");
+        QTest::newRow("a name of 1 MiB")
+            << QByteArray() << QByteArray((1 << 20) - 4, 'n') + QByteArray(".xps")
+            << QString(24, QLatin1Char('n')) + QStringLiteral("…") + QString(21, QLatin1Char('n')) +
+                   QStringLiteral(".xps");
+        QTest::newRow("1 MiB of folders")
+            << QByteArray("a/").repeated(1 << 19) << QByteArray("Deep.xps") << "Deep.xps";
+        QTest::newRow("a character of two halves at the cut")
+            << QByteArray()
+            << QByteArray(23, 'x') + QByteArray("\xf0\x9f\x98\x80") + QByteArray(40, 'y') + QByteArray(".xps")
+            << QString(23, QLatin1Char('x')) + QStringLiteral("…") + QString(21, QLatin1Char('y')) +
+                   QStringLiteral(".xps");
+    }
+    void alertsShowNamesShortAndAsFileManagersDo() {
+        QFETCH(QByteArray, folders);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const std::filesystem::path file = m_Folder / "missing" / (folders + name).toStdString();
+        m_Application->OpenRequested({{file}});
+        QVERIFY(WaitFor([this] { return m_Application->openFailureAlert(); }));
+        QCOMPARE(m_Application->openFailureAlert()->text(),
+                 QStringLiteral("The document “%1” could not be opened.").arg(shown));
+        m_Application->openFailureAlert()->close();
+        QVERIFY(WaitFor([this] { return !m_Application->openFailureAlert(); }));
+    }
+
+    // File > Open starts in the folder of the document in front, else in the folder last chosen from.
+    void theOpenPanelStartsInTheFrontDocumentsFolderOrTheLastUsed() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        const QString folder = QString::fromStdString(m_Folder.Path().string());
+        QAction *open = window->findChild<QAction *>(QStringLiteral("OpenTitle"));
+        QCOMPARE(RunOpenPanel(open), folder);
+
+        const std::filesystem::path elsewhere = m_Folder / "elsewhere";
+        std::filesystem::create_directories(elsewhere);
+        WriteSampleDocument(elsewhere / "Chosen.xps", 2);
+        QCOMPARE(RunOpenPanel(open, elsewhere / "Chosen.xps"), folder);
+        QVERIFY(WaitFor([this] { return m_Application->windows().size() == 2; }));
+
+        QVERIFY(CloseWindows());
+        QWidget *collections = Window(QStringLiteral("Collections"));
+        QCOMPARE(RunOpenPanel(collections->findChild<QAction *>(QStringLiteral("OpenTitle"))),
+                 QString::fromStdString(elsewhere.string()));
     }
 };
 

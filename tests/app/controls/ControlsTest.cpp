@@ -123,6 +123,9 @@ private slots:
         row("PDFScaleNumberField", " 50", "50", "50");
         row("PDFScaleNumberField", "50%", "50%", "50%");
         row("PDFScaleNumberField", "0%", "0%", "1");
+        // Letters stay, so that entering them can leave the scale as it is.
+        row("PDFScaleNumberField", "abc", "abc", "1");
+        row("PDFScaleNumberField", "5x", "5", "5");
         row("CharSpaceField", "-0.5", "-0.5", "0");
         row("ScaleComboBox", "150%", "150%", "150%");
         row("ScaleComboBox", "9000", "6400", "6400");

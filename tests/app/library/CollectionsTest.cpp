@@ -532,7 +532,7 @@ private slots:
                 QVERIFY(!qobject_cast<QFileDialog *>(widget) || !widget->isVisible());
         }
         Application application;
-        QVERIFY(application.OpenAtStart({Q(m_Sample)}));
+        QVERIFY(application.OpenAtStart({m_Sample}));
         QCOMPARE(application.windows().size(), size_t(1));
         QVERIFY(!application.imageBrowserController()->isVisible());
         CloseAllWindows(application);

@@ -4,6 +4,7 @@
 
 #include "platform/OpenRequestChannel.h"
 #include "AppFixtures.h"
+#include "RunningViewer.h"
 #include "SampleDocument.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
@@ -27,27 +28,11 @@
 
 namespace {
 
-QByteArray Header(uint32_t length) {
-    QByteArray header(4, '\0');
+QByteArray Header(uint32_t length, uint32_t notCarried = 0) {
+    QByteArray header(8, '\0');
     qToBigEndian(length, header.data());
+    qToBigEndian(notCarried, header.data() + 4);
     return header;
-}
-
-// Starts the program on the files with the environment; the test waits for it with WaitFor.
-std::unique_ptr<QProcess> StartProgram(const QProcessEnvironment &environment, const QStringList &files,
-                                       const std::filesystem::path &workingFolder = {}) {
-    auto program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment);
-    if (!workingFolder.empty())
-        program->setWorkingDirectory(QString::fromStdString(workingFolder.string()));
-    program->start(QStringLiteral(FOLIVO_PROGRAM), files);
-    program->waitForStarted();
-    return program;
-}
-
-bool Ends(QProcess &program) {
-    return WaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000) &&
-           program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
 bool CanConnect(const std::filesystem::path &socket) {
@@ -55,21 +40,6 @@ bool CanConnect(const std::filesystem::path &socket) {
     probe.connectToServer(QString::fromStdString(socket.string()));
     return probe.waitForConnected(200);
 }
-
-// The instance that serves, with its own folders, and the environment of a later start that reaches it.
-struct RunningViewer {
-    RunningViewer() {
-        serving = channel.Start({}) == OpenRequestChannel::Role::Serving;
-        application.ServeThrough(&channel);
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
-    }
-    PrivateDataHome data;
-    ScratchFolder runtime, home;
-    Application application;
-    OpenRequestChannel channel{runtime.Path()};
-    bool serving = false;
-    QProcessEnvironment environment = ProgramEnvironment(home.Path());
-};
 
 } // namespace
 
@@ -142,10 +112,11 @@ private slots:
         Application application;
         OpenRequestChannel channel(runtime.Path());
         QCOMPARE(channel.Start({}), OpenRequestChannel::Role::Serving);
-        connect(&channel, &OpenRequestChannel::openRequested, &application, [&](const QStringList &paths) {
-            for (const QString &path : paths)
-                application.OpenFile(path.toStdString());
-        });
+        connect(&channel, &OpenRequestChannel::openRequested, &application,
+                [&](const OpenRequestFiles &files) {
+                    for (const std::filesystem::path &path : files.paths)
+                        application.OpenFile(path);
+                });
         QProcessEnvironment environment = ProgramEnvironment(home.Path());
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
 
@@ -283,7 +254,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
         const QByteArray path("/nowhere/A.xps");
-        QTest::newRow("a well-formed request") << *EncodeOpenRequest({QString::fromLatin1(path)}) << true;
+        QTest::newRow("a well-formed request") << *EncodeOpenRequest({path.toStdString()}) << true;
         QTest::newRow("length over the budget") << Header(kMaxOpenRequestBytes + 1) + path << false;
         QTest::newRow("relative path") << Header(5) + QByteArray("A.xps") << false;
         QTest::newRow("empty path between two")
@@ -307,7 +278,8 @@ private slots:
         connect(&sender, &QLocalSocket::readyRead, [&] { answer += sender.readAll(); });
         if (accepted) {
             QVERIFY(WaitFor([&] { return requests.count() == 1; }, 5000));
-            QCOMPARE(requests[0][0].toStringList(), QStringList{"/nowhere/A.xps"});
+            QCOMPARE(qvariant_cast<OpenRequestFiles>(requests[0][0]).paths,
+                     std::vector<std::filesystem::path>{"/nowhere/A.xps"});
             QVERIFY(WaitFor([&] { return answer == "A"; }, 5000));
         } else if (bytes.size() < 100) {
             // Waiting for the rest: the sender gives up.
@@ -319,6 +291,94 @@ private slots:
         QCOMPARE(requests.count(), accepted ? 1 : 0);
         if (!accepted)
             QCOMPARE(answer, QByteArray());
+    }
+
+    // A start naming more files than one message holds hands them over all the same: the running viewer
+    // applies its one limit to them and tells those it did not open in one alert, and no second viewer runs.
+    void aStartNamingMoreFilesThanOneMessageHoldsHandsThemOver() {
+        RunningViewer viewer;
+        QVERIFY(viewer.serving);
+        Application &application = viewer.application;
+        const std::filesystem::path folder = m_Folder / "a-folder-whose-name-is-long-enough-for-the-test";
+        QStringList files{QString::fromStdString(m_Sample.string())};
+        qsizetype bytes = files.front().size();
+        for (int i = 1; i < 11700; ++i) {
+            files.push_back(
+                QString::fromStdString((folder / QStringLiteral("missing-document-number-%1-of-the-batch.xps")
+                                                     .arg(i, 5, 10, QLatin1Char('0'))
+                                                     .toStdString())
+                                           .string()));
+            bytes += files.back().size() + 1;
+        }
+        QVERIFY2(bytes > qsizetype(kMaxOpenRequestBytes), qPrintable(QString::number(bytes)));
+
+        std::unique_ptr<QProcess> later = StartProgram(viewer.environment, files);
+        QVERIFY(Ends(*later));
+        QVERIFY(WaitFor([&] { return application.openFailureAlert(); }));
+        QCOMPARE(application.windows().size(), size_t(1));
+        QCOMPARE(application.windows()[0]->document().filePath(), m_Sample);
+        QMessageBox *alert = application.openFailureAlert();
+        QCOMPARE(alert->text(), QStringLiteral("11699 documents could not be opened."));
+        QStringList names;
+        for (int i = 1; i <= 10; ++i)
+            names.push_back(QStringLiteral("“missing-document-number-%1-of-the-batch.xps”")
+                                .arg(i, 5, 10, QLatin1Char('0')));
+        QCOMPARE(
+            alert->informativeText(),
+            names.join(QStringLiteral(", ")) +
+                QStringLiteral(" and 11689 more.\n\nEach is not an XPS or OpenXPS document, is damaged, or "
+                               "cannot be read.\n\nAt most 100 documents are opened at a time; the other "
+                               "11600 were not opened."));
+        alert->close();
+        CloseAllWindows(application);
+    }
+
+    // A file whose name is bytes that are no UTF-8 opens by those bytes, on the first start and handed over;
+    // its window shows the name as file managers do, each such byte as U+FFFD.
+    void aNameThatIsNoUTF8OpensByItsBytes_data() {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("handed over") << true;
+        QTest::newRow("first start") << false;
+    }
+    void aNameThatIsNoUTF8OpensByItsBytes() {
+        QFETCH(bool, handedOver);
+        ScratchFolder folder;
+        const std::filesystem::path file = folder / std::string("bad\xff\xfename.xps");
+        std::filesystem::copy_file(m_Sample, file);
+        const QString command = QString::fromLatin1(R"("$0" "$1"/$'bad\xff\xfename.xps')");
+        const QStringList arguments{QString::fromStdString(folder.Path().string())};
+        if (handedOver) {
+            RunningViewer viewer;
+            QVERIFY(viewer.serving);
+            Application &application = viewer.application;
+            std::unique_ptr<QProcess> later =
+                StartProgramThroughShell(viewer.environment, command, arguments);
+            QVERIFY(Ends(*later));
+            QVERIFY(WaitFor([&] { return application.windows().size() == 1; }));
+            DocumentWindow *window = application.windows()[0];
+            QCOMPARE(window->document().filePath().native(), file.native());
+            QVERIFY(WaitFor([&] { return window->windowTitle().contains(QStringLiteral("(page 1 of")); }));
+            QVERIFY2(window->windowTitle().startsWith(QStringLiteral("bad\uFFFD\uFFFDname.xps")),
+                     qPrintable(window->windowTitle()));
+            QVERIFY(!application.openFailureAlert());
+            CloseAllWindows(application);
+            return;
+        }
+        // Alone, the start converts the file for viewing into its own data folder.
+        ScratchFolder home;
+        std::unique_ptr<QProcess> first =
+            StartProgramThroughShell(ProgramEnvironment(home.Path()), command, arguments);
+        const std::filesystem::path cache = home / "data/Folivo-Files";
+        const auto converted = [&] {
+            for (const std::string &name : FileNames(cache))
+                if (name.ends_with(".pdf") && PDFPageCount(cache / name) == 4)
+                    return true;
+            return false;
+        };
+        QVERIFY(WaitFor([&] { return converted() || first->state() == QProcess::NotRunning; }, 30000));
+        QVERIFY(converted());
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QVERIFY(Ends(*first));
     }
 
     void whatACrashedInstanceLeftDoesNotStopTheNextStart() {

@@ -236,6 +236,71 @@ private slots:
         agree(true);
     }
 
+    // Typed into the scale field and entered with Return: a number zooms (within the limits), anything else
+    // leaves the zoom as it was; either way the field then shows the zoom in use and the pages have the keys.
+    void theScaleFieldTakesNumbersAndShowsTheZoomInUse_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("a number") << "150" << 1.5;
+        QTest::newRow("a number and %") << "75%" << 0.75;
+        QTest::newRow("below the lowest zoom") << "3" << PageView::kMinScale;
+        QTest::newRow("emptied") << "" << 2.0;
+        QTest::newRow("letters") << "abc" << 2.0;
+        QTest::newRow("white space") << "   " << 2.0;
+    }
+    void theScaleFieldTakesNumbersAndShowsTheZoomInUse() {
+        QFETCH(QString, typed);
+        QFETCH(double, scale);
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QVERIFY(Activate(window));
+        PageView *view = window->pageView();
+        view->setScaleFactor(2.0);
+        auto *field = window->findChild<QLineEdit *>(QStringLiteral("scaleField"));
+        QCOMPARE(field->text(), QStringLiteral("200%"));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(view->scaleFactor(), scale);
+        QCOMPARE(field->text(), QStringLiteral("%1%").arg(std::lround(scale * 100)));
+        QVERIFY(view->hasFocus());
+
+        // Later zooms by keys and menus show in the field.
+        QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(view->scaleFactor(), 1.0);
+        QCOMPARE(field->text(), QStringLiteral("100%"));
+        QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(view->scaleFactor() > 1.0);
+        QCOMPARE(field->text(), QStringLiteral("%1%").arg(std::lround(view->scaleFactor() * 100)));
+    }
+
+    // The field shows every zoom while it only holds the focus, keeps what is being typed until Return, and
+    // drops it when the focus leaves without Return.
+    void theScaleFieldKeepsOnlyAnEntryInProgress() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        QVERIFY(Activate(window));
+        PageView *view = window->pageView();
+        auto *field = window->findChild<QLineEdit *>(QStringLiteral("scaleField"));
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(view->scaleFactor(), 1.0);
+        QCOMPARE(field->text(), QStringLiteral("100%"));
+
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("25"));
+        window->findChild<QAction *>(QStringLiteral("ZoomInTitle"))->trigger();
+        const double zoomed = view->scaleFactor();
+        QVERIFY(zoomed > 1.0);
+        QCOMPARE(field->text(), QStringLiteral("25"));
+        view->setFocus();
+        QCOMPARE(view->scaleFactor(), zoomed);
+        QCOMPARE(field->text(), QStringLiteral("%1%").arg(std::lround(zoomed * 100)));
+    }
+
     // Every button and segment of the toolbar says what it does.
     void everyButtonAndSegmentHasATooltip() {
         DocumentWindow *window = OpenShown();
