@@ -59,21 +59,83 @@ __extension__ typedef unsigned __int128 UInt128;
 // Up to this many decimals the value times 10^precision is exact in 128 bits: below 2^53 * 5^20 < 2^100.
 constexpr int kMaxIntegerPrecision = 20;
 
-constexpr auto kPowersOfFive = [] {
-    std::array<std::uint64_t, kMaxIntegerPrecision + 1> powers{};
+// base^0, base^1 ... base^(N - 1).
+template <std::size_t N> constexpr std::array<std::uint64_t, N> PowersOf(std::uint64_t base) {
+    std::array<std::uint64_t, N> powers{};
     powers[0] = 1;
-    for (std::size_t i = 1; i < powers.size(); ++i)
-        powers[i] = powers[i - 1] * 5;
+    for (std::size_t i = 1; i < N; ++i)
+        powers[i] = powers[i - 1] * base;
     return powers;
-}();
+}
+
+constexpr auto kPowersOfFive = PowersOf<kMaxIntegerPrecision + 1>(5);
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Every power of ten below 2^64.
+constexpr auto kPowersOfTen = PowersOf<kMaxIntegerPrecision>(10);
+
+void CopyPair(char *out, std::uint64_t pair) {
+    std::memcpy(out, kDigitPairs + 2 * pair, 2);
+}
+
+// Writes the `count` lowest decimal digits of `value`, zeros before them as needed.
+template <typename Unsigned> void WriteDigitsOf(char *out, Unsigned value, int count) {
+    char *at = out + count;
+    for (; at - out >= 2; value /= 100) {
+        at -= 2;
+        CopyPair(at, value % 100);
+    }
+    if (at > out)
+        *out = char('0' + value % 10);
+}
+
+// The same in 32-bit arithmetic where the value allows it.
+void WriteDigits(char *out, std::uint64_t value, int count) {
+    if (value <= UINT32_MAX)
+        WriteDigitsOf(out, std::uint32_t(value), count);
+    else
+        WriteDigitsOf(out, value, count);
+}
+
+// Writes `value` without zeros before it; returns the end of the text.
+char *WriteWhole(char *out, std::uint64_t value) {
+    if (value < 10) {
+        *out = char('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        CopyPair(out, value);
+        return out + 2;
+    }
+    if (value < 1000) {
+        const auto small = std::uint32_t(value);
+        *out = char('0' + small / 100);
+        CopyPair(out + 1, small % 100);
+        return out + 3;
+    }
+    if (value < 10000) {
+        const auto small = std::uint32_t(value);
+        CopyPair(out, small / 100);
+        CopyPair(out + 2, small % 100);
+        return out + 4;
+    }
+    int count = 5;
+    while (count < kMaxIntegerPrecision && value >= kPowersOfTen[std::size_t(count)])
+        ++count;
+    WriteDigits(out, value, count);
+    return out + count;
+}
+
+// The longest text FormatFixedInIntegers writes but for its decimals: a sign, 20 digits and the point.
+constexpr int kMaxIntegerText = 22;
+
 // Writes |value| rounded to `precision` decimals, ties to even, when that is below 2^64 * 10^-precision;
-// returns the end of the text, or nullptr.
+// returns the end of the text, or nullptr (and nothing written). `out` has room for kMaxIntegerText +
+// precision bytes.
 char *FormatFixedInIntegers(char *out, double value, int precision) {
     if (precision > kMaxIntegerPrecision)
         return nullptr;
@@ -96,38 +158,28 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
     } else {
         const int right = -shift;
         rounded = scaled >> right;
-        const UInt128 rest = scaled & ((static_cast<UInt128>(1) << right) - 1);
-        const UInt128 half = static_cast<UInt128>(1) << (right - 1);
+        // The bits shifted out, at the top: half a unit is the top bit alone.
+        const UInt128 rest = scaled << (128 - right);
+        const UInt128 half = static_cast<UInt128>(1) << 127;
         if (rest > half || (rest == half && (rounded & 1)))
             ++rounded;
     }
     if (rounded >> 64)
         return nullptr;
-    std::uint64_t units = std::uint64_t(rounded);
-    char digits[24];
-    int count = 0;
-    // Lowest digit first, two at a time.
-    for (; units >= 100; units /= 100) {
-        const std::size_t pair = 2 * std::size_t(units % 100);
-        digits[count++] = kDigitPairs[pair + 1];
-        digits[count++] = kDigitPairs[pair];
-    }
-    if (units >= 10) {
-        digits[count++] = kDigitPairs[2 * units + 1];
-        digits[count++] = kDigitPairs[2 * units];
-    } else {
-        digits[count++] = char('0' + units);
-    }
-    while (count <= precision)
-        digits[count++] = '0';
+    const std::uint64_t units = std::uint64_t(rounded);
     if (bits >> 63)
         *out++ = '-';
-    while (count > precision)
-        *out++ = digits[--count];
+    // The common precision divides by a constant.
+    const std::uint64_t whole = precision == 6 ? units / 1000000
+                                : precision < kMaxIntegerPrecision
+                                    ? units / kPowersOfTen[std::size_t(precision)]
+                                    : 0;
+    out = WriteWhole(out, whole);
     if (precision > 0) {
         *out++ = '.';
-        while (count > 0)
-            *out++ = digits[--count];
+        WriteDigits(out, whole == 0 ? units : units - whole * kPowersOfTen[std::size_t(precision)],
+                    precision);
+        out += precision;
     }
     return out;
 }
@@ -150,9 +202,9 @@ bool RoundsToNearest() {
 #endif
 }
 
-// The locale's decimal point replaces the '.' in text of `precision` decimals; the buffer has room for it.
-bool UseLocaleDecimalPoint(char *text, char *&end, int precision) {
-    const char *point = nl_langinfo(RADIXCHAR);
+// The locale's decimal point `point` replaces the '.' in text of `precision` decimals; the buffer has room
+// for it.
+bool UseLocaleDecimalPoint(const char *point, char *text, char *&end, int precision) {
     if (point[0] == '.' && point[1] == '\0')
         return true;
     const std::size_t length = std::strlen(point);
@@ -181,6 +233,15 @@ bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int 
     // A negative "*" precision means none was given: glibc's default, left to glibc.
     if (precision < 0 || precision > kMaxFastPrecision || !std::isfinite(value) || !RoundsToNearest())
         return false;
+    const char *point = nl_langinfo(RADIXCHAR);
+    // Into the caller's buffer when it holds any text FormatFixedInIntegers writes, and its end.
+    if (point[0] == '.' && point[1] == '\0' && size > std::size_t(kMaxIntegerText + precision)) {
+        if (char *end = FormatFixedInIntegers(s, value, precision)) {
+            *end = '\0';
+            *length = int(end - s);
+            return true;
+        }
+    }
     // DBL_MAX has 309 digits before the point.
     char digits[1 + 309 + kMaxDecimalPointLength + kMaxFastPrecision];
     char *end = FormatFixedInIntegers(digits, value, precision);
@@ -191,7 +252,7 @@ bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int 
             return false;
         end = written.ptr;
     }
-    if (!UseLocaleDecimalPoint(digits, end, precision))
+    if (!UseLocaleDecimalPoint(point, digits, end, precision))
         return false;
     const std::size_t count = std::size_t(end - digits);
     if (size > 0) {

@@ -40,10 +40,17 @@ cairo_status_t XCairoDrawingContext::Status() const {
 }
 
 bool XCairoDrawingContext::ApplyMatrix(const XMatrix &ctm) {
-    cairo_matrix_t matrix;
-    if (!ToCairoSurfaceMatrix(m_Cairo, XMatrix(ctm, m_CellScale), matrix))
-        return false;
-    cairo_set_matrix(m_Cairo, &matrix);
+    const XMatrix wanted(ctm, m_CellScale);
+    const cairo_matrix_t device = DeviceTransform(m_Cairo);
+    const XMatrix surface(device.xx, device.yx, device.xy, device.yy, device.x0, device.y0);
+    // Elements drawn one after another mostly share their matrix.
+    if (!m_LastMatrix || m_LastMatrix->ctm != wanted || m_LastMatrix->device != surface) {
+        cairo_matrix_t matrix;
+        if (!ToCairoSurfaceMatrix(device, wanted, matrix))
+            return false;
+        m_LastMatrix = CheckedMatrix{wanted, surface, matrix};
+    }
+    cairo_set_matrix(m_Cairo, &m_LastMatrix->matrix);
     return true;
 }
 

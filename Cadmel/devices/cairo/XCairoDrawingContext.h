@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -222,6 +223,13 @@ private:
     std::vector<CairoMaskEntry> m_Masks;
     // The PDF surface, not owned.
     cairo_surface_t *m_Surface;
+    // The latest matrix ApplyMatrix took: the matrix given, the surface's device transform and cairo's form.
+    struct CheckedMatrix {
+        XMatrix ctm;
+        XMatrix device;
+        cairo_matrix_t matrix;
+    };
+    std::optional<CheckedMatrix> m_LastMatrix;
     // The ctm of the latest ClipStrokePath, under which a stroke with the clip's path is made.
     XMatrix m_StrokeMatrix;
     bool m_HasStrokeMatrix = false;

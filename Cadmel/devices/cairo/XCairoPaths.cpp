@@ -88,6 +88,7 @@ std::unique_ptr<XPath> LimitedBox(const XPath &path) {
 
 bool XCairoDrawingContext::AppendPath(const XPath &path, int32_t length) {
     cairo_new_path(m_Cairo);
+    const cairo_matrix_t toSurface = CairoUserToSurface(m_Cairo);
     const XPathItem *items = path.GetItems();
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
@@ -98,7 +99,7 @@ bool XCairoDrawingContext::AppendPath(const XPath &path, int32_t length) {
         }
         const XPathItem *c = items + i + 1;
         for (int32_t k = 0; k < coords; k += 2)
-            if (!IsCairoSurfacePoint(m_Cairo, c[k].coord, c[k + 1].coord)) {
+            if (!IsCairoSurfacePoint(toSurface, c[k].coord, c[k + 1].coord)) {
                 cairo_new_path(m_Cairo);
                 return false;
             }

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 bool XCairoPDFFile::WriterKnowsCairo(int version) {
@@ -31,6 +32,7 @@ std::unique_ptr<XCairoPDFFile> XCairoPDFFile::Create(const char *path, bool thro
     file->m_File = std::fopen(path, "w+be");
     if (!file->m_File)
         return nullptr;
+    file->m_Held = std::make_unique<char[]>(kHeldBytes);
     file->m_ThroughWriter = throughWriter && WriterFollowsCairo();
     if (file->m_ThroughWriter)
         file->m_Writer = std::make_unique<XPDFCompressingWriter>(file->m_File);
@@ -47,25 +49,46 @@ cairo_surface_t *XCairoPDFFile::CreateSurface(double width, double height) {
 
 cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, unsigned int length) {
     auto *file = static_cast<XCairoPDFFile *>(closure);
-    if (file->m_WriteFailed)
+    if (length <= kHeldBytes - file->m_HeldLength && !file->m_WriteFailed) {
+        std::memcpy(file->m_Held.get() + file->m_HeldLength, data, length);
+        file->m_HeldLength += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+    const std::string_view bytes(reinterpret_cast<const char *>(data), length);
+    // What is not held goes on with the bytes before it.
+    if (file->m_WriteFailed || !file->HandOn(bytes.size() < kHeldBytes ? std::string_view() : bytes))
         return CAIRO_STATUS_WRITE_ERROR;
-    if (!file->m_Writer) {
-        if (std::fwrite(data, 1, length, file->m_File) == length)
-            return CAIRO_STATUS_SUCCESS;
-        file->m_WriteFailed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
+    if (bytes.size() < kHeldBytes) {
+        std::memcpy(file->m_Held.get(), data, length);
+        file->m_HeldLength = length;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool XCairoPDFFile::HandOn(std::string_view bytes) {
+    const std::string_view held(m_Held.get(), m_HeldLength);
+    m_HeldLength = 0;
+    if (!m_Writer) {
+        for (const std::string_view piece : {held, bytes})
+            if (std::fwrite(piece.data(), 1, piece.size(), m_File) != piece.size()) {
+                m_WriteFailed = true;
+                return false;
+            }
+        return true;
     }
     // Nothing is thrown through cairo.
     try {
-        file->m_Writer->Write(std::string_view(reinterpret_cast<const char *>(data), length));
-        return CAIRO_STATUS_SUCCESS;
+        for (const std::string_view piece : {held, bytes})
+            if (!piece.empty())
+                m_Writer->Write(piece);
+        return true;
     } catch (const XException &failure) {
-        file->LeaveWriter(failure.code);
+        LeaveWriter(failure.code);
     } catch (...) {
-        file->LeaveWriter(0);
+        LeaveWriter(0);
     }
     // cairo stops writing.
-    return CAIRO_STATUS_WRITE_ERROR;
+    return false;
 }
 
 void XCairoPDFFile::LeaveWriter(int code) {
@@ -81,7 +104,7 @@ bool XCairoPDFFile::Finish() {
     if (m_Finished)
         return m_Result;
     m_Finished = true;
-    if (!m_WriteFailed && m_Writer) {
+    if (!m_WriteFailed && HandOn({}) && m_Writer) {
         try {
             m_Writer->Finish();
             m_Result = true;
