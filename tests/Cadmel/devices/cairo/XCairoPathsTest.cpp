@@ -352,3 +352,80 @@ TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
     EXPECT_EQ(raster.At(50, 80).r, raster.At(50, 80).g);
     EXPECT_LT(raster.At(50, 80).r, 100);
 }
+
+namespace {
+
+// Two pages of many small fills, each in a state of its own inside the page clip, with a stroke (which
+// calls cairo at once) now and then, on `device`, whose PDF surface is `surface`. The second page is larger
+// than a PDF page can be, so that the surface scales what is drawn on it.
+void DrawManyFills(XCairoPDFSurface &surface, XCairoDrawingContext &device) {
+    const std::array<double, 3> colours[] = {kRedRGB, kBlueRGB, kBlackRGB};
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0) {
+            surface.EndPage();
+            surface.BeginPage(30000, 30000);
+        }
+        device.ClipPath(*RectanglePath(0, 0, 100, 100), nullptr, true, kPageCtm);
+        for (int i = 0; i < 3000; ++i) {
+            const double x = (i * 7 + page * 3) % 97, y = (i * 13) % 97;
+            auto triangle = std::make_unique<XPath>();
+            triangle->MoveTo(x, y);
+            triangle->LineTo(x + 2.5, y + 0.125 * (i % 9));
+            triangle->LineTo(x + 0.5, y + 3);
+            triangle->ClosePath();
+            const std::unique_ptr<XPath> path =
+                i % 3 ? std::move(triangle) : RectanglePath(x, y, x + 2, y + 1.5);
+            device.SaveState();
+            device.FillPath(*path, i % 2 == 0, XMatrix(XMatrix(1, 0, 0, 1, 0.25 * (i % 4), 0), kPageCtm),
+                            *GetDeviceRGB(), colours[i % 3], 0.25 + 0.25 * (i % 4));
+            // A point beyond cairo's range but for the scale of the second page.
+            if (page == 1 && i == 2000) {
+                auto far = LinePath(10, 10, 20, 10);
+                far->LineTo(1.5e7, 20);
+                far->ClosePath();
+                device.FillPath(*far, false, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+            }
+            if (i % 1000 == 999)
+                device.StrokePath(*LinePath(0, y, 100, y), Stroke(0.5), kPageCtm, *GetDeviceRGB(), kBlueRGB,
+                                  1);
+            device.RestoreState();
+        }
+        device.PopClip();
+    }
+}
+
+// The objects of a PDF, streams decoded, without its dates and identifiers.
+std::string DecodedObjects(const std::string &pdf) {
+    std::string text =
+        RunCommand("qpdf --qdf --object-streams=disable --decode-level=generalized '" + pdf + "' - 2>&1");
+    return std::regex_replace(text, std::regex("(/CreationDate|/ModDate|/ID) [^\n]*"), "");
+}
+
+} // namespace
+
+TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
+    // The device on a PDF surface hands long runs of fills to the surface's helper thread.
+    CairoPDF queued;
+    DrawManyFills(queued.Surface(), queued.Device());
+    ASSERT_TRUE(FinishedCleanly(queued));
+
+    // Without the surface, the device calls cairo itself.
+    const std::string path = queued.File("direct.pdf");
+    std::unique_ptr<XCairoPDFSurface> surface =
+        XCairoPDFSurface::Create(path.c_str(), kPagePoints, kPagePoints);
+    ASSERT_TRUE(surface);
+    surface->BeginPage(kPagePoints, kPagePoints);
+    cairo_t *cr = cairo_create(surface->Surface());
+    auto device = std::make_unique<XCairoDrawingContext>(cr, nullptr);
+    DrawManyFills(*surface, *device);
+    EXPECT_EQ(device->StateDepth(), 0);
+    EXPECT_EQ(device->Status(), CAIRO_STATUS_SUCCESS);
+    device.reset();
+    cairo_destroy(cr);
+    ASSERT_TRUE(surface->Finish());
+
+    const std::string expected = DecodedObjects(path);
+    ASSERT_NE(expected.find("%QDF"), std::string::npos) << expected.substr(0, 200);
+    EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
+    EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+}
