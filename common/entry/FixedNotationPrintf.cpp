@@ -1,7 +1,8 @@
 // snprintf and its fortified form for program entries: a lone double in fixed notation ("%f", "%.Nf",
-// "%.*f", the whole format) is rounded exactly in 128-bit integers, or by std::to_chars where those do not
-// hold it, both rounding as glibc does at a fraction of the cost of its multi-precision digit loop. cairo
-// writes every coordinate of a PDF content stream this way. The locale's decimal point is written as glibc
+// "%.*f", the whole format) is rounded exactly in 128-bit integers (at six decimals, below 2^20, mostly from
+// its product in doubles, which rounds the same), or by std::to_chars where those do not hold it, all
+// rounding as glibc does at a fraction of the cost of its multi-precision digit loop. cairo writes every
+// coordinate of a PDF content stream this way. The locale's decimal point is written as glibc
 // writes it. Everything else, a rounding mode other than to nearest and values to_chars does not take go to
 // glibc unchanged.
 // Linked into program entries only (target fv_fixed_printf), whose definitions take the place of libc's for
@@ -82,6 +83,23 @@ void CopyPair(char *out, std::uint64_t pair) {
     std::memcpy(out, kDigitPairs + 2 * pair, 2);
 }
 
+// "000" to "999", each in four bytes.
+constexpr auto kDigitTriples = [] {
+    std::array<char, 4000> triples{};
+    for (std::size_t i = 0; i < 1000; ++i) {
+        triples[4 * i] = char('0' + i / 100);
+        triples[4 * i + 1] = char('0' + i / 10 % 10);
+        triples[4 * i + 2] = char('0' + i % 10);
+    }
+    return triples;
+}();
+
+// Writes the three digits of `triple`, below 1000, zeros before them as needed, and one byte after them
+// that the caller writes over.
+void CopyTriple(char *out, std::uint32_t triple) {
+    std::memcpy(out, kDigitTriples.data() + 4 * std::size_t(triple), 4);
+}
+
 // Writes the `count` lowest decimal digits of `value`, zeros before them as needed.
 template <typename Unsigned> void WriteDigitsOf(char *out, Unsigned value, int count) {
     char *at = out + count;
@@ -130,28 +148,42 @@ char *WriteWhole(char *out, std::uint64_t value) {
     return out + count;
 }
 
-// The longest text FormatFixedInIntegers writes but for its decimals: a sign, 20 digits and the point.
-constexpr int kMaxIntegerText = 22;
+// For "%f" of a magnitude below 2^20, the common case: sets `units` to |value| * 10^6 rounded to nearest,
+// from the product in doubles. Rounding the product once never carries it across a half-integer (every one
+// of them is a double here), so only a product at a half, or near one to be safe, is left to the exact way.
+bool RoundedMillionths(double value, int precision, std::uint64_t &units) {
+    const double magnitude = std::fabs(value);
+    if (precision != 6 || !(magnitude < 0x1p20))
+        return false;
+    const double scaled = magnitude * 1e6;
+    const auto whole = std::uint64_t(scaled);
+    const double fraction = scaled - double(whole);
+    if (std::fabs(fraction - 0.5) <= 0x1p-12)
+        return false;
+    units = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
 
-// Writes |value| rounded to `precision` decimals, ties to even, when that is below 2^64 * 10^-precision;
-// returns the end of the text, or nullptr (and nothing written). `out` has room for kMaxIntegerText +
-// precision bytes.
-char *FormatFixedInIntegers(char *out, double value, int precision) {
-    if (precision > kMaxIntegerPrecision)
-        return nullptr;
+// The longest text FormatFixedInIntegers writes but for its decimals: a sign, 20 digits and the point, and
+// the byte after the text.
+constexpr int kMaxIntegerText = 23;
+
+// Sets `units` to |value| * 10^precision rounded to nearest, ties to even, computed exactly in 128 bits;
+// false when that is not below 2^64.
+bool RoundedExactly(double value, int precision, std::uint64_t &units) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const int biasedExponent = int(bits >> 52) & 0x7ff;
     const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
     // value = mantissa * 2^exponent
     const std::uint64_t mantissa = biasedExponent ? fraction | std::uint64_t(1) << 52 : fraction;
     const int exponent = (biasedExponent ? biasedExponent : 1) - 1075;
-    const UInt128 scaled = static_cast<UInt128>(mantissa) * kPowersOfFive[precision];
+    const UInt128 scaled = static_cast<UInt128>(mantissa) * kPowersOfFive[std::size_t(precision)];
     // value * 10^precision = scaled * 2^shift
     const int shift = exponent + precision;
     UInt128 rounded;
     if (shift >= 0) {
         if (shift >= 64 || (scaled >> (64 - shift)) != 0)
-            return nullptr;
+            return false;
         rounded = scaled << shift;
     } else if (shift <= -128) {
         rounded = 0; // scaled < 2^100: less than half a unit
@@ -165,9 +197,20 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
             ++rounded;
     }
     if (rounded >> 64)
+        return false;
+    units = std::uint64_t(rounded);
+    return true;
+}
+
+// Writes |value| rounded to `precision` decimals, ties to even, when that is below 2^64 * 10^-precision;
+// returns the end of the text, or nullptr (and nothing written). `out` has room for kMaxIntegerText +
+// precision bytes.
+char *FormatFixedInIntegers(char *out, double value, int precision) {
+    std::uint64_t units = 0;
+    if (precision > kMaxIntegerPrecision ||
+        (!RoundedMillionths(value, precision, units) && !RoundedExactly(value, precision, units)))
         return nullptr;
-    const std::uint64_t units = std::uint64_t(rounded);
-    if (bits >> 63)
+    if (std::signbit(value))
         *out++ = '-';
     // The common precision divides by a constant.
     const std::uint64_t whole = precision == 6 ? units / 1000000
@@ -177,8 +220,15 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
     out = WriteWhole(out, whole);
     if (precision > 0) {
         *out++ = '.';
-        WriteDigits(out, whole == 0 ? units : units - whole * kPowersOfTen[std::size_t(precision)],
-                    precision);
+        const std::uint64_t decimals =
+            whole == 0 ? units : units - whole * kPowersOfTen[std::size_t(precision)];
+        if (precision == 6) {
+            const auto millionths = std::uint32_t(decimals);
+            CopyTriple(out, millionths / 1000);
+            CopyTriple(out + 3, millionths % 1000);
+        } else {
+            WriteDigits(out, decimals, precision);
+        }
         out += precision;
     }
     return out;

@@ -116,6 +116,25 @@ TEST(FixedNotationPrintf, WritesWhatGlibcWrites) {
     }
 }
 
+TEST(FixedNotationPrintf, ValuesNextToAHalfMillionthRoundAsGlibc) {
+    // "%f" rounds to millionths: the doubles next to k + 1/2 millionths, where a product rounded in doubles
+    // could tip either way, over the magnitudes cairo writes and past them.
+    std::mt19937_64 generator(20261216);
+    for (const double limit : {1.0, 1000.0, 1e6, 0x1p20, 0x1p21}) {
+        std::uniform_real_distribution<double> magnitude(0, limit);
+        for (int i = 0; i < 3000; ++i) {
+            const double half = (std::floor(magnitude(generator) * 1e6) + 0.5) / 1e6;
+            double value = half;
+            for (int step = 0; step < 3; ++step)
+                value = std::nextafter(value, 0.0);
+            for (int step = 0; step < 7; ++step, value = std::nextafter(value, 2 * limit)) {
+                ExpectAsGlibc(512, "%f", value);
+                ExpectAsGlibc(512, "%f", -value);
+            }
+        }
+    }
+}
+
 TEST(FixedNotationPrintf, TruncatesAndCountsAsGlibc) {
     for (size_t size = 0; size <= 12; ++size) {
         ExpectAsGlibc(size, "%f", -1234.5678);

@@ -1,6 +1,7 @@
 #include "pdf/XCairoPDFFile.h"
 
 #include <cairo-pdf.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,20 +48,57 @@ cairo_surface_t *XCairoPDFFile::CreateSurface(double width, double height) {
     return cairo_pdf_surface_create_for_stream(Write, this, width, height);
 }
 
+namespace {
+
+// Copies `length` bytes, at most 16, without a call: cairo writes a word or a number at a time.
+void CopyShort(char *to, const unsigned char *from, size_t length) {
+    if (length >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length > 0) {
+        to[0] = static_cast<char>(from[0]);
+        to[length / 2] = static_cast<char>(from[length / 2]);
+        to[length - 1] = static_cast<char>(from[length - 1]);
+    }
+}
+
+} // namespace
+
 cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, unsigned int length) {
     auto *file = static_cast<XCairoPDFFile *>(closure);
-    if (length <= kHeldBytes - file->m_HeldLength && !file->m_WriteFailed) {
-        std::memcpy(file->m_Held.get() + file->m_HeldLength, data, length);
-        file->m_HeldLength += length;
+    const size_t held = file->m_HeldLength;
+    if (length <= 16 && length <= kHeldBytes - held && !file->m_WriteFailed) {
+        CopyShort(file->m_Held.get() + held, data, length);
+        file->m_HeldLength = held + length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+    return file->WriteLonger(data, length);
+}
+
+cairo_status_t XCairoPDFFile::WriteLonger(const unsigned char *data, unsigned int length) {
+    if (m_WriteFailed)
+        return CAIRO_STATUS_WRITE_ERROR;
+    if (length <= kHeldBytes - m_HeldLength) {
+        std::memcpy(m_Held.get() + m_HeldLength, data, length);
+        m_HeldLength += length;
         return CAIRO_STATUS_SUCCESS;
     }
     const std::string_view bytes(reinterpret_cast<const char *>(data), length);
     // What is not held goes on with the bytes before it.
-    if (file->m_WriteFailed || !file->HandOn(bytes.size() < kHeldBytes ? std::string_view() : bytes))
+    if (!HandOn(bytes.size() < kHeldBytes ? std::string_view() : bytes))
         return CAIRO_STATUS_WRITE_ERROR;
     if (bytes.size() < kHeldBytes) {
-        std::memcpy(file->m_Held.get(), data, length);
-        file->m_HeldLength = length;
+        std::memcpy(m_Held.get(), data, length);
+        m_HeldLength = length;
     }
     return CAIRO_STATUS_SUCCESS;
 }

@@ -66,6 +66,8 @@ private:
 
     XCairoPDFFile() = default;
     static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length);
+    // Write for what is not a few bytes that fit.
+    cairo_status_t WriteLonger(const unsigned char *data, unsigned int length);
     // Hands on the held bytes, then `bytes` (which the caller may leave empty); false when that failed.
     bool HandOn(std::string_view bytes);
     // Stops the writer after it threw `code`.
