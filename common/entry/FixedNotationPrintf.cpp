@@ -1,10 +1,9 @@
 // snprintf and its fortified form for program entries: a lone double in fixed notation ("%f", "%.Nf",
-// "%.*f", the whole format) is rounded exactly in 128-bit integers (at six decimals, below 2^20, mostly from
-// its product in doubles, which rounds the same), or by std::to_chars where those do not hold it, all
-// rounding as glibc does at a fraction of the cost of its multi-precision digit loop. cairo writes every
-// coordinate of a PDF content stream this way. The locale's decimal point is written as glibc
-// writes it. Everything else, a rounding mode other than to nearest and values to_chars does not take go to
-// glibc unchanged.
+// "%.*f", the whole format) is rounded from its product in doubles where that rounds as the exact value
+// does, else exactly in 128-bit integers, or by std::to_chars where those do not hold it, all rounding as
+// glibc does at a fraction of the cost of its multi-precision digit loop. cairo writes every coordinate of a
+// PDF content stream this way. The locale's decimal point is written as glibc writes it. Everything else, a
+// rounding mode other than to nearest and values to_chars does not take go to glibc unchanged.
 // Linked into program entries only (target fv_fixed_printf), whose definitions take the place of libc's for
 // every library in the process.
 #undef _FORTIFY_SOURCE
@@ -148,17 +147,20 @@ char *WriteWhole(char *out, std::uint64_t value) {
     return out + count;
 }
 
-// For "%f" of a magnitude below 2^20, the common case: sets `units` to |value| * 10^6 rounded to nearest,
-// from the product in doubles. Rounding the product once never carries it across a half-integer (every one
-// of them is a double here), so only a product at a half, or near one to be safe, is left to the exact way.
-bool RoundedMillionths(double value, int precision, std::uint64_t &units) {
-    const double magnitude = std::fabs(value);
-    if (precision != 6 || !(magnitude < 0x1p20))
+// Sets `units` to |value| * 10^precision rounded to nearest, from the product in doubles, when it is below
+// 2^52: every half-integer there is a double, and rounding the product once never carries it across one, so
+// only a product that lands on a half is left to the exact way (where a tie goes to even). cairo writes
+// coordinates with three decimals and colours with six.
+bool RoundedFromProduct(double value, int precision, std::uint64_t &units) {
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (precision >= int(std::size(kScales)))
         return false;
-    const double scaled = magnitude * 1e6;
+    const double scaled = std::fabs(value) * kScales[precision];
+    if (!(scaled < 0x1p52))
+        return false;
     const auto whole = std::uint64_t(scaled);
     const double fraction = scaled - double(whole);
-    if (std::fabs(fraction - 0.5) <= 0x1p-12)
+    if (fraction == 0.5)
         return false;
     units = whole + (fraction > 0.5 ? 1 : 0);
     return true;
@@ -208,12 +210,13 @@ bool RoundedExactly(double value, int precision, std::uint64_t &units) {
 char *FormatFixedInIntegers(char *out, double value, int precision) {
     std::uint64_t units = 0;
     if (precision > kMaxIntegerPrecision ||
-        (!RoundedMillionths(value, precision, units) && !RoundedExactly(value, precision, units)))
+        (!RoundedFromProduct(value, precision, units) && !RoundedExactly(value, precision, units)))
         return nullptr;
     if (std::signbit(value))
         *out++ = '-';
-    // The common precision divides by a constant.
-    const std::uint64_t whole = precision == 6 ? units / 1000000
+    // The common precisions divide by a constant.
+    const std::uint64_t whole = precision == 3   ? units / 1000
+                                : precision == 6 ? units / 1000000
                                 : precision < kMaxIntegerPrecision
                                     ? units / kPowersOfTen[std::size_t(precision)]
                                     : 0;
@@ -222,7 +225,9 @@ char *FormatFixedInIntegers(char *out, double value, int precision) {
         *out++ = '.';
         const std::uint64_t decimals =
             whole == 0 ? units : units - whole * kPowersOfTen[std::size_t(precision)];
-        if (precision == 6) {
+        if (precision == 3) {
+            CopyTriple(out, std::uint32_t(decimals));
+        } else if (precision == 6) {
             const auto millionths = std::uint32_t(decimals);
             CopyTriple(out, millionths / 1000);
             CopyTriple(out + 3, millionths % 1000);

@@ -116,20 +116,24 @@ TEST(FixedNotationPrintf, WritesWhatGlibcWrites) {
     }
 }
 
-TEST(FixedNotationPrintf, ValuesNextToAHalfMillionthRoundAsGlibc) {
-    // "%f" rounds to millionths: the doubles next to k + 1/2 millionths, where a product rounded in doubles
-    // could tip either way, over the magnitudes cairo writes and past them.
+TEST(FixedNotationPrintf, ValuesNextToAHalfOfTheLastDecimalRoundAsGlibc) {
+    // The doubles next to k + 1/2 units of the last decimal, where a product rounded in doubles could tip
+    // either way, over the magnitudes cairo writes (three decimals for coordinates, six for colours) and up
+    // to and past 2^52 units.
     std::mt19937_64 generator(20261216);
-    for (const double limit : {1.0, 1000.0, 1e6, 0x1p20, 0x1p21}) {
-        std::uniform_real_distribution<double> magnitude(0, limit);
-        for (int i = 0; i < 3000; ++i) {
-            const double half = (std::floor(magnitude(generator) * 1e6) + 0.5) / 1e6;
-            double value = half;
-            for (int step = 0; step < 3; ++step)
-                value = std::nextafter(value, 0.0);
-            for (int step = 0; step < 7; ++step, value = std::nextafter(value, 2 * limit)) {
-                ExpectAsGlibc(512, "%f", value);
-                ExpectAsGlibc(512, "%f", -value);
+    for (const int precision : {0, 1, 3, 6, 9, 10, 11}) {
+        const double unit = std::pow(10.0, -precision);
+        for (const double limit : {1.0, 1000.0, 0x1p20, 0x1p52 * unit, 0x1p54 * unit}) {
+            std::uniform_real_distribution<double> magnitude(0, limit);
+            for (int i = 0; i < 400; ++i) {
+                const double half = (std::floor(magnitude(generator) / unit) + 0.5) * unit;
+                double value = half;
+                for (int step = 0; step < 3; ++step)
+                    value = std::nextafter(value, 0.0);
+                for (int step = 0; step < 7; ++step, value = std::nextafter(value, 4 * limit)) {
+                    ExpectAsGlibc(512, "%.*f", precision, value);
+                    ExpectAsGlibc(512, "%.*f", precision, -value);
+                }
             }
         }
     }
