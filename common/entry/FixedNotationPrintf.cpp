@@ -3,7 +3,8 @@
 // does, else exactly in 128-bit integers, or by std::to_chars where those do not hold it, all rounding as
 // glibc does at a fraction of the cost of its multi-precision digit loop. cairo writes every coordinate of a
 // PDF content stream this way. The locale's decimal point is written as glibc writes it. Everything else, a
-// rounding mode other than to nearest and values to_chars does not take go to glibc unchanged.
+// rounding mode other than to nearest and values to_chars does not take go to glibc unchanged. A lone int
+// ("%d", cairo's numbers of names and objects) is written here too.
 // Linked into program entries only (target fv_fixed_printf), whose definitions take the place of libc's for
 // every library in the process.
 #undef _FORTIFY_SOURCE
@@ -276,6 +277,17 @@ bool UseLocaleDecimalPoint(const char *point, char *text, char *&end, int precis
     return true;
 }
 
+// Copies the text [text, end) into the caller's buffer of `size` bytes as snprintf would, and sets *length.
+void Deliver(char *s, std::size_t size, const char *text, const char *end, int *length) {
+    const std::size_t count = std::size_t(end - text);
+    if (size > 0) {
+        const std::size_t kept = count < size - 1 ? count : size - 1;
+        std::memcpy(s, text, kept);
+        s[kept] = '\0';
+    }
+    *length = int(count);
+}
+
 // Writes the conversion as snprintf would and sets *length; false when glibc is to do it. May take the
 // arguments from `ap` either way.
 bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int *length) {
@@ -309,14 +321,29 @@ bool FormatFixed(char *s, std::size_t size, const char *format, va_list ap, int 
     }
     if (!UseLocaleDecimalPoint(point, digits, end, precision))
         return false;
-    const std::size_t count = std::size_t(end - digits);
-    if (size > 0) {
-        const std::size_t kept = count < size - 1 ? count : size - 1;
-        std::memcpy(s, digits, kept);
-        s[kept] = '\0';
-    }
-    *length = int(count);
+    Deliver(s, size, digits, end, length);
     return true;
+}
+
+// A lone "%d", as cairo writes the numbers of names and objects: the conversion written as snprintf would
+// and *length set; false for any other format.
+bool FormatInteger(char *s, std::size_t size, const char *format, va_list ap, int *length) {
+    if (format[0] != '%' || format[1] != 'd' || format[2] != '\0')
+        return false;
+    const int value = va_arg(ap, int);
+    char digits[16];
+    char *end = digits;
+    if (value < 0)
+        *end++ = '-';
+    end = WriteWhole(end, value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value));
+    Deliver(s, size, digits, end, length);
+    return true;
+}
+
+// The fast paths: writes the conversion as snprintf would and sets *length; false when glibc is to do it.
+// May take the arguments from `ap` either way.
+bool FormatNumber(char *s, std::size_t size, const char *format, va_list ap, int *length) {
+    return FormatInteger(s, size, format, ap, length) || FormatFixed(s, size, format, ap, length);
 }
 
 } // namespace
@@ -326,7 +353,7 @@ extern "C" __attribute__((visibility("default"))) int snprintf(char *s, std::siz
     va_list ap;
     va_start(ap, format);
     int length = 0;
-    const bool written = FormatFixed(s, size, format, ap, &length);
+    const bool written = FormatNumber(s, size, format, ap, &length);
     va_end(ap);
     if (!written) {
         va_start(ap, format);
@@ -344,7 +371,7 @@ __snprintf_chk(char *s, std::size_t size, int flag, std::size_t objectSize, cons
     bool written = false;
     if (size <= objectSize) {
         va_start(ap, format);
-        written = FormatFixed(s, size, format, ap, &length);
+        written = FormatNumber(s, size, format, ap, &length);
         va_end(ap);
     }
     if (!written) {

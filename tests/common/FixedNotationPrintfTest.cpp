@@ -139,6 +139,36 @@ TEST(FixedNotationPrintf, ValuesNextToAHalfOfTheLastDecimalRoundAsGlibc) {
     }
 }
 
+TEST(FixedNotationPrintf, ALoneIntIsWrittenAsGlibcWritesIt) {
+    const int values[] = {0,
+                          1,
+                          -1,
+                          7,
+                          9,
+                          10,
+                          99,
+                          100,
+                          -100,
+                          999,
+                          1000,
+                          9999,
+                          10000,
+                          65535,
+                          -65536,
+                          123456789,
+                          std::numeric_limits<int>::max(),
+                          std::numeric_limits<int>::min() + 1,
+                          std::numeric_limits<int>::min()};
+    for (const int value : values)
+        for (const size_t size : {size_t(0), size_t(1), size_t(3), size_t(6), size_t(12), size_t(64)}) {
+            ExpectAsGlibc(size, "%d", value);
+            ExpectFortifiedAsGlibc(size == 0 ? 1 : size, "%d", value);
+        }
+    std::mt19937 generator(20261217);
+    for (int i = 0; i < 20000; ++i)
+        ExpectAsGlibc(64, "%d", int(generator()));
+}
+
 TEST(FixedNotationPrintf, TruncatesAndCountsAsGlibc) {
     for (size_t size = 0; size <= 12; ++size) {
         ExpectAsGlibc(size, "%f", -1234.5678);
