@@ -103,13 +103,6 @@ bool PathFits(const XPath &path, int32_t length, const cairo_matrix_t &toSurface
     return true;
 }
 
-// User space under the context's matrix `matrix` to the surface whose device transform is `device`.
-cairo_matrix_t UserToSurface(const cairo_matrix_t &matrix, const cairo_matrix_t &device) {
-    cairo_matrix_t out;
-    cairo_matrix_multiply(&out, &matrix, &device);
-    return out;
-}
-
 std::span<const XPathItem> Items(const XPath &path, int32_t length) {
     return {path.GetItems(), static_cast<size_t>(length)};
 }

@@ -45,7 +45,10 @@ cairo_matrix_t DeviceTransform(cairo_t *cairo) {
 cairo_matrix_t CairoUserToSurface(cairo_t *cairo) {
     cairo_matrix_t user;
     cairo_get_matrix(cairo, &user);
-    const cairo_matrix_t device = DeviceTransform(cairo);
+    return UserToSurface(user, DeviceTransform(cairo));
+}
+
+cairo_matrix_t UserToSurface(const cairo_matrix_t &user, const cairo_matrix_t &device) {
     cairo_matrix_t out;
     cairo_matrix_multiply(&out, &user, &device);
     return out;

@@ -37,6 +37,8 @@ bool IsCairoSurfacePoint(const cairo_matrix_t &toSurface, double x, double y);
 // User space of `cairo` to the surface drawn on: the context's matrix, then the surface's device scale and
 // offset.
 cairo_matrix_t CairoUserToSurface(cairo_t *cairo);
+// The same for a context whose matrix is `user` on a surface whose device transform is `device`.
+cairo_matrix_t UserToSurface(const cairo_matrix_t &user, const cairo_matrix_t &device);
 
 // The cairo form of `ctm`, a context's matrix, when it is finite and its place on the surface drawn on (then
 // the surface's device scale and offset) is a matrix ToCairoMatrix takes. The matrix of a page drawn scaled
