@@ -108,7 +108,7 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
     m_HeldLength = 0;
     if (!m_Writer) {
         for (const std::string_view piece : {held, bytes})
-            if (std::fwrite(piece.data(), 1, piece.size(), m_File) != piece.size()) {
+            if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), m_File) != piece.size()) {
                 m_WriteFailed = true;
                 return false;
             }

@@ -176,7 +176,7 @@ private:
     std::string InfoDictionary() const;
 
     std::unique_ptr<XCairoPDFFile> m_File;
-    // Destroyed after the cairo objects it calls, which are destroyed only once it is synced.
+    // Synced before the cairo objects go; its thread stops before the file is closed.
     std::unique_ptr<XCairoCommandQueue> m_Commands = std::make_unique<XCairoCommandQueue>();
     cairo_surface_t *m_Surface = nullptr;
     cairo_t *m_TagContext = nullptr;
