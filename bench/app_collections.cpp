@@ -6,6 +6,7 @@
 // app_collections XPS [ITEMS]   (QT_QPA_PLATFORM=offscreen, or under xvfb-run; ITEMS defaults to 2000)
 // Works in a private data folder of its own under $TMPDIR.
 
+#include "EventLoopWait.h"
 #include "FVProgramEntry.h"
 #include "application/Application.h"
 #include "library/CollectionsModel.h"
@@ -27,17 +28,6 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 300000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // Counts paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -57,11 +47,11 @@ qint64 OpenToFirstPage(Application &application, const std::filesystem::path &xp
     if (!window)
         return -1;
     converted = window->document().IsConverting();
-    if (!WaitUntil([window] { return window->pageView()->pagesPainted() > 0; }))
+    if (!WaitUntil([window] { return window->pageView()->pagesPainted() > 0; }, 300000))
         return -1;
     const qint64 elapsed = clock.elapsed();
     window->close();
-    WaitUntil([&] { return application.windows().empty(); });
+    WaitUntil([&] { return application.windows().empty(); }, 300000);
     return elapsed;
 }
 
@@ -91,7 +81,7 @@ int main(int argc, char **argv) {
     const bool firstConverted = converted;
     const qint64 withCache = OpenToFirstPage(application, xps, converted);
     const bool secondConverted = converted;
-    const std::filesystem::path pdf = application.CheckAndGetPDFURLFromCollections(xps);
+    const std::filesystem::path pdf = application.CheckAndGetPDFURLFromCollections(xps).path;
     if (withoutCache < 0 || withCache < 0 || pdf.empty())
         return 1;
 
@@ -119,7 +109,7 @@ int main(int argc, char **argv) {
     collections.imageBrowser()->viewport()->installEventFilter(&counter);
     collections.resize(1200, 800);
     collections.show();
-    if (!WaitUntil([&] { return counter.paints > 0; }))
+    if (!WaitUntil([&] { return counter.paints > 0; }, 300000))
         return 1;
     const qint64 firstPaint = clock.elapsed();
     const int loaded = collections.model()->rowCount();
@@ -137,7 +127,7 @@ int main(int argc, char **argv) {
     while (bar->value() < bar->maximum()) {
         const int paints = counter.paints;
         bar->setValue(bar->value() + bar->pageStep());
-        if (!WaitUntil([&] { return counter.paints > paints; }))
+        if (!WaitUntil([&] { return counter.paints > paints; }, 300000))
             return 1;
         ++steps;
     }

@@ -12,7 +12,9 @@
 // app_first_open [--runs N] XPS   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
 #include "FVProgramEntry.h"
+#include "ViewerDataHome.h"
 #include "ViewingSettings.h"
+#include "WrappedConvertEntry.h"
 #include "application/Application.h"
 #include "convert/XPSConvert.h"
 #include "pdf/XCairoPDFFile.h"
@@ -91,13 +93,7 @@ struct ViewerRun {
 };
 
 bool LaunchViewer(const char *self, const char *file, const std::filesystem::path &home, ViewerRun &run) {
-    for (const char *folder : {"data", "config", "runtime"}) {
-        std::filesystem::create_directories(home / folder);
-        std::filesystem::permissions(home / folder, std::filesystem::perms::owner_all);
-    }
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    UseViewerDataHome(home);
     const std::filesystem::path log = home / "moments.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -151,17 +147,11 @@ double Median(std::vector<double> values) {
 } // namespace
 
 // The engine's conversion entry as the viewer calls it, timed.
-extern "C" bool
-__real__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExportEntrySaIS2_EE(
-    XPStoPDFConversionSettings *settings, std::vector<XPSOutlineExportEntry> *outline);
-extern "C" bool
-__wrap__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExportEntrySaIS2_EE(
-    XPStoPDFConversionSettings *settings, std::vector<XPSOutlineExportEntry> *outline) {
+extern "C" bool FOLIVO_WRAPPED_CONVERT_ENTRY(XPStoPDFConversionSettings *settings,
+                                             std::vector<XPSOutlineExportEntry> *outline) {
     if (g_Viewer)
         std::printf("engine_start=%lld\n", NowMicroseconds());
-    const bool converted =
-        __real__Z14ConvertXPSFileP26XPStoPDFConversionSettingsPSt6vectorI21XPSOutlineExportEntrySaIS2_EE(
-            settings, outline);
+    const bool converted = RealConvertXPSFile(settings, outline);
     if (g_Viewer) {
         std::printf("engine_end=%lld\n", NowMicroseconds());
         // The PDF the viewer shows, whatever path the engine was given.

@@ -4,6 +4,7 @@
 //
 // app_page_view PDF   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
+#include "EventLoopWait.h"
 #include "FVProgramEntry.h"
 #include "viewer/PageView.h"
 
@@ -27,17 +28,6 @@ long ResidentKilobytes() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
-}
-
-bool WaitUntil(const std::function<bool()> &condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 } // namespace
@@ -67,7 +57,7 @@ int main(int argc, char **argv) {
         std::fputs("app_page_view: cannot open the PDF\n", stderr);
         return 1;
     }
-    if (!WaitUntil([&] { return lastDrawn >= 0; }))
+    if (!WaitUntil([&] { return lastDrawn >= 0; }, 120000))
         return 1;
     const qint64 firstPage = clock.elapsed();
     long peakResident = ResidentKilobytes();
@@ -75,7 +65,7 @@ int main(int argc, char **argv) {
     for (int page = 1; page < view->pageCount(); ++page) {
         lastDrawn = -1;
         view->goToPage(page);
-        if (!WaitUntil([&] { return lastDrawn == page; }))
+        if (!WaitUntil([&] { return lastDrawn == page; }, 120000))
             return 1;
         peakResident = std::max(peakResident, ResidentKilobytes());
     }

@@ -6,6 +6,7 @@
 // app_sidebar XPS [QUERY]   (QT_QPA_PLATFORM=offscreen, or under xvfb-run; make_sample_document OUT 500
 // makes a 500-page document)
 
+#include "EventLoopWait.h"
 #include "FVProgramEntry.h"
 #include "application/Application.h"
 #include "controls/FVImageBrowserView.h"
@@ -54,17 +55,6 @@ private:
     qint64 m_Longest = 0;
 };
 
-bool WaitUntil(const std::function<bool()> &condition, int milliseconds = 300000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void Pump(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
@@ -86,7 +76,7 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
     DocumentWindow *window = application.OpenFile(argv[1]);
-    if (!window || !WaitUntil([window] { return window->pageView()->pagesPainted() > 0; })) {
+    if (!window || !WaitUntil([window] { return window->pageView()->pagesPainted() > 0; }, 300000)) {
         std::fputs("app_sidebar: the document did not open\n", stderr);
         return 1;
     }
@@ -100,7 +90,7 @@ int main(int argc, char **argv) {
     QListView *thumbnails = sidebar->thumbnailView();
     clock.restart();
     meter.Start();
-    if (!WaitUntil([&] { return sidebar->thumbnailModel()->renderedCount() > 0; }))
+    if (!WaitUntil([&] { return sidebar->thumbnailModel()->renderedCount() > 0; }, 300000))
         return 1;
     const qint64 firstThumbnail = clock.elapsed();
     QScrollBar *bar = thumbnails->verticalScrollBar();
@@ -112,8 +102,8 @@ int main(int argc, char **argv) {
     }
     const qint64 scrolled = clock.elapsed();
     const int lastRow = thumbnails->model()->rowCount() - 1;
-    const bool lastShown =
-        WaitUntil([&] { return !thumbnails->model()->index(lastRow, 0).data(Qt::DecorationRole).isNull(); });
+    const bool lastShown = WaitUntil(
+        [&] { return !thumbnails->model()->index(lastRow, 0).data(Qt::DecorationRole).isNull(); }, 300000);
     const qint64 lastThumbnail = clock.elapsed();
     const qint64 scrollStall = meter.Stop();
 
@@ -124,10 +114,10 @@ int main(int argc, char **argv) {
     meter.Start();
     search->searchField()->setText(query);
     search->doSearch();
-    if (!WaitUntil([&] { return search->resultsTable()->rowCount() > 0 || !search->isFinding(); }))
+    if (!WaitUntil([&] { return search->resultsTable()->rowCount() > 0 || !search->isFinding(); }, 300000))
         return 1;
     const qint64 firstRow = clock.elapsed();
-    if (!WaitUntil([&] { return !search->isFinding(); }))
+    if (!WaitUntil([&] { return !search->isFinding(); }, 300000))
         return 1;
     const qint64 searched = clock.elapsed();
     const qint64 searchStall = meter.Stop();

@@ -1,5 +1,6 @@
 #include "pixmap/XPixelRowReducer.h"
 
+#include "XException.h"
 #include "color/XColorSpace.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
@@ -25,6 +26,24 @@ int32_t XPixelRowReducer::FactorFor(int64_t width, int64_t height, int64_t maxPi
     while (Reduced(width, factor) * Reduced(height, factor) > maxPixels)
         ++factor;
     return static_cast<int32_t>(factor);
+}
+
+int32_t XPixelRowReducer::FactorForSide(int64_t width, int64_t height, int64_t maxSide) {
+    maxSide = std::max<int64_t>(maxSide, 1);
+    const int64_t side = std::max(width, height);
+    return static_cast<int32_t>(std::max<int64_t>(1, (side + maxSide - 1) / maxSide));
+}
+
+XPixelMap *XPixelRowReducer::ReduceMap(const XPixelMap &map, int32_t factor, int failureCode) {
+    if (!map.m_ColorSpace || map.m_Channels != map.m_ColorSpace->m_NComponents + 1 || !map.m_Samples)
+        XThrow(failureCode);
+    XPixelRowReducer reducer(map.m_ColorSpace, map.m_Width, map.m_Height, factor, failureCode);
+    const int64_t rowSamples = int64_t{map.m_Width} * map.m_Channels;
+    for (int32_t y = 0; y < map.m_Height; ++y)
+        reducer.AddRow(map.m_Samples + y * rowSamples);
+    XPixelMap *reduced = reducer.Finish(map.m_XResolution, map.m_YResolution);
+    reduced->m_Interpolate = map.m_Interpolate;
+    return reduced;
 }
 
 XPixelRowReducer::XPixelRowReducer(XColorSpace *space, int32_t width, int32_t height, int32_t factor,

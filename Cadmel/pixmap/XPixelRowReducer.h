@@ -13,6 +13,12 @@ public:
     // The smallest factor (at least 1) at which a `width` x `height` raster has at most `maxPixels`
     // pixels; `maxPixels` below 1 counts as 1.
     static int32_t FactorFor(int64_t width, int64_t height, int64_t maxPixels);
+    // The smallest factor (at least 1) at which neither side of a `width` x `height` raster is longer than
+    // `maxSide`; `maxSide` below 1 counts as 1.
+    static int32_t FactorForSide(int64_t width, int64_t height, int64_t maxSide);
+    // A whole map reduced by `factor` (one reference for the caller), its interpolation kept. Throws
+    // `failureCode` for a map whose colour space does not account for its channels, or as the constructor.
+    static XPixelMap *ReduceMap(const XPixelMap &map, int32_t factor, int failureCode);
 
     // Reduces a `width` x `height` raster of `space` (colour samples and alpha) by `factor`. Throws
     // `failureCode` when the reduced map is beyond the pixel budget.

@@ -1,9 +1,10 @@
 // One output file written so that a failure never destroys what the destination held: a regular file (or a
 // new name) is written into a temporary file in the destination's folder that replaces it only when
 // complete and on disk; a device or pipe is opened at once (a pipe without a reader fails then), written
-// whole into a private temporary file and copied into it at the commit, and never removed; the source file
-// itself, and every file an XSourceFileGuard holds, is refused. A new file can also be named only when
-// complete, with the first free name of a numbered series.
+// whole into a private temporary file and copied into it at the commit, and never removed; a regular file
+// given as an open descriptor of the process (/dev/stdout, /dev/fd/N) is written the same way through that
+// descriptor, as it was opened; the source file itself, and every file an XSourceFileGuard holds, is
+// refused. A new file can also be named only when complete, with the first free name of a numbered series.
 //
 // The temporary file is unnamed where the file system allows (O_TMPFILE), else a hidden ".NAME.RANDOM.part"
 // made exclusively, private (0600) while it is written. Either way it is locked while a name of ours leads
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+struct OutputDestination;
 
 // Thrown when an output file cannot be created or written.
 inline constexpr int kOutputFileFailed = -201;
@@ -33,12 +36,14 @@ public:
     // Prepares writing to `destination`. Throws kOutputIsSource when it is the same file as `source`
     // (device and inode, links followed; an empty source is no file) or a guarded source (XSourceFileGuard),
     // and kOutputFileFailed, before anything is made, when it is a folder, a file without write permission
-    // (EACCES), a link that may not be followed (EACCES: in a sticky folder writable by all, a link that
-    // neither this user nor the folder's owner made, as the kernel's protected links have it), a link that
-    // never ends (ELOOP), a name longer than 255 bytes (ENAMETOOLONG), a pipe without a reader (ENXIO), a
-    // destination that cannot be examined (its stat error), a system without /proc (ENOTSUP), or no
-    // temporary file can be made. A destination that is a link is written at its target, which is made when
-    // missing, so the link stays. A destination that is a regular file this process has open
+    // (EACCES), a link that may not be followed, in the folders of the path as in its last part (EACCES: in
+    // a sticky folder writable by all, a link that neither this user nor the folder's owner made, as the
+    // kernel's protected links have it), a FIFO or regular file in such a folder that belongs to neither
+    // (EACCES, as the kernel's protected FIFOs and regular files have it), a link that never ends (ELOOP),
+    // a name longer than 255 bytes (ENAMETOOLONG), a pipe without a reader (ENXIO), a descriptor not open
+    // for writing (EBADF), a destination that cannot be examined (its stat error), a system without /proc
+    // (ENOTSUP), or no temporary file can be made. A destination that is a link is written at its target,
+    // which is made when missing, so the link stays. The temporary file of another output of the process
     // (/proc/self/fd/N, as WritePath gives) is written in place. An output already open is discarded first.
     // After a throw errno tells why.
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
@@ -53,8 +58,9 @@ public:
                     std::string_view extension);
 
     // The file to write, always a seekable regular file: the open temporary file as "/proc/self/fd/N" (a
-    // writer may open it by that path and truncate it), or the destination itself when written in place.
-    // Empty before Open and after Commit or Discard.
+    // writer may open it by that path and truncate it, and write it again from the start as often as it
+    // needs before the commit), or the destination itself when written in place. Empty before Open and
+    // after Commit or Discard.
     const std::filesystem::path &WritePath() const { return m_WritePath; }
     // The folder the temporary file is made in ("." for the working folder), for a device or pipe the
     // private temporary folder; empty when written in place, kept in memory or not open.
@@ -70,11 +76,14 @@ public:
     bool InPlace() const { return m_InPlace; }
 
     // The writer closed the file complete: once its bytes are on disk (fsync) the temporary file takes the
-    // destination's place (keeping the permissions of a file it replaces, else those of a new file), or its
-    // new name, and the folder is synced so that the name survives a crash. False, with the temporary file
-    // removed and the destination as it was, when the sync or the rename fails. A device or pipe gets the
-    // whole file now, waiting for room without end only until a signal arrives; false, with errno, when
-    // not every byte went (a reader gone, a full device, a signal).
+    // destination's place (with the permissions of a file of this user's it replaces but its set-user and
+    // set-group bits, else those of a new file), or its new name, and the folder is synced so that the name
+    // survives a crash. False, with the temporary file removed and the destination as it was, when the sync
+    // or the rename fails. A device or pipe gets the whole file now, waiting for room without end only until
+    // a signal arrives; false, with errno, when not every byte went (a reader gone, a full device, a
+    // signal). A regular file open as a descriptor gets it at its offset, or at its end when opened to
+    // append, its old bytes after it cut off unless it appends (CopyIntoOpenFile); false, with the file as
+    // it was, when there is no room for it or it cannot be written whole.
     bool Commit();
     // When the bytes and the name reach the disk (a regular file; a device or pipe is never synced).
     enum class Sync { BeforeNaming, Later };
@@ -101,7 +110,8 @@ public:
     // only names exactly as HiddenTemporaryName makes them for `name`, that are regular files of this user
     // with one link and not locked (every live writer holds the lock on its temporary from before it has a
     // name; where the file system keeps no locks nothing goes). Returns how many went. Open and OpenNew do
-    // this once per folder, name and process.
+    // this once per name and process, reading each folder once per process (RemoveStaleTemporariesOnce);
+    // OpenNew's temporaries take the name of the first of their series.
     static int RemoveStaleTemporaries(const std::filesystem::path &folder, std::string_view name);
     // Makes later outputs of the process take the named road, as on a file system without unnamed files;
     // for tests of that road.
@@ -117,8 +127,10 @@ private:
     int m_Device = -1;
     std::filesystem::path m_DevicePath;
     std::filesystem::path m_PrivateFolder;
+    // The device is a regular file this process was given open, written as it was opened.
+    bool m_DeviceIsFile = false;
     std::string m_TemporaryName;
-    // The destination's name in the folder (Open), or the numbered series (OpenNew).
+    // The destination's name in the folder (Open), or the first name of the numbered series (OpenNew).
     std::string m_Name;
     std::string m_BaseName;
     std::string m_Extension;
@@ -127,8 +139,12 @@ private:
     bool m_InPlace = false;
     std::filesystem::path m_Committed;
 
-    void MakeTemporary(const std::filesystem::path &folder, const std::string &name);
-    void OpenDevice(const std::filesystem::path &destination, const std::filesystem::path &target);
+    // Makes the temporary of m_Name in the folder open (as a path) as `folder`.
+    void MakeTemporary(int folder, const std::filesystem::path &folderPath);
+    void OpenDevice(const std::filesystem::path &destination, const OutputDestination &place);
+    void OpenThroughDescriptor(const std::filesystem::path &destination, int descriptor);
+    // The private temporary that a device or descriptor gets at the commit.
+    void OpenPrivateTemporary(const std::filesystem::path &destination);
     // Gives the temporary a hidden name of its own, for the rename into place.
     bool NameTemporary();
     bool CommitNewName();

@@ -13,13 +13,15 @@
 #include <memory>
 
 int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL,
-                                        bool throughWriter, std::string *writerFailure) {
+                                        bool throughWriter, std::string *writerFailure,
+                                        XSafeOutputFile *outputFile) {
     document.fontCache.reset();
     XPSLinkTarget *cursor = document.linkTargets.get();
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
     const double scale = document.resolution / 96.0;
 
-    XSafeOutputFile file;
+    XSafeOutputFile ownFile;
+    XSafeOutputFile &file = outputFile ? *outputFile : ownFile;
     std::unique_ptr<XCGPDFContext> pdf;
     std::unique_ptr<XCGDrawingContext> device;
     int32_t stopCode = 0;
@@ -29,8 +31,9 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
             LoadXPSPage(*page);
             const XRect mediaBox{0, 0, page->width * scale, page->height * scale};
             if (!pdf) {
-                file.Open(destinationURL,
-                          document.settings ? document.settings->sourceURL : std::filesystem::path());
+                if (file.WritePath().empty())
+                    file.Open(destinationURL,
+                              document.settings ? document.settings->sourceURL : std::filesystem::path());
                 pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox, throughWriter);
                 if (!pdf) {
                     stopCode = kOutputFileFailed;

@@ -14,17 +14,18 @@
 namespace {
 
 // The driver's result: 0, or the code of an output that could not be made.
-// cairo's PDF bytes go through the compressing writer when `throughWriter` is set.
+// cairo's PDF bytes go through the compressing writer when `throughWriter` is set; a PDF is written
+// through `pdfFile`.
 int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
-                  std::vector<XPSOutlineExportEntry> *outline, bool throughWriter,
-                  std::string &writerFailure) {
+                  std::vector<XPSOutlineExportEntry> *outline, bool throughWriter, std::string &writerFailure,
+                  XSafeOutputFile &pdfFile) {
     switch (settings.conversionType) {
     case kXPSConvertToPDF: {
         const int32_t result =
             settings.useCoreGraphicsPDF
                 ? ConvertXPSToPDFWithCoreGraphics(document, settings.destinationURL, throughWriter,
-                                                  &writerFailure)
-                : ConvertXPSToPDF(document, settings.destinationURL, throughWriter, &writerFailure);
+                                                  &writerFailure, &pdfFile)
+                : ConvertXPSToPDF(document, settings.destinationURL, throughWriter, &writerFailure, &pdfFile);
         if (result == 0 && outline)
             CopyXPSOutlineToArray(document, outline);
         return result;
@@ -51,7 +52,7 @@ int32_t RunDriver(XPSDocument &document, XPStoPDFConversionSettings &settings,
 // writer or not; the driver's result, or kNotOpened.
 constexpr int32_t kNotOpened = 1;
 int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutlineExportEntry> *outline,
-                    bool throughWriter, std::string &writerFailure) {
+                    bool throughWriter, std::string &writerFailure, XSafeOutputFile &pdfFile) {
     XPSDocument document;
     if (!OpenXPSDocument(document, settings.sourceURL) || !document.pages)
         return kNotOpened;
@@ -66,7 +67,7 @@ int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutline
     document.settings = &settings;
     int32_t result = kOutputFileFailed;
     try {
-        result = RunDriver(document, settings, outline, throughWriter, writerFailure);
+        result = RunDriver(document, settings, outline, throughWriter, writerFailure, pdfFile);
     } catch (const XException &) {
     }
     settings.imagesLeftOut = document.imagesLeftOut;
@@ -80,14 +81,16 @@ bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutline
         return false;
     settings->imagesLeftOut.clear();
     std::string writerFailure;
-    int32_t result = ConvertOnce(*settings, outline, true, writerFailure);
-    // Rare, and decided by the document's bytes: the document is converted again, nothing of the first
-    // attempt kept.
+    // Open across both attempts, so that a pipe or device is opened once and gets one whole PDF.
+    XSafeOutputFile pdfFile;
+    int32_t result = ConvertOnce(*settings, outline, true, writerFailure, pdfFile);
+    // Rare, and decided by the document's bytes: the document is converted again into the same output,
+    // written anew from its start, nothing of the first attempt kept.
     if (result == kPDFOutputUnrecognised) {
         std::printf("warning: the PDF writer could not follow cairo's output (%s); the document is converted "
                     "again with cairo's bytes as written\n",
                     writerFailure.empty() ? "no detail" : writerFailure.c_str());
-        result = ConvertOnce(*settings, outline, false, writerFailure);
+        result = ConvertOnce(*settings, outline, false, writerFailure, pdfFile);
     }
     return result == 0;
 }

@@ -20,6 +20,7 @@ class XCairoPDFSurface;
 class XDrawingContext;
 class XFontRegistryEntry;
 class XFreeTypeLibrary;
+class XSafeOutputFile;
 struct XPSDocument;
 struct XPSPage;
 struct XPSLinkTarget;
@@ -44,18 +45,23 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
 // or kOutputFileFailed when the file could not be created or fully written. cairo's bytes go through the
 // compressing writer when `throughWriter` is set (XCairoPDFFile.h): kPDFOutputUnrecognised, with what it
 // expected in `writerFailure` (when given), when it could not follow them, and converting again without it
-// makes the file.
+// makes the file. With `outputFile`, the file is written through it (opened at the first page when it is not
+// open yet) and is left open, not committed, on kPDFOutputUnrecognised, so that the conversion made again
+// writes into the destination opened once (a pipe keeps its reader).
 int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL,
-                        bool throughWriter = true, std::string *writerFailure = nullptr);
+                        bool throughWriter = true, std::string *writerFailure = nullptr,
+                        XSafeOutputFile *outputFile = nullptr);
 
 // Writes every page of the document (the range is not applied and no progress is reported) into a PDF
 // file at `destinationURL`, through XSafeOutputFile, with the page-description drawing device. A code
 // thrown for a page ends the conversion; the file then holds the pages before it and, as its last page,
 // what that page drew. 0 when the file is complete; without a file, and with the destination as it was:
 // the code that stopped the first page, kOutputIsSource when the destination is the settings' source, or
-// kOutputFileFailed; `throughWriter`, `writerFailure` and kPDFOutputUnrecognised as for ConvertXPSToPDF.
+// kOutputFileFailed; `throughWriter`, `writerFailure`, `outputFile` and kPDFOutputUnrecognised as for
+// ConvertXPSToPDF.
 int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL,
-                                        bool throughWriter = true, std::string *writerFailure = nullptr);
+                                        bool throughWriter = true, std::string *writerFailure = nullptr,
+                                        XSafeOutputFile *outputFile = nullptr);
 
 // Names (0, 0) of the current page for each link target of that page, from `first` on, that no element
 // on the page carried.

@@ -113,7 +113,7 @@ void SetXPSPDFMetadata(const XPSDocument &document, XCairoPDFSurface *surface, s
 }
 
 int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &destinationURL,
-                        bool throughWriter, std::string *writerFailure) {
+                        bool throughWriter, std::string *writerFailure, XSafeOutputFile *outputFile) {
     document.fontCache.reset();
     XPSLinkTarget *cursor = document.linkTargets.get();
     std::shared_ptr<XFreeTypeLibrary> fontLibrary;
@@ -122,7 +122,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
     ApplyXPSPageRange(document, first, last);
     const double scale = document.resolution / 96.0;
 
-    XSafeOutputFile file;
+    XSafeOutputFile ownFile;
+    XSafeOutputFile &file = outputFile ? *outputFile : ownFile;
     PDFOutput output;
     bool outputFailed = false;
     int64_t firstWritten = 0;
@@ -144,7 +145,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 outputFailed = !OpenPDFOutput(output, file, document, width, height, throughWriter);
                 if (output.device) {
                     firstWritten = i;
-                    output.device->SetFirstPageIndex(static_cast<int32_t>(i));
+                    output.device->SetDocumentPages(document.pageCount, static_cast<int32_t>(i),
+                                                    static_cast<int32_t>(last - 1));
                 }
             }
             if (output.device) {

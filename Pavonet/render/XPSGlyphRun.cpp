@@ -1,9 +1,11 @@
 
 #include "font/XFont.h"
 #include "font/XFontLocks.h"
+#include "geometry/XRect.h"
 #include "render/XPSRenderInternal.h"
 #include "text/UTF8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -39,6 +41,22 @@ private:
     std::string_view m_Text;
 };
 
+// Turns glyph space upside down: the unflipped text matrix maps a glyph space that runs y down, as cairo's
+// does, while FreeType measures glyphs y up.
+constexpr XMatrix kFlipGlyphSpace = XMatrix::Scale(1, -1);
+
+XRect UnflippedGlyphBounds(XFont *font, int32_t glyph, const XMatrix &m) {
+    return font->GetGlyphBounds(glyph, XMatrix(kFlipGlyphSpace, m));
+}
+
+// Glyph space with y up, in em, to device space for the glyph at `item`.
+XMatrix GlyphToDevice(const XText &run, const XTextItem &item, const XMatrix &ctm, bool flippedMatrix) {
+    XMatrix glyph = flippedMatrix ? run.m_TextMatrix : XMatrix(kFlipGlyphSpace, run.m_TextMatrix);
+    glyph.e = item.x;
+    glyph.f = item.y;
+    return XMatrix(glyph, ctm);
+}
+
 } // namespace
 
 XPSGlyphMetrics GetXPSGlyphAdvance(const XFont &font, int32_t glyph) {
@@ -58,6 +76,35 @@ XPSGlyphMetrics GetXPSGlyphAdvance(const XFont &font, int32_t glyph) {
     if (FT_Load_Glyph(face, FT_UInt(glyph), kAdvanceLoadFlags | FT_LOAD_VERTICAL_LAYOUT) == 0)
         metrics.vertical = double(face->glyph->linearVertAdvance) / kFixed16;
     return metrics;
+}
+
+XRect GetXPSGlyphRunBounds(const XText &run, const XMatrix &ctm, bool flippedMatrix) {
+    return flippedMatrix ? XText::GetBounds(run, ctm) : XText::GetBounds(run, ctm, UnflippedGlyphBounds);
+}
+
+XRect GetXPSGlyphRunArea(const XText &run, const XMatrix &ctm, bool flippedMatrix) {
+    const FT_Face face = run.m_Font ? run.m_Font->Face() : nullptr;
+    if (!face || face->units_per_EM == 0 || face->ascender <= face->descender)
+        return GetXPSGlyphRunBounds(run, ctm, flippedMatrix);
+    const double ascender = face->ascender / double(face->units_per_EM);
+    const double descender = face->descender / double(face->units_per_EM);
+    XRect area;
+    bool any = false;
+    for (int32_t i = 0; i < run.GetCount(); ++i) {
+        const XTextItem &item = run.GetItems()[i];
+        if (item.glyph < 0)
+            continue;
+        const double advance = GetXPSGlyphAdvance(*run.m_Font, item.glyph).horizontal;
+        const XRect box = XRect::Transform(GlyphToDevice(run, item, ctm, flippedMatrix),
+                                           XRect{0, descender, advance, ascender});
+        area = any ? XRect{std::min(area.x1, box.x1), std::min(area.y1, box.y1), std::max(area.x2, box.x2),
+                           std::max(area.y2, box.y2)}
+                   : box;
+        any = true;
+    }
+    if (!any)
+        return GetXPSGlyphRunBounds(run, ctm, flippedMatrix);
+    return XRect::Adjust(area, -1, -1, 1, 1);
 }
 
 void XPSGlyphRunDeleter::operator()(XText *run) const {

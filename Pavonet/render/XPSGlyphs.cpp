@@ -91,12 +91,15 @@ void DrawGlyphs(XPSRenderContext &context, const XPSResourceScope *scope, const 
     const XPSGlyphRun run =
         BuildXPSGlyphRun(*font, sideways, bidiLevel, p.indices, emSize, ParseXPSDouble(p.originX),
                          ParseXPSDouble(p.originY), p.unicodeString, context.profile.flippedGlyphMatrix);
-    const XRect bounds = XText::GetBounds(*run, ctm);
+    const bool flipped = context.profile.flippedGlyphMatrix;
+    const XRect bounds = GetXPSGlyphRunBounds(*run, ctm, flipped);
     if (bounds.IsFinite()) {
-        if (p.navigateUri && context.document)
-            AddXPSPageLinkFromElement(*context.document, bounds, baseUri, p.navigateUri);
+        const bool linked = p.navigateUri && context.document;
+        const XRect area = linked || p.name ? GetXPSGlyphRunArea(*run, ctm, flipped) : bounds;
+        if (linked)
+            AddXPSPageLinkFromElement(*context.document, area, baseUri, p.navigateUri);
         if (p.name)
-            AddNamedElementDestination(context, p.name, bounds);
+            AddNamedElementDestination(context, p.name, area);
         const XPSOpacityLevel opacity =
             PushXPSOpacity(context, scope, ctm, bounds, maskBase, p.opacityText, p.maskElement, false);
         FillRun(context, scope, p, fillBase, *run, ctm, bounds);

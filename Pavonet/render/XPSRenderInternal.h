@@ -401,6 +401,15 @@ XPSGlyphRun BuildXPSGlyphRun(XFont &font, bool sideways, int64_t bidiLevel, cons
                              double emSize, double originX, double originY, const char *unicodeString,
                              bool flippedMatrix = false);
 
+// Device bounds of the run's glyphs under `ctm`, widened by 1 (XText::GetBounds), for a run built with or
+// without `flippedMatrix`: the glyphs are measured upright whichever way the run's glyph space runs.
+XRect GetXPSGlyphRunBounds(const XText &run, const XMatrix &ctm, bool flippedMatrix);
+
+// Where a reader finds the run's text, for its hyperlink and its name: under `ctm`, the union of each
+// glyph's line box, from its origin as wide as its advance and from the face's descender to its ascender,
+// widened by 1. The run's bounds for a face without ascender and descender, or a run without a glyph.
+XRect GetXPSGlyphRunArea(const XText &run, const XMatrix &ctm, bool flippedMatrix);
+
 // Glyphs: a run of glyphs of one font, filled with a colour or a brush
 
 // Draws the element under `ctm`; relative font and brush names resolve against `baseUri`. Every level it

@@ -85,7 +85,7 @@ BookmarkController *Application::bookmarkController() {
     return m_Bookmarks.get();
 }
 
-std::filesystem::path Application::CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) {
+CachedPDF Application::CheckAndGetPDFURLFromCollections(const std::filesystem::path &path) {
     if (m_Collections)
         return m_Collections->CheckAndGetPDFURLFromCollections(path);
     // Without building the window, so a first document starts converting at once.
@@ -97,7 +97,7 @@ std::filesystem::path Application::CheckAndGetPDFURLFromCollections(const std::f
 void Application::AddFileToCollections(const Document &document) {
     if (const auto &source = document.sourceURLDict())
         imageBrowserController()->AddFileToCollections(source->filePath, document.PDFFilePath(),
-                                                       source->numOfPages);
+                                                       source->numOfPages, document.PDFFileRecord());
 }
 
 void Application::AddLibraryMenus(DocumentWindow *window) {
@@ -259,10 +259,9 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
     auto document = std::make_unique<Document>();
     if (!document->ReadFromURL(normalised))
         return nullptr;
-    // A document not converted before starts converting now, and its window is built meanwhile.
-    const std::filesystem::path cached = CheckAndGetPDFURLFromCollections(normalised);
-    if (cached.empty())
-        document->StartViewingConversion();
+    // A document starts converting now, or checking the PDF converted before, and its window is built
+    // meanwhile.
+    document->StartViewingConversion(CheckAndGetPDFURLFromCollections(normalised));
     // Showing the document adds it to Collections: its window is built while the engine runs.
     imageBrowserController();
     auto *window = new DocumentWindow(this, std::move(document));
@@ -272,7 +271,7 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
         else
             QTimer::singleShot(0, this, &Application::EndWhenNoWindowIsLeft);
     });
-    window->StartShowing(cached);
+    window->StartShowing();
     return window;
 }
 

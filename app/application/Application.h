@@ -58,8 +58,8 @@ public:
     // Collections and the bookmarks, made on first use.
     ImageBrowserController *imageBrowserController();
     BookmarkController *bookmarkController();
-    // The cached PDF Collections has for the file; empty when none exists.
-    std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &path);
+    // The cached PDF Collections has for the file, with its record; an empty path when it has none.
+    CachedPDF CheckAndGetPDFURLFromCollections(const std::filesystem::path &path);
     void AddFileToCollections(const Document &document) override;
     void AddLibraryMenus(DocumentWindow *window) override;
 

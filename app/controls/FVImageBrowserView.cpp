@@ -2,6 +2,9 @@
 
 #include "controls/FVImageBrowserViewCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 FVImageBrowserView::FVImageBrowserView(QWidget *parent, FVImageBrowserViewCell *cell)
     : QListView(parent), m_Cell(cell ? cell : new FVImageBrowserViewCell(this)) {
     if (!m_Cell->parent())
@@ -43,9 +46,16 @@ QSize FVImageBrowserView::imageFrameSize() const {
     return CellFrames(QRectF(QPointF(), QSizeF(cellSize())), zoomValue()).image.size().toSize();
 }
 
+QRect FVImageBrowserView::cellRect(const QModelIndex &index) const {
+    return m_Cell->CellRect(visualRect(index));
+}
+
 void FVImageBrowserView::UpdateGrid() {
-    if (m_Spacing.isValid())
-        setGridSize(cellSize() + m_Spacing);
+    if (!m_Spacing.isValid())
+        return;
+    const int room = std::max(0, int(std::ceil(SelectionGrowth(zoomValue()))) - m_Spacing.height());
+    m_Cell->setTopRoom(room);
+    setGridSize(cellSize() + m_Spacing + QSize(0, room));
 }
 
 void FVImageBrowserView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) {

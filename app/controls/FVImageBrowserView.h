@@ -19,8 +19,11 @@ public:
     // Cells of `side` by `side`: the zoom value that gives that size.
     void setCellSize(int side);
     QSize cellSize() const;
-    // Room between neighbouring cells, across and down.
+    // Room between neighbouring cells, across and down. Where the room down is less than a highlight
+    // reaches beyond its cell, each item keeps the rest above its cell, the first row's below the top.
     void setIntercellSpacing(QSize spacing);
+    // The frame of the index's cell in the viewport: its item's rectangle below the room kept above it.
+    QRect cellRect(const QModelIndex &index) const;
     // The image frame of a cell at the current size.
     QSize imageFrameSize() const;
 

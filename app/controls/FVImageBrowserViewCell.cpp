@@ -66,12 +66,12 @@ QSize FVImageBrowserViewCell::CellSize() const {
 }
 
 QSize FVImageBrowserViewCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
-    return CellSize();
+    return CellSize() + QSize(0, m_TopRoom);
 }
 
 void FVImageBrowserViewCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const {
-    const ImageBrowserCellFrames frames = CellFrames(option.rect, m_Zoom);
+    const ImageBrowserCellFrames frames = CellFrames(CellRect(option.rect), m_Zoom);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

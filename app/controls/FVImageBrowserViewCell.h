@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 // The item's image is its Qt::DecorationRole (QImage, QPixmap or QIcon), its title Qt::DisplayRole.
 constexpr int kImageSubtitleRole = Qt::UserRole + 1;
 
@@ -36,6 +38,12 @@ public:
     double zoomValue() const { return m_Zoom; }
     void setZoomValue(double zoom);
     QSize CellSize() const;
+    // Room an item keeps above its cell, so that the cell's highlight stays within the list where rows
+    // leave no room between them; 0 by default.
+    int topRoom() const { return m_TopRoom; }
+    void setTopRoom(int room) { m_TopRoom = std::max(0, room); }
+    // The cell's frame within the rectangle of its item.
+    QRect CellRect(const QRect &item) const { return item.adjusted(0, m_TopRoom, 0, 0); }
 
     const ImageBrowserCellAppearance &appearance() const { return m_Appearance; }
     void setAppearance(const ImageBrowserCellAppearance &appearance) { m_Appearance = appearance; }
@@ -56,5 +64,6 @@ protected:
 
 private:
     double m_Zoom = 0.4;
+    int m_TopRoom = 0;
     ImageBrowserCellAppearance m_Appearance;
 };

@@ -22,6 +22,10 @@ double TitleRoomForZoom(double zoom) {
     return 52;
 }
 
+double SelectionGrowth(double zoom) {
+    return 10 * std::clamp(zoom, 0.4, 1.0);
+}
+
 ImageBrowserCellFrames CellFrames(const QRectF &cell, double zoom) {
     const double room = TitleRoomForZoom(zoom);
     ImageBrowserCellFrames frames;
@@ -38,7 +42,7 @@ ImageBrowserCellFrames CellFrames(const QRectF &cell, double zoom) {
         frames.subtitle.moveLeft(std::abs(cell.left()) + kMinimumX + frames.subtitle.left());
     }
 
-    const double grow = 10 * std::clamp(zoom, 0.4, 1.0);
+    const double grow = SelectionGrowth(zoom);
     frames.selection = frames.image.adjusted(-grow, -grow, grow, grow);
     return frames;
 }

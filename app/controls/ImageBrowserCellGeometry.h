@@ -17,6 +17,8 @@ QColor ImageBrowserSelectionColor();
 
 // What the image gives up at its bottom to the title and subtitle below it.
 double TitleRoomForZoom(double zoom);
+// How far the selection frame reaches beyond the image frame on every side.
+double SelectionGrowth(double zoom);
 // The frames of a cell whose frame is `cell` (view coordinates, y downwards).
 ImageBrowserCellFrames CellFrames(const QRectF &cell, double zoom);
 // The delete badge of a selected cell: 40 by 40 on the selection frame's top-left corner, half outside.

@@ -120,18 +120,13 @@ QString Document::baseTitle() const {
 }
 
 bool Document::IsConverting() const {
-    return m_Thread && m_Thread->isRunning();
+    return m_Running;
 }
 
-bool Document::DisplayCachedPDF(const std::filesystem::path &pdf) {
-    if (IsConverting() || !m_Source)
+bool Document::StartViewingConversion(const CachedPDF &cached) {
+    if (IsConverting())
         return false;
-    m_DisplayDestination = pdf;
-    m_UI->DisplayConvertedXPSFile(pdf);
-    return true;
-}
-
-bool Document::StartViewingConversion() {
+    m_Cached = cached;
     ConversionOptions options;
     options.command = ConversionCommand::View;
     return Start(options);
@@ -151,7 +146,8 @@ bool Document::Start(const ConversionOptions &options) {
     m_DestinationURL = options.folder;
     m_Thread.reset(QThread::create([this, options] { Run(options); }));
     m_Thread->setStackSize(kConversionStackSize);
-    connect(m_Thread.get(), &QThread::finished, this, &Document::conversionFinished);
+    connect(m_Thread.get(), &QThread::finished, this, &Document::ThreadEnded);
+    m_Running = true;
     m_Thread->start();
     return true;
 }
@@ -209,6 +205,12 @@ void Document::Run(const ConversionOptions &options) {
     XPStoPDFConversionSettings settings;
     switch (options.command) {
     case ConversionCommand::View:
+        if (!m_Cached.path.empty() && IsRecordedFile(m_Cached.path, m_Cached.record)) {
+            // Shown once this thread has ended.
+            m_WholeCache = std::exchange(m_Cached, {});
+            break;
+        }
+        m_Cached = {};
         settings.conversionType = kXPSConvertToPDF;
         GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
         settings.pdfImageCompression = 1;
@@ -245,6 +247,26 @@ void Document::Run(const ConversionOptions &options) {
         break;
     }
     m_DisplayConversion.store(false);
+}
+
+void Document::ThreadEnded() {
+    m_Thread->wait();
+    m_Running = false;
+    // A cached PDF found whole is shown once no thread runs, so the commands answer as soon as it is.
+    const std::optional<CachedPDF> whole = std::exchange(m_WholeCache, std::nullopt);
+    if (whole && m_UI && !m_ShuttingDown && !isConversionCancelled() && !ShowCachedPDF(*whole))
+        StartViewingConversion();
+    emit conversionFinished();
+}
+
+bool Document::ShowCachedPDF(const CachedPDF &cached) {
+    m_DisplayDestination = cached.path;
+    m_DisplayRecord = cached.record;
+    if (m_UI->DisplayConvertedXPSFile(cached.path))
+        return true;
+    m_DisplayDestination.clear();
+    m_DisplayRecord = {};
+    return false;
 }
 
 void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
@@ -288,8 +310,11 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
     if (viewing && !m_DestinationURL.empty()) {
         const std::filesystem::path cache = m_DestinationURL;
         if (succeeded && !cancelled) {
-            OnMainThread([this, cache] {
+            // What the cache is when committed, so that it is shown again only while it is that file.
+            const CacheFileRecord record = RecordOfFile(cache);
+            OnMainThread([this, cache, record] {
                 m_DisplayDestination = cache;
+                m_DisplayRecord = record;
                 m_UI->DisplayConvertedXPSFile(cache);
             });
             XSafeOutputFile::SyncToDisk(cache);

@@ -3,6 +3,7 @@
 // asks of one goes through DocumentUI.
 #pragma once
 
+#include "core/CacheFileRecord.h"
 #include "core/ConversionDestination.h"
 #include "core/ConversionOptions.h"
 #include "core/DocumentUI.h"
@@ -53,16 +54,19 @@ public:
     QString baseTitle() const;
     // The PDF shown; empty when none is.
     const std::filesystem::path &PDFFilePath() const { return m_DisplayDestination; }
+    // The record of the PDF shown, made when it was committed; unset when none could be made.
+    const CacheFileRecord &PDFFileRecord() const { return m_DisplayRecord; }
 
     int64_t currPageIndex = 1;
 
-    // Shows a PDF converted earlier instead of converting again; false when it cannot be shown.
-    bool DisplayCachedPDF(const std::filesystem::path &pdf);
-    // Starts the conversion for viewing into the cache folder; false while another conversion runs.
-    bool StartViewingConversion();
+    // Starts the conversion for viewing into the cache folder; false while another conversion runs. Given
+    // a PDF converted earlier, its thread first checks that it is the file committed then; when it is, it
+    // ends without converting and the PDF is shown (converted after all when it cannot be read).
+    bool StartViewingConversion(const CachedPDF &cached = {});
     // Starts a command with its options (folder included); false while another conversion runs or
     // without a source.
     bool StartCommand(const ConversionOptions &options);
+    // True from the start of a conversion until its end has been handled on the main thread.
     bool IsConverting() const;
     bool displayConversionFlag() const { return m_DisplayConversion; }
 
@@ -80,6 +84,10 @@ signals:
 private:
     bool Start(const ConversionOptions &options);
     void Run(const ConversionOptions &options);
+    // On the main thread once the conversion thread has ended: shows the cached PDF it found whole.
+    void ThreadEnded();
+    // Shows a cached PDF; false when it cannot be read as a PDF.
+    bool ShowCachedPDF(const CachedPDF &cached);
     void Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
                 const ConversionOptions &options);
     bool ConvertXPStoAll(XPStoPDFConversionSettings &settings, const ConversionOptions &options,
@@ -110,10 +118,16 @@ private:
     std::optional<SourceInfo> m_Source;
     std::filesystem::path m_DestinationURL;
     std::filesystem::path m_DisplayDestination;
+    CacheFileRecord m_DisplayRecord;
+    // The PDF converted earlier that the conversion for viewing checks, and the one it found whole.
+    CachedPDF m_Cached;
+    std::optional<CachedPDF> m_WholeCache;
     // The files and folders the running export made (conversion thread only).
     std::vector<std::filesystem::path> m_RunOutput;
     std::unique_ptr<XProgressInfo> m_ProgressInfo;
     std::unique_ptr<QThread> m_Thread;
+    // From the start of a thread until its end is handled on the main thread (main thread only).
+    bool m_Running = false;
     std::atomic<int32_t> m_Cancelled{0};
     std::atomic<bool> m_DisplayConversion{false};
     bool m_ShuttingDown = false; // main thread only

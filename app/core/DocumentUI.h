@@ -23,8 +23,8 @@ public:
     virtual int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
                               const QString &alternateButton, uint64_t alertStyle) = 0;
     virtual void OpenDestination(const std::filesystem::path &folder) = 0;
-    // Puts the converted PDF into the view.
-    virtual void DisplayConvertedXPSFile(const std::filesystem::path &pdf) = 0;
+    // Puts the converted PDF into the view; false when it cannot be read as a PDF.
+    virtual bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) = 0;
     // The conversion for viewing failed: the window says so instead of showing pages.
     virtual void ShowViewingFailure(const QString &message) = 0;
     virtual void CloseDocumentWindowOnCancel() = 0;

@@ -2,6 +2,8 @@
 // added or last shown.
 #pragma once
 
+#include "core/CacheFileRecord.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,6 +12,8 @@
 struct CollectionItem {
     QString xpsPath; // the item's identity
     QString pdfPath; // empty when the file was never shown
+    // Kept when the PDF was committed; unset for a PDF recorded without one.
+    CacheFileRecord pdfRecord;
     int64_t pageCount = 0;
     QDateTime date; // invalid when unknown
 

@@ -15,17 +15,43 @@ const QString kURLData = QStringLiteral("URLData");
 const QString kPDFFile = QStringLiteral("PDFFile");
 const QString kPDFPageCount = QStringLiteral("PDFPageCount");
 const QString kDate = QStringLiteral("Date");
+const QString kPDFFileSize = QStringLiteral("PDFFileSize");
+const QString kPDFFileDigest = QStringLiteral("PDFFileDigest");
 
-// The fields an item sets; "URLData" is written empty (there is no sandbox to hold a bookmark for).
+// The fields an item sets; "URLData" is written empty (there is no sandbox to hold a bookmark for). A PDF
+// path comes with its record, or replaces the record of the PDF before.
 void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData) {
     if (withURLData)
         entry.insert(kURLData, QByteArray());
-    if (!item.pdfPath.isEmpty())
+    if (!item.pdfPath.isEmpty()) {
         entry.insert(kPDFFile, item.pdfPath);
+        entry.remove(kPDFFileSize);
+        entry.remove(kPDFFileDigest);
+        if (item.pdfRecord.IsSet()) {
+            entry.insert(kPDFFileSize, qlonglong(item.pdfRecord.size));
+            entry.insert(kPDFFileDigest, item.pdfRecord.digest);
+        }
+    }
     if (item.pageCount != 0)
         entry.insert(kPDFPageCount, qlonglong(item.pageCount));
     if (item.date.isValid())
         entry.insert(kDate, item.date);
+}
+
+void RemoveCachedPDF(const QString &pdf) {
+    if (!IsCachedPDF(pdf))
+        return;
+    std::error_code error;
+    std::filesystem::remove(pdf.toStdString(), error);
+}
+
+// The record kept with the entry; unset when it is missing or not of its types.
+CacheFileRecord RecordOf(const QVariantMap &fields) {
+    const QVariant size = fields.value(kPDFFileSize);
+    const QVariant digest = fields.value(kPDFFileDigest);
+    if (size.typeId() != QMetaType::LongLong || digest.typeId() != QMetaType::QByteArray)
+        return {};
+    return {size.toLongLong(), digest.toByteArray()};
 }
 
 } // namespace
@@ -42,6 +68,7 @@ CollectionsLoad ReadCollections() {
         CollectionItem item;
         item.xpsPath = entry.key();
         item.pdfPath = fields.value(kPDFFile).toString();
+        item.pdfRecord = RecordOf(fields);
         item.pageCount = fields.value(kPDFPageCount).toLongLong();
         const QVariant date = fields.value(kDate);
         if (date.typeId() == QMetaType::QDateTime)
@@ -81,10 +108,8 @@ bool RemoveObjAndWriteCollections(const std::vector<CollectionItem> &items) {
         if (!store.contains(item.xpsPath))
             continue;
         const QString pdf = store.value(item.xpsPath).toMap().value(kPDFFile).toString();
-        if (IsCachedPDF(pdf) && pdf != item.xpsPath) {
-            std::error_code error;
-            std::filesystem::remove(pdf.toStdString(), error);
-        }
+        if (pdf != item.xpsPath)
+            RemoveCachedPDF(pdf);
         store.remove(item.xpsPath);
     }
     return WriteInfoPlist(store, kCollectionsFileName);
@@ -105,10 +130,21 @@ bool IsCachedPDF(const QString &pdf) {
     return !error && parent == folder;
 }
 
-std::filesystem::path CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath) {
-    for (const CollectionItem &item : items)
-        if (item.xpsPath == xpsPath)
-            return item.HasPDF() ? std::filesystem::path(item.pdfPath.toStdString())
-                                 : std::filesystem::path();
+CachedPDF CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath) {
+    for (const CollectionItem &item : items) {
+        if (item.xpsPath != xpsPath)
+            continue;
+        const std::filesystem::path pdf = item.pdfPath.toStdString();
+        if (item.pdfPath.isEmpty() || !HasRecordedSize(pdf, item.pdfRecord))
+            return {};
+        return {pdf, item.pdfRecord};
+    }
     return {};
+}
+
+void RemoveCachedPDFUnlessHeld(const std::vector<CollectionItem> &items, const QString &pdf) {
+    for (const CollectionItem &item : items)
+        if (item.pdfPath == pdf || item.xpsPath == pdf)
+            return;
+    RemoveCachedPDF(pdf);
 }

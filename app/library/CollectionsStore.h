@@ -1,6 +1,7 @@
 // "Collections.plist" in "Folivo-Info": a dictionary keyed by each XPS file's path, holding "URLData",
-// "PDFFile", "PDFPageCount" and "Date". Removing an item deletes its cached PDF, but only a file in the
-// cache folder "Folivo-Files".
+// "PDFFile", "PDFPageCount" and "Date", and with a PDF made since the record of it, "PDFFileSize" (integer)
+// and "PDFFileDigest" (data). Removing an item deletes its cached PDF, but only a file in the cache folder
+// "Folivo-Files".
 #pragma once
 
 #include "library/CollectionItem.h"
@@ -25,8 +26,11 @@ bool AddUpdateObjAndWriteCollections(const std::vector<CollectionItem> &items);
 // Removes the items' entries and deletes their cached PDFs.
 bool RemoveObjAndWriteCollections(const std::vector<CollectionItem> &items);
 
-// The cached PDF of the XPS file when the items hold it and the PDF exists; empty otherwise.
-std::filesystem::path CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath);
+// The cached PDF of the XPS file with its record, when the items hold both and the PDF has the recorded
+// size; an empty path otherwise (a PDF recorded without a record is converted again).
+CachedPDF CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath);
 
 // True when `pdf` is a file directly in the cache folder "Folivo-Files".
 bool IsCachedPDF(const QString &pdf);
+// Deletes `pdf`, a PDF replaced in its item, when it is a cached PDF that no item holds.
+void RemoveCachedPDFUnlessHeld(const std::vector<CollectionItem> &items, const QString &pdf);

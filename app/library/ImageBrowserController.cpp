@@ -197,29 +197,35 @@ QString ImageBrowserController::ShowMenuTitle() const {
     return isVisible() ? QStringLiteral("Hide Collections") : QStringLiteral("Show Collections");
 }
 
-std::filesystem::path
+CachedPDF
 ImageBrowserController::CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const {
     return CachedPDFOf(m_Model->images(), QString::fromStdString(xpsPath.string()));
 }
 
 void ImageBrowserController::AddFileToCollections(const std::filesystem::path &xpsPath,
-                                                  const std::filesystem::path &pdfPath, int64_t pageCount) {
+                                                  const std::filesystem::path &pdfPath, int64_t pageCount,
+                                                  const CacheFileRecord &pdfRecord) {
     const QString path = QString::fromStdString(xpsPath.string());
     const int row = m_Model->RowOfPath(path);
     if (row < 0) {
         CollectionItem item;
         item.xpsPath = path;
         item.pdfPath = QString::fromStdString(pdfPath.string());
+        item.pdfRecord = pdfRecord;
         item.pageCount = pageCount;
         item.date = QDateTime::currentDateTimeUtc();
         updateDatasource({item}, 0);
         return;
     }
     CollectionItem item = m_Model->at(row);
+    const QString replaced = item.pdfPath;
     item.date = QDateTime::currentDateTimeUtc();
     item.pdfPath = QString::fromStdString(pdfPath.string());
+    item.pdfRecord = pdfRecord;
     m_Model->Update(row, item);
     AddUpdateObjAndWriteCollections({item});
+    if (replaced != item.pdfPath)
+        RemoveCachedPDFUnlessHeld(m_Model->images(), replaced);
     if (m_SortPopup->currentData().toInt() == kSortDateAdded)
         addNoneSortTypeMenuAndSelect();
 }

@@ -42,11 +42,13 @@ public:
     // What kept the store from being read at start: moved aside, or not a regular file and left alone.
     const StoreTrouble &storeTrouble() const { return m_Trouble; }
 
-    // The cached PDF of the file when Collections has it and the PDF exists; empty otherwise.
-    std::filesystem::path CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const;
-    // A shown document: added at the front, or its entry gets the PDF and the current date.
+    // The cached PDF of the file and its record when Collections has both and the PDF has the recorded
+    // size; an empty path otherwise.
+    CachedPDF CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const;
+    // A shown document: added at the front, or its entry gets the PDF, its record and the current date. A
+    // cached PDF it had before, that no other entry holds, is removed.
     void AddFileToCollections(const std::filesystem::path &xpsPath, const std::filesystem::path &pdfPath,
-                              int64_t pageCount);
+                              int64_t pageCount, const CacheFileRecord &pdfRecord = {});
 
     // Shows the window, or closes it when it is visible.
     void showWindow();

@@ -52,7 +52,7 @@ QRectF ImageBrowserView::BadgeRect(int row) const {
     const QModelIndex index = model()->index(row, 0);
     if (!index.isValid() || !selectionModel()->isSelected(index))
         return {};
-    return DeleteBadgeRect(CellFrames(visualRect(index), zoomValue()).selection);
+    return DeleteBadgeRect(CellFrames(cellRect(index), zoomValue()).selection);
 }
 
 int ImageBrowserView::BadgeRowAt(QPointF point) const {

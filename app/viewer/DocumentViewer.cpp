@@ -580,7 +580,7 @@ void DocumentViewer::createThumbnailsForPDFPage() {
 }
 
 void DocumentViewer::DocumentShown(const QString &pdfPath) {
-    m_Sidebar->outlineView()->setDocument(m_PageView->document());
+    m_Sidebar->outlineView()->setDocument(pdfPath);
     ThumbnailModel *thumbnails = m_Sidebar->thumbnailModel();
     thumbnails->setDocument(pdfPath, m_PageView->pageSizes());
     // The page shown renders alone first; the thumbnails follow once it is painted.

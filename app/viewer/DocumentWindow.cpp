@@ -156,16 +156,14 @@ void DocumentWindow::ShowFileRead() {
     m_Viewer->setUserDefaultOrApplicationDefaultValue();
 }
 
-void DocumentWindow::StartShowing(const std::filesystem::path &cached) {
-    // Without a converted PDF the conversion starts while the window comes up, unless it was started
-    // before the window was built (it is still running here: its end waits for this thread).
-    if (cached.empty() && !m_Document->IsConverting())
+void DocumentWindow::StartShowing() {
+    // The conversion starts while the window comes up, unless it was started before the window was built
+    // (it is still running here: its end waits for this thread).
+    if (!m_Document->IsConverting())
         m_Document->StartViewingConversion();
     m_Viewer->RestoreWindowFrame();
     show();
     m_Viewer->RestoreSidebarWidth();
-    if (!cached.empty() && (!m_Document->DisplayCachedPDF(cached) || !m_PageView->hasDocument()))
-        m_Document->StartViewingConversion();
 }
 
 QString DocumentWindow::viewMessage() const {
@@ -324,10 +322,10 @@ void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
                           LocalizedString("DestinationCannotOpenMsg").arg(shown));
 }
 
-void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
+bool DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     const int64_t page = m_Document->currPageIndex;
     if (!m_PageView->setDocument(QString::fromStdString(pdf.string())))
-        return;
+        return false;
     m_PageView->setDocumentTitle(m_Document->baseTitle());
     m_Stack->setCurrentWidget(m_PageView);
     m_Viewer->DocumentShown(QString::fromStdString(pdf.string()));
@@ -335,6 +333,7 @@ void DocumentWindow::DisplayConvertedXPSFile(const std::filesystem::path &pdf) {
     handleCollectionItem();
     if (m_Host)
         m_Host->AddFileToCollections(*m_Document);
+    return true;
 }
 
 void DocumentWindow::ShowViewingFailure(const QString &message) {

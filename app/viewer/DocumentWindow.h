@@ -45,9 +45,9 @@ public:
 
     // Reads the file; false when it is no XPS document with pages.
     bool ReadFromURL(const std::filesystem::path &path);
-    // Shows the window with `cached`, the PDF converted before, else with the conversion for viewing,
-    // started now unless it runs already.
-    void StartShowing(const std::filesystem::path &cached = {});
+    // Shows the window with the conversion for viewing (which shows a PDF converted before when it is
+    // whole), started now unless it runs already.
+    void StartShowing();
 
     // The four commands: each opens its panel.
     void SaveAsPDFAction();
@@ -66,7 +66,7 @@ public:
     int64_t ShowAlert(const QString &title, const QString &message, const QString &defaultButton,
                       const QString &alternateButton, uint64_t alertStyle) override;
     void OpenDestination(const std::filesystem::path &folder) override;
-    void DisplayConvertedXPSFile(const std::filesystem::path &pdf) override;
+    bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) override;
     void ShowViewingFailure(const QString &message) override;
     void CloseDocumentWindowOnCancel() override;
 

@@ -1,30 +1,56 @@
 // The outline tab: the PDF's outline as a tree; a click goes to the entry's page, and the entry of the page
-// shown is selected without moving the view.
+// shown is selected without moving the view. The outline is read on a thread of its own: the entries come
+// first, their pages as they are found.
 #pragma once
+
+#include "viewer/OutlineReader.h"
 
 #include <QTreeWidget>
 
-namespace Poppler {
-class Document;
-}
+#include <memory>
+#include <vector>
 
 class OutlinePane : public QTreeWidget {
     Q_OBJECT
 
 public:
     explicit OutlinePane(QWidget *parent = nullptr);
+    ~OutlinePane() override;
 
-    // Fills the tree from the document's outline; empty without one or for a locked document.
-    void setDocument(const Poppler::Document *document);
-    // Selects the entry of the page (0-based): the first entry on it, else the last one before it.
+    // Fills the tree from the outline of the PDF; empty without one, for a locked PDF or an empty path.
+    void setDocument(const QString &pdfPath);
+    // Selects the entry of the page (0-based): the first entry on it, else the last one before it. While
+    // the pages of the entries before it are not all known, the choice waits for them.
     void updateOutlineSelection(int page);
-    // The 0-based page of an entry; -1 without a destination.
-    static int PageOfItem(const QTreeWidgetItem *item);
+    // The 0-based page of an entry; -1 without a destination, or while its page is not known yet.
+    int PageOfItem(const QTreeWidgetItem *item) const;
+    // True once every entry is listed with its page.
+    bool isComplete() const { return m_Reader == nullptr || (m_EntriesRead && m_Unknown == 0); }
 
 signals:
     void goToPage(int page);
+    // Every entry is listed with its page.
+    void outlineComplete();
 
 private:
+    void EntriesRead(std::vector<OutlineReader::Entry> entries);
+    void PagesFound(const OutlineReader::Pages &pages);
+    void SelectionChanged();
+    // The entry of the item; -1 for none.
+    int EntryOf(const QTreeWidgetItem *item) const;
+    bool PageKnown(const QTreeWidgetItem *item) const;
+
+    std::unique_ptr<OutlineReader> m_Reader;
+    // Tells the reader of the document shown from those replaced.
+    quint64 m_Serial = 0;
+    bool m_EntriesRead = false;
+    std::vector<QTreeWidgetItem *> m_Items; // by entry
+    std::vector<int> m_Pages;               // by entry
+    size_t m_Unknown = 0;                   // entries whose page is not known yet
+    // The entry chosen whose page is not known yet; -1 when none is.
+    int m_Following = -1;
+    // The selection of the page shown waits for pages not known yet.
+    bool m_SelectionWaits = false;
     bool m_IgnoreNotification = false;
     int m_CurrentPage = 0;
 };

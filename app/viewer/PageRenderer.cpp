@@ -7,40 +7,41 @@
 #include <memory>
 
 PageRenderer::PageRenderer(const QString &pdfPath, QObject *parent) : QObject(parent) {
-    m_Thread = std::thread([this, pdfPath] { Loop(pdfPath); });
+    m_Queue.Start([this, pdfPath] { Loop(pdfPath); });
 }
 
 PageRenderer::~PageRenderer() {
     m_Stopping.store(true);
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Stop = true;
-        m_Queue.clear();
-    }
-    m_Wake.notify_all();
-    m_Thread.join();
+    m_Queue.Stop();
 }
 
 void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool dropOthers) {
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Queue.clear();
+    m_Queue.Replace([&](std::deque<PageRenderRequest> &waiting) {
         bool askedAgain = false;
         for (const PageRenderRequest &request : requests) {
-            if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key)
-                askedAgain = true;
-            else
-                m_Queue.push_back(request);
+            if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key) {
+                // Asked again: it renders on unless it has already stopped short, when it is made again.
+                int drop = kDropped;
+                if (m_Drop.compare_exchange_strong(drop, kWanted) || drop == kWanted) {
+                    askedAgain = true;
+                    continue;
+                }
+            }
+            waiting.push_back(request);
         }
+        int wanted = kWanted;
         if (dropOthers && m_Rendering && !askedAgain)
-            m_Dropped.store(true);
-    }
-    m_Wake.notify_all();
+            m_Drop.compare_exchange_strong(wanted, kDropped);
+    });
 }
 
 bool PageRenderer::ShouldStop(const QVariant &renderer) {
-    const auto *self = static_cast<const PageRenderer *>(renderer.value<const void *>());
-    return self->m_Stopping.load() || self->m_Dropped.load();
+    auto *self = static_cast<PageRenderer *>(renderer.value<void *>());
+    if (self->m_Stopping.load())
+        return true;
+    // Once the render has seen the drop, it stops short for good.
+    int drop = kDropped;
+    return self->m_Drop.compare_exchange_strong(drop, kStopped) || drop == kStopped;
 }
 
 void PageRenderer::Loop(QString pdfPath) {
@@ -49,18 +50,11 @@ void PageRenderer::Loop(QString pdfPath) {
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
     }
-    for (;;) {
-        PageRenderRequest request;
-        {
-            std::unique_lock<std::mutex> lock(m_Lock);
-            m_Wake.wait(lock, [this] { return m_Stop || !m_Queue.empty(); });
-            if (m_Stop)
-                return;
-            request = m_Queue.front();
-            m_Queue.pop_front();
-            m_Rendering = request;
-            m_Dropped.store(false);
-        }
+    PageRenderRequest request;
+    while (m_Queue.Take(request, [this](const PageRenderRequest &taken) {
+        m_Rendering = taken;
+        m_Drop.store(kWanted);
+    })) {
         QImage image;
         bool refused = false;
         if (document) {
@@ -72,24 +66,24 @@ void PageRenderer::Loop(QString pdfPath) {
                 image =
                     page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(),
                                         Poppler::Page::Rotate0, nullptr, nullptr, &PageRenderer::ShouldStop,
-                                        QVariant::fromValue(static_cast<const void *>(this)));
+                                        QVariant::fromValue(static_cast<void *>(this)));
             }
         }
         if (m_Stopping.load())
             return;
-        {
-            // A dropped page's image may be cut short: it is not handed back.
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (m_Dropped.exchange(false)) {
+        // A dropped page's image may be cut short: it is not handed back.
+        const bool dropped = m_Queue.Locked([this] {
+            const bool wasDropped = m_Drop.exchange(kWanted) != kWanted;
+            if (wasDropped)
                 m_Rendering.reset();
-                continue;
-            }
-        }
+            return wasDropped;
+        });
+        if (dropped)
+            continue;
         if (refused)
             emit pageRefused(request.key, request.page);
         else
             emit pageRendered(request.key, request.page, image);
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Rendering.reset();
+        m_Queue.Locked([this] { m_Rendering.reset(); });
     }
 }

@@ -2,16 +2,14 @@
 // replaces those not yet started. Destroying it stops a page being rendered at once.
 #pragma once
 
+#include "viewer/RequestQueue.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 struct PageRenderRequest {
@@ -31,7 +29,8 @@ public:
     ~PageRenderer() override;
 
     // With `dropOthers`, a page being rendered that the new set does not ask for again is stopped and
-    // never handed back: the set stands for all that is wanted.
+    // never handed back: the set stands for all that is wanted. Every request of the newest set is answered,
+    // whatever was dropped before: a page asked for again while it renders is handed back whole.
     void Request(const std::vector<PageRenderRequest> &requests, bool dropOthers = false);
 
 signals:
@@ -45,13 +44,13 @@ private:
     static bool ShouldStop(const QVariant &renderer);
 
     std::atomic<bool> m_Stopping{false};
-    // The request being rendered is no longer wanted.
-    std::atomic<bool> m_Dropped{false};
-    std::mutex m_Lock;
-    std::condition_variable m_Wake;
-    std::deque<PageRenderRequest> m_Queue;
-    // The request being rendered, so asking for it again does not render it twice.
+    // What became of the request being rendered: still wanted; dropped by a newer set of requests; or
+    // dropped and seen to be so by the render, which then stops short. A drop the render has not seen yet
+    // is taken back when the page is asked for again; a render stopped short is made again.
+    enum Drop : int { kWanted, kDropped, kStopped };
+    std::atomic<int> m_Drop{kWanted};
+    // The request being rendered, so asking for it again does not render it twice; under the queue's lock.
     std::optional<PageRenderRequest> m_Rendering;
-    bool m_Stop = false;
-    std::thread m_Thread;
+    // Last, so that its thread ends first.
+    RequestQueue<PageRenderRequest> m_Queue;
 };

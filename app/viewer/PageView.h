@@ -1,10 +1,15 @@
 // The page view: shows the pages of a PDF in one of four display modes at a scale or fitted to the view's
 // width, rendering only the visible pages in the background and keeping a bounded cache of page images.
 // A change of size, scale or mode keeps the page shown and the point of it on the reading line. Dragging
-// the pointer over a page selects its text, which can be copied as plain text.
+// the pointer over a page selects its text, which can be copied as plain text. The words and links of the
+// pages are read in the background too, so the pointer never waits for them.
+// Its parts: PageView.cpp (document, layout, navigation, zoom, keys), PageViewImages.cpp (the page images
+// asked for, taken back and painted), PageViewPointer.cpp (what lies under the pointer: its shape, clicks
+// on links, drags), PageViewTextSelection.cpp (the selected text).
 #pragma once
 
 #include "viewer/PageLayout.h"
+#include "viewer/PageLinks.h"
 #include "viewer/PageWords.h"
 
 #include <QAbstractScrollArea>
@@ -12,7 +17,6 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
-#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -21,6 +25,7 @@
 namespace Poppler {
 class Document;
 }
+class PageContents;
 class PageRenderer;
 
 class PageView : public QAbstractScrollArea {
@@ -125,17 +130,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     // A drag from a press selects the words from the press to the pointer; without a button the pointer
-    // shows a hand over a link and an I-beam over text.
+    // shows a hand over a link and an I-beam over text, once the page's links and words have come in.
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Forgets the pointer when it leaves.
+    bool viewportEvent(QEvent *event) override;
 
 private:
-    // Where a link leads: a page (0-based) of this document, else an address.
-    struct PageLink {
-        int page = -1;
-        QUrl url;
-    };
-    // The link under a point of the viewport.
-    std::optional<PageLink> LinkAt(QPointF point) const;
+    // The link under a point of the viewport, among the links of its page that have come in.
+    std::optional<PageLinks::Link> LinkAt(QPointF point) const;
+    // The same, reading the page's links now when they have not come in yet: for a click.
+    std::optional<PageLinks::Link> LinkNow(QPointF point);
 
     void Relayout();
     // Makes a change of layout, then lays out again with the current page and the place in it in view.
@@ -167,12 +171,20 @@ private:
     int PageAt(QPointF point) const;
     // A point of the viewport in points of the page.
     QPointF PagePoint(int page, QPointF point) const;
-    // The words of the page, read once for the page last asked.
-    const PageWords &WordsOf(int page);
-    void SelectText(int page, int first, int last);
-    // Whether the point of the viewport lies on a word; the words of the page pointed at are read once.
-    bool TextAt(QPointF point);
+    // Whether the point of the viewport lies on a word, among the words of its page that have come in.
+    bool TextAt(QPointF point) const;
+    // Shapes the pointer after what lies under it; a page whose links and words have not come in is read.
     void UpdateCursor(QPointF point);
+    // Has the links and words of the page read (when it is a page), then those of the pages in view.
+    void ReadAround(int page);
+    // The links or words of a page came in: the pointer over it, a drag on it and Select All go on.
+    void OnPageRead(int page);
+    void SelectText(int page, std::shared_ptr<const PageWords> words, int first, int last);
+    // Selects the words of the drag from its press to the pointer, once they have come in; a drag whose
+    // button is up then ends.
+    void SelectDragged();
+    // Selects the text of the page, once its words have come in.
+    void SelectPage(int page);
     // The selected text also becomes the primary selection, where the platform has one.
     void OfferPrimarySelection() const;
     // Sets the scale keeping the point of the viewport over the same point of the document.
@@ -180,6 +192,7 @@ private:
 
     std::unique_ptr<Poppler::Document> m_Document;
     std::unique_ptr<PageRenderer> m_Renderer;
+    std::unique_ptr<PageContents> m_Contents;
     std::vector<QSizeF> m_PageSizes;
     PageLayout m_Layout;
     QCache<quint64, QImage> m_Cache;
@@ -187,6 +200,8 @@ private:
     QSet<quint64> m_Failed;
     // The pieces last asked of the renderer whose images have not come back yet.
     QSet<quint64> m_Requested;
+    // Tells the keys of one document from those of the one before, whose images may still come in.
+    quint8 m_Generation = 0;
     int m_CurrentPage = 0;
     int m_DisplayMode = kSinglePageContinuous;
     bool m_DisplaysAsBook = false;
@@ -198,20 +213,31 @@ private:
     bool m_AutoScales = true;
     bool m_Relayouting = false;
     int m_PagesPainted = 0;
+    // The pages painted last, and those whose links and words were last asked for with them.
+    std::vector<int> m_VisiblePages;
+    std::vector<int> m_VisiblePagesRead;
+    // Where the pointer is over the viewport without a button; none once it has left.
+    std::optional<QPointF> m_Pointer;
     std::optional<QPointF> m_LinkPress;
-    // Where the left button went down on a page, and whether the pointer has moved off to select.
-    std::optional<QPointF> m_Press;
-    bool m_Selecting = false;
+    // A press of the left button on a page and the drag from it, which selects text once the pointer has
+    // moved off; kept past the release until the page's words have come in.
+    struct Drag {
+        QPointF press; // in the viewport
+        int page = -1;
+        QPointF from, to; // in points of the page
+        bool selecting = false;
+        bool released = false;
+    };
+    std::optional<Drag> m_Drag;
+    // The page whose text Select All waits for; -1 when none.
+    int m_SelectAllPage = -1;
     struct TextSelection {
         int page = -1;
+        std::shared_ptr<const PageWords> words;
         int first = 0; // where the drag began
         int last = 0;
     };
     std::optional<TextSelection> m_TextSelection;
-    int m_WordsPage = -1;
-    PageWords m_Words;
-    int m_PointedWordsPage = -1;
-    PageWords m_PointedWords;
     // Wheel turns with Ctrl not yet taken as zoom steps, in eighths of a degree.
     int m_WheelZoom = 0;
     struct Place {

@@ -17,8 +17,9 @@ double Distance(const QRectF &rect, QPointF point) {
 
 } // namespace
 
-PageWords::PageWords(const Poppler::Page &page) {
-    const std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page.textList();
+PageWords::PageWords(const Poppler::Page &page, StopQuery stop, const QVariant &closure) {
+    const std::vector<std::unique_ptr<Poppler::TextBox>> boxes =
+        page.textList(Poppler::Page::Rotate0, stop, closure);
     m_Words.reserve(boxes.size());
     for (const std::unique_ptr<Poppler::TextBox> &box : boxes) {
         if (!box)
@@ -26,6 +27,13 @@ PageWords::PageWords(const Poppler::Page &page) {
         m_Words.push_back(
             {box->boundingBox(), box->text(), box->hasSpaceAfter(), box->nextWord() == nullptr});
     }
+}
+
+int PageWords::WordAt(QPointF point) const {
+    for (int index = 0; index < count(); ++index)
+        if (m_Words[size_t(index)].rect.contains(point))
+            return index;
+    return -1;
 }
 
 int PageWords::WordNear(QPointF point) const {

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 
 #include <vector>
 
@@ -22,10 +23,14 @@ public:
     };
 
     PageWords() = default;
-    explicit PageWords(const Poppler::Page &page);
+    // Asks `stop` with `closure` now and then while it reads; once told to stop, it holds some words only.
+    using StopQuery = bool (*)(const QVariant &closure);
+    PageWords(const Poppler::Page &page, StopQuery stop, const QVariant &closure);
 
     const std::vector<Word> &words() const { return m_Words; }
     int count() const { return int(m_Words.size()); }
+    // The word whose box holds the point (in points); -1 when none does.
+    int WordAt(QPointF point) const;
     // The word whose box holds the point (in points), else the one nearest to it; -1 without words.
     int WordNear(QPointF point) const;
     // The words from `first` to `last` (in any order): a space between words of a line, a line break

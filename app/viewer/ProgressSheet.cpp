@@ -52,7 +52,11 @@ void ProgressSheet::Reset(std::optional<int64_t> maximum, const QString &label) 
 
 void ProgressSheet::Advance(const QString &label) {
     m_Label->setText(label);
+    // The bar would repaint at once for every page; it is drawn with the window's next paint instead, so
+    // the pages of a fast conversion do not queue up behind their repaints.
+    m_Bar->setUpdatesEnabled(false);
     m_Bar->setValue(std::min(m_Bar->maximum(), m_Bar->value() + 1));
+    m_Bar->setUpdatesEnabled(true);
 }
 
 void ProgressSheet::End() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,6 +66,9 @@ struct CairoTileRecord {
     // The element's path, kept for stroking; null for image tiles.
     XCairoPathPtr savedPath;
     bool imageTile = false;
+    // Units of the pattern space per pixel of an image tile's surface: above 1 for an image drawn reduced.
+    double imageUnitsX = 1;
+    double imageUnitsY = 1;
     // False when the tile's ctm is unusable: nothing of the tile is drawn.
     bool usable = false;
     // The ctm of the stroke clip in force at BeginTile, for stroking with the tile.
@@ -126,9 +130,10 @@ public:
     // Makes the image surface for `key` from `map` (premultiplied samples of any device colour space)
     // with every sample scaled by `tileAlpha` / 255, or returns the one made before. `alpha` is the
     // opacity the surface will be painted with; only an opaque image painted with alpha 1 outside mask
-    // drawing is re-encoded. An empty key makes a surface that is not cached. Null when the pixels cannot
-    // be allocated; throws kCairoSurfaceFailed when cairo cannot make the surface. The caller gets a new
-    // reference.
+    // drawing is re-encoded. An empty key makes a surface that is not cached. A map with a side longer
+    // than cairo draws gives a surface of the map reduced (XCairoImageFit.h). Null when the pixels cannot
+    // be allocated; throws kCairoSurfaceFailed when cairo cannot make the surface, kAllocationFailed when
+    // the map cannot be reduced. The caller gets a new reference.
     cairo_surface_t *GetImageSurface(const std::string &key, const XPixelMap &map, double alpha,
                                      int32_t tileAlpha);
     // Attaches `surface`'s pixels, encoded as m_ImageCompression `code` says (1 JPEG, 2 JPEG 2000,
@@ -142,9 +147,12 @@ public:
     // without use counts, which this system never sets.
     void ReleasePageImages();
 
-    // Page indices given to this device (named destinations, outline entries) are those of a document
-    // whose page `index` is the first page of this PDF.
-    void SetFirstPageIndex(int32_t index) { m_FirstPageIndex = index; }
+    // Page indices given to this device (named destinations, links, outline entries) are those of a
+    // document of `documentPages` pages whose pages `first` to `last` are this PDF's pages, in order. A
+    // link or an outline entry that leads to another page of that document is left out; one that leads to
+    // a page the document does not have is kept as it is. Until this is called the PDF's pages are the
+    // document's from its first, and nothing is left out.
+    void SetDocumentPages(int32_t documentPages, int32_t first, int32_t last);
 
     // The hyperlinks of a page, from `first` along each link's `next`: a link to a URI or to a named
     // destination becomes a link annotation over its rectangle (x0, y0, x1, y1, in output units).
@@ -152,8 +160,9 @@ public:
     void AddPageLink(const XDestination *destination, double x0, double y0, double x1, double y1);
     // Gives the PDF the outline whose first top-level entry is `outline` (null: an empty outline).
     void WriteOutline(const XOutlineNode *outline);
-    // The outline items of `node`, its children and the siblings after it; an entry without a usable
-    // destination ends its level (with its children).
+    // The outline items of `node`, its children and the siblings after it. An entry without a usable
+    // destination ends its sibling chain there (with its children); an entry that leads to a page left out
+    // of this PDF is left out, its children taking its place ahead of the siblings after it.
     std::unique_ptr<XPDFOutlineItem> CreateOutlineItems(const XOutlineNode *node);
 
     // Glyph space to user space for a run, sheared for simulated italics, without translation.
@@ -244,7 +253,10 @@ private:
     // Operations under way that call cairo themselves (CairoUse), and groups open.
     int32_t m_DirectDepth = 0;
     int32_t m_OpenGroups = 0;
+    // The document pages this PDF holds, and how many the document has (SetDocumentPages).
     int32_t m_FirstPageIndex = 0;
+    int32_t m_LastPageIndex = INT32_MAX;
+    int32_t m_DocumentPages = 0;
     int32_t m_StateDepth = 0;
     std::vector<Frame> m_Frames;
     // Set between a BeginTile with the image-tile flag and its EndTile.
@@ -273,6 +285,8 @@ private:
     std::unordered_map<std::string, uint64_t> m_ImageSurfaceUses; // when each surface was last drawn
     uint64_t m_ImageClock = 0;
     std::unordered_set<std::string> m_PageImages;
+    // Names of the images drawn reduced, each reported once.
+    std::set<std::string> m_ReducedImages;
     // Uses of each cached image still to come; never set in this system.
     std::unordered_map<std::string, int32_t> *m_UseCounts = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "cairo/XCairoDrawingContext.h"
 
 #include "XException.h"
+#include "cairo/XCairoImageFit.h"
 #include "cairo/XCairoSupport.h"
 #include "color/XColorSpace.h"
 #include "color/XDeviceColorSpaces.h"
@@ -157,10 +158,12 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
             return cairo_surface_reference(found->second);
         }
     }
-    const int32_t width = map.m_Width;
-    const int32_t height = map.m_Height;
-    if (width <= 0 || height <= 0 || !map.m_Samples)
+    if (map.m_Width <= 0 || map.m_Height <= 0 || !map.m_Samples)
         return nullptr;
+    const XPixelMapPtr fitted(CairoFittedPixelMap(map));
+    const XPixelMap &pixelMap = fitted ? *fitted : map;
+    const int32_t width = pixelMap.m_Width;
+    const int32_t height = pixelMap.m_Height;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     if (stride <= 0 || int64_t{stride} * height > kPixelBudgetMaxBytes)
         return nullptr;
@@ -169,7 +172,7 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
     if (!pixels)
         return nullptr;
     bool opaque = false;
-    if (!ToCairoPixels(map, tileAlpha, pixels.get(), stride, opaque))
+    if (!ToCairoPixels(pixelMap, tileAlpha, pixels.get(), stride, opaque))
         return nullptr;
 
     cairo_surface_t *surface =
@@ -291,10 +294,22 @@ void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t,
     XCairoPatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
     if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS)
         return;
+    // The surface of an image too large for cairo holds it reduced.
+    const int32_t surfaceWidth = cairo_image_surface_get_width(surface.get());
+    const int32_t surfaceHeight = cairo_image_surface_get_height(surface.get());
+    if (surfaceWidth != map->m_Width || surfaceHeight != map->m_Height)
+        ReportReducedImage(m_ReducedImages, image.m_Name, map->m_Width, map->m_Height, surfaceWidth,
+                           surfaceHeight);
 
     if (inTile) {
+        // The tile's pattern space counts the image's own pixels.
+        CairoTileRecord &record = m_Tiles.back();
+        record.imageUnitsX = double(map->m_Width) / surfaceWidth;
+        record.imageUnitsY = double(map->m_Height) / surfaceHeight;
         cairo_matrix_t matrix;
-        if (!ToInvertibleCairoMatrix(m_Tiles.back().tileMatrix, matrix))
+        if (!ToInvertibleCairoMatrix(
+                XMatrix(record.tileMatrix, XMatrix::Scale(1 / record.imageUnitsX, 1 / record.imageUnitsY)),
+                matrix))
             return;
         cairo_pattern_set_matrix(pattern.get(), &matrix);
         if (MaskContent())
@@ -308,7 +323,7 @@ void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t,
     SaveState();
     if (ApplyMatrix(ctm)) {
         cairo_matrix_t pixels;
-        cairo_matrix_init_scale(&pixels, map->m_Width, map->m_Height);
+        cairo_matrix_init_scale(&pixels, surfaceWidth, surfaceHeight);
         cairo_pattern_set_matrix(pattern.get(), &pixels);
         cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
         cairo_set_source(m_Cairo, pattern.get());

@@ -44,18 +44,20 @@ XMatrix FromCairo(const cairo_matrix_t &m) {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
-// A cell `width` x `height` units of pattern space holding the image `pattern` (image pixels are pattern
-// units), recorded scaled so that the cell spans whole units; `scale` receives that scale.
-XCairoPatternPtr RecordedImageCell(cairo_pattern_t *pattern, double width, double height, XMatrix &scale) {
+// A cell `width` x `height` units of pattern space holding the image `pattern`, whose pixels are
+// `unitsX` x `unitsY` pattern units, recorded scaled so that the cell spans whole units; `scale` receives
+// that scale.
+XCairoPatternPtr RecordedImageCell(cairo_pattern_t *pattern, double width, double height, double unitsX,
+                                   double unitsY, XMatrix &scale) {
     const double columns = WholeUnits(width, 0);
     const double rows = WholeUnits(height, 0);
     scale = XMatrix::Scale(columns / width, rows / height);
     const cairo_rectangle_t extents{0, 0, columns, rows};
     XCairoSurfacePtr cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
     cairo_t *cairo = cairo_create(cell.get());
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    cairo_pattern_set_matrix(pattern, &identity);
+    cairo_matrix_t toPixels;
+    cairo_matrix_init_scale(&toPixels, 1 / unitsX, 1 / unitsY);
+    cairo_pattern_set_matrix(pattern, &toPixels);
     cairo_scale(cairo, scale.a, scale.d);
     cairo_set_source(cairo, pattern);
     cairo_paint(cairo);
@@ -187,10 +189,12 @@ void XCairoDrawingContext::EndTile() {
         cairo_matrix_t matrix;
         XMatrix scale;
         if (pattern && record.repeat &&
-            !(SameLength(width, record.xStep) && SameLength(height, record.yStep))) {
+            !(SameLength(width * record.imageUnitsX, record.xStep) &&
+              SameLength(height * record.imageUnitsY, record.yStep))) {
             if (record.xStep > 0 && record.yStep > 0 && std::isfinite(record.xStep) &&
                 std::isfinite(record.yStep))
-                pattern = RecordedImageCell(pattern.get(), record.xStep, record.yStep, scale);
+                pattern = RecordedImageCell(pattern.get(), record.xStep, record.yStep, record.imageUnitsX,
+                                            record.imageUnitsY, scale);
             else
                 pattern.reset();
             if (pattern && ToInvertibleCairoMatrix(XMatrix(record.tileMatrix, scale), matrix)) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -138,4 +140,6 @@ private:
     double m_FlipHeight = 0;
     int32_t m_SaveCount = 0;
     XMatrix m_Device;
+    // Names of the images drawn reduced, each reported once.
+    std::set<std::string> m_ReducedImages;
 };

@@ -2,6 +2,7 @@
 
 #include "XException.h"
 #include "cairo/XCairoDrawingContext.h"
+#include "cairo/XCairoImageFit.h"
 #include "cairo/XCairoSupport.h"
 #include "cg/XCGContext.h"
 #include "cg/XCGFont.h"
@@ -177,6 +178,17 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
             return;
         }
         rgb = converted.get();
+    }
+    XPixelMapPtr fitted;
+    try {
+        fitted.reset(CairoFittedPixelMap(*rgb));
+    } catch (const XException &) {
+        return;
+    }
+    if (fitted) {
+        ReportReducedImage(m_ReducedImages, image.m_Name, rgb->m_Width, rgb->m_Height, fitted->m_Width,
+                           fitted->m_Height);
+        rgb = fitted.get();
     }
     const XCGImage pixels{rgb->m_Width, rgb->m_Height, rgb->m_Samples, int64_t{rgb->m_Width} * 4,
                           map->m_Interpolate != 0};

@@ -2,6 +2,7 @@
 
 #include "XException.h"
 #include "pdf/XCNumericLocale.h"
+#include "pdf/XCairoAcceptedText.h"
 #include "pdf/XDeflater.h"
 #include "pdf/XPDFObjectText.h"
 #include "pdf/XPDFText.h"
@@ -264,12 +265,15 @@ void XCairoPDFSurface::SetDocumentInfo(XPDFInfoKind kind, std::string_view text)
     if (m_Finished || static_cast<int32_t>(kind) < 0 || static_cast<int32_t>(kind) > 7)
         return;
     m_Commands->Sync();
+    // The update writes the text as cairo takes it, so both dictionaries agree.
+    const std::string accepted =
+        kind < XPDFInfoKind::kCreationDate ? CairoAcceptedText(text) : std::string(text);
     auto entry =
         std::find_if(m_Info.begin(), m_Info.end(), [&](const InfoEntry &e) { return e.kind == kind; });
     if (entry != m_Info.end())
-        entry->text = std::string(text);
+        entry->text = accepted;
     else
-        m_Info.push_back({kind, std::string(text)});
+        m_Info.push_back({kind, accepted});
 
     // cairo's own dictionary carries the texts it can take, for readers that ignore the update.
     static constexpr cairo_pdf_metadata_t kMetadata[] = {
@@ -277,7 +281,7 @@ void XCairoPDFSurface::SetDocumentInfo(XPDFInfoKind kind, std::string_view text)
         CAIRO_PDF_METADATA_KEYWORDS, CAIRO_PDF_METADATA_CREATOR};
     auto index = static_cast<size_t>(kind);
     if (index < std::size(kMetadata) && IsValidUTF8(text))
-        cairo_pdf_surface_set_metadata(m_Surface, kMetadata[index], std::string(text).c_str());
+        cairo_pdf_surface_set_metadata(m_Surface, kMetadata[index], accepted.c_str());
 }
 
 void XCairoPDFSurface::AddOutlineToSurface() {
@@ -305,7 +309,7 @@ void XCairoPDFSurface::AddOutlineToSurface() {
                      PDFNumber(item->destination->x * scale) + " " + PDFNumber(item->destination->y * scale) +
                      "]";
         }
-        const std::string title = IsValidUTF8(item->title) ? item->title : std::string();
+        const std::string title = CairoAcceptedText(item->title);
         int id = cairo_pdf_surface_add_outline(m_Surface, parent, title.c_str(), target.c_str(), {});
         if (item->nextSibling)
             pending.emplace_back(item->nextSibling.get(), parent);

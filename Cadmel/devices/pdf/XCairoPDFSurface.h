@@ -115,15 +115,15 @@ public:
     static XPDFDestination CreateExplicitDestination(int32_t pageIndex, double x, double y);
 
     // The outline: a root item without title whose first child is the first top-level item. Items
-    // with children start closed.
+    // with children start closed. Titles are written as cairo accepts them (XCairoAcceptedText.h).
     static std::unique_ptr<XPDFOutlineItem> CreateOutlineRoot();
     static std::unique_ptr<XPDFOutlineItem> CreateOutlineItem(std::string_view title,
                                                               std::optional<XPDFDestination> destination);
     void SetOutline(std::unique_ptr<XPDFOutlineItem> root);
 
     // An entry of the information dictionary; setting a kind again replaces its text. Kinds kTitle to
-    // kProducer are written as UTF-16 text, the dates as given (see FormatPDFUTCDate). Without any
-    // entry the dictionary names this library as producer and creator.
+    // kProducer are written as UTF-16 text as cairo accepts it (XCairoAcceptedText.h), the dates as given
+    // (see FormatPDFUTCDate). Without any entry the dictionary names this library as producer and creator.
     void SetDocumentInfo(XPDFInfoKind kind, std::string_view text);
 
     // Writes the outline, completes the PDF and appends the update; true when the whole file was

@@ -1,6 +1,7 @@
 #include "stream/XSafeOutputFile.h"
 #include "CapturedCall.h"
 #include "FileBytes.h"
+#include "SafeOutputFixtures.h"
 #include "ScratchFolder.h"
 #include "stream/XSourceFileGuard.h"
 
@@ -34,23 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `call` in a child process whose files may not grow past `limit` bytes (writes beyond fail with
-// EFBIG, as on a full disk); its exit code, -1 when it did not exit.
-template <typename Call> int InChildWithFileSizeLimit(rlim_t limit, Call &&call) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit size{limit, limit};
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
-            ::_exit(100);
-        ::_exit(call());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // Runs `call` in a child process, which `call` ends with SIGKILL; true when it died so.
 template <typename Call> bool DiesKilled(Call &&call) {
     const pid_t child = ::fork();
@@ -63,15 +47,6 @@ template <typename Call> bool DiesKilled(Call &&call) {
            WTERMSIG(status) == SIGKILL;
 }
 
-// Temporaries of the named road for one test, unnamed ones again after it.
-class NamedRoad {
-public:
-    explicit NamedRoad(bool named) { XSafeOutputFile::UseNamedTemporaries(named); }
-    ~NamedRoad() { XSafeOutputFile::UseNamedTemporaries(false); }
-    NamedRoad(const NamedRoad &) = delete;
-    NamedRoad &operator=(const NamedRoad &) = delete;
-};
-
 // Called with each descriptor this program syncs, before the sync.
 std::function<void(int)> syncWatcher;
 // The error every lock of the program fails with, as on a file system without locks; 0 for real locks.
@@ -80,6 +55,10 @@ int lockFailure = 0;
 bool withoutProc = false;
 // Folder reads that still succeed before every further one fails with EIO; -1 for no failures.
 int folderReadsLeft = -1;
+// Called with each folder being read and the entry read (null at its end).
+std::function<void(DIR *, const dirent *)> readWatcher;
+// Called with each name a link of the program made, after it was made.
+std::function<void(const char *)> linkWatcher;
 
 // One system setting of the program's for one test, put back after it.
 template <typename T> class Playing {
@@ -167,7 +146,18 @@ extern "C" dirent *readdir(DIR *folder) {
     }
     if (folderReadsLeft > 0)
         --folderReadsLeft;
-    return next(folder);
+    dirent *entry = next(folder);
+    if (readWatcher)
+        readWatcher(folder, entry);
+    return entry;
+}
+
+// Every link the program makes passes here, so a test can stop a writer right after it named its file.
+extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) {
+    const int made = static_cast<int>(::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+    if (made == 0 && linkWatcher)
+        linkWatcher(to);
+    return made;
 }
 
 TEST(XSafeOutputFile, ANewFileAppearsOnlyWhenCommitted) {
@@ -957,4 +947,72 @@ TEST(XSafeOutputFile, TheNamedTemporaryIsPrivateWhileWritten) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat((folder / "new.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(XSafeOutputFile, AFolderIsReadOnceWhateverTheNumberOfOutputsWrittenInIt) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        const NamedRoad road(named);
+        ScratchFolder folder;
+        for (int i = 0; i < 300; ++i)
+            WriteFileBytes(folder / ("file-" + std::to_string(i)), "");
+        struct stat folderInfo {};
+        ASSERT_EQ(::stat(folder.Path().c_str(), &folderInfo), 0);
+        // Listings of the folder read to their end.
+        int listings = 0;
+        readWatcher = [&](DIR *listing, const dirent *entry) {
+            struct stat info {};
+            if (!entry && ::fstat(::dirfd(listing), &info) == 0 && info.st_dev == folderInfo.st_dev &&
+                info.st_ino == folderInfo.st_ino)
+                ++listings;
+        };
+        // Page images as a conversion writes them: each to a name of its own, new or replacing.
+        bool written = true;
+        for (int page = 1; page <= 40; ++page) {
+            XSafeOutputFile output;
+            if (page % 2 == 0)
+                output.OpenNew(folder.Path(), "page-" + std::to_string(page), "png");
+            else
+                output.Open(folder / ("page-" + std::to_string(page) + ".png"));
+            WriteFileBytes(output.WritePath(), "image");
+            written = output.Commit() && written;
+        }
+        readWatcher = nullptr;
+        EXPECT_TRUE(written);
+        EXPECT_EQ(listings, 1);
+        EXPECT_EQ(FileNames(folder.Path()).size(), 340u);
+    }
+}
+
+TEST(XSafeOutputFile, ANewFilesTemporaryThatAKilledWriterNamedIsSweptByALaterOutputOfItsName) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        const NamedRoad road(named);
+        ScratchFolder folder;
+        // Killed once its temporary has a name: at its making on the named road, at the commit otherwise.
+        ASSERT_TRUE(DiesKilled([&] {
+            linkWatcher = [](const char *) { ::raise(SIGKILL); };
+            XSafeOutputFile output;
+            output.OpenNew(folder.Path(), "Report", "pdf");
+            WriteFileBytes(output.WritePath(), "partial");
+            if (named)
+                ::raise(SIGKILL);
+            output.Commit();
+        }));
+        const std::vector<std::string> left = FileNames(folder.Path());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(left[0].starts_with(".Report.pdf.")) << left[0];
+        // As earlier releases named them, without the name.
+        const std::string nameless = "..00000000000000ab.part";
+        WriteFileBytes(folder / nameless, "partial");
+        // The next output of that name in another run takes it away, and the first to the folder the
+        // nameless.
+        XSafeOutputFile output;
+        output.OpenNew(folder.Path(), "Report", "pdf");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / left[0])));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / nameless)));
+        WriteFileBytes(output.WritePath(), "whole");
+        ASSERT_TRUE(output.Commit());
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Report.pdf"});
+    }
 }

@@ -13,9 +13,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cairo.h>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 using namespace ConversionFixtures;
@@ -120,6 +127,15 @@ std::string Convert(const ScratchFolder &folder, const std::string &name, bool p
     return warnings;
 }
 
+// Converts the image of `rgb` without any text as "plain" through the PDF road or the page-description road:
+// the object number of its stream's length; 0 when it did not convert quietly or has none.
+int PlainImageLengthObject(const ScratchFolder &folder, const Bytes &rgb, bool pageDescription) {
+    WriteImagePackage(folder.File("plain.xps"), rgb);
+    if (!Convert(folder, "plain", pageDescription).empty())
+        return 0;
+    return ImageLengthObject(ReadFileBytes(folder.File("plain.pdf")));
+}
+
 // Converts an image whose pixels spell the end of its stream, through the PDF road or the page-description
 // road: the PDF is whole, shows the pixels as given, and says nothing but (where the writer follows cairo)
 // that the writer could not follow cairo's bytes.
@@ -131,9 +147,7 @@ void ExpectSpelledStreamEndsComeOutWhole(bool pageDescription) {
     Bytes rgb = PatternBytes(kWidth * kHeight * 3, 39);
 
     // The same image without the text first: its stream's length object, and pixels that come out as given.
-    WriteImagePackage(folder.File("plain.xps"), rgb);
-    ASSERT_EQ(Convert(folder, "plain", pageDescription), "");
-    const int lengthObject = ImageLengthObject(ReadFileBytes(folder.File("plain.pdf")));
+    const int lengthObject = PlainImageLengthObject(folder, rgb, pageDescription);
     ASSERT_GT(lengthObject, 0);
     ASSERT_EQ(ExtractedPixels(folder, folder.File("plain.pdf")), std::string(rgb.begin(), rgb.end()));
     std::filesystem::remove(folder.File("image-000.ppm"));
@@ -170,6 +184,77 @@ void ExpectSpelledStreamEndsComeOutWhole(bool pageDescription) {
 
 TEST(ConvertXPSFile, ImagePixelsThatSpellTheEndOfTheirStreamComeOutWhole) {
     ExpectSpelledStreamEndsComeOutWhole(false);
+}
+
+// Where the writer cannot follow cairo and the document is converted again, a pipe, or a file given open as
+// a descriptor (as a shell gives "| reader", ">> log" or "3<> file"), still gets one whole PDF: the
+// destination is opened once and written once, as it was opened.
+TEST(ConvertXPSFile, APipeOrAnOpenFileGetsOneWholePDFWhenTheWriterConvertsAgain) {
+    ScopedEnvironment debug("CAIRO_DEBUG_PDF",
+                            XCairoPDFFile::WriterKnowsCairo(cairo_version()) ? "1" : nullptr);
+    ScratchFolder folder;
+    Bytes rgb = PatternBytes(kWidth * kHeight * 3, 39);
+    const int lengthObject = PlainImageLengthObject(folder, rgb, false);
+    ASSERT_GT(lengthObject, 0);
+    rgb = WithSpelledStreamEnds(rgb, lengthObject);
+    WriteImagePackage(folder.File("in.xps"), rgb);
+
+    // What a reader got, as the only PDF it got: whole, one page, the pixels as given; converted again (where
+    // the writer follows cairo) after one warning.
+    const auto expectWholePDF = [&](const std::string &bytes, const std::string &printed) {
+        if (XCairoPDFFile::WriterFollowsCairo()) {
+            EXPECT_TRUE(printed.starts_with("warning: the PDF writer could not follow cairo's output ("))
+                << printed;
+        }
+        EXPECT_LE(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        WriteFileBytes(folder.File("got.pdf"), bytes);
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("got.pdf")));
+        EXPECT_EQ(bytes.find("%PDF-"), 0u);
+        EXPECT_EQ(bytes.find("%PDF-", 1), std::string::npos);
+        EXPECT_NE(RunTool("pdfinfo", folder.File("got.pdf")).output.find("Pages:           1\n"),
+                  std::string::npos);
+        EXPECT_EQ(ExtractedPixels(folder, folder.File("got.pdf")), std::string(rgb.begin(), rgb.end()));
+        std::filesystem::remove(folder.File("image-000.ppm"));
+    };
+
+    // A pipe with a reader waiting.
+    ASSERT_EQ(::mkfifo(folder.File("pipe.pdf").c_str(), 0600), 0);
+    XPStoPDFConversionSettings settings =
+        Settings(folder.File("in.xps"), folder.File("pipe.pdf"), kXPSConvertToPDF);
+    bool converted = false;
+    std::string printed;
+    const std::string piped = ReadPipeWhile(folder.File("pipe.pdf"), [&] {
+        testing::internal::CaptureStdout();
+        converted = ConvertXPSFile(&settings, nullptr);
+        printed = testing::internal::GetCapturedStdout();
+    });
+    EXPECT_TRUE(converted) << printed;
+    expectWholePDF(piped, printed);
+
+    // Files given open: to append to a log, and to write over from the start.
+    struct Case {
+        const char *name;
+        int flags;
+        std::string before;
+    };
+    const Case cases[] = {{"append", O_WRONLY | O_APPEND, "log line\n"},
+                          {"read and write", O_RDWR, std::string(200000, 'o')}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(folder.File("out.pdf"), c.before);
+        const int fd = ::open(folder.File("out.pdf").c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        settings.destinationURL = "/dev/fd/" + std::to_string(fd);
+        testing::internal::CaptureStdout();
+        converted = ConvertXPSFile(&settings, nullptr);
+        printed = testing::internal::GetCapturedStdout();
+        ::close(fd);
+        EXPECT_TRUE(converted) << printed;
+        const std::string written = ReadFileBytes(folder.File("out.pdf"));
+        const std::string kept = c.flags & O_APPEND ? c.before : "";
+        ASSERT_TRUE(written.starts_with(kept));
+        expectWholePDF(written.substr(kept.size()), printed);
+    }
 }
 
 namespace {

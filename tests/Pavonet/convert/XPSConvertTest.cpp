@@ -8,6 +8,7 @@
 #include "PDFRaster.h"
 #include "PDFTools.h"
 #include "PNGBytes.h"
+#include "SampleDocument.h"
 #include "ScopedEnvironment.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
@@ -177,6 +178,15 @@ void ConvertThroughBothPDFDevices(const XPSDocumentParts &document,
         EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
         check(folder.File("out.pdf"));
     }
+}
+
+// A document of one page whose text is in DejaVu Sans, the part /Fonts/Sans.ttf.
+XPSDocumentParts OnePageWithSans(const PageSpec &page) {
+    XPSDocumentParts document;
+    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
+    document.resources.emplace_back("/Fonts/Sans.ttf",
+                                    ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    return document;
 }
 
 // A square at (x, x) with side `side` a visual brush fills: `content` in a view `visual` units a side, by
@@ -625,6 +635,41 @@ TEST(ConvertXPSFile, TextInAFontWithDamagedNamesIsDrawn) {
     });
 }
 
+// Text filled with a tile brush, or under an opacity mask, is drawn whole on both devices: the brush and the
+// mask cover the glyphs from the baseline up to the tops of the letters.
+TEST(ConvertXPSFile, TextFilledWithATileOrUnderAMaskIsDrawnWhole) {
+    const std::string tile =
+        R"(<VisualBrush TileMode="Tile" Viewbox="0,0,4,4" ViewboxUnits="Absolute" )"
+        R"(Viewport="0,0,4,4" ViewportUnits="Absolute"><VisualBrush.Visual>)"
+        R"(<Path Data="M 0,0 h 4 v 4 h -4 Z" Fill="#FF000000"/></VisualBrush.Visual></VisualBrush>)";
+    const std::string glyphs =
+        R"(<Glyphs FontUri="/Fonts/Sans.ttf" FontRenderingEmSize="40" OriginX="50" UnicodeString="HHHH" )";
+    PageSpec page;
+    page.width = "400";
+    page.height = "300";
+    page.content = glyphs + R"(OriginY="100"><Glyphs.Fill>)" + tile + "</Glyphs.Fill></Glyphs>" + glyphs +
+                   R"(OriginY="200" Fill="#FF000000"><Glyphs.OpacityMask>)" + tile +
+                   "</Glyphs.OpacityMask></Glyphs>";
+    ConvertThroughBothPDFDevices(OnePageWithSans(page), [](const std::string &pdf) {
+        // One pixel per unit: each H stands from its baseline 0.729 em, about 29 pixels, high.
+        const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 72);
+        ASSERT_EQ(raster.Width(), 400);
+        for (int baseline : {100, 200}) {
+            SCOPED_TRACE(baseline);
+            int top = baseline;
+            for (int y = baseline - 1; y > baseline - 40; --y)
+                if (raster.Count(40, y, 200, y + 1, kBlack, 60) > 0)
+                    top = y;
+            EXPECT_LE(top, baseline - 28);
+            // The upper half of the letters is drawn as fully as the lower half.
+            const int upper = raster.Count(40, baseline - 26, 200, baseline - 15, kBlack, 60);
+            const int lower = raster.Count(40, baseline - 13, 200, baseline - 2, kBlack, 60);
+            EXPECT_GT(lower, 0);
+            EXPECT_GE(upper, lower * 9 / 10);
+        }
+    });
+}
+
 // Text on a page too large for PDF is drawn with the page scaled down, as far out as it lies: the second
 // run lies beyond the range of cairo's coordinates until the page is scaled, and the third beyond it across
 // the page, and down it too where the page-description device counts from the bottom edge.
@@ -636,11 +681,7 @@ TEST(ConvertXPSFile, TextAcrossAVeryLargePageIsDrawnOnBothDevices) {
     page.content = glyphs + R"(OriginX="500000" OriginY="3000000" UnicodeString="AB"/>)" + glyphs +
                    R"(OriginX="5500000" OriginY="9500000" UnicodeString="CD"/>)" + glyphs +
                    R"(OriginX="8500000" OriginY="2000000" UnicodeString="E"/>)";
-    XPSDocumentParts document;
-    document.documents.emplace_back().pages.emplace_back(FixedPage(page));
-    document.resources.emplace_back("/Fonts/Sans.ttf",
-                                    ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ConvertThroughBothPDFDevices(document, [](const std::string &pdf) {
+    ConvertThroughBothPDFDevices(OnePageWithSans(page), [](const std::string &pdf) {
         // At 2 dpi the page is 400 pixels a side and each glyph about 40 by 45 near its run's origin.
         const Raster raster = Raster::Render(pdf, 1, RasterTool::Splash, 2);
         ASSERT_EQ(raster.Width(), 400);
@@ -1081,12 +1122,133 @@ TEST(ConvertXPSFile, DestinationsOfAPageRangeLeadToTheirPagesInThePDF) {
     EXPECT_EQ(DestinationPages(folder.File("out.pdf")),
               (std::map<std::string, int>{{"3", 2}, {"target4", 2}, {"named4", 2}}));
 
+    // The entry that leads to the first page, outside the range, is left out.
     const QpdfView view(folder.File("out.pdf"));
     const json &outlines = view.Outlines();
-    ASSERT_EQ(outlines.size(), 3u);
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].at("title"), "Named");
     EXPECT_EQ(outlines[0].at("destpageposfrom1"), 2);
+    EXPECT_EQ(outlines[1].at("title"), "Number");
     EXPECT_EQ(outlines[1].at("destpageposfrom1"), 2);
-    EXPECT_TRUE(outlines[2].at("destpageposfrom1").is_null()) << outlines[2];
+}
+
+// The outline as "title>page" (the PDF page from 1, "-" for none), children in braces, entries split by
+// "; ".
+std::string OutlineText(const json &items) {
+    std::string text;
+    for (const json &item : items) {
+        if (!text.empty())
+            text += "; ";
+        const json &page = item.at("destpageposfrom1");
+        text += item.at("title").get<std::string>() + ">" +
+                (page.is_null() ? "-" : std::to_string(page.get<int>()));
+        if (!item.at("kids").empty())
+            text += " {" + OutlineText(item.at("kids")) + "}";
+    }
+    return text;
+}
+
+// A page range keeps the outline entries and links that lead into it, exactly, and nothing that leads to a
+// page left out: such an entry's children that lead into the range take its place. Link targets, page
+// numbers and page destinations alike; links to URIs always stay.
+TEST(ConvertXPSFile, APageRangeKeepsOnlyTheOutlineEntriesAndLinksThatLeadIntoIt) {
+    ScratchFolder folder;
+    std::vector<PageSpec> pages = Pages(5);
+    pages[0].targets = {"cover", "partA"};
+    pages[1].targets = {"a1"};
+    pages[2].targets = {"a2ii"};
+    pages[3].targets = {"partB", "b1a"};
+    pages[4].targets = {"late", "b1", "appendix"};
+    const auto links = [](std::vector<std::string> references) {
+        std::string content;
+        int y = 100;
+        for (const std::string &reference : references) {
+            const std::string y0 = std::to_string(y), y1 = std::to_string(y + 30);
+            content += "<Path Data=\"M 10," + y0 + " L 60," + y0 + " 60," + y1 + " 10," + y1 +
+                       " Z\" Fill=\"#FF000000\" FixedPage.NavigateUri=\"" + reference + "\"/>";
+            y += 50;
+        }
+        return content;
+    };
+    pages[1].content = links({"http://example.com/", "#cover", "#partB", "#0", "#3"});
+    pages[3].content = links({"#appendix", "#a1", "#4"});
+    const auto entry = [](int level, const std::string &target, const std::string &title) {
+        return "<OutlineEntry OutlineLevel=\"" + std::to_string(level) + "\" OutlineTarget=\"doc.fdoc#" +
+               target + "\" Description=\"" + title + "\"/>";
+    };
+    WritePackage(folder.File("in.xps"), pages, {},
+                 DocumentStructureMarkup(
+                     entry(1, "cover", "Cover") + entry(1, "partA", "Part A") + entry(2, "a1", "A.1") +
+                     entry(2, "2", "A.2") + entry(3, "late", "A.2.i") + entry(3, "a2ii", "A.2.ii") +
+                     entry(1, "partB", "Part B") + entry(2, "b1", "B.1") + entry(3, "b1a", "B.1.a") +
+                     entry(2, "4", "B.2") + entry(1, "appendix", "Appendix")));
+
+    struct Case {
+        int first, last; // 0: the whole document
+        std::string outline;
+        std::map<int, std::multiset<std::string>> links; // by PDF page from 1
+    };
+    const Case cases[] = {
+        {0,
+         0,
+         "Cover>1; Part A>1 {A.1>2; A.2>3 {A.2.i>5; A.2.ii>3}}; Part B>4 {B.1>5 {B.1.a>4}; B.2>5}; "
+         "Appendix>5",
+         {{2, {"u:http://example.com/", "u:cover", "u:partB", "u:0", "u:3"}},
+          {4, {"u:appendix", "u:a1", "u:4"}}}},
+        {2,
+         4,
+         "A.1>1; A.2>2 {A.2.ii>2}; Part B>3 {B.1.a>3}",
+         {{1, {"u:http://example.com/", "u:partB", "u:3"}}, {3, {"u:a1"}}}},
+        {1, 2, "Cover>1; Part A>1 {A.1>2}", {{2, {"u:http://example.com/", "u:cover", "u:0"}}}},
+        {5, 5, "A.2.i>1; B.1>1; B.2>1; Appendix>1", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
+        if (c.first != 0) {
+            settings.pageRangeType = kXPSPageSpan;
+            settings.startPage = c.first;
+            settings.endPage = c.last;
+        }
+        ASSERT_TRUE(ConvertQuietly(settings));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        const QpdfView view(folder.File("out.pdf"));
+        EXPECT_EQ(OutlineText(view.Outlines()), c.outline);
+
+        // Every named link leads to a destination of the PDF.
+        const std::map<std::string, int> destinations = DestinationPages(folder.File("out.pdf"));
+        const int pageCount = PageCount(folder.File("out.pdf"));
+        for (int page = 1; page <= pageCount; ++page) {
+            const std::vector<std::string> targets = PageLinkTargets(view, size_t(page - 1));
+            EXPECT_EQ(std::multiset<std::string>(targets.begin(), targets.end()),
+                      c.links.contains(page) ? c.links.at(page) : std::multiset<std::string>())
+                << "page " << page;
+            for (const std::string &target : targets)
+                EXPECT_TRUE(target.starts_with("u:http") || destinations.contains(target.substr(2)))
+                    << target << " on page " << page;
+        }
+    }
+}
+
+// The sample document's pages 2 and 3: their outline entries and the link from page 2 to page 3 stay, the
+// entries of pages 1 and 4 and the link to page 4 go.
+TEST(ConvertXPSFile, TheSampleDocumentsMiddlePagesKeepTheirOwnOutlineAndLinks) {
+    ScratchFolder folder;
+    WriteSampleDocument(folder.File("sample.xps"));
+    XPStoPDFConversionSettings settings = Settings(folder.File("sample.xps"), folder.File("out.pdf"));
+    settings.pageRangeType = kXPSPageSpan;
+    settings.startPage = 2;
+    settings.endPage = 3;
+    ASSERT_TRUE(ConvertQuietly(settings));
+    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+    const QpdfView view(folder.File("out.pdf"));
+    EXPECT_EQ(OutlineText(view.Outlines()), "Page 2>1; Page 3>2");
+    const std::vector<std::string> first = PageLinkTargets(view, 0);
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()),
+              (std::set<std::string>{"u:https://example.org/", "u:page3"}));
+    EXPECT_EQ(PageLinkTargets(view, 1), (std::vector<std::string>{"u:https://example.org/"}));
+    EXPECT_EQ(DestinationPages(folder.File("out.pdf")),
+              (std::map<std::string, int>{{"page2", 1}, {"page3", 2}}));
 }
 
 // A fragment of digits leads to the page of that number however many zeros lead it: the link names the
@@ -1279,6 +1441,31 @@ TEST(ConvertXPSFile, ADescriptorPathIsWrittenAsANamedFileIs) {
     }
 }
 
+// A file given open as a descriptor (as a shell gives ">> log" or "3<> file") is written through it only
+// with a whole PDF: a conversion that fails leaves it as it was.
+TEST(ConvertXPSFile, AFileGivenOpenIsLeftAsItWasWhenTheConversionFails) {
+    ScratchFolder folder;
+    WritePackage(folder.File("in.xps"), Pages(2));
+    for (const bool coreGraphics : {false, true}) {
+        for (const int flags : {O_WRONLY | O_APPEND, O_RDWR}) {
+            SCOPED_TRACE(std::string(coreGraphics ? "page-description device" : "cairo device") +
+                         (flags & O_APPEND ? ", append" : ", read and write"));
+            WriteFileBytes(folder.File("out.pdf"), "earlier");
+            const int descriptor = ::open(folder.File("out.pdf").c_str(), flags | O_CLOEXEC);
+            ASSERT_GE(descriptor, 0);
+            XPStoPDFConversionSettings settings =
+                Settings(folder.File("in.xps"), "/dev/fd/" + std::to_string(descriptor));
+            settings.useCoreGraphicsPDF = coreGraphics;
+            // Too little room for the PDF, as on a full disk.
+            EXPECT_FALSE(ConversionFixtures::ConvertWithFileSizeLimit(settings, 200));
+            ::close(descriptor);
+            EXPECT_EQ(ReadFileBytes(folder.File("out.pdf")), "earlier");
+            EXPECT_EQ(ConversionFixtures::FileNames(folder.Path()),
+                      (std::vector<std::string>{"in.xps", "out.pdf"}));
+        }
+    }
+}
+
 TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
     ScratchFolder folder;
     WritePackage(folder.File("in.xps"), Pages(2));
@@ -1286,31 +1473,11 @@ TEST(ConvertXPSFile, APipeWithAReaderGetsTheWholePDF) {
     for (const bool coreGraphics : {false, true}) {
         SCOPED_TRACE(coreGraphics ? "page-description device" : "cairo device");
         // The reader, as a shell's "cat pipe.pdf > read.pdf", has the pipe open before the conversion starts.
-        const int reader = ::open(folder.File("pipe.pdf").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        ::fcntl(reader, F_SETFL, 0);
-        // It reads until the conversion has ended and the pipe is empty.
-        std::string read;
-        std::atomic<bool> ended{false};
-        std::thread reading([&] {
-            char buffer[4096];
-            for (;;) {
-                const bool last = ended;
-                const ssize_t got = ::read(reader, buffer, sizeof buffer);
-                if (got > 0)
-                    read.append(buffer, size_t(got));
-                else if (last)
-                    return;
-                else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("pipe.pdf"));
         settings.useCoreGraphicsPDF = coreGraphics;
-        const bool converted = ConvertXPSFile(&settings, nullptr);
-        ended = true;
-        reading.join();
-        ::close(reader);
+        bool converted = false;
+        const std::string read = ConversionFixtures::ReadPipeWhile(
+            folder.File("pipe.pdf"), [&] { converted = ConvertXPSFile(&settings, nullptr); });
         EXPECT_TRUE(converted);
         WriteFileBytes(folder.File("read.pdf"), read);
         EXPECT_TRUE(QpdfCheckIsClean(folder.File("read.pdf")));

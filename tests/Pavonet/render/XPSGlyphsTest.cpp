@@ -27,8 +27,9 @@ const std::string kBlackUpright =
 // DejaVu Sans: A is glyph 36 with an advance of 1401/2048 em, B glyph 37 with 1405/2048; at 10 units per
 // em and the single-precision hundredth, B follows A at 10 + 6.841.
 const std::string kAB = "36:U+0041@10,20 37:U+0042@16.841,20";
-// The font box {-2090, -948, 3673, 2524}/2048 em around an A at (10, 20), widened by 1.
-const std::string kBoundsOfA = "[-1.205 14.371 28.935 33.324]";
+// The font box {-2090, -948, 3673, 2524}/2048 em around an A at (10, 20), upright (y up in the font, down
+// on the page), widened by 1.
+const std::string kBoundsOfA = "[-1.205 6.676 28.935 25.629]";
 
 class GlyphsElement : public ::testing::Test {
 protected:
@@ -235,21 +236,26 @@ TEST_F(GlyphsElement, ResourceReferencesResolve) {
                         "matrix=[10 0 0 10 0 0] orientation=[1 0 0 1 0 0] glyphs=36:U+0041@10,20");
 }
 
-TEST_F(GlyphsElement, NamedElementsAndLinksUseTheRunsBounds) {
+// A name and a link cover the line of text: the A from (10, 20) as wide as its advance, 1401/2048 em, and
+// from the face's ascender 1901/2048 em above the baseline to its descender 483/2048 em below, widened by 1.
+TEST_F(GlyphsElement, NamedElementsAndLinksCoverTheLineOfTheRun) {
     auto page = DrawWithSans(
         Glyphs(R"(UnicodeString="A" Name="Title" FixedPage.NavigateUri="http://example.com/")"), {"Title"});
     const Lines inner = Inner(page.rendered);
     ASSERT_EQ(inner.size(), 4u);
-    EXPECT_EQ(inner[1], "AddNamedDestination name=\"Title\" page=0 point=[-1.205 14.371]");
+    EXPECT_EQ(inner[1], "AddNamedDestination name=\"Title\" page=0 point=[9 9.718]");
     const XPSLinkTarget *target = page.doc->document.linkTargets.get();
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->placed, 1);
-    EXPECT_NEAR(target->x1, 28.935, 1e-3);
+    EXPECT_NEAR(target->x1, 17.841, 1e-3);
+    EXPECT_NEAR(target->y1, 23.358, 1e-3);
 
     const XPSPage &drawn = GetXPSPage(page.doc->document, 0);
     ASSERT_NE(drawn.links, nullptr);
-    EXPECT_NEAR(drawn.links->x0, -1.205, 1e-3);
-    EXPECT_NEAR(drawn.links->y1, 33.324, 1e-3);
+    EXPECT_NEAR(drawn.links->x0, 9, 1e-3);
+    EXPECT_NEAR(drawn.links->y0, 9.718, 1e-3);
+    EXPECT_NEAR(drawn.links->x1, 17.841, 1e-3);
+    EXPECT_NEAR(drawn.links->y1, 23.358, 1e-3);
 }
 
 TEST_F(GlyphsElement, MissingAttributesDrawNothing) {

@@ -64,7 +64,10 @@ struct RecordingUI : DocumentUI {
         return answer;
     }
     void OpenDestination(const std::filesystem::path &folder) override { opened.push_back(folder); }
-    void DisplayConvertedXPSFile(const std::filesystem::path &pdf) override { displayed.push_back(pdf); }
+    bool DisplayConvertedXPSFile(const std::filesystem::path &pdf) override {
+        displayed.push_back(pdf);
+        return true;
+    }
     void ShowViewingFailure(const QString &message) override { failure = message; }
     void CloseDocumentWindowOnCancel() override { closed = true; }
 };
@@ -129,6 +132,44 @@ private slots:
         QCOMPARE(ui.ended, 1);
         QVERIFY(ui.alertTitle.isEmpty());
         QCOMPARE(document.PDFFilePath(), pdf);
+    }
+
+    // A PDF converted before is shown without converting while it is the file recorded at its commit;
+    // given another record, the file is converted again.
+    void aCachedPDFIsShownOnlyWhileItIsTheFileRecorded() {
+        RecordingUI ui;
+        Document document(&ui);
+        QVERIFY(document.ReadFromURL(m_Sample));
+        QVERIFY(document.StartViewingConversion());
+        RunToEnd(document);
+        QCOMPARE(ui.displayed.size(), size_t(1));
+        const std::filesystem::path pdf = ui.displayed[0];
+        const CacheFileRecord record = document.PDFFileRecord();
+        QVERIFY(record.IsSet());
+        QCOMPARE(record, RecordOfFile(pdf));
+        QCOMPARE(record.size, qint64(std::filesystem::file_size(pdf)));
+
+        RecordingUI again;
+        Document shown(&again);
+        QVERIFY(shown.ReadFromURL(m_Sample));
+        QVERIFY(shown.StartViewingConversion({pdf, record}));
+        RunToEnd(shown);
+        QCOMPARE(again.displayed, std::vector<std::filesystem::path>{pdf});
+        QCOMPARE(again.begun, 0);
+        QCOMPARE(shown.PDFFilePath(), pdf);
+        QCOMPARE(shown.PDFFileRecord(), record);
+
+        CacheFileRecord other = record;
+        other.digest[0] = char(other.digest[0] ^ 1);
+        RecordingUI converted;
+        Document third(&converted);
+        QVERIFY(third.ReadFromURL(m_Sample));
+        QVERIFY(third.StartViewingConversion({pdf, other}));
+        RunToEnd(third);
+        QCOMPARE(converted.begun, 1);
+        QCOMPARE(converted.displayed.size(), size_t(1));
+        QVERIFY(converted.displayed[0] != pdf);
+        QCOMPARE(third.PDFFileRecord(), RecordOfFile(converted.displayed[0]));
     }
 
     // The PDF shown and the PDF saved go through the compressing writer as a conversion into a named file

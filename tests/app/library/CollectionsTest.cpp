@@ -18,7 +18,10 @@
 #include "platform/InfoPlist.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "viewer/DocumentSidebar.h"
+#include "viewer/DocumentViewer.h"
 #include "viewer/DocumentWindow.h"
+#include "viewer/OutlinePane.h"
 #include "viewer/PageView.h"
 #include "viewer/ProgressSheet.h"
 
@@ -66,6 +69,38 @@ private:
     ScratchFolder m_Folder;
     std::unique_ptr<PrivateDataHome> m_Home;
     std::filesystem::path m_Sample;
+
+    // What a start of the viewer showed for the sample.
+    struct Shown {
+        std::filesystem::path pdf;
+        bool converted = false;
+        QString title;
+        int outlineEntries = 0;
+        int lastEntryPage = -1;
+    };
+    // Starts the viewer, opens the sample, waits until its pages and outline are up and nothing converts,
+    // and ends the viewer.
+    Shown ShowInNewStart() {
+        Shown shown;
+        Application application;
+        DocumentWindow *window = application.OpenFile(m_Sample);
+        if (!window)
+            return shown;
+        connect(window->progressSheet(), &ProgressSheet::progressReset, [&shown] { shown.converted = true; });
+        OutlinePane *outline = window->viewer()->sidebar()->outlineView();
+        WaitFor([window, outline] {
+            return window->pageView()->pagesPainted() > 0 && !window->document().IsConverting() &&
+                   outline->isComplete();
+        });
+        shown.pdf = window->document().PDFFilePath();
+        shown.title = window->windowTitle();
+        shown.outlineEntries = outline->topLevelItemCount();
+        if (shown.outlineEntries > 0)
+            shown.lastEntryPage = outline->PageOfItem(outline->topLevelItem(shown.outlineEntries - 1));
+        window->close();
+        WaitFor([&] { return application.windows().empty(); });
+        return shown;
+    }
 
     void AddAndWait(ImageBrowserController &collections, const QStringList &paths, int index) {
         QSignalSpy added(&collections, &ImageBrowserController::itemsAdded);
@@ -119,10 +154,10 @@ private slots:
             QCOMPARE(Titles(collections), (QStringList{"alpha", "Gamma", "Beta"}));
             QCOMPARE(collections.model()->rowCount(), 3);
 
-            collections.AddFileToCollections(library / "Gamma.XPS", cachedPDF, 2);
+            collections.AddFileToCollections(library / "Gamma.XPS", cachedPDF, 2, RecordOfFile(cachedPDF));
             collections.AddFileToCollections(library / "Beta.xps", userPDF, 2);
-            QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "Gamma.XPS"), cachedPDF);
-            QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "gamma.xps"),
+            QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "Gamma.XPS").path, cachedPDF);
+            QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "gamma.xps").path,
                      std::filesystem::path());
         }
         QCOMPARE(StoredEntries().size(), 3);
@@ -315,7 +350,7 @@ private slots:
         QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
         const std::filesystem::path pdf = window->document().PDFFilePath();
         ImageBrowserController *collections = application.imageBrowserController();
-        QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample), pdf);
+        QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample).path, pdf);
         QCOMPARE(StoredEntries().value(Q(m_Sample)).toMap().value("PDFFile").toString(), Q(pdf));
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
@@ -336,8 +371,9 @@ private slots:
         QVERIFY(!collections->isVisible());
         int conversions = 0;
         connect(window->progressSheet(), &ProgressSheet::progressReset, [&conversions] { ++conversions; });
-        QVERIFY(!window->document().IsConverting());
-        QVERIFY(window->pageView()->hasDocument());
+        // The PDF is found whole on the conversion thread, then shown.
+        QVERIFY(WaitFor(
+            [window] { return window->pageView()->hasDocument() && !window->document().IsConverting(); }));
         QCOMPARE(window->document().PDFFilePath(), pdf);
         QTest::qWait(200);
         QCOMPARE(conversions, 0);
@@ -352,7 +388,8 @@ private slots:
         QVERIFY(window->document().IsConverting());
         QVERIFY(WaitFor([window] { return window->pageView()->pagesPainted() > 0; }));
         QVERIFY(window->document().PDFFilePath() != pdf);
-        QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample), window->document().PDFFilePath());
+        QCOMPARE(collections->CheckAndGetPDFURLFromCollections(m_Sample).path,
+                 window->document().PDFFilePath());
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
     }
@@ -372,12 +409,99 @@ private slots:
         Application application;
         DocumentWindow *window = application.OpenFile(m_Sample);
         QVERIFY(window);
-        QVERIFY(!window->document().IsConverting());
-        QVERIFY(window->pageView()->hasDocument());
+        QVERIFY(WaitFor(
+            [window] { return window->pageView()->hasDocument() && !window->document().IsConverting(); }));
         QCOMPARE(window->document().PDFFilePath(), pdf);
-        QCOMPARE(application.imageBrowserController()->CheckAndGetPDFURLFromCollections(m_Sample), pdf);
+        QCOMPARE(application.imageBrowserController()->CheckAndGetPDFURLFromCollections(m_Sample).path, pdf);
         window->close();
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+    }
+
+    // A cache that is not the file committed (cut short, cut right after cairo's own end of file, so that
+    // it reads as a whole PDF without our outline and links, or changed) is converted again, and the
+    // damaged file goes.
+    void aCacheThatIsNotTheFileCommittedIsConvertedAgainAndRemoved_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << QStringLiteral("cut short");
+        QTest::newRow("cut after cairo's end of file") << QStringLiteral("cut after cairo");
+        QTest::newRow("a byte changed") << QStringLiteral("byte changed");
+    }
+    void aCacheThatIsNotTheFileCommittedIsConvertedAgainAndRemoved() {
+        QFETCH(QString, damage);
+        const Shown first = ShowInNewStart();
+        QVERIFY(first.converted);
+        QCOMPARE(first.lastEntryPage, 1);
+        std::string bytes = ReadFileBytes(first.pdf);
+        if (damage == QStringLiteral("cut short")) {
+            bytes.resize(bytes.size() * 4 / 5);
+        } else if (damage == QStringLiteral("cut after cairo")) {
+            size_t end = bytes.find("%%EOF");
+            QVERIFY(end != std::string::npos);
+            end += 5;
+            if (end < bytes.size() && bytes[end] == '\n')
+                ++end;
+            // Our additions follow; what is left is a PDF a reader takes as whole.
+            QVERIFY(end < bytes.size());
+            bytes.resize(end);
+        } else {
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+        }
+        WriteFileBytes(first.pdf, bytes);
+        if (damage == QStringLiteral("cut after cairo"))
+            QCOMPARE(PDFPageCount(first.pdf), 2);
+
+        const Shown again = ShowInNewStart();
+        QVERIFY(again.converted);
+        QVERIFY(!again.pdf.empty() && again.pdf != first.pdf);
+        QCOMPARE(again.title, QStringLiteral("Sample.xps (page 1 of 2)"));
+        QCOMPARE(again.outlineEntries, 2);
+        QCOMPARE(again.lastEntryPage, 1);
+        QCOMPARE(PDFPageCount(again.pdf), 2);
+        QCOMPARE(FileNames(m_Home->CacheFolder()), std::vector<std::string>{again.pdf.filename().string()});
+        const QVariantMap entry = StoredEntries().value(Q(m_Sample)).toMap();
+        const CacheFileRecord record = RecordOfFile(again.pdf);
+        QCOMPARE(entry.value("PDFFileSize").toLongLong(), record.size);
+        QCOMPARE(entry.value("PDFFileDigest").toByteArray(), record.digest);
+
+        // The new cache is shown as it is.
+        const Shown third = ShowInNewStart();
+        QVERIFY(!third.converted);
+        QCOMPARE(third.pdf, again.pdf);
+    }
+
+    // An entry from a store written without records keeps working: its cache cannot be told whole, so the
+    // file is converted once more, the old cache goes, and the entry keeps its keys and their types.
+    void aCacheRecordedWithoutItsRecordIsConvertedOnceMore() {
+        const Shown first = ShowInNewStart();
+        QVariantMap store = StoredEntries();
+        QVariantMap entry = store.value(Q(m_Sample)).toMap();
+        QCOMPARE(entry.value("PDFFileSize").toLongLong(), qlonglong(std::filesystem::file_size(first.pdf)));
+        QCOMPARE(entry.value("PDFFileDigest").toByteArray().size(), 32);
+        entry.remove("PDFFileSize");
+        entry.remove("PDFFileDigest");
+        store.insert(Q(m_Sample), entry);
+        QVERIFY(WriteInfoPlist(store, QStringLiteral("Collections.plist")));
+
+        const Shown second = ShowInNewStart();
+        QVERIFY(second.converted);
+        QVERIFY(!second.pdf.empty() && second.pdf != first.pdf);
+        QCOMPARE(FileNames(m_Home->CacheFolder()), std::vector<std::string>{second.pdf.filename().string()});
+        entry = StoredEntries().value(Q(m_Sample)).toMap();
+        const struct {
+            const char *key;
+            QMetaType::Type type;
+        } fields[] = {{"URLData", QMetaType::QByteArray},    {"PDFFile", QMetaType::QString},
+                      {"PDFPageCount", QMetaType::LongLong}, {"Date", QMetaType::QDateTime},
+                      {"PDFFileSize", QMetaType::LongLong},  {"PDFFileDigest", QMetaType::QByteArray}};
+        QCOMPARE(entry.size(), qsizetype(std::size(fields)));
+        for (const auto &field : fields)
+            QVERIFY2(entry.value(QString::fromLatin1(field.key)).typeId() == field.type, field.key);
+        QCOMPARE(entry.value("PDFFile").toString(), Q(second.pdf));
+        QCOMPARE(entry.value("PDFPageCount").toLongLong(), 2);
+
+        const Shown third = ShowInNewStart();
+        QVERIFY(!third.converted);
+        QCOMPARE(third.pdf, second.pdf);
     }
 
     void aDamagedStoreFoundWhenTheFirstDocumentOpensIsToldWhenCollectionsShows() {

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 class DocumentViewerTest : public AppTestCase {
     Q_OBJECT
 
@@ -53,6 +55,14 @@ private:
         emit search->searchField()->returnPressed();
         QVERIFY(WaitFor([search] { return !search->isFinding(); }));
         QCoreApplication::processEvents();
+    }
+    // A test of colours within `tolerance` of `target` in each channel.
+    static std::function<bool(QColor)> CloseTo(QColor target, int tolerance = 6) {
+        return [target, tolerance](QColor c) {
+            return std::abs(c.red() - target.red()) < tolerance &&
+                   std::abs(c.green() - target.green()) < tolerance &&
+                   std::abs(c.blue() - target.blue()) < tolerance;
+        };
     }
     static QString Cell(QTableWidget *table, int row, int column) { return table->item(row, column)->text(); }
     // The match count shown below the row's snippet.
@@ -75,6 +85,8 @@ private slots:
         QVERIFY(window);
         window->viewer()->ShowOutlineTab();
         OutlinePane *outline = window->viewer()->sidebar()->outlineView();
+        // The outline is read on a thread of its own.
+        QVERIFY(WaitFor([outline] { return outline->isComplete(); }));
         QCOMPARE(outline->topLevelItemCount(), 5);
         QCOMPARE(outline->topLevelItem(2)->text(0), QStringLiteral("Page 3"));
         const QRect row = outline->visualItemRect(outline->topLevelItem(2));
@@ -141,7 +153,7 @@ private slots:
         QVERIFY(WaitFor([view] { return !view->model()->index(1, 0).data(Qt::DecorationRole).isNull(); }));
         view->scrollToTop();
         const QModelIndex second = view->model()->index(1, 0);
-        const ImageBrowserCellFrames frames = CellFrames(view->visualRect(second), view->zoomValue());
+        const ImageBrowserCellFrames frames = CellFrames(view->cellRect(second), view->zoomValue());
         const QImage shot = view->viewport()->grab().toImage();
         // The page fills the image frame: its white paper and the blue of its gradient.
         const auto blue = [](QColor c) { return c.blue() > 140 && c.red() < 80; };
@@ -155,19 +167,41 @@ private slots:
         // The page shown (the first) is selected: its selection frame in the highlight colour, no badge.
         const QModelIndex first = view->model()->index(0, 0);
         QVERIFY(view->selectionModel()->isSelected(first));
-        const QColor highlight = view->palette().color(QPalette::Highlight);
-        const auto highlighted = [highlight](QColor c) {
-            return std::abs(c.red() - highlight.red()) < 6 && std::abs(c.green() - highlight.green()) < 6 &&
-                   std::abs(c.blue() - highlight.blue()) < 6;
-        };
-        const ImageBrowserCellFrames selected = CellFrames(view->visualRect(first), view->zoomValue());
+        const auto highlighted = CloseTo(view->palette().color(QPalette::Highlight));
+        const ImageBrowserCellFrames selected = CellFrames(view->cellRect(first), view->zoomValue());
         QVERIFY(CountPixels(shot, selected.selection.toRect(), highlighted) > 200);
         QCOMPARE(CountPixels(shot, frames.selection.toRect(), highlighted), 0);
-        const auto yellow = [](QColor c) {
-            return std::abs(c.red() - 248) < 6 && std::abs(c.green() - 212) < 6 &&
-                   std::abs(c.blue() - 80) < 6;
-        };
+        const auto yellow = CloseTo(QColor(248, 212, 80));
         QCOMPARE(CountPixels(shot, shot.rect(), yellow), 0);
+    }
+
+    // The highlight of the page shown stays within the list: the first thumbnail's below its top when the
+    // document opens, and the last one's once it is scrolled to.
+    void theThumbnailHighlightStaysWithinTheList() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->ShowThumbnailTab();
+        DocumentSidebar *sidebar = window->viewer()->sidebar();
+        FVImageBrowserView *view = sidebar->thumbnailView();
+        const auto highlighted = CloseTo(view->palette().color(QPalette::Highlight));
+        for (int page : {0, 4}) {
+            sidebar->selectThumbnail(page);
+            const QModelIndex index = view->model()->index(page, 0);
+            QVERIFY(WaitFor([view, index] {
+                return view->isVisible() && view->selectionModel()->isSelected(index) &&
+                       !index.data(Qt::DecorationRole).isNull();
+            }));
+            QCoreApplication::processEvents();
+            const QRectF selection = CellFrames(view->cellRect(index), view->zoomValue()).selection;
+            QVERIFY2(selection.top() >= 0 && selection.left() >= 0 &&
+                         selection.right() <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 %2").arg(selection.top()).arg(selection.left())));
+            // On screen: the top row of the list holds none of the highlight, the rows of its top edge do.
+            const QImage shot = view->viewport()->grab().toImage();
+            QCOMPARE(CountPixels(shot, QRect(0, 0, shot.width(), 1), highlighted), 0);
+            const int top = int(std::ceil(selection.top()));
+            QVERIFY(CountPixels(shot, QRect(0, top, shot.width(), 4), highlighted) > 100);
+        }
     }
 
     void smallPageImagesSitOnAShadowedWhiteSwatch_data() {

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -51,6 +52,23 @@ protected:
 
 private:
     QPointer<DocumentWindow> m_Window;
+};
+
+// Counts the events of one type that reach the objects it watches.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int *count) : m_Type(type), m_Count(count) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == m_Type)
+            ++*m_Count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_Type;
+    int *m_Count;
 };
 
 class DocumentWindowTest : public AppTestCase {
@@ -116,6 +134,29 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(thumbnails->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!thumbnails->horizontalScrollBar()->isVisible());
+    }
+
+    // The pages of a fast conversion do not each wait for the bar to be drawn: it is drawn with the
+    // window's next paint, showing the last of them.
+    void progressOfManyPagesIsDrawnOnceWithTheNextPaint() {
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->BeginProgressSheet();
+        window->ResetPageProcessingProgressBar(500, QStringLiteral("Reading…"));
+        auto *bar = window->progressSheet()->findChild<QProgressBar *>();
+        QVERIFY(WaitFor([bar] { return bar->isVisible(); }));
+        QCoreApplication::processEvents();
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, &paints);
+        bar->installEventFilter(&counter);
+        for (int page = 1; page <= 400; ++page)
+            window->UpdatePageProgressStatus(QStringLiteral("Reading page %1").arg(page));
+        QCOMPARE(paints, 0);
+        QCOMPARE(bar->text(), QStringLiteral("400 of 500"));
+        QVERIFY(WaitFor([&paints] { return paints > 0; }));
+        QVERIFY(paints <= 2);
+        bar->removeEventFilter(&counter);
+        window->EndProgressSheet();
     }
 
     void opensTheSampleAndPagesThroughEveryMode() {

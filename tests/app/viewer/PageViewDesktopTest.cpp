@@ -89,9 +89,10 @@ private slots:
             {{700, 1000}, Qt::ArrowCursor},       // blank paper
             {{110, 634}, Qt::PointingHandCursor}, // "Visit example.org"
         };
+        // Once the page's links and words have come in.
         for (const auto &[point, shape] : places) {
             Mouse(view, QEvent::MouseMove, ViewPoint(view, 0, point), Qt::NoButton);
-            QCOMPARE(view->viewport()->cursor().shape(), shape);
+            QTRY_COMPARE(view->viewport()->cursor().shape(), shape);
         }
         // Off the pages, on the grey.
         Mouse(view, QEvent::MouseMove, QPoint(2, 2), Qt::NoButton);
@@ -251,7 +252,7 @@ private slots:
         Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
         Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
         const QString expected = QStringLiteral("Folivo sample document\nPage 1 of 4");
-        QCOMPARE(view->selectedText(), expected);
+        QTRY_COMPARE(view->selectedText(), expected);
         QTRY_COMPARE(clipboard->text(QClipboard::Selection), expected);
     }
 

@@ -71,7 +71,8 @@ private slots:
         // From the left of the heading to past the end of the line below it.
         Drag(view, ViewPoint(view, 0, {80, 120}), ViewPoint(view, 0, {600, 175}));
         const QString expected = QStringLiteral("Folivo sample document\nPage 1 of 4");
-        QCOMPARE(view->selectedText(), expected);
+        // Once the page's words have come in.
+        QTRY_COMPARE(view->selectedText(), expected);
         // Marked line by line.
         QCOMPARE(view->selectedTextAreas().size(), size_t(2));
         QVERIFY(Command(window, "copy")->isEnabled());
@@ -103,6 +104,7 @@ private slots:
         QVERIFY(window);
         window->viewer()->GotoPageAtIndex(2);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(window->pageView()->hasSelectedText());
         const QString text = window->pageView()->selectedText();
         QVERIFY2(text.startsWith(QStringLiteral("Folivo sample document\nPage 2 of 4\nThis page is drawn")),
                  qPrintable(text));

@@ -47,6 +47,27 @@ std::unique_ptr<XDestination> NamedTarget(const char *name, int32_t page) {
     return std::make_unique<XNamedDestination>(name, page, 0, XPoint(1, 2), XPoint(1, 2));
 }
 
+// Gives the device the outline, which must print nothing, and completes a file qpdf finds clean.
+void WriteOutlineAndFinish(CairoPDF &pdf, const XOutlineNode &outline) {
+    testing::internal::CaptureStdout();
+    pdf.Device().WriteOutline(&outline);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(pdf.Finish());
+    EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+}
+
+// A chain of `depth` entries, each the only child of the one before, all leading to `page`; `last` is
+// the deepest.
+std::unique_ptr<XOutlineNode> OutlineChain(int depth, int32_t page, XOutlineNode *&last) {
+    auto outline = Node("0", PageTarget(page, 0, 0));
+    last = outline.get();
+    for (int i = 1; i < depth; ++i) {
+        last->firstChild = Node("n", PageTarget(page, 0, 0));
+        last = last->firstChild.get();
+    }
+    return outline;
+}
+
 } // namespace
 
 TEST(CairoNavigation, NamedDestinationsReachTheNameTreeAlsoFromInsideGroups) {
@@ -113,11 +134,7 @@ TEST(CairoNavigation, OutlineEndsItsLevelAtAnEntryWithoutDestination) {
     outline->firstChild->nextSibling = Node("A2", NamedTarget("unknown", 1));
     outline->nextSibling = Node("B", nullptr);
     outline->nextSibling->nextSibling = Node("C", PageTarget(0, 0, 0));
-    testing::internal::CaptureStdout();
-    device.WriteOutline(outline.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ASSERT_TRUE(pdf.Finish());
-    EXPECT_TRUE(QpdfCheckIsClean(pdf.Path()));
+    WriteOutlineAndFinish(pdf, *outline);
 
     QpdfView view(pdf.Path());
     const json &items = view.Outlines();
@@ -154,17 +171,92 @@ TEST(CairoNavigation, DeepOutlineIsBuiltWithoutRecursion) {
     constexpr int kDepth = 100000;
     CairoPDF pdf;
     Mark(pdf.Device());
-    auto outline = Node("0", PageTarget(0, 0, 0));
-    XOutlineNode *last = outline.get();
-    for (int i = 1; i < kDepth; ++i) {
-        last->firstChild = Node("n", PageTarget(0, 0, 0));
-        last = last->firstChild.get();
-    }
+    XOutlineNode *last = nullptr;
+    auto outline = OutlineChain(kDepth, 0, last);
     std::unique_ptr<XPDFOutlineItem> items = pdf.Device().CreateOutlineItems(outline.get());
     int depth = 0;
     for (const XPDFOutlineItem *item = items.get(); item; item = item->firstChild.get())
         ++depth;
     EXPECT_EQ(depth, kDepth);
+    ASSERT_TRUE(pdf.Finish());
+}
+
+// A PDF of pages 3 and 4 (indices 2 and 3) of a 6-page document: links and outline entries that lead to
+// the document's other pages are left out, an entry's children taking its place ahead of its following
+// siblings; those that lead into the PDF stay, and so do those that lead to a page the document lacks.
+TEST(CairoNavigation, LinksAndOutlineEntriesToPagesLeftOutAreLeftOut) {
+    CairoPDF pdf;
+    XCairoDrawingContext &device = pdf.Device();
+    device.SetDocumentPages(6, 2, 3);
+    Mark(device);
+    device.AddNamedDestination("here", 4, 2, XPoint(0, 0));
+    auto links = std::make_unique<TestLink>(
+        TestLink{10, 20, 40, 30, std::make_unique<XURIDestination>("https://example.com/", 0), nullptr});
+    links->next = std::make_unique<TestLink>(TestLink{10, 40, 40, 50, NamedTarget("here", 2), nullptr});
+    links->next->next =
+        std::make_unique<TestLink>(TestLink{10, 60, 40, 70, NamedTarget("before", 1), nullptr});
+    links->next->next->next =
+        std::make_unique<TestLink>(TestLink{10, 80, 40, 90, NamedTarget("after", 4), nullptr});
+    links->next->next->next->next =
+        std::make_unique<TestLink>(TestLink{10, 100, 40, 110, NamedTarget("99", 99), nullptr});
+    device.AddPageLinks(links.get());
+    pdf.NextPage();
+    Mark(device);
+
+    // A (page 1, out) {A1 (page 3) {A1a (page 6, out)}, A2 (none), A3 (page 4)}, B (named, page 2, out)
+    // {B1 (page 4)}, C (page 4), D (page 9 of 6).
+    auto outline = Node("A", PageTarget(0, 0, 0));
+    outline->firstChild = Node("A1", PageTarget(2, 5, 6));
+    outline->firstChild->firstChild = Node("A1a", PageTarget(5, 0, 0));
+    outline->firstChild->nextSibling = Node("A2", nullptr);
+    outline->firstChild->nextSibling->nextSibling = Node("A3", PageTarget(3, 0, 0));
+    outline->nextSibling = Node("B", NamedTarget("elsewhere", 1));
+    outline->nextSibling->firstChild = Node("B1", PageTarget(3, 7, 8));
+    outline->nextSibling->nextSibling = Node("C", PageTarget(3, 0, 0));
+    outline->nextSibling->nextSibling->nextSibling = Node("D", PageTarget(8, 0, 0));
+    WriteOutlineAndFinish(pdf, *outline);
+
+    QpdfView view(pdf.Path());
+    std::set<std::string> targets;
+    for (const json &annotation : view.Page(0).at("/Annots")) {
+        const json &link = view.Resolve(annotation);
+        targets.insert(link.contains("/A") ? view.Resolve(link.at("/A")).at("/URI").get<std::string>()
+                                           : link.at("/Dest").get<std::string>());
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{"u:https://example.com/", "u:here", "u:99"}));
+
+    // A2, without a destination, ends A's children: A3 is not reached.
+    const json &items = view.Outlines();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0]["title"], "A1");
+    EXPECT_EQ(items[0]["dest"], json::array({view.PageReference(0), "/XYZ", 5, 69, 0}));
+    EXPECT_TRUE(items[0]["kids"].empty());
+    EXPECT_EQ(items[1]["title"], "B1");
+    EXPECT_EQ(items[1]["dest"], json::array({view.PageReference(1), "/XYZ", 7, 67, 0}));
+    EXPECT_EQ(items[2]["title"], "C");
+    EXPECT_EQ(items[2]["destpageposfrom1"], 2);
+    EXPECT_EQ(items[3]["title"], "D");
+    EXPECT_TRUE(items[3]["destpageposfrom1"].is_null());
+}
+
+// Entries left out one inside the other, a hundred thousand deep, hand their places down without recursion.
+TEST(CairoNavigation, DeepOutlineOfEntriesLeftOutIsBuiltWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    CairoPDF pdf;
+    pdf.Device().SetDocumentPages(2, 1, 1);
+    Mark(pdf.Device());
+    XOutlineNode *last = nullptr;
+    auto outline = OutlineChain(kDepth, 0, last);
+    last->firstChild = Node("kept", PageTarget(1, 0, 0));
+    last->firstChild->nextSibling = Node("kept too", PageTarget(1, 0, 0));
+    outline->nextSibling = Node("last", PageTarget(1, 0, 0));
+    std::unique_ptr<XPDFOutlineItem> items = pdf.Device().CreateOutlineItems(outline.get());
+    std::vector<std::string> titles;
+    for (const XPDFOutlineItem *item = items.get(); item; item = item->nextSibling.get()) {
+        titles.push_back(item->title);
+        EXPECT_EQ(item->firstChild, nullptr);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"kept", "kept too", "last"}));
     ASSERT_TRUE(pdf.Finish());
 }
 

@@ -1,0 +1,51 @@
+// Reads a PDF's outline on a thread of its own, so that a large outline never holds the main thread: first
+// every entry's title and place in the tree, then the page of each entry's destination in the order the
+// entries are listed, an entry asked for going first.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class OutlineReader {
+public:
+    struct Entry {
+        QString title;
+        int parent = -1; // the index of the entry it belongs to; -1 at the top
+    };
+    // Each entry's 0-based page, -1 for an entry without a destination in the document.
+    using Pages = std::vector<std::pair<int, int>>;
+    // Called on the reader's thread: the entries once (none without an outline, or for a PDF that cannot
+    // be read or is locked), parents before their children; then the pages of entries as they are found.
+    struct Sink {
+        std::function<void(std::vector<Entry>)> entriesRead;
+        std::function<void(Pages)> pagesFound;
+    };
+
+    // Entries deeper than this are left out.
+    static constexpr int kMaximumDepth = 64;
+
+    OutlineReader(const QString &pdfPath, Sink sink);
+    // Stops once the destination being read is found, and waits for that.
+    ~OutlineReader();
+    OutlineReader(const OutlineReader &) = delete;
+    OutlineReader &operator=(const OutlineReader &) = delete;
+
+    // The page of the entry is found next, and handed over at once.
+    void Prefer(int entry);
+
+private:
+    void Read(const QString &pdfPath);
+    // The preferred entry whose page is not known yet; -1 when none is.
+    int TakePreferred(const std::vector<bool> &known);
+
+    Sink m_Sink;
+    std::mutex m_Lock;
+    std::vector<int> m_Preferred;
+    bool m_Stop = false;
+    std::thread m_Thread;
+};

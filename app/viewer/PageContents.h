@@ -1,0 +1,64 @@
+// The words and links of a PDF's pages for the page view: each page's are read once, on a thread of its own
+// over its own copy of the document, and kept in a bounded cache that the main thread reads without waiting.
+#pragma once
+
+#include "viewer/PageLinks.h"
+#include "viewer/PageWords.h"
+#include "viewer/RequestQueue.h"
+
+#include <QCache>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+class PageContents : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PageContents(const QString &pdfPath, QObject *parent = nullptr);
+    // Stops the page being read at once.
+    ~PageContents() override;
+
+    // What has been read of a page; null until then.
+    std::shared_ptr<const PageLinks> Links(int page) const;
+    std::shared_ptr<const PageWords> Words(int page) const;
+    bool IsRead(int page) const { return Links(page) && Words(page); }
+    // Reads the pages given that are not read yet, in that order; they replace the pages asked for before
+    // and not yet begun. Its links are read before its words, and each comes in with `pageRead`.
+    void Read(const std::vector<int> &pages);
+    // The page's links, read now on this thread through `document` (the caller's own) when they have not
+    // come in yet.
+    std::shared_ptr<const PageLinks> LinksNow(int page, Poppler::Document &document);
+
+signals:
+    // The links or the words of the page have come in.
+    void pageRead(int page);
+
+private:
+    struct Contents {
+        std::shared_ptr<const PageLinks> links;
+        std::shared_ptr<const PageWords> words;
+    };
+    void Loop(QString pdfPath);
+    static bool ShouldStop(const QVariant &contents);
+    // Main thread.
+    void Keep(int page, std::shared_ptr<const PageLinks> links, std::shared_ptr<const PageWords> words);
+
+    // Main thread: pages read, their cost the number of words and links they hold.
+    QCache<int, Contents> m_Cache;
+    std::atomic<bool> m_Stopping{false};
+    // Under the queue's lock: the page being read, and the pages read whose words are on their way to the
+    // main thread.
+    int m_Reading = -1;
+    std::set<int> m_Delivering;
+    // Last, so that its thread ends first.
+    RequestQueue<int> m_Queue;
+};

@@ -1,0 +1,162 @@
+#include "viewer/PageView.h"
+
+#include "controls/DesktopAddress.h"
+#include "viewer/PageContents.h"
+
+#include <QMouseEvent>
+
+#include <utility>
+
+namespace {
+
+// How far the pointer may move between press and release of a click on a link, in pixels.
+constexpr double kClickSlop = 4;
+
+} // namespace
+
+int PageView::PageAt(QPointF point) const {
+    for (int page = 0; page < pageCount(); ++page) {
+        const QRect rect = pageRect(page);
+        if (!rect.isEmpty() && rect.contains(point.toPoint()))
+            return page;
+    }
+    return -1;
+}
+
+QPointF PageView::PagePoint(int page, QPointF point) const {
+    const QRect rect = pageRect(page);
+    if (rect.isEmpty())
+        return QPointF();
+    const QSizeF size = m_PageSizes[size_t(page)];
+    return QPointF((point.x() - rect.left()) * size.width() / rect.width(),
+                   (point.y() - rect.top()) * size.height() / rect.height());
+}
+
+std::optional<PageLinks::Link> PageView::LinkAt(QPointF point) const {
+    const int page = PageAt(point);
+    const std::shared_ptr<const PageLinks> links = page >= 0 ? m_Contents->Links(page) : nullptr;
+    if (!links)
+        return std::nullopt;
+    // Link areas are fractions of the page's width and height.
+    const QRect rect = pageRect(page);
+    const PageLinks::Link *link =
+        links->At({(point.x() - rect.left()) / rect.width(), (point.y() - rect.top()) / rect.height()});
+    return link ? std::optional<PageLinks::Link>(*link) : std::nullopt;
+}
+
+std::optional<PageLinks::Link> PageView::LinkNow(QPointF point) {
+    const int page = PageAt(point);
+    if (page >= 0)
+        m_Contents->LinksNow(page, *m_Document);
+    return LinkAt(point);
+}
+
+bool PageView::TextAt(QPointF point) const {
+    const int page = PageAt(point);
+    const std::shared_ptr<const PageWords> words = page >= 0 ? m_Contents->Words(page) : nullptr;
+    return words && words->WordAt(PagePoint(page, point)) >= 0;
+}
+
+void PageView::ReadAround(int page) {
+    std::vector<int> pages;
+    if (page >= 0)
+        pages.push_back(page);
+    pages.insert(pages.end(), m_VisiblePages.begin(), m_VisiblePages.end());
+    m_Contents->Read(pages);
+}
+
+void PageView::UpdateCursor(QPointF point) {
+    const int page = PageAt(point);
+    if (page >= 0 && !m_Contents->IsRead(page))
+        ReadAround(page);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (LinkAt(point))
+        shape = Qt::PointingHandCursor;
+    else if (TextAt(point))
+        shape = Qt::IBeamCursor;
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
+void PageView::OnPageRead(int page) {
+    if (m_Drag && m_Drag->selecting && m_Drag->page == page)
+        SelectDragged();
+    if (m_SelectAllPage == page)
+        SelectPage(page);
+    // The pointer resting on the page takes the shape of what lies under it now.
+    if (m_Pointer && (!m_Drag || m_Drag->released) && PageAt(*m_Pointer) == page)
+        UpdateCursor(*m_Pointer);
+}
+
+bool PageView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::Leave)
+        m_Pointer.reset();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void PageView::mousePressEvent(QMouseEvent *event) {
+    m_LinkPress.reset();
+    m_Drag.reset();
+    m_SelectAllPage = -1;
+    if (event->button() != Qt::LeftButton || !m_Document) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (LinkNow(event->position()))
+        m_LinkPress = event->position();
+    const int page = PageAt(event->position());
+    if (page >= 0) {
+        const QPointF onPage = PagePoint(page, event->position());
+        m_Drag = Drag{event->position(), page, onPage, onPage};
+    }
+}
+
+void PageView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_Drag || m_Drag->released || !(event->buttons() & Qt::LeftButton)) {
+        if (event->buttons() == Qt::NoButton) {
+            m_Pointer = event->position();
+            UpdateCursor(event->position());
+        }
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_Drag->selecting && (event->position() - m_Drag->press).manhattanLength() <= kClickSlop)
+        return;
+    // A drag is no click on a link.
+    m_Drag->selecting = true;
+    m_LinkPress.reset();
+    m_Drag->to = PagePoint(m_Drag->page, event->position());
+    SelectDragged();
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent *event) {
+    const std::optional<QPointF> press = std::exchange(m_LinkPress, std::nullopt);
+    const std::optional<Drag> drag = std::exchange(m_Drag, std::nullopt);
+    if (event->button() != Qt::LeftButton || !m_Document) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (drag && drag->selecting) {
+        m_Drag = drag;
+        m_Drag->released = true;
+        SelectDragged();
+        return;
+    }
+    // A click clears the selection, and follows a link.
+    clearTextSelection();
+    if (!press || (event->position() - *press).manhattanLength() > kClickSlop)
+        return;
+    const std::optional<PageLinks::Link> link = LinkNow(event->position());
+    if (!link)
+        return;
+    if (link->page >= 0) {
+        const int from = m_CurrentPage;
+        goToPage(link->page);
+        if (m_CurrentPage != from)
+            emit pageLinkFollowed(from);
+    } else
+        FollowLinkAddress(this, link->url);
+}
