@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -428,4 +430,43 @@ TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
     ASSERT_NE(expected.find("%QDF"), std::string::npos) << expected.substr(0, 200);
     EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
     EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+}
+
+TEST(CairoPaths, AWriteThatFailsUnderQueuedFillsFailsTheDeviceAndTheFile) {
+    struct stat full {};
+    if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    // Every write into /dev/full fails, as on a full disk; cairo writes each page on the surface's helper
+    // thread while the device hands it the fills of the next.
+    for (const bool throughWriter : {false, true}) {
+        SCOPED_TRACE(throughWriter ? "through the PDF writer" : "straight into the file");
+        std::unique_ptr<XCairoPDFSurface> surface =
+            XCairoPDFSurface::Create("/dev/full", kPagePoints, kPagePoints, throughWriter);
+        ASSERT_TRUE(surface);
+        surface->BeginPage(kPagePoints, kPagePoints);
+        cairo_t *cr = cairo_create(surface->Surface());
+        auto device = std::make_unique<XCairoDrawingContext>(cr, surface.get());
+        // Pages of fills only, so that each page is written on the helper thread.
+        for (int page = 0; page < 8; ++page) {
+            if (page > 0) {
+                surface->EndPage();
+                surface->BeginPage(kPagePoints, kPagePoints);
+            }
+            device->ClipPath(*RectanglePath(0, 0, 100, 100), nullptr, true, kPageCtm);
+            for (int i = 0; i < 3000; ++i) {
+                const double x = (i * 7 + page) % 97 + 0.001 * i, y = (i * 13) % 97;
+                Fill(*device, *RectanglePath(x, y, x + 1.5, y + 1.25), kRedRGB, 0.5);
+            }
+            device->PopClip();
+        }
+        // The PDF writer reports a failed write when the file is finished.
+        if (!throughWriter) {
+            EXPECT_EQ(device->Status(), CAIRO_STATUS_WRITE_ERROR);
+        }
+        device.reset();
+        cairo_destroy(cr);
+        EXPECT_FALSE(surface->Finish());
+        EXPECT_FALSE(surface->WriterFailed());
+    }
 }
