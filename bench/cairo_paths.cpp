@@ -1,15 +1,18 @@
 // Draws the shapes of the path-heavy benchmark document straight through cairo into a PDF, making the
-// cairo calls the conversion's drawing device makes for that document: the PDF surface's pages, the page
-// clip, then for every path a saved state, the matrix, the path, the fill rule, the colour and the fill.
-// The floor for the conversion's time; prints the page count, the wall time and the peak memory. Sets the
-// malloc thresholds of the application and, where our PDF writer knows cairo, CAIRO_DEBUG_PDF, as the
-// application does.
+// cairo calls the conversion's drawing device makes for that document, through the PDF surface's command
+// queue as the device does (so cairo records and writes a page on the queue's helper thread while the next
+// shapes are made): the PDF surface's pages, the page clip, then for every path a saved state, the matrix,
+// the path, the fill rule, the colour and the fill. The floor for the conversion's time; prints the page
+// count, the wall time and the peak memory. Sets the malloc thresholds of the application and, where our PDF
+// writer knows cairo, CAIRO_DEBUG_PDF, as the application does.
 //
 // cairo_paths OUTPUT
 
 #include "PathDocumentShapes.h"
 
 #include "FVProgramEntry.h"
+#include "geometry/XPath.h"
+#include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
 #include "pdf/XCairoPDFSurface.h"
 
@@ -19,60 +22,51 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 namespace {
 
-void Restore(cairo_t *cr) {
-    cairo_restore(cr);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        std::puts("Failed to restore");
-}
-
-void DrawShape(cairo_t *cr, const cairo_matrix_t &matrix, const PathDocument::Shape &shape) {
-    cairo_save(cr);
-    cairo_set_matrix(cr, &matrix);
-    cairo_new_path(cr);
-    cairo_move_to(cr, PathDocument::Coordinate(shape.x[0]), PathDocument::Coordinate(shape.y[0]));
+void DrawShape(XCairoCommandQueue &queue, cairo_t *cr, const cairo_matrix_t &matrix,
+               const PathDocument::Shape &shape) {
+    XPath path;
+    path.MoveTo(PathDocument::Coordinate(shape.x[0]), PathDocument::Coordinate(shape.y[0]));
     for (int i = 1; i < shape.pointCount; ++i)
-        cairo_line_to(cr, PathDocument::Coordinate(shape.x[size_t(i)]),
-                      PathDocument::Coordinate(shape.y[size_t(i)]));
+        path.LineTo(PathDocument::Coordinate(shape.x[size_t(i)]),
+                    PathDocument::Coordinate(shape.y[size_t(i)]));
     // The device leaves out the closing of a filled figure, except for a box, which cairo writes as a
     // rectangle.
     const auto &x = shape.x;
     const auto &y = shape.y;
     if (shape.pointCount == 4 && ((y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
                                   (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0])))
-        cairo_close_path(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        path.ClosePath();
     const auto channel = [&](int shift) { return ((shape.color >> shift) & 0xFF) / 255.0; };
-    cairo_set_source_rgba(cr, channel(16), channel(8), channel(0), channel(24));
-    cairo_fill(cr);
-    Restore(cr);
+    queue.Save(cr);
+    queue.Path(cr, &matrix, XCairoCommandQueue::PathUse::kFill,
+               std::span<const XPathItem>(path.GetItems(), size_t(path.GetLength())),
+               CAIRO_FILL_RULE_EVEN_ODD, {channel(16), channel(8), channel(0), channel(24)});
+    queue.Restore(cr, 1);
 }
 
-void DrawPage(cairo_t *cr, int page, PathDocument::ShapeMaker &maker) {
+void DrawPage(XCairoCommandQueue &queue, cairo_t *cr, int page, PathDocument::ShapeMaker &maker) {
     constexpr double width = PathDocument::kPageWidth;
     constexpr double height = PathDocument::kPageHeight;
     cairo_matrix_t matrix;
     cairo_matrix_init_identity(&matrix);
 
-    cairo_save(cr);
-    cairo_set_matrix(cr, &matrix);
-    cairo_new_path(cr);
-    cairo_move_to(cr, 0, 0);
-    cairo_line_to(cr, width, 0);
-    cairo_line_to(cr, width, height);
-    cairo_line_to(cr, 0, height);
-    cairo_close_path(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip_preserve(cr);
+    XPath clip;
+    clip.AddRect({0, 0, width, height});
+    queue.Save(cr);
+    queue.Path(cr, &matrix, XCairoCommandQueue::PathUse::kClip,
+               std::span<const XPathItem>(clip.GetItems(), size_t(clip.GetLength())),
+               CAIRO_FILL_RULE_EVEN_ODD);
 
     PathDocument::Shape shape;
     for (int i = 0; i < PathDocument::PathsOnPage(page); ++i) {
         maker.Next(shape);
-        DrawShape(cr, matrix, shape);
+        DrawShape(queue, cr, matrix, shape);
     }
-    Restore(cr);
+    queue.Restore(cr, 1);
 }
 
 } // namespace
@@ -94,12 +88,15 @@ int main(int argc, char **argv) {
     cairo_t *cr = cairo_create(pdf->Surface());
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
     cairo_set_tolerance(cr, 0.0);
+    XCairoCommandQueue &queue = pdf->Commands();
+    queue.EnableHelper();
     PathDocument::ShapeMaker maker;
     for (int page = 0; page < PathDocument::kPages; ++page) {
         pdf->BeginPage(PathDocument::kPageWidth, PathDocument::kPageHeight);
-        DrawPage(cr, page, maker);
+        DrawPage(queue, cr, page, maker);
         pdf->EndPage();
     }
+    queue.Sync();
     cairo_destroy(cr);
     const bool ok = pdf->Finish();
     const auto wall =

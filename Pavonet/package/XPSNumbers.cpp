@@ -60,13 +60,18 @@ const char *ReadShortDecimal(const char *p, const char *end, double &value) {
                                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     std::uint64_t digits = 0;
-    int count = 0;
-    for (; p < end && IsXPSDigit(*p); ++p, ++count)
-        digits = digits * 10 + std::uint64_t(*p - '0');
-    int decimals = 0;
-    if (p < end && *p == '.')
-        for (++p; p < end && IsXPSDigit(*p); ++p, ++count, ++decimals)
-            digits = digits * 10 + std::uint64_t(*p - '0');
+    const char *start = p;
+    for (unsigned digit; p < end && (digit = unsigned(*p) - '0') <= 9; ++p)
+        digits = digits * 10 + digit;
+    ptrdiff_t count = p - start;
+    ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char *first = ++p;
+        for (unsigned digit; p < end && (digit = unsigned(*p) - '0') <= 9; ++p)
+            digits = digits * 10 + digit;
+        decimals = p - first;
+        count += decimals;
+    }
     if (count > kMaxDigits || decimals > kMaxDecimals || digits > kMaxExact ||
         (p < end && (*p == 'e' || *p == 'E')))
         return nullptr;

@@ -462,8 +462,7 @@ void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *de
     } else {
         XThrow(kZipUnknownMethod);
     }
-    const uint32_t crc =
-        static_cast<uint32_t>(crc32_z(0, destination, static_cast<z_size_t>(entry.uncompressedSize)));
+    const uint32_t crc = libdeflate_crc32(0, destination, static_cast<size_t>(entry.uncompressedSize));
     if (crc != entry.crc)
         std::printf("warning: zip entry '%s' has CRC-32 0x%08x, not 0x%08x as recorded\n", entry.name.c_str(),
                     crc, entry.crc);

@@ -3,6 +3,7 @@
 
 #include "XException.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -14,16 +15,34 @@ namespace {
 // Token positions kept on the stack; longer texts take theirs from the heap.
 constexpr size_t kStackTokens = 512;
 
-constexpr bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// What a byte is to the tokenizer.
+enum ByteKind : uint8_t {
+    kSeparator,
+    kLetter,
+    // "e" and "E": a letter at the start of a token, part of a number inside one.
+    kExponent,
+    // A digit, "+", "-" or ".": starts a number token.
+    kNumberStart,
+};
+
+constexpr auto kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        kinds[size_t(c)] = kinds[size_t(c - 'A' + 'a')] = kLetter;
+    kinds['e'] = kinds['E'] = kExponent;
+    for (int c = '0'; c <= '9'; ++c)
+        kinds[size_t(c)] = kNumberStart;
+    kinds['+'] = kinds['-'] = kinds['.'] = kNumberStart;
+    return kinds;
+}();
+
+ByteKind KindOf(char c) {
+    return kByteKinds[static_cast<unsigned char>(c)];
 }
-// Bytes that continue a number token.
-constexpr bool IsNumberByte(char c) {
-    return IsXPSDigit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
+
 // Whether a token is a number (and so repeats the current command) rather than a command letter.
-constexpr bool StartsNumber(char c) {
-    return IsXPSDigit(c) || c == '+' || c == '-' || c == '.';
+bool StartsNumber(char c) {
+    return KindOf(c) == kNumberStart;
 }
 
 // Numbers each command reads; 0 for Z and for letters that are no command.
@@ -210,17 +229,17 @@ std::unique_ptr<XPath> ParseAbbreviatedGeometry(std::string_view text, XPSFillRu
         tokens = heapTokens.get();
     }
     uint32_t count = 0;
-    for (uint32_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (IsLetter(c)) {
-            tokens[count++] = i++;
-        } else if (IsNumberByte(c)) {
-            tokens[count++] = i++;
-            while (i < text.size() && IsNumberByte(text[i]))
-                ++i;
-        } else {
+    const uint32_t size = uint32_t(text.size());
+    for (uint32_t i = 0; i < size;) {
+        const ByteKind kind = KindOf(text[i]);
+        if (kind == kSeparator) {
             ++i;
+            continue;
         }
+        tokens[count++] = i++;
+        if (kind == kNumberStart)
+            while (i < size && KindOf(text[i]) >= kExponent)
+                ++i;
     }
     auto path = std::make_unique<XPath>();
     try {

@@ -116,6 +116,59 @@ TEST(FixedNotationPrintf, WritesWhatGlibcWrites) {
     }
 }
 
+TEST(FixedNotationPrintf, ValuesNextToAHalfOfTheLastDecimalRoundAsGlibc) {
+    // The doubles next to k + 1/2 units of the last decimal, where a product rounded in doubles could tip
+    // either way, over the magnitudes cairo writes (three decimals for coordinates, six for colours) and up
+    // to and past 2^52 units.
+    std::mt19937_64 generator(20261216);
+    for (const int precision : {0, 1, 3, 6, 9, 10, 11}) {
+        const double unit = std::pow(10.0, -precision);
+        for (const double limit : {1.0, 1000.0, 0x1p20, 0x1p52 * unit, 0x1p54 * unit}) {
+            std::uniform_real_distribution<double> magnitude(0, limit);
+            for (int i = 0; i < 400; ++i) {
+                const double half = (std::floor(magnitude(generator) / unit) + 0.5) * unit;
+                double value = half;
+                for (int step = 0; step < 3; ++step)
+                    value = std::nextafter(value, 0.0);
+                for (int step = 0; step < 7; ++step, value = std::nextafter(value, 4 * limit)) {
+                    ExpectAsGlibc(512, "%.*f", precision, value);
+                    ExpectAsGlibc(512, "%.*f", precision, -value);
+                }
+            }
+        }
+    }
+}
+
+TEST(FixedNotationPrintf, ALoneIntIsWrittenAsGlibcWritesIt) {
+    const int values[] = {0,
+                          1,
+                          -1,
+                          7,
+                          9,
+                          10,
+                          99,
+                          100,
+                          -100,
+                          999,
+                          1000,
+                          9999,
+                          10000,
+                          65535,
+                          -65536,
+                          123456789,
+                          std::numeric_limits<int>::max(),
+                          std::numeric_limits<int>::min() + 1,
+                          std::numeric_limits<int>::min()};
+    for (const int value : values)
+        for (const size_t size : {size_t(0), size_t(1), size_t(3), size_t(6), size_t(12), size_t(64)}) {
+            ExpectAsGlibc(size, "%d", value);
+            ExpectFortifiedAsGlibc(size == 0 ? 1 : size, "%d", value);
+        }
+    std::mt19937 generator(20261217);
+    for (int i = 0; i < 20000; ++i)
+        ExpectAsGlibc(64, "%d", int(generator()));
+}
+
 TEST(FixedNotationPrintf, TruncatesAndCountsAsGlibc) {
     for (size_t size = 0; size <= 12; ++size) {
         ExpectAsGlibc(size, "%f", -1234.5678);

@@ -2,6 +2,8 @@
 
 #include "cairo/XCairoSupport.h"
 #include "font/XFont.h"
+#include "pdf/XCairoCommandQueue.h"
+#include "pdf/XCairoPDFSurface.h"
 
 #include <cstdio>
 
@@ -16,6 +18,10 @@ constexpr size_t kInitialBuckets = 10;
 XCairoDrawingContext::XCairoDrawingContext(cairo_t *cairo, XCairoPDFSurface *surface)
     : m_Cairo(cairo), m_Navigation(surface), m_Surface(cairo_get_target(cairo)), m_FontFaces(kInitialBuckets),
       m_ImageSurfaces(kInitialBuckets), m_PageImages(kInitialBuckets) {
+    if (surface && m_Surface == surface->Surface()) {
+        m_Commands = &surface->Commands();
+        m_Commands->EnableHelper();
+    }
     m_Tiles.reserve(kTileCapacity);
     m_Masks.reserve(kMaskCapacity);
     cairo_set_antialias(m_Cairo, CAIRO_ANTIALIAS_BEST);
@@ -23,6 +29,7 @@ XCairoDrawingContext::XCairoDrawingContext(cairo_t *cairo, XCairoPDFSurface *sur
 }
 
 XCairoDrawingContext::~XCairoDrawingContext() {
+    const CairoUse use(*this);
     for (auto &[font, face] : m_FontFaces) {
         cairo_font_face_destroy(face);
         font->Release();
@@ -32,34 +39,77 @@ XCairoDrawingContext::~XCairoDrawingContext() {
     m_PageImages.clear();
 }
 
+XCairoDrawingContext::CairoUse::CairoUse(XCairoDrawingContext &device) : m_Device(device) {
+    if (device.m_Commands)
+        device.m_Commands->Sync();
+    ++device.m_DirectDepth;
+}
+
+bool XCairoDrawingContext::Queued() const {
+    return m_Commands && m_DirectDepth == 0 && m_OpenGroups == 0 && m_Masks.empty() && m_Tiles.empty() &&
+           !m_ImageTile;
+}
+
 cairo_status_t XCairoDrawingContext::Status() const {
+    const CairoUse use(const_cast<XCairoDrawingContext &>(*this));
     const cairo_status_t status = cairo_status(m_Cairo);
     if (status != CAIRO_STATUS_SUCCESS)
         return status;
     return cairo_surface_status(m_Surface);
 }
 
+cairo_matrix_t XCairoDrawingContext::SurfaceTransform() {
+    if (!Queued())
+        return DeviceTransform(m_Cairo);
+    // No group is open: the surface drawn on is the PDF surface, whose offset is 0.
+    const double scale = m_Navigation->DeviceScale();
+    cairo_matrix_t device;
+    cairo_matrix_init_scale(&device, scale, scale);
+    return device;
+}
+
+bool XCairoDrawingContext::CairoMatrix(const XMatrix &ctm, const cairo_matrix_t &device,
+                                       cairo_matrix_t &out) {
+    const XMatrix wanted(ctm, m_CellScale);
+    const XMatrix surface(device.xx, device.yx, device.xy, device.yy, device.x0, device.y0);
+    // Elements drawn one after another mostly share their matrix.
+    if (!m_LastMatrix || m_LastMatrix->ctm != wanted || m_LastMatrix->device != surface) {
+        cairo_matrix_t matrix;
+        if (!ToCairoSurfaceMatrix(device, wanted, matrix))
+            return false;
+        m_LastMatrix = CheckedMatrix{wanted, surface, matrix};
+    }
+    out = m_LastMatrix->matrix;
+    return true;
+}
+
 bool XCairoDrawingContext::ApplyMatrix(const XMatrix &ctm) {
     cairo_matrix_t matrix;
-    if (!ToCairoSurfaceMatrix(m_Cairo, XMatrix(ctm, m_CellScale), matrix))
+    if (!CairoMatrix(ctm, DeviceTransform(m_Cairo), matrix))
         return false;
     cairo_set_matrix(m_Cairo, &matrix);
     return true;
 }
 
 void XCairoDrawingContext::ClipToNothing() {
+    const CairoUse use(*this);
     cairo_new_path(m_Cairo);
     cairo_rectangle(m_Cairo, 0, 0, 0, 0);
     cairo_clip(m_Cairo);
 }
 
 void XCairoDrawingContext::SaveState() {
-    cairo_save(m_Cairo);
     m_Frames.push_back(Frame::kState);
     ++m_StateDepth;
+    if (Queued()) {
+        m_Commands->Save(m_Cairo);
+        return;
+    }
+    const CairoUse use(*this);
+    cairo_save(m_Cairo);
 }
 
-bool XCairoDrawingContext::Restore() {
+bool XCairoDrawingContext::Restore(int queuedFailureLines) {
     // A restore without its save, or across a group, would put the context into an error state.
     if (m_Frames.empty() || m_Frames.back() != Frame::kState) {
         std::puts("Failed to restore");
@@ -67,6 +117,11 @@ bool XCairoDrawingContext::Restore() {
     }
     m_Frames.pop_back();
     --m_StateDepth;
+    if (Queued()) {
+        m_Commands->Restore(m_Cairo, queuedFailureLines);
+        return true;
+    }
+    const CairoUse use(*this);
     cairo_restore(m_Cairo);
     if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
         std::puts("Failed to restore");
@@ -80,13 +135,15 @@ void XCairoDrawingContext::RestoreState() {
 }
 
 void XCairoDrawingContext::PopClip() {
-    if (!Restore())
+    if (!Restore(2))
         std::puts("Failed to restore");
 }
 
 void XCairoDrawingContext::PushGroup() {
+    const CairoUse use(*this);
     cairo_push_group(m_Cairo);
     m_Frames.push_back(Frame::kGroup);
+    ++m_OpenGroups;
 }
 
 XCairoPatternPtr XCairoDrawingContext::PopGroup() {
@@ -95,12 +152,14 @@ XCairoPatternPtr XCairoDrawingContext::PopGroup() {
         hasGroup = hasGroup || frame == Frame::kGroup;
     if (!hasGroup)
         return nullptr;
+    const CairoUse use(*this);
     while (m_Frames.back() == Frame::kState) {
         m_Frames.pop_back();
         --m_StateDepth;
         cairo_restore(m_Cairo);
     }
     m_Frames.pop_back();
+    --m_OpenGroups;
     XCairoPatternPtr pattern(cairo_pop_group(m_Cairo));
     if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
@@ -108,6 +167,7 @@ XCairoPatternPtr XCairoDrawingContext::PopGroup() {
 }
 
 void XCairoDrawingContext::ConcatMatrix(const XMatrix &m) {
+    const CairoUse use(*this);
     cairo_matrix_t current;
     cairo_get_matrix(m_Cairo, &current);
     const XMatrix product(m, XMatrix(current.xx, current.yx, current.xy, current.yy, current.x0, current.y0));
@@ -117,5 +177,6 @@ void XCairoDrawingContext::ConcatMatrix(const XMatrix &m) {
 }
 
 void XCairoDrawingContext::SetMatrix(const XMatrix &m) {
+    const CairoUse use(*this);
     ApplyMatrix(m);
 }

@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+class XCairoCommandQueue;
 class XCairoPDFSurface;
 class XDestination;
 struct ImageRaster;
@@ -77,7 +79,9 @@ struct CairoTileRecord {
 class XCairoDrawingContext : public XDrawingContext {
 public:
     // Draws through `cairo`, whose target is the PDF surface of `surface`; neither is owned. Without a
-    // `surface` the device keeps no links, destinations or outline.
+    // `surface` the device keeps no links, destinations or outline. With one, solid fills and the states
+    // and page clips around them go through the surface's command queue (XCairoCommandQueue.h) while no
+    // group, mask or tile is open; every other operation waits for the queue and calls cairo itself.
     XCairoDrawingContext(cairo_t *cairo, XCairoPDFSurface *surface);
     // Destroys the cached font faces and image surfaces; the context and the surface stay.
     ~XCairoDrawingContext() override;
@@ -173,13 +177,39 @@ private:
     // What a cairo_save or a cairo_push_group of this device opened.
     enum class Frame { kState, kGroup };
 
+    // Held by each operation that calls cairo itself: the queued calls are made first, and the
+    // operations it makes in turn go straight to cairo.
+    class CairoUse {
+    public:
+        explicit CairoUse(XCairoDrawingContext &device);
+        ~CairoUse() { --m_Device.m_DirectDepth; }
+        CairoUse(const CairoUse &) = delete;
+        CairoUse &operator=(const CairoUse &) = delete;
+
+    private:
+        XCairoDrawingContext &m_Device;
+    };
+
+    // True when the operation being made goes to the command queue.
+    bool Queued() const;
+    // The device scale and offset of the surface drawn on; while queued, those the PDF surface set for
+    // the current page.
+    cairo_matrix_t SurfaceTransform();
+    // The cairo form of `ctm` on the surface whose device transform is `device` (ToCairoSurfaceMatrix);
+    // false when cairo cannot use it.
+    bool CairoMatrix(const XMatrix &ctm, const cairo_matrix_t &device, cairo_matrix_t &out);
     // Sets the cairo matrix to `ctm`; false, leaving it unchanged, when cairo cannot use `ctm` at its place
     // on the surface (ToCairoSurfaceMatrix).
     bool ApplyMatrix(const XMatrix &ctm);
+    // The queued forms of FillPath and ClipPath.
+    void QueueFill(const XPath &path, bool evenOdd, const XMatrix &ctm, const XColorSpace &colorSpace,
+                   std::span<const double> color, double alpha);
+    void QueueClip(const XPath &path, bool evenOdd, const XMatrix &ctm);
     // Clips away everything: the clip of an operation whose shape cannot be made.
     void ClipToNothing();
-    // Restores the innermost state; false (after printing "Failed to restore") when it fails.
-    bool Restore();
+    // Restores the innermost state; false (after printing "Failed to restore") when it fails. Queued, the
+    // line is printed `queuedFailureLines` times when cairo fails.
+    bool Restore(int queuedFailureLines = 1);
     // Repeats `pattern`, whose matrix maps the user space of the tile's ctm to a space in which it repeats
     // every `width` x `height` units, over the clip (or along the stroke) of `record`.
     void PaintTilePattern(const CairoTileRecord &record, cairo_pattern_t *pattern, double width,
@@ -218,6 +248,11 @@ private:
 
     cairo_t *m_Cairo;
     XCairoPDFSurface *m_Navigation;
+    // The PDF surface's command queue when `m_Cairo` draws on that surface; else null.
+    XCairoCommandQueue *m_Commands = nullptr;
+    // Operations under way that call cairo themselves (CairoUse), and groups open.
+    int32_t m_DirectDepth = 0;
+    int32_t m_OpenGroups = 0;
     // The document pages this PDF holds, and how many the document has (SetDocumentPages).
     int32_t m_FirstPageIndex = 0;
     int32_t m_LastPageIndex = INT32_MAX;
@@ -234,6 +269,13 @@ private:
     std::vector<CairoMaskEntry> m_Masks;
     // The PDF surface, not owned.
     cairo_surface_t *m_Surface;
+    // The latest matrix ApplyMatrix took: the matrix given, the surface's device transform and cairo's form.
+    struct CheckedMatrix {
+        XMatrix ctm;
+        XMatrix device;
+        cairo_matrix_t matrix;
+    };
+    std::optional<CheckedMatrix> m_LastMatrix;
     // The ctm of the latest ClipStrokePath, under which a stroke with the clip's path is made.
     XMatrix m_StrokeMatrix;
     bool m_HasStrokeMatrix = false;

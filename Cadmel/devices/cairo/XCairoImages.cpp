@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -148,6 +149,7 @@ const char *MimeType(int32_t code) {
 
 cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, const XPixelMap &map,
                                                        double alpha, int32_t tileAlpha) {
+    const CairoUse use(*this);
     if (!key.empty()) {
         if (const auto found = m_ImageSurfaces.find(key); found != m_ImageSurfaces.end()) {
             m_ImageSurfaceUses[key] = ++m_ImageClock;
@@ -265,6 +267,7 @@ bool XCairoDrawingContext::EncodeImage(const ImageRaster &raster, int32_t code, 
 }
 
 void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, double alpha) {
+    const CairoUse use(*this);
     for (double v : {ctm.a, ctm.b, ctm.c, ctm.d})
         if (!std::isfinite(v))
             return;
@@ -330,6 +333,7 @@ void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t,
 }
 
 void XCairoDrawingContext::ClipImageMask(XImage &, const XRect &, const XMatrix &) {
+    const CairoUse use(*this);
     SaveState();
 }
 
@@ -347,9 +351,13 @@ void XCairoDrawingContext::TrimImageSurfaces(int64_t maxBytes) {
         byUse.emplace_back(m_ImageSurfaceUses[key], key);
     }
     std::sort(byUse.begin(), byUse.end());
+    // The queued calls are made before a surface goes; reading the sizes needs no wait.
+    std::optional<CairoUse> cairoUse;
     for (const auto &[use, key] : byUse) {
         if (bytes <= maxBytes)
             break;
+        if (!cairoUse)
+            cairoUse.emplace(*this);
         const auto found = m_ImageSurfaces.find(key);
         bytes -= bytesOf(found->second);
         cairo_surface_destroy(found->second);
@@ -361,6 +369,7 @@ void XCairoDrawingContext::TrimImageSurfaces(int64_t maxBytes) {
 void XCairoDrawingContext::ReleasePageImages() {
     if (!m_UseCounts)
         return;
+    const CairoUse use(*this);
     for (const std::string &key : m_PageImages) {
         const auto found = m_ImageSurfaces.find(key);
         if (found == m_ImageSurfaces.end())

@@ -4,10 +4,12 @@
 #include "color/XColorSpace.h"
 
 void XCairoDrawingContext::BeginGroup(const XRect &, int32_t, int32_t, int32_t, double) {
+    const CairoUse use(*this);
     PushGroup();
 }
 
 void XCairoDrawingContext::EndGroup() {
+    const CairoUse use(*this);
     XCairoPatternPtr group = PopGroup();
     if (!group)
         return;
@@ -18,6 +20,7 @@ void XCairoDrawingContext::EndGroup() {
 
 void XCairoDrawingContext::BeginMask(const XRect &, bool, const XColorSpace *colorSpace,
                                      std::span<const double> backdrop, int32_t kind) {
+    const CairoUse use(*this);
     SaveState();
     CairoMaskEntry entry;
     entry.kind = kind;
@@ -35,6 +38,7 @@ void XCairoDrawingContext::BeginMask(const XRect &, bool, const XColorSpace *col
 }
 
 void XCairoDrawingContext::EndMask() {
+    const CairoUse use(*this);
     if (m_Masks.empty() || !m_Masks.back().drawingMask)
         return;
     CairoMaskEntry &entry = m_Masks.back();
@@ -47,6 +51,7 @@ void XCairoDrawingContext::EndMask() {
 }
 
 void XCairoDrawingContext::PopMask() {
+    const CairoUse use(*this);
     if (m_Masks.empty() || m_Masks.back().drawingMask)
         return;
     XCairoPatternPtr content = PopGroup();

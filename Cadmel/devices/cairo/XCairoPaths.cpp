@@ -3,6 +3,7 @@
 #include "cairo/XCairoSupport.h"
 #include "geometry/XPath.h"
 #include "geometry/XStrokeState.h"
+#include "pdf/XCairoCommandQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +16,15 @@ cairo_fill_rule_t FillRule(bool evenOdd) {
     return evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
 }
 
-// Whether cairo sees the four corners as an axis-aligned box: their device positions, in cairo's fixed
-// point steps of 1/256, share sides.
-bool IsDeviceBox(cairo_t *cairo, const XPathItem *items) {
+// Whether cairo sees the four corners as an axis-aligned box under the context's matrix `matrix`: their
+// device positions, in cairo's fixed point steps of 1/256, share sides.
+bool IsDeviceBox(const cairo_matrix_t &matrix, const XPathItem *items) {
     constexpr double kFixedSteps = 256;
     double x[4], y[4];
     for (int i = 0; i < 4; ++i) {
         x[i] = items[3 * i + 1].coord;
         y[i] = items[3 * i + 2].coord;
-        cairo_user_to_device(cairo, &x[i], &y[i]);
+        cairo_matrix_transform_point(&matrix, &x[i], &y[i]);
         x[i] = std::nearbyint(x[i] * kFixedSteps);
         y[i] = std::nearbyint(y[i] * kFixedSteps);
     }
@@ -31,11 +32,11 @@ bool IsDeviceBox(cairo_t *cairo, const XPathItem *items) {
            (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]);
 }
 
-// The items of `path` a fill needs. A fill closes every figure itself, so a close path at the very end,
-// which cairo writes as "h" and a move back to the figure's start, is left out, and so is a line to that
-// start just before it. A path that is one figure of four corners forming an axis-aligned box under the
-// current matrix is kept whole: cairo writes that as one rectangle.
-int32_t FillLength(cairo_t *cairo, const XPath &path) {
+// The items of `path` a fill needs under the context's matrix `matrix`. A fill closes every figure itself,
+// so a close path at the very end, which cairo writes as "h" and a move back to the figure's start, is left
+// out, and so is a line to that start just before it. A path that is one figure of four corners forming an
+// axis-aligned box under the matrix is kept whole: cairo writes that as one rectangle.
+int32_t FillLength(const cairo_matrix_t &matrix, const XPath &path) {
     const XPathItem *items = path.GetItems();
     const int32_t length = path.GetLength();
     const int32_t last = path.GetLastCommand();
@@ -60,7 +61,7 @@ int32_t FillLength(cairo_t *cairo, const XPath &path) {
                              items[previous + 2].coord == items[figure + 2].coord;
     constexpr int32_t kCorners = 4;
     if (onlyLines && (commands == kCorners || (commands == kCorners + 1 && backToStart)) &&
-        IsDeviceBox(cairo, items))
+        IsDeviceBox(matrix, items))
         return length;
     return backToStart ? previous : last;
 }
@@ -84,40 +85,35 @@ std::unique_ptr<XPath> LimitedBox(const XPath &path) {
     return limited;
 }
 
-} // namespace
-
-bool XCairoDrawingContext::AppendPath(const XPath &path, int32_t length) {
-    cairo_new_path(m_Cairo);
+// Whether the first `length` items of `path` are whole commands whose points cairo takes under
+// `toSurface` (IsCairoSurfacePoint).
+bool PathFits(const XPath &path, int32_t length, const cairo_matrix_t &toSurface) {
     const XPathItem *items = path.GetItems();
     for (int32_t i = 0; i < length;) {
         const int32_t command = items[i].command;
         const int32_t coords = XPath::CoordinateCount(command);
-        if (!XPath::IsCommand(command) || length - i - 1 < coords) {
-            cairo_new_path(m_Cairo);
+        if (!XPath::IsCommand(command) || length - i - 1 < coords)
             return false;
-        }
         const XPathItem *c = items + i + 1;
         for (int32_t k = 0; k < coords; k += 2)
-            if (!IsCairoSurfacePoint(m_Cairo, c[k].coord, c[k + 1].coord)) {
-                cairo_new_path(m_Cairo);
+            if (!IsCairoSurfacePoint(toSurface, c[k].coord, c[k + 1].coord))
                 return false;
-            }
-        switch (command) {
-        case XPath::kMoveTo:
-            cairo_move_to(m_Cairo, c[0].coord, c[1].coord);
-            break;
-        case XPath::kLineTo:
-            cairo_line_to(m_Cairo, c[0].coord, c[1].coord);
-            break;
-        case XPath::kCurveTo:
-            cairo_curve_to(m_Cairo, c[0].coord, c[1].coord, c[2].coord, c[3].coord, c[4].coord, c[5].coord);
-            break;
-        default:
-            cairo_close_path(m_Cairo);
-            break;
-        }
         i += 1 + coords;
     }
+    return true;
+}
+
+std::span<const XPathItem> Items(const XPath &path, int32_t length) {
+    return {path.GetItems(), static_cast<size_t>(length)};
+}
+
+} // namespace
+
+bool XCairoDrawingContext::AppendPath(const XPath &path, int32_t length) {
+    cairo_new_path(m_Cairo);
+    if (!PathFits(path, length, CairoUserToSurface(m_Cairo)))
+        return false;
+    AppendCairoPath(m_Cairo, Items(path, length));
     return true;
 }
 
@@ -178,16 +174,45 @@ void XCairoDrawingContext::StrokeWithClipMatrix(bool hasStrokeMatrix, const XMat
 void XCairoDrawingContext::FillPath(const XPath &path, bool evenOdd, const XMatrix &ctm,
                                     const XColorSpace &colorSpace, std::span<const double> color,
                                     double alpha) {
-    if (!ApplyMatrix(ctm) || !AppendPath(path, FillLength(m_Cairo, path)))
+    if (Queued()) {
+        QueueFill(path, evenOdd, ctm, colorSpace, color, alpha);
+        return;
+    }
+    const CairoUse use(*this);
+    if (!ApplyMatrix(ctm))
+        return;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_Cairo, &matrix);
+    if (!AppendPath(path, FillLength(matrix, path)))
         return;
     cairo_set_fill_rule(m_Cairo, FillRule(evenOdd));
     SetSourceColor(colorSpace, color, alpha);
     cairo_fill(m_Cairo);
 }
 
+void XCairoDrawingContext::QueueFill(const XPath &path, bool evenOdd, const XMatrix &ctm,
+                                     const XColorSpace &colorSpace, std::span<const double> color,
+                                     double alpha) {
+    // The calls FillPath makes, checked here as there.
+    const cairo_matrix_t device = SurfaceTransform();
+    cairo_matrix_t matrix;
+    if (!CairoMatrix(ctm, device, matrix))
+        return;
+    const int32_t length = FillLength(matrix, path);
+    if (!PathFits(path, length, UserToSurface(matrix, device))) {
+        m_Commands->Path(m_Cairo, &matrix, XCairoCommandQueue::PathUse::kNoPath, {}, FillRule(evenOdd));
+        return;
+    }
+    double rgb[3];
+    ToDeviceRGB(&colorSpace, color, rgb);
+    m_Commands->Path(m_Cairo, &matrix, XCairoCommandQueue::PathUse::kFill, Items(path, length),
+                     FillRule(evenOdd), {rgb[0], rgb[1], rgb[2], UnitValue(alpha)});
+}
+
 void XCairoDrawingContext::StrokePath(const XPath &path, const XStrokeState &stroke, const XMatrix &ctm,
                                       const XColorSpace &colorSpace, std::span<const double> color,
                                       double alpha) {
+    const CairoUse use(*this);
     if (!ApplyMatrix(ctm) || !AppendPath(path, path.GetLength()))
         return;
     SetStrokeParameters(stroke, ctm, true);
@@ -196,6 +221,11 @@ void XCairoDrawingContext::StrokePath(const XPath &path, const XStrokeState &str
 }
 
 void XCairoDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenOdd, const XMatrix &ctm) {
+    if (Queued()) {
+        QueueClip(path, evenOdd, ctm);
+        return;
+    }
+    const CairoUse use(*this);
     SaveState();
     if (!ApplyMatrix(ctm)) {
         ClipToNothing();
@@ -214,8 +244,33 @@ void XCairoDrawingContext::ClipPath(const XPath &path, const XRect *, bool evenO
     cairo_clip_preserve(m_Cairo);
 }
 
+void XCairoDrawingContext::QueueClip(const XPath &path, bool evenOdd, const XMatrix &ctm) {
+    // The calls ClipPath makes, checked here as there.
+    SaveState();
+    const cairo_matrix_t device = SurfaceTransform();
+    cairo_matrix_t matrix;
+    if (!CairoMatrix(ctm, device, matrix)) {
+        m_Commands->Path(m_Cairo, nullptr, XCairoCommandQueue::PathUse::kClipNothing, {}, FillRule(evenOdd));
+        return;
+    }
+    const cairo_matrix_t toSurface = UserToSurface(matrix, device);
+    const XPath *clip = &path;
+    std::unique_ptr<XPath> limited;
+    if (!PathFits(path, path.GetLength(), toSurface)) {
+        limited = LimitedBox(path);
+        clip = limited && PathFits(*limited, limited->GetLength(), toSurface) ? limited.get() : nullptr;
+    }
+    if (!clip) {
+        m_Commands->Path(m_Cairo, &matrix, XCairoCommandQueue::PathUse::kClipNothing, {}, FillRule(evenOdd));
+        return;
+    }
+    m_Commands->Path(m_Cairo, &matrix, XCairoCommandQueue::PathUse::kClip, Items(*clip, clip->GetLength()),
+                     FillRule(evenOdd));
+}
+
 void XCairoDrawingContext::ClipStrokePath(const XPath &path, const XRect *, const XStrokeState &stroke,
                                           const XMatrix &ctm) {
+    const CairoUse use(*this);
     SaveState();
     if (!ApplyMatrix(ctm) || !AppendPath(path, path.GetLength())) {
         ClipToNothing();

@@ -46,6 +46,7 @@ cairo_extend_t Extend(int32_t spread) {
 } // namespace
 
 void XCairoDrawingContext::FillShade(const XShade &shade, const XMatrix &ctm, int32_t stroke, double alpha) {
+    const CairoUse use(*this);
     if (!ApplyMatrix(ctm))
         return;
     XCairoPatternPtr pattern = CreateGradient(m_Cairo, shade);

@@ -42,24 +42,25 @@ cairo_matrix_t DeviceTransform(cairo_t *cairo) {
     return device;
 }
 
-namespace {
-
-// User space to the surface drawn on: the context's matrix, then the surface's device scale and offset.
-cairo_matrix_t UserToSurface(cairo_t *cairo) {
+cairo_matrix_t CairoUserToSurface(cairo_t *cairo) {
     cairo_matrix_t user;
     cairo_get_matrix(cairo, &user);
-    const cairo_matrix_t device = DeviceTransform(cairo);
+    return UserToSurface(user, DeviceTransform(cairo));
+}
+
+cairo_matrix_t UserToSurface(const cairo_matrix_t &user, const cairo_matrix_t &device) {
     cairo_matrix_t out;
     cairo_matrix_multiply(&out, &user, &device);
     return out;
 }
 
-} // namespace
-
 bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y) {
+    return IsCairoSurfacePoint(CairoUserToSurface(cairo), x, y);
+}
+
+bool IsCairoSurfacePoint(const cairo_matrix_t &toSurface, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
-    const cairo_matrix_t toSurface = UserToSurface(cairo);
     cairo_matrix_transform_point(&toSurface, &x, &y);
     return IsCairoValue(x) && IsCairoValue(y);
 }
@@ -77,10 +78,14 @@ bool IsCairoProduct(const cairo_matrix_t &first, const cairo_matrix_t &second) {
 } // namespace
 
 bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &out) {
+    return ToCairoSurfaceMatrix(DeviceTransform(cairo), ctm, out);
+}
+
+bool ToCairoSurfaceMatrix(const cairo_matrix_t &device, const XMatrix &ctm, cairo_matrix_t &out) {
     if (!ctm.IsFinite())
         return false;
     cairo_matrix_init(&out, ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f);
-    return IsCairoProduct(out, DeviceTransform(cairo));
+    return IsCairoProduct(out, device);
 }
 
 bool ToInvertibleCairoMatrix(const XMatrix &m, cairo_matrix_t &out) {
@@ -96,7 +101,7 @@ bool ToCairoPatternMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out)
         return false;
     cairo_matrix_t toUser = out;
     cairo_matrix_invert(&toUser);
-    return IsCairoProduct(toUser, UserToSurface(cairo));
+    return IsCairoProduct(toUser, CairoUserToSurface(cairo));
 }
 
 bool ToCairoUserMatrix(cairo_t *cairo, const XMatrix &m, cairo_matrix_t &out) {

@@ -32,11 +32,20 @@ cairo_matrix_t DeviceTransform(cairo_t *cairo);
 // matrix, then the surface's device scale and offset) lies within kLargestCairoValue: the coordinates
 // cairo keeps of a path point. A page drawn scaled down takes user-space points beyond that range.
 bool IsCairoSurfacePoint(cairo_t *cairo, double x, double y);
+// The same for many points under one matrix: `toSurface` is CairoUserToSurface of the context.
+bool IsCairoSurfacePoint(const cairo_matrix_t &toSurface, double x, double y);
+// User space of `cairo` to the surface drawn on: the context's matrix, then the surface's device scale and
+// offset.
+cairo_matrix_t CairoUserToSurface(cairo_t *cairo);
+// The same for a context whose matrix is `user` on a surface whose device transform is `device`.
+cairo_matrix_t UserToSurface(const cairo_matrix_t &user, const cairo_matrix_t &device);
 
 // The cairo form of `ctm`, a context's matrix, when it is finite and its place on the surface drawn on (then
 // the surface's device scale and offset) is a matrix ToCairoMatrix takes. The matrix of a page drawn scaled
 // down reaches beyond cairo's range where the surface does not.
 bool ToCairoSurfaceMatrix(cairo_t *cairo, const XMatrix &ctm, cairo_matrix_t &out);
+// The same for the surface whose device transform is `device` (DeviceTransform).
+bool ToCairoSurfaceMatrix(const cairo_matrix_t &device, const XMatrix &ctm, cairo_matrix_t &out);
 
 // The cairo form of `m` when it is finite and invertible, as a pattern's matrix must be. A pattern made
 // before the matrix it is painted under is known has its place on the surface checked when it is painted

@@ -104,6 +104,7 @@ bool XCairoDrawingContext::AppendRunPath(const XText &run, const XMatrix &ctm, b
 
 void XCairoDrawingContext::FillText(const XText &run, const XMatrix &ctm, const XColorSpace &colorSpace,
                                     std::span<const double> color, double alpha) {
+    const CairoUse use(*this);
     if (!ApplyMatrix(ctm))
         return;
     if (DrawsAsOutlines(run, ctm)) {
@@ -127,6 +128,7 @@ void XCairoDrawingContext::FillText(const XText &run, const XMatrix &ctm, const 
 void XCairoDrawingContext::StrokeText(const XText &run, const XStrokeState &stroke, const XMatrix &ctm,
                                       const XColorSpace &colorSpace, std::span<const double> color,
                                       double alpha) {
+    const CairoUse use(*this);
     if (!ApplyMatrix(ctm) || !AppendRunPath(run, ctm, true))
         return;
     SetSourceColor(colorSpace, color, alpha);
@@ -135,6 +137,7 @@ void XCairoDrawingContext::StrokeText(const XText &run, const XStrokeState &stro
 }
 
 void XCairoDrawingContext::ClipText(const XText &run, const XMatrix &ctm, int32_t) {
+    const CairoUse use(*this);
     SaveState();
     if (!ApplyMatrix(ctm) || !AppendRunPath(run, ctm, false)) {
         ClipToNothing();
@@ -144,6 +147,7 @@ void XCairoDrawingContext::ClipText(const XText &run, const XMatrix &ctm, int32_
 }
 
 void XCairoDrawingContext::ClipStrokeText(const XText &, const XStrokeState &, const XMatrix &) {
+    const CairoUse use(*this);
     SaveState();
 }
 

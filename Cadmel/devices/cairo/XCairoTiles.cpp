@@ -104,6 +104,7 @@ XCairoPatternPtr CellOfItsOwn(cairo_pattern_t *pattern) {
 void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const XMatrix &ctm,
                                      const XMatrix &tileMatrix, int32_t mode, double xStep, double yStep,
                                      int32_t imageTile, int32_t stroke) {
+    const CairoUse use(*this);
     SaveState();
     CairoTileRecord record;
     record.ctm = ctm;
@@ -163,6 +164,7 @@ void XCairoDrawingContext::BeginTile(const XRect &area, const XRect &view, const
 }
 
 void XCairoDrawingContext::EndTile() {
+    const CairoUse use(*this);
     if (m_Tiles.empty())
         return;
     CairoTileRecord &record = m_Tiles.back();

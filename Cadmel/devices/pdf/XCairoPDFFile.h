@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class XCairoPDFFile {
 public:
@@ -60,13 +61,22 @@ public:
     bool Close();
 
 private:
+    // cairo writes a few bytes at a time: they are held until this many have come, then handed on at once.
+    static constexpr size_t kHeldBytes = 64 * 1024;
+
     XCairoPDFFile() = default;
     static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length);
+    // Write for what is not a few bytes that fit.
+    cairo_status_t WriteLonger(const unsigned char *data, unsigned int length);
+    // Hands on the held bytes, then `bytes` (which the caller may leave empty); false when that failed.
+    bool HandOn(std::string_view bytes);
     // Stops the writer after it threw `code`.
     void LeaveWriter(int code);
 
     std::FILE *m_File = nullptr;
     std::unique_ptr<XPDFCompressingWriter> m_Writer;
+    std::unique_ptr<char[]> m_Held;
+    size_t m_HeldLength = 0;
     std::string m_WriterFailure;
     bool m_ThroughWriter = false;
     bool m_WriterFailed = false;

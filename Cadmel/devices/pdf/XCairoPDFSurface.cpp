@@ -88,6 +88,7 @@ std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, dou
 XCairoPDFSurface::~XCairoPDFSurface() {
     if (m_Surface && !m_Finished)
         Finish();
+    m_Commands->Sync();
     if (m_TagContext)
         cairo_destroy(m_TagContext);
     if (m_Surface)
@@ -103,38 +104,46 @@ void XCairoPDFSurface::BeginPage(double width, double height) {
     SpanPage();
 }
 
+cairo_surface_t *XCairoPDFSurface::Surface() const {
+    m_Commands->Sync();
+    return m_Surface;
+}
+
 void XCairoPDFSurface::SetPageSize(double width, double height) {
     m_Box = XPDFPageBox::Fit(width, height);
-    cairo_pdf_surface_set_size(m_Surface, m_Box.width, m_Box.height);
-    cairo_surface_set_device_scale(m_Surface, m_Box.scale, m_Box.scale);
     m_Width = m_Box.width / m_Box.scale;
     m_Height = m_Box.height / m_Box.scale;
+    m_Commands->Call([surface = m_Surface, box = m_Box] {
+        cairo_pdf_surface_set_size(surface, box.width, box.height);
+        cairo_surface_set_device_scale(surface, box.scale, box.scale);
+    });
 }
 
 void XCairoPDFSurface::SpanPage() {
-    // Two specks just outside opposite corners: their extents hold the page, their ink is off it.
-    constexpr double kGap = 1;
-    constexpr double kSpeck = 1;
-    cairo_t *cr = m_TagContext;
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_move_to(cr, -kGap, -kGap);
-    cairo_line_to(cr, -kGap - kSpeck, -kGap);
-    cairo_line_to(cr, -kGap, -kGap - kSpeck);
-    cairo_close_path(cr);
-    cairo_move_to(cr, m_Width + kGap, m_Height + kGap);
-    cairo_line_to(cr, m_Width + kGap + kSpeck, m_Height + kGap);
-    cairo_line_to(cr, m_Width + kGap, m_Height + kGap + kSpeck);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    m_Commands->Call([cr = m_TagContext, width = m_Width, height = m_Height] {
+        // Two specks just outside opposite corners: their extents hold the page, their ink is off it.
+        constexpr double kGap = 1;
+        constexpr double kSpeck = 1;
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_move_to(cr, -kGap, -kGap);
+        cairo_line_to(cr, -kGap - kSpeck, -kGap);
+        cairo_line_to(cr, -kGap, -kGap - kSpeck);
+        cairo_close_path(cr);
+        cairo_move_to(cr, width + kGap, height + kGap);
+        cairo_line_to(cr, width + kGap + kSpeck, height + kGap);
+        cairo_line_to(cr, width + kGap, height + kGap + kSpeck);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    });
 }
 
 void XCairoPDFSurface::EndPage() {
     if (m_Finished)
         return;
-    cairo_surface_show_page(m_Surface);
+    m_Commands->Call([surface = m_Surface] { cairo_surface_show_page(surface); });
     m_PageBoxes.push_back(m_Box);
     if (m_PageLinks.size() > kMaxPageLinks) {
         std::printf(
@@ -255,6 +264,7 @@ void XCairoPDFSurface::SetOutline(std::unique_ptr<XPDFOutlineItem> root) {
 void XCairoPDFSurface::SetDocumentInfo(XPDFInfoKind kind, std::string_view text) {
     if (m_Finished || static_cast<int32_t>(kind) < 0 || static_cast<int32_t>(kind) > 7)
         return;
+    m_Commands->Sync();
     // The update writes the text as cairo takes it, so both dictionaries agree.
     const std::string accepted =
         kind < XPDFInfoKind::kCreationDate ? CairoAcceptedText(text) : std::string(text);
@@ -315,6 +325,7 @@ bool XCairoPDFSurface::Finish() {
     const XCNumericLocale numbers;
     if (m_PageOpen)
         EndPage();
+    m_Commands->Sync();
     // cairo writes one empty page into a document that has none.
     if (m_PageBoxes.empty())
         m_PageBoxes.push_back(m_Box);

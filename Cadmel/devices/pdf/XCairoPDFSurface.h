@@ -24,12 +24,17 @@
 // with its content scaled down by the surface's device scale, so callers keep drawing, linking and naming
 // places in the page's own units; a page too small, or of no size, is widened. Every page is written.
 //
+// The surface's cairo calls, and those of the drawing device on it, go through one command queue
+// (XCairoCommandQueue.h): a page is written while the next is read. Surface() waits for the queue, as every
+// method here that calls cairo itself does.
+//
 // BeginPage starts every page with a fill whose extents span the page and whose ink lies outside it.
 // Before writing a page cairo unites the extents of all its operations into one region; with scattered
 // small shapes that region grows to thousands of rectangles and every union costs its length, while a
 // first operation that spans the page keeps it one rectangle.
 #pragma once
 
+#include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
 #include "pdf/XPDFDestination.h"
 #include "pdf/XPDFIncrementalUpdate.h"
@@ -78,8 +83,12 @@ public:
     XCairoPDFSurface(const XCairoPDFSurface &) = delete;
     XCairoPDFSurface &operator=(const XCairoPDFSurface &) = delete;
 
-    // The cairo surface to draw on; this object keeps its own reference.
-    cairo_surface_t *Surface() const { return m_Surface; }
+    // The cairo surface to draw on, once the queued calls are made; this object keeps its own reference.
+    cairo_surface_t *Surface() const;
+    // The queue of the cairo calls made on this surface.
+    XCairoCommandQueue &Commands() const { return *m_Commands; }
+    // The device scale of the current page (XPDFPageBox::scale); the device offset is 0.
+    double DeviceScale() const { return m_Box.scale; }
     // Number of pages ended so far.
     int32_t PageCount() const { return static_cast<int32_t>(m_PageBoxes.size()); }
 
@@ -132,9 +141,10 @@ private:
     };
 
     XCairoPDFSurface() = default;
-    // Fits the page into its box and scales what is drawn on it.
+    // Fits the page into its box; the cairo calls that size the page and scale what is drawn on it go to
+    // the queue.
     void SetPageSize(double width, double height);
-    // Fills the specks outside the page's corners (see the top of this file).
+    // Queues the fill of the specks outside the page's corners (see the top of this file).
     void SpanPage();
     struct Link {
         XPDFLinkKind kind;
@@ -166,6 +176,8 @@ private:
     std::string InfoDictionary() const;
 
     std::unique_ptr<XCairoPDFFile> m_File;
+    // Synced before the cairo objects go; its thread stops before the file is closed.
+    std::unique_ptr<XCairoCommandQueue> m_Commands = std::make_unique<XCairoCommandQueue>();
     cairo_surface_t *m_Surface = nullptr;
     cairo_t *m_TagContext = nullptr;
     // The current page's size in its own units, and its box.

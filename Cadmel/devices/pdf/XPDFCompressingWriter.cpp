@@ -385,11 +385,27 @@ void XPDFCompressingWriter::EndStream(size_t end, size_t length, size_t lengthOb
         if (!dictionary || (m_LengthObject == 0 && !PDFDictionaryWithEntry(*dictionary, "/Length", "0")))
             Unrecognised(m_BodyStart, "a stream dictionary that can take /Filter and a new /Length");
         FlushLiteral();
-        auto job = [number = m_Number, header = m_In.substr(0, m_BodyStart),
-                    dictionary = std::move(*dictionary), data = m_In.substr(m_DataStart, length),
+        std::string header = m_In.substr(0, m_BodyStart);
+        const bool here = length < kSmallStream;
+        // A large stream's job takes the held bytes whole, its data in place, and the bytes after the object
+        // stay; a small one's takes a copy of its data.
+        std::string held;
+        size_t dataStart = 0;
+        if (here) {
+            held = m_In.substr(m_DataStart, length);
+        } else {
+            held = std::move(m_In);
+            dataStart = m_DataStart;
+            m_In.reserve(held.capacity());
+            m_In.assign(held, end);
+            m_InBase += static_cast<int64_t>(end);
+            end = 0;
+        }
+        auto job = [number = m_Number, header = std::move(header), dictionary = std::move(*dictionary),
+                    held = std::move(held), dataStart, length,
                     lengthObject = m_LengthObject](XDeflater &deflater) {
             std::string compressed;
-            deflater.Compress(data, compressed);
+            deflater.Compress(std::string_view(held).substr(dataStart, length), compressed);
             const std::string size = std::to_string(compressed.size());
             std::optional<std::string> sized =
                 lengthObject == 0 ? PDFDictionaryWithEntry(dictionary, "/Length", size) : dictionary;
@@ -406,7 +422,7 @@ void XPDFCompressingWriter::EndStream(size_t end, size_t length, size_t lengthOb
             }
             return piece;
         };
-        m_Pipeline->Add(std::move(job), length < kSmallStream);
+        m_Pipeline->Add(std::move(job), here);
     }
     Consume(end);
     m_State = State::kTop;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -351,4 +353,120 @@ TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
     EXPECT_TRUE(Near(raster.At(30, 30), RGB{255, 128, 128}, 3)) << raster.At(30, 30);
     EXPECT_EQ(raster.At(50, 80).r, raster.At(50, 80).g);
     EXPECT_LT(raster.At(50, 80).r, 100);
+}
+
+namespace {
+
+// Two pages of many small fills, each in a state of its own inside the page clip, with a stroke (which
+// calls cairo at once) now and then, on `device`, whose PDF surface is `surface`. The second page is larger
+// than a PDF page can be, so that the surface scales what is drawn on it.
+void DrawManyFills(XCairoPDFSurface &surface, XCairoDrawingContext &device) {
+    const std::array<double, 3> colours[] = {kRedRGB, kBlueRGB, kBlackRGB};
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0) {
+            surface.EndPage();
+            surface.BeginPage(30000, 30000);
+        }
+        device.ClipPath(*RectanglePath(0, 0, 100, 100), nullptr, true, kPageCtm);
+        for (int i = 0; i < 3000; ++i) {
+            const double x = (i * 7 + page * 3) % 97, y = (i * 13) % 97;
+            auto triangle = std::make_unique<XPath>();
+            triangle->MoveTo(x, y);
+            triangle->LineTo(x + 2.5, y + 0.125 * (i % 9));
+            triangle->LineTo(x + 0.5, y + 3);
+            triangle->ClosePath();
+            const std::unique_ptr<XPath> path =
+                i % 3 ? std::move(triangle) : RectanglePath(x, y, x + 2, y + 1.5);
+            device.SaveState();
+            device.FillPath(*path, i % 2 == 0, XMatrix(XMatrix(1, 0, 0, 1, 0.25 * (i % 4), 0), kPageCtm),
+                            *GetDeviceRGB(), colours[i % 3], 0.25 + 0.25 * (i % 4));
+            // A point beyond cairo's range but for the scale of the second page.
+            if (page == 1 && i == 2000) {
+                auto far = LinePath(10, 10, 20, 10);
+                far->LineTo(1.5e7, 20);
+                far->ClosePath();
+                device.FillPath(*far, false, kPageCtm, *GetDeviceRGB(), kBlackRGB, 1);
+            }
+            if (i % 1000 == 999)
+                device.StrokePath(*LinePath(0, y, 100, y), Stroke(0.5), kPageCtm, *GetDeviceRGB(), kBlueRGB,
+                                  1);
+            device.RestoreState();
+        }
+        device.PopClip();
+    }
+}
+
+// The objects of a PDF, streams decoded, without its dates and identifiers.
+std::string DecodedObjects(const std::string &pdf) {
+    std::string text =
+        RunCommand("qpdf --qdf --object-streams=disable --decode-level=generalized '" + pdf + "' - 2>&1");
+    return std::regex_replace(text, std::regex("(/CreationDate|/ModDate|/ID) [^\n]*"), "");
+}
+
+} // namespace
+
+TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
+    // The device on a PDF surface hands long runs of fills to the surface's helper thread.
+    CairoPDF queued;
+    DrawManyFills(queued.Surface(), queued.Device());
+    ASSERT_TRUE(FinishedCleanly(queued));
+
+    // Without the surface, the device calls cairo itself.
+    const std::string path = queued.File("direct.pdf");
+    std::unique_ptr<XCairoPDFSurface> surface =
+        XCairoPDFSurface::Create(path.c_str(), kPagePoints, kPagePoints);
+    ASSERT_TRUE(surface);
+    surface->BeginPage(kPagePoints, kPagePoints);
+    cairo_t *cr = cairo_create(surface->Surface());
+    auto device = std::make_unique<XCairoDrawingContext>(cr, nullptr);
+    DrawManyFills(*surface, *device);
+    EXPECT_EQ(device->StateDepth(), 0);
+    EXPECT_EQ(device->Status(), CAIRO_STATUS_SUCCESS);
+    device.reset();
+    cairo_destroy(cr);
+    ASSERT_TRUE(surface->Finish());
+
+    const std::string expected = DecodedObjects(path);
+    ASSERT_NE(expected.find("%QDF"), std::string::npos) << expected.substr(0, 200);
+    EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
+    EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+}
+
+TEST(CairoPaths, AWriteThatFailsUnderQueuedFillsFailsTheDeviceAndTheFile) {
+    struct stat full {};
+    if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    // Every write into /dev/full fails, as on a full disk; cairo writes each page on the surface's helper
+    // thread while the device hands it the fills of the next.
+    for (const bool throughWriter : {false, true}) {
+        SCOPED_TRACE(throughWriter ? "through the PDF writer" : "straight into the file");
+        std::unique_ptr<XCairoPDFSurface> surface =
+            XCairoPDFSurface::Create("/dev/full", kPagePoints, kPagePoints, throughWriter);
+        ASSERT_TRUE(surface);
+        surface->BeginPage(kPagePoints, kPagePoints);
+        cairo_t *cr = cairo_create(surface->Surface());
+        auto device = std::make_unique<XCairoDrawingContext>(cr, surface.get());
+        // Pages of fills only, so that each page is written on the helper thread.
+        for (int page = 0; page < 8; ++page) {
+            if (page > 0) {
+                surface->EndPage();
+                surface->BeginPage(kPagePoints, kPagePoints);
+            }
+            device->ClipPath(*RectanglePath(0, 0, 100, 100), nullptr, true, kPageCtm);
+            for (int i = 0; i < 3000; ++i) {
+                const double x = (i * 7 + page) % 97 + 0.001 * i, y = (i * 13) % 97;
+                Fill(*device, *RectanglePath(x, y, x + 1.5, y + 1.25), kRedRGB, 0.5);
+            }
+            device->PopClip();
+        }
+        // The PDF writer reports a failed write when the file is finished.
+        if (!throughWriter) {
+            EXPECT_EQ(device->Status(), CAIRO_STATUS_WRITE_ERROR);
+        }
+        device.reset();
+        cairo_destroy(cr);
+        EXPECT_FALSE(surface->Finish());
+        EXPECT_FALSE(surface->WriterFailed());
+    }
 }
