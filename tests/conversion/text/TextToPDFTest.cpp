@@ -224,6 +224,8 @@ TEST(TextToPDF, OfficeDocumentsMadeByLibreOfficeArePrintedWithTheirText) {
     TextToPDFConversionOptions options = LetterOptions(
         {folder / "report.txt", folder / "report.rtf", folder / "report.docx"}, folder / "out", false);
     options.progressCallback = {&log, &StatusRecorder::Record};
+    // LibreOffice's first start on a loaded machine may take longer than a document's usual limit.
+    options.loadTimeout = std::chrono::minutes(10);
     FolderCreations created(folder / "out");
     ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
     EXPECT_EQ(created.Visible(), std::vector<std::string>{});
