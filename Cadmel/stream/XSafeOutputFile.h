@@ -76,11 +76,11 @@ public:
     bool InPlace() const { return m_InPlace; }
 
     // The writer closed the file complete: once its bytes are on disk (fsync) the temporary file takes the
-    // destination's place (with the group, permissions and ACL of a file of this user's it replaces but its
-    // set-user and set-group bits, KeepReplacedFileAccess, else those of a new file), or its new name, and
-    // the folder is synced so that the name survives a crash. False, with the temporary file removed and the
-    // destination as it was, when the sync, that access or the rename fails. A device or pipe gets the whole
-    // file now, waiting for room without end only until a signal arrives; false, with errno, when not every byte went (a reader gone, a full device, a
+    // destination's place (with the access of a file of this user's it replaces but its set-user and
+    // set-group bits, else that of a new file), or its new name, and the folder is synced so that the name
+    // survives a crash. False, with the temporary file removed and the destination as it was, when the sync
+    // or the rename fails. A device or pipe gets the whole file now, waiting for room without end only until
+    // a signal arrives; false, with errno, when not every byte went (a reader gone, a full device, a
     // signal). A regular file open as a descriptor gets it at its offset, or at its end when opened to
     // append, its old bytes after it cut off unless it appends (CopyIntoOpenFile); false, with the file as
     // it was, when there is no room for it or it cannot be written whole.
@@ -148,6 +148,8 @@ private:
     // Gives the temporary a hidden name of its own, for the rename into place.
     bool NameTemporary();
     bool CommitNewName();
+    // Renames the temporary over the destination, with the group, permissions and ACL of a file of this
+    // user's (KeepReplacedFileAccess); false, with errno, also when those cannot be given.
     bool CommitReplacing();
     bool CommitDevice();
 };
