@@ -523,6 +523,20 @@ private slots:
         QCOMPARE(third.pdf, second.pdf);
     }
 
+    // Adding a file already shown, through the add panel or a drop, keeps its cache and what is known of it.
+    void aFileAddedAgainKeepsItsCache() {
+        const Shown first = ShowInNewStart();
+        QVERIFY(first.converted);
+        {
+            ImageBrowserController collections;
+            AddAndWait(collections, {m_Sample}, 0);
+            QCOMPARE(collections.model()->rowCount(), 1);
+        }
+        const Shown again = ShowInNewStart();
+        QVERIFY(!again.converted);
+        QCOMPARE(again.pdf, first.pdf);
+    }
+
     // A file replaced since its cache was made (another document copied over it, or the same bytes written
     // again later) is converted again and shows its own pages; its old cache goes, and its entry counts its
     // pages.
