@@ -12,8 +12,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +43,23 @@ void WriteBusyPDF(const fs::path &path, int pages) {
         }
         cairo_set_line_width(cr, 0.3);
         cairo_stroke(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+// A PDF of `pages` pages, each holding a few lines of text.
+void WriteTextPDF(const fs::path &path, int pages) {
+    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_font_size(cr, 12);
+    for (int page = 0; page < pages; ++page) {
+        for (int line = 0; line < 40; ++line) {
+            cairo_move_to(cr, 72, 72 + line * 16);
+            cairo_show_text(cr,
+                            ("Line " + std::to_string(line) + " of page " + std::to_string(page)).c_str());
+        }
         cairo_show_page(cr);
     }
     cairo_destroy(cr);
@@ -148,5 +167,28 @@ TEST(StopSignalsHarness, ConvertImageRemovesTheTemporaryFolderOfAWebPSource) {
         EXPECT_TRUE(started);
         EXPECT_TRUE(exitCode == 0 || exitCode == 1) << exitCode;
         EXPECT_TRUE(NamesStartingWith(folder / "tmp", "Folivo-").empty());
+    }
+}
+
+TEST(StopSignalsHarness, PDFToTextInOneFileWritesNothingWhenCancelled) {
+    ScratchFolder source;
+    WriteTextPDF(source / "long.pdf", 2000);
+    for (const StopCase &stop : kStopSignals) {
+        SCOPED_TRACE(stop.name);
+        ScratchFolder folder;
+        WriteFileBytes(folder / "other.txt", "earlier");
+        const pid_t child =
+            StartProgram(FOLIVO_PDF_TO_TEXT, {"--format", "1", "--one-file", (source / "long.pdf").string(),
+                                              folder.Path().string()});
+        ASSERT_GT(child, 0);
+        // The signal goes while the pages are read: a while after the PDF was opened (reading them all takes
+        // several seconds).
+        const bool started = WaitUntil([&] { return !FilesOpenIn(child, source.Path()).empty(); });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_EQ(::kill(child, stop.signal), 0);
+        EXPECT_EQ(WaitForProgram(child), 1);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(NamesStartingWith(folder.Path()), std::vector<std::string>{"other.txt"});
+        EXPECT_EQ(ReadFileBytes(folder / "other.txt"), "earlier");
     }
 }
