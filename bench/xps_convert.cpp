@@ -74,12 +74,12 @@ bool IsStandardOutput(const char *path) {
            named.st_ino == open.st_ino;
 }
 
-// From now on what the process prints on standard output goes to standard error; the output keeps its own
-// descriptor.
+// From now on what the process prints on standard output goes to standard error, a line at a time so that
+// it keeps its place among the harness's own messages there; the output keeps its own descriptor. Called
+// before anything is printed.
 void MoveMessagesToStandardError() {
-    std::fflush(stdout);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
 
 // "xps_convert: cannot write OUTPUT[: cause]" on standard error; the cause is the system's text for
