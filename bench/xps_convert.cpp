@@ -1,10 +1,17 @@
 // Converts one XPS file through the conversion entry and prints the page count, the result, the wall time
-// and the peak memory. Ctrl-C (SIGINT) or SIGTERM cancels the conversion, which then ends as a cancelled
-// conversion does, so no temporary file is left behind. Defaults are those of the conversion for viewing:
-// PDF, JPEG image compression at quality 1, resolution 96, all pages. Sets the malloc thresholds of the
-// application and, where our PDF writer knows cairo, CAIRO_DEBUG_PDF (cairo leaves its streams for that
-// writer to compress) and, as cairo's only user, permits the reset of cairo's font caches after the
-// conversion. A conversion that left images out (the engine names each in a warning) ends "incomplete".
+// and the peak memory. Defaults are those of the conversion for viewing: PDF, JPEG image compression at
+// quality 1, resolution 96, all pages. Sets the malloc thresholds of the application and, where our PDF
+// writer knows cairo, CAIRO_DEBUG_PDF (cairo leaves its streams for that writer to compress) and, as cairo's
+// only user, permits the reset of cairo's font caches after the conversion. A conversion that left images
+// out (the engine names each in a warning) ends "incomplete".
+//
+// A PDF or text file is written into a temporary file that takes the output's place only when the run
+// ends "ok" or "incomplete": Ctrl-C (SIGINT) or SIGTERM cancels the conversion, and a cancelled or failed
+// run leaves a new name absent and an existing file as it was. The count printed is the pages written: 0
+// when nothing was. A range that selects no page (a first page below 1, or a last page before the first
+// once the first is known) fails. A failure says why on standard error. When the output is standard
+// output, standard output carries the output alone: the engine's messages and the result line go to
+// standard error.
 //
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
@@ -15,22 +22,37 @@
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "ViewingSettings.h"
+#include "XException.h"
 #include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
 #include "kit/KitPDFDocument.h"
 #include "pdf/XCairoPDFFile.h"
+#include "stream/XSafeOutputFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
 
 XProgressInfo g_Progress;
+// The last page number the conversion reported.
+std::atomic<int64_t> g_LastReported{0};
 
 void OnInterrupt(int) {
     g_Progress.cancelRequested.store(1);
+}
+
+void OnPage(void *, int64_t pageNumber) {
+    g_LastReported.store(pageNumber);
 }
 
 int Usage() {
@@ -38,6 +60,37 @@ int Usage() {
                "[--quality Q] [--core-graphics] INPUT OUTPUT\n",
                stderr);
     return 2;
+}
+
+bool WritesOneFile(int32_t type) {
+    return type == kXPSConvertToPDF || type == kXPSConvertToUTF8Text || type == kXPSConvertToUTF16Text;
+}
+
+// True when `path` names the file open as standard output.
+bool IsStandardOutput(const char *path) {
+    struct stat named {
+    }, open{};
+    return ::stat(path, &named) == 0 && ::fstat(STDOUT_FILENO, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+// From now on what the process prints on standard output goes to standard error, a line at a time so that
+// it keeps its place among the harness's own messages there; the output keeps its own descriptor. Called
+// before anything is printed.
+void MoveMessagesToStandardError() {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
+// "xps_convert: cannot write OUTPUT[: cause]" on standard error; the cause is the system's text for
+// `error`, and where the output is a device or pipe, the folder of the temporary file that failed.
+void PrintWriteFailure(const char *output, int error, const XSafeOutputFile &file) {
+    std::string line = std::string("xps_convert: cannot write ") + output;
+    if (error != 0)
+        line += std::string(": ") + std::strerror(error);
+    if (file.InPlace() && !file.Folder().empty())
+        line += " (written first into a temporary file in " + file.Folder().string() + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 } // namespace
@@ -70,26 +123,80 @@ int main(int argc, char **argv) {
     const char *output = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, output))
         return Usage();
+    const int64_t askedFirst = settings.startPage;
+    const int64_t askedLast = settings.endPage;
+    const bool ranged = settings.pageRangeType == kXPSPageSpan;
     settings.sourceURL = input;
     settings.destinationURL = output;
     settings.progressInfo = &g_Progress;
+    g_Progress.progressCallback = OnPage;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    const bool pdf = settings.conversionType == kXPSConvertToPDF;
+    const bool oneFile = WritesOneFile(settings.conversionType);
+    // The page-description road converts every page, and a type that asks for nothing reads no range.
+    const bool rangeApplies = ranged && !(pdf && settings.useCoreGraphicsPDF) &&
+                              (oneFile || (settings.conversionType >= kXPSExtractJPEGImages &&
+                                           settings.conversionType <= kXPSExtractBMPImages));
+    // Looked at before the output is opened, which then has a descriptor of its own.
+    const bool toStandardOutput = oneFile && IsStandardOutput(output);
+    const auto selectsNoPage = [&] {
+        std::fprintf(stderr, "xps_convert: the range %lld %lld selects no page\n",
+                     static_cast<long long>(askedFirst), static_cast<long long>(askedLast));
+        return CountedResult{"failed", 0};
+    };
 
+    XSafeOutputFile file;
     return RunAndPrintCountedResult("pages", [&] {
+        if (oneFile) {
+            try {
+                file.Open(output, input);
+            } catch (const XException &failure) {
+                if (toStandardOutput)
+                    MoveMessagesToStandardError();
+                if (failure.code == kOutputIsSource)
+                    std::fprintf(stderr, "xps_convert: cannot write %s: it is the input file\n", output);
+                else
+                    PrintWriteFailure(output, file.Error(), file);
+                return CountedResult{"failed", 0};
+            }
+            settings.destinationURL = file.WritePath();
+        }
+        if (toStandardOutput)
+            MoveMessagesToStandardError();
+        if (rangeApplies && askedFirst < 1)
+            return selectsNoPage();
+
         const bool converted = ConvertXPSFile(&settings, nullptr);
-        const bool cancelled = converted && g_Progress.cancelRequested.load() != 0;
-        const char *result = !converted                        ? "failed"
-                             : cancelled                       ? "cancelled"
-                             : !settings.imagesLeftOut.empty() ? "incomplete"
-                                                               : "ok";
-        int64_t pages = converted && settings.startPage <= settings.endPage
-                            ? settings.endPage - settings.startPage + 1
-                            : 0;
-        if (converted && settings.useCoreGraphicsPDF && settings.conversionType == kXPSConvertToPDF) {
-            const std::shared_ptr<KitPDFDocument> written = KitPDFDocument::Open(output);
+        if (converted && g_Progress.cancelRequested.load() != 0)
+            return CountedResult{"cancelled", 0};
+        if (!converted) {
+            if (settings.outputError != 0 && oneFile)
+                PrintWriteFailure(output, settings.outputError, file);
+            else if (settings.outputError != 0)
+                std::fprintf(stderr, "xps_convert: cannot write the images into %s: %s\n", output,
+                             std::strerror(settings.outputError));
+            else
+                std::fprintf(stderr, "xps_convert: %s could not be converted\n", input);
+            return CountedResult{"failed", 0};
+        }
+        // The range used, now that the page count is known.
+        if (rangeApplies && settings.endPage < settings.startPage)
+            return selectsNoPage();
+        // Every page of the range, or those before the one that stopped the conversion.
+        int64_t pages = std::min(settings.endPage, g_LastReported.load()) - settings.startPage + 1;
+        if (pdf && (settings.useCoreGraphicsPDF || pages < settings.endPage - settings.startPage + 1)) {
+            // The PDF also holds what the page that stopped it drew.
+            const std::shared_ptr<KitPDFDocument> written = KitPDFDocument::Open(file.WritePath());
             pages = written ? written->PageCount() : 0;
         }
-        return CountedResult{result, pages};
+        if (g_Progress.cancelRequested.load() != 0)
+            return CountedResult{"cancelled", 0};
+        if (oneFile && !file.Commit()) {
+            PrintWriteFailure(output, file.Error(), file);
+            return CountedResult{"failed", 0};
+        }
+        return CountedResult{settings.imagesLeftOut.empty() ? "ok" : "incomplete",
+                             std::max<int64_t>(pages, 0)};
     });
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -65,6 +66,22 @@ mode_t NewFileMode() {
     return 0644;
 }
 
+// Keeps errno as the cause when the scope is left by a throw.
+class CauseOnThrow {
+public:
+    explicit CauseOnThrow(int &cause) : m_Cause(cause) { m_Cause = 0; }
+    ~CauseOnThrow() {
+        if (std::uncaught_exceptions() > m_Pending)
+            m_Cause = errno;
+    }
+    CauseOnThrow(const CauseOnThrow &) = delete;
+    CauseOnThrow &operator=(const CauseOnThrow &) = delete;
+
+private:
+    int &m_Cause;
+    int m_Pending = std::uncaught_exceptions();
+};
+
 } // namespace
 
 XSafeOutputFile::~XSafeOutputFile() {
@@ -105,6 +122,7 @@ bool XSafeOutputFile::TryOpen(const fs::path &destination, const fs::path &sourc
 }
 
 void XSafeOutputFile::Open(const fs::path &destination, const fs::path &source) {
+    const CauseOnThrow cause(m_Error);
     Discard();
     if (destination.empty() || destination.filename().empty()) {
         errno = ENOENT;
@@ -205,6 +223,7 @@ void XSafeOutputFile::OpenPrivateTemporary(const fs::path &destination) {
 }
 
 void XSafeOutputFile::OpenNew(const fs::path &folder, std::string_view baseName, std::string_view extension) {
+    const CauseOnThrow cause(m_Error);
     Discard();
     OutputDestination place;
     if (!FindOutputFolder(folder, place))
@@ -349,6 +368,7 @@ bool XSafeOutputFile::Commit() {
 }
 
 bool XSafeOutputFile::Commit(Sync sync) {
+    m_Error = 0;
     if (m_WritePath.empty())
         return false;
     if (m_InPlace && m_Device < 0) {
@@ -371,6 +391,7 @@ bool XSafeOutputFile::Commit(Sync sync) {
     const fs::path written = committed ? m_Committed : fs::path();
     Discard();
     m_Committed = written;
+    m_Error = committed ? 0 : error;
     errno = error;
     return committed;
 }
@@ -396,10 +417,16 @@ bool XSafeOutputFile::CloseAndCommit(std::FILE *file) {
         Discard();
         return false;
     }
+    errno = 0;
     bool complete = std::fflush(file) == 0 && std::ferror(file) == 0;
+    int error = errno;
     complete = std::fclose(file) == 0 && complete;
     if (!complete) {
+        if (error == 0)
+            error = errno;
         Discard();
+        m_Error = error;
+        errno = error;
         return false;
     }
     return Commit();

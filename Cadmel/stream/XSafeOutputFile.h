@@ -98,6 +98,9 @@ public:
     bool CloseAndCommit(std::FILE *file);
     // The file the last Commit wrote.
     const std::filesystem::path &CommittedPath() const { return m_Committed; }
+    // Why the last Open, OpenNew, Commit or CloseAndCommit failed: the system's error number (EEXIST for
+    // the source itself); 0 after a success, or when the failure had no such cause.
+    int Error() const { return m_Error; }
     // Removes the temporary file; the destination is never touched.
     void Discard();
 
@@ -138,6 +141,7 @@ private:
     std::filesystem::path m_WritePath;
     bool m_InPlace = false;
     std::filesystem::path m_Committed;
+    int m_Error = 0;
 
     // Makes the temporary of m_Name in the folder open (as a path) as `folder`.
     void MakeTemporary(int folder, const std::filesystem::path &folderPath);

@@ -28,6 +28,9 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
     int64_t completePages = 0;
     try {
         for (XPSPage *page = document.pages.get(); page; page = page->next.get()) {
+            // Nothing drawn now would reach the file.
+            if (pdf && pdf->OutputFailed())
+                break;
             LoadXPSPage(*page);
             const XRect mediaBox{0, 0, page->width * scale, page->height * scale};
             if (!pdf) {
@@ -68,11 +71,15 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
             result = pdf->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
             if (writerFailure)
                 *writerFailure = pdf->WriterFailure();
+            if (result == kOutputFileFailed)
+                NoteXPSOutputError(document, pdf->WriteError());
         }
         pdf.reset();
         if (result == 0 && !file.Commit())
             result = kOutputFileFailed;
     }
+    if (result == kOutputFileFailed || result == kOutputIsSource)
+        NoteXPSOutputError(document, file.Error());
     document.fontCache.reset();
     return result;
 }

@@ -26,3 +26,8 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex) {
     if (progress && progress->progressCallback)
         progress->progressCallback(progress->progressContext, pageIndex + 1);
 }
+
+void NoteXPSOutputError(XPSDocument &document, int error) {
+    if (document.settings && document.settings->outputError == 0)
+        document.settings->outputError = error;
+}

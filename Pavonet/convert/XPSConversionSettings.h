@@ -48,4 +48,7 @@ struct XPStoPDFConversionSettings {
     // Filled by the conversion: the image parts it left out, each once, because they had more pixels
     // than it decodes (a warning on standard output names each).
     std::vector<std::string> imagesLeftOut;
+    // Filled by a conversion whose output could not be made or written: the system's error number that
+    // says why (EEXIST when the output is the source); 0 when none is known.
+    int outputError = 0;
 };

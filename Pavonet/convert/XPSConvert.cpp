@@ -80,6 +80,7 @@ bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutline
     if (!settings)
         return false;
     settings->imagesLeftOut.clear();
+    settings->outputError = 0;
     std::string writerFailure;
     // Open across both attempts, so that a pipe or device is opened once and gets one whole PDF.
     XSafeOutputFile pdfFile;

@@ -28,7 +28,8 @@ struct XPSLinkTarget;
 // Drivers: they expect the document open, its first page loaded and its settings, resolution, image
 // compression and progress record set. Codes thrown while pages are converted stop the conversion and
 // the output is completed with what was made. An output file that could not be created or written gives
-// kOutputFileFailed.
+// kOutputFileFailed, with its cause in the settings (NoteXPSOutputError); once a write failed, no further
+// page is drawn.
 
 // The 1-based page range of the document's settings, corrected against the page count, written back
 // into the settings. `first` > `last` means no page.
@@ -36,6 +37,10 @@ void ApplyXPSPageRange(XPSDocument &document, int64_t &first, int64_t &last);
 
 // Reports page `pageIndex` + 1 through the document's progress record, when it has a callback.
 void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
+
+// Gives the document's settings `error` as the cause of their output's failure (outputError), unless it
+// is 0 or a cause is given already.
+void NoteXPSOutputError(XPSDocument &document, int error);
 
 // PDF driver
 

@@ -36,7 +36,8 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
             if (document.progressInfo && document.progressInfo->cancelRequested.load() != 0)
                 break;
             if (i >= first - 1) {
-                if (i >= last)
+                // A folder that took no image takes no more.
+                if (i >= last || (device && device->m_WriteFailed))
                     break;
                 LoadXPSPage(*page);
                 if (!device)
@@ -57,6 +58,8 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
 
     document.fontCache.reset();
     const bool failed = device && device->m_WriteFailed;
+    if (failed)
+        NoteXPSOutputError(document, device->m_WriteError);
     device.reset();
     fontLibrary.reset();
     return failed ? kOutputFileFailed : 0;

@@ -17,6 +17,7 @@
 
 #include <cairo.h>
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -135,6 +136,9 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 PostXPSPageProgress(document, i);
                 continue;
             }
+            // Nothing drawn now would reach the file.
+            if (output.surface && output.surface->OutputFailed())
+                break;
             LoadXPSPage(*page);
             const double width = page->width * scale;
             const double height = page->height * scale;
@@ -142,7 +146,10 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                 if (file.WritePath().empty())
                     file.Open(destinationURL,
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
+                errno = 0;
                 outputFailed = !OpenPDFOutput(output, file, document, width, height, throughWriter);
+                if (outputFailed)
+                    NoteXPSOutputError(document, errno);
                 if (output.device) {
                     firstWritten = i;
                     output.device->SetDocumentPages(document.pageCount, static_cast<int32_t>(i),
@@ -187,8 +194,12 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
         } else if (result == 0 && !file.Commit()) {
             result = kOutputFileFailed;
         }
+        if (result == kOutputFileFailed)
+            NoteXPSOutputError(document, output.surface->WriteError());
         output.surface.reset();
     }
+    if (result == kOutputFileFailed || result == kOutputIsSource)
+        NoteXPSOutputError(document, file.Error());
     document.fontCache.reset();
     document.currentPage = nullptr;
     // Every cairo object of this conversion is gone; conversions that run one at a time leave nothing

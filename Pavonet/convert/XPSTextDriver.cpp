@@ -48,7 +48,12 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     const bool utf16 = settings.conversionType == kXPSConvertToUTF16Text;
 
     XOutputFileStream stream;
-    stream.Open(path.c_str(), settings.sourceURL);
+    try {
+        stream.Open(path.c_str(), settings.sourceURL);
+    } catch (const XException &) {
+        NoteXPSOutputError(document, stream.Error());
+        throw;
+    }
 
     bool written = XTextPage::WriteByteOrderMark(stream, utf16);
     XTextStyleList styles;
@@ -82,8 +87,13 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     document.fontCache.reset();
     fontLibrary.reset();
     if (!written || (stopCode != 0 && rangeStarted && !pageWritten)) {
+        if (!written)
+            NoteXPSOutputError(document, stream.Error());
         stream.Discard();
         return written ? stopCode : kOutputFileFailed;
     }
-    return stream.Close() == 0 ? 0 : kOutputFileFailed;
+    if (stream.Close() == 0)
+        return 0;
+    NoteXPSOutputError(document, stream.Error());
+    return kOutputFileFailed;
 }

@@ -12,8 +12,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +47,42 @@ void WriteBusyPDF(const fs::path &path, int pages) {
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+// A PDF of `pages` pages, each holding a few lines of text in a standard font (written here: cairo's text
+// would bring in fontconfig, whose caches stay until the process ends).
+void WriteTextPDF(const fs::path &path, int pages) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    const auto object = [&](const std::string &body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    std::string kids;
+    for (int page = 0; page < pages; ++page)
+        kids += std::to_string(4 + 2 * page) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int page = 0; page < pages; ++page) {
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents " +
+               std::to_string(5 + 2 * page) + " 0 R >>");
+        std::string text = "BT /F1 12 Tf 72 720 Td 16 TL\n";
+        for (int line = 0; line < 40; ++line)
+            text += "(Line " + std::to_string(line) + " of page " + std::to_string(page) + ") '\n";
+        text += "ET";
+        object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    const size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t offset : offsets) {
+        const std::string number = std::to_string(offset);
+        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    WriteFileBytes(path, pdf);
 }
 
 struct StopCase {
@@ -148,5 +186,28 @@ TEST(StopSignalsHarness, ConvertImageRemovesTheTemporaryFolderOfAWebPSource) {
         EXPECT_TRUE(started);
         EXPECT_TRUE(exitCode == 0 || exitCode == 1) << exitCode;
         EXPECT_TRUE(NamesStartingWith(folder / "tmp", "Folivo-").empty());
+    }
+}
+
+TEST(StopSignalsHarness, PDFToTextInOneFileWritesNothingWhenCancelled) {
+    ScratchFolder source;
+    WriteTextPDF(source / "long.pdf", 2000);
+    for (const StopCase &stop : kStopSignals) {
+        SCOPED_TRACE(stop.name);
+        ScratchFolder folder;
+        WriteFileBytes(folder / "other.txt", "earlier");
+        const pid_t child =
+            StartProgram(FOLIVO_PDF_TO_TEXT, {"--format", "1", "--one-file", (source / "long.pdf").string(),
+                                              folder.Path().string()});
+        ASSERT_GT(child, 0);
+        // The signal goes while the pages are read: a while after the PDF was opened (reading them all takes
+        // several seconds).
+        const bool started = WaitUntil([&] { return !FilesOpenIn(child, source.Path()).empty(); });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_EQ(::kill(child, stop.signal), 0);
+        EXPECT_EQ(WaitForProgram(child), 1);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(NamesStartingWith(folder.Path()), std::vector<std::string>{"other.txt"});
+        EXPECT_EQ(ReadFileBytes(folder / "other.txt"), "earlier");
     }
 }

@@ -1,6 +1,9 @@
 #include "ChildProgram.h"
+#include "FileBytes.h"
 #include "PDFTools.h"
+#include "PNGBytes.h"
 #include "ScratchFolder.h"
+#include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,37 +46,132 @@ void WriteSlowPackage(const fs::path &path, int pages, int rectangles) {
     builder.WriteTo(path.string());
 }
 
-// Names in the folder other than `except`.
-std::vector<std::string> OtherNames(const fs::path &folder, const std::string &except) {
-    std::vector<std::string> names;
-    for (const auto &item : fs::directory_iterator(folder))
-        if (item.path().filename() != except)
-            names.push_back(item.path().filename().string());
-    return names;
+// Pages that each draw an image of noise (270,000 bytes that do not compress) and small clipped squares,
+// each of which saves and restores a state.
+void WriteNoisePackage(const fs::path &path, int pages) {
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    for (int page = 0; page < pages; ++page) {
+        const std::string part = "/Images/noise" + std::to_string(page) + ".png";
+        std::string content =
+            R"(<Path Data="M 0,0 L 300,0 300,300 0,300 Z"><Path.Fill><ImageBrush ImageSource=")" + part +
+            R"(" Viewbox="0,0,300,300" ViewboxUnits="Absolute" Viewport="0,0,300,300" )"
+            R"(ViewportUnits="Absolute"/></Path.Fill></Path>)";
+        for (int i = 0; i < 200; ++i) {
+            const std::string x = std::to_string(i % 20 * 10);
+            const std::string y = std::to_string(400 + i / 20 * 10);
+            content += "<Canvas Clip=\"M " + x + "," + y + " l 8,0 0,8 -8,0 z\"><Path Data=\"M " + x + "," +
+                       y + " l 9,0 0,5 z\" Fill=\"#FF3366CC\"/></Canvas>";
+        }
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
+        uint32_t state = static_cast<uint32_t>(page) + 1;
+        document.resources.emplace_back(part, MakeColorPNG(300, 300, [&state](uint32_t, uint32_t) {
+                                            state = state * 1664525u + 1013904223u;
+                                            return state >> 8;
+                                        }));
+    }
+    XPSPackageBuilder builder;
+    builder.AddDocument(document);
+    builder.WriteTo(path.string());
 }
+
+// What a run of xps_convert wrote on standard output and standard error, and its exit code.
+struct ShellRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// Runs the shell command `command` (which names xps_convert itself), its standard output and error kept
+// in the folder.
+ShellRun RunShell(const ScratchFolder &folder, const std::string &command) {
+    const ToolResult result = RunCommandWithStatus("( " + command + " ) > '" + folder.File("stdout.txt") +
+                                                   "' 2> '" + folder.File("stderr.txt") + "'");
+    ShellRun run{result.exitCode, ReadFileBytes(folder / "stdout.txt"), ReadFileBytes(folder / "stderr.txt")};
+    fs::remove(folder / "stdout.txt");
+    fs::remove(folder / "stderr.txt");
+    return run;
+}
+
+std::string Quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
+size_t Occurrences(const std::string &text, const std::string &part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A tmpfs of `size` mounted on a folder of its own while the object lives.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string &size) {
+        fs::create_directory(m_Place / "mount");
+        m_Mounted = RunCommandWithStatus("mount -t tmpfs -o size=" + size + " tmpfs " +
+                                         Quoted(m_Place / "mount") + " 2>&1")
+                        .exitCode == 0;
+    }
+    ~SmallFileSystem() {
+        if (m_Mounted)
+            RunCommandWithStatus("umount " + Quoted(m_Place / "mount") + " 2>&1");
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    bool Mounted() const { return m_Mounted; }
+    fs::path Path() const { return m_Place / "mount"; }
+
+private:
+    ScratchFolder m_Place;
+    bool m_Mounted = false;
+};
 
 } // namespace
 
-TEST(XPSConvertHarness, SignalDuringAConversionCancelsItAndLeavesNoTemporaryFile) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+TEST(XPSConvertHarness, ACancelledRunWritesNothing) {
+    // A new name stays absent, an existing file keeps its bytes, whatever the road.
+    struct Case {
+        int signal;
+        std::vector<std::string> options;
+        bool existing;
+    };
+    const Case cases[] = {
+        {SIGTERM, {}, false},
+        {SIGINT, {}, true},
+        {SIGINT, {"--type", "2"}, false},
+        {SIGTERM, {"--type", "3"}, true},
+        {SIGINT, {"--core-graphics"}, true},
+    };
+    ScratchFolder source;
+    WriteSlowPackage(source / "in.xps", 8, 4000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.options.empty() ? "" : " " + c.options.back()) +
+                     (c.existing ? " existing" : " new"));
         ScratchFolder folder;
-        WriteSlowPackage(folder / "in.xps", 8, 4000);
-        const pid_t child =
-            StartProgram(FOLIVO_XPS_CONVERT, {(folder / "in.xps").string(), (folder / "out.pdf").string()});
+        if (c.existing)
+            WriteFileBytes(folder / "out", "earlier");
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back((source / "in.xps").string());
+        arguments.push_back((folder / "out").string());
+        const pid_t child = StartProgram(FOLIVO_XPS_CONVERT, arguments);
         ASSERT_GT(child, 0);
         // The signal goes once the output has begun (its temporary file is open), while the first page is
         // drawn.
         EXPECT_TRUE(WaitUntil([&] {
             const std::vector<std::string> open = FilesOpenIn(child, folder.Path());
             return std::any_of(open.begin(), open.end(),
-                               [](const std::string &name) { return name != "in.xps"; });
+                               [](const std::string &name) { return name != "out"; });
         }));
-        ASSERT_EQ(::kill(child, signal), 0);
+        ASSERT_EQ(::kill(child, c.signal), 0);
         // 1: the harness reports the conversion as cancelled (not ended by the signal).
         EXPECT_EQ(WaitForProgram(child), 1);
-        EXPECT_EQ(OtherNames(folder.Path(), "in.xps"), std::vector<std::string>{"out.pdf"});
-        EXPECT_TRUE(QpdfCheckIsClean((folder / "out.pdf").string()));
+        if (c.existing) {
+            EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"out"});
+            EXPECT_EQ(ReadFileBytes(folder / "out"), "earlier");
+        } else {
+            EXPECT_TRUE(FileNames(folder.Path()).empty());
+        }
     }
 }
 
@@ -97,4 +197,166 @@ TEST(XPSConvertHarness, PrintsThePagesWritten) {
                                                input.string() + "' '" + output + "' | tail -n 1");
         EXPECT_TRUE(printed.starts_with(c.pages + "result=ok ")) << printed;
     }
+}
+
+TEST(XPSConvertHarness, AFullDiskEndsTheRunAtOnceAndSaysWhy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    ScratchFolder folder;
+    WriteNoisePackage(folder / "in.xps", 8);
+    // Room for a few pages of the PDF.
+    SmallFileSystem disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs could be mounted";
+    // Straight into the full file system, and into a temporary there on the way to standard output.
+    for (const bool throughStandardOutput : {false, true}) {
+        SCOPED_TRACE(throughStandardOutput ? "temporary file" : "output file");
+        const std::string command = throughStandardOutput
+                                        ? "TMPDIR=" + Quoted(disk.Path()) + " " + FOLIVO_XPS_CONVERT + " " +
+                                              Quoted(folder / "in.xps") + " /dev/stdout >> " +
+                                              Quoted(folder / "log.txt")
+                                        : std::string(FOLIVO_XPS_CONVERT) + " " + Quoted(folder / "in.xps") +
+                                              " " + Quoted(disk.Path() / "new.pdf");
+        WriteFileBytes(folder / "log.txt", "log\n");
+        const ShellRun run = RunShell(folder, command);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string printed = run.out + run.err;
+        // A context in error fails every restore after: said once.
+        EXPECT_EQ(Occurrences(printed, "Failed to restore"), 1u) << printed;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+        EXPECT_NE(printed.find("pages=0 result=failed "), std::string::npos) << printed;
+        EXPECT_TRUE(FileNames(disk.Path()).empty());
+        EXPECT_EQ(ReadFileBytes(folder / "log.txt"), "log\n");
+    }
+}
+
+TEST(XPSConvertHarness, StandardOutputCarriesThePDFAlone) {
+    ScratchFolder folder;
+    // The second page is too large for a PDF page: a warning says it was made smaller.
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(
+        XPSFlavor::XPS, R"(<Path Data="M 10,10 l 50,0 0,50 z" Fill="#FF0000FF"/>)"));
+    fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, "", "20000"));
+    XPSPackageBuilder builder;
+    builder.AddDocument(document);
+    builder.WriteTo(folder.File("in.xps"));
+    const std::string convert =
+        std::string(FOLIVO_XPS_CONVERT) + " " + Quoted(folder / "in.xps") + " /dev/stdout";
+    struct Case {
+        const char *name;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a pipe", convert + " | cat > " + Quoted(folder / "out.pdf")},
+        {"a file", convert + " > " + Quoted(folder / "out.pdf")},
+        {"a file appended to", convert + " >> " + Quoted(folder / "out.pdf")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder / "out.pdf");
+        const ShellRun run = RunShell(folder, c.command);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string pdf = ReadFileBytes(folder / "out.pdf");
+        EXPECT_TRUE(pdf.starts_with("%PDF-"));
+        EXPECT_TRUE(pdf.ends_with("%%EOF\n")) << pdf.substr(pdf.size() > 80 ? pdf.size() - 80 : 0);
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
+        EXPECT_EQ(RunCommand("qpdf --show-npages " + Quoted(folder / "out.pdf")), "2\n");
+        EXPECT_NE(run.err.find("pages=2 result=ok "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+TEST(XPSConvertHarness, ARangeThatSelectsNoPageFails) {
+    // Starts and ends beyond the page count are corrected: a first page past it is the first, a last page
+    // past it the last. A failed run leaves a new name absent and an existing file as it was.
+    struct Case {
+        std::string range;
+        bool existing;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"3 1", false, "pages=0 result=failed "}, {"0 0", true, "pages=0 result=failed "},
+        {"0 2", false, "pages=0 result=failed "}, {"-1 2", true, "pages=0 result=failed "},
+        {"2 1", false, "pages=0 result=failed "}, {"1 -1", true, "pages=0 result=failed "},
+        {"1 1", true, "pages=1 result=ok "},      {"2 9", false, "pages=2 result=ok "},
+        {"5 2", false, "pages=2 result=ok "},     {"3 3", false, "pages=1 result=ok "},
+        {"4 4", false, "pages=3 result=ok "},
+    };
+    ScratchFolder folder;
+    WriteSlowPackage(folder / "in.xps", 3, 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.range + (c.existing ? " existing" : " new"));
+        fs::remove(folder / "out.pdf");
+        if (c.existing)
+            WriteFileBytes(folder / "out.pdf", "earlier");
+        const ShellRun run =
+            RunShell(folder, std::string(FOLIVO_XPS_CONVERT) + " --range " + c.range + " " +
+                                 Quoted(folder / "in.xps") + " " + Quoted(folder / "out.pdf"));
+        EXPECT_TRUE(run.out.starts_with(c.result)) << run.out;
+        if (c.result.ends_with("ok ")) {
+            const std::string pages = c.result.substr(6, c.result.find(' ') - 6);
+            EXPECT_EQ(RunCommand("qpdf --show-npages " + Quoted(folder / "out.pdf")), pages + "\n");
+            EXPECT_TRUE(run.err.empty()) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "xps_convert: the range " + c.range + " selects no page\n");
+            if (c.existing) {
+                EXPECT_EQ(ReadFileBytes(folder / "out.pdf"), "earlier");
+            } else {
+                EXPECT_FALSE(fs::exists(folder / "out.pdf"));
+            }
+        }
+    }
+}
+
+TEST(XPSConvertHarness, AnOutputThatCannotBeWrittenIsNamedWithItsCause) {
+    ScratchFolder folder;
+    WriteSlowPackage(folder / "in.xps", 2, 2);
+    fs::create_directory(folder / "folder");
+    fs::create_symlink(folder / "in.xps", folder / "link.pdf");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder.File("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    const std::vector<std::string> names = FileNames(folder.Path());
+    const std::string convert = std::string(FOLIVO_XPS_CONVERT) + " " + Quoted(folder / "in.xps") + " ";
+    struct Case {
+        const char *name;
+        std::string command;
+        // The system's text for the cause, or either of two.
+        std::string cause;
+        std::string otherCause;
+    };
+    const Case cases[] = {
+        {"the input", convert + Quoted(folder / "in.xps"), "it is the input file", ""},
+        {"a link to the input", convert + Quoted(folder / "link.pdf"), "it is the input file", ""},
+        {"a folder", convert + Quoted(folder / "folder"), "Is a directory", ""},
+        {"a missing folder", convert + Quoted(folder / "missing" / "out.pdf"), "No such file or directory",
+         ""},
+        {"a socket", convert + Quoted(folder / "socket"), "No such device or address", ""},
+        {"a full device", convert + "/dev/full", "No space left on device", ""},
+        // The reader may be gone when the output is opened, or only when it is written.
+        {"a pipe whose reader left", convert + "/dev/stdout | true", "Broken pipe",
+         "No such device or address"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShellRun run = RunShell(folder, c.command);
+        // A pipeline ends with the status of its reader.
+        if (c.command.find('|') == std::string::npos) {
+            EXPECT_NE(run.exitCode, 0);
+        }
+        EXPECT_TRUE(run.err.find("xps_convert: cannot write ") != std::string::npos &&
+                    (run.err.find(c.cause) != std::string::npos ||
+                     (!c.otherCause.empty() && run.err.find(c.otherCause) != std::string::npos)))
+            << run.err;
+        EXPECT_NE((run.out + run.err).find("pages=0 result=failed "), std::string::npos);
+        EXPECT_EQ(FileNames(folder.Path()), names);
+    }
+    ::close(socket);
 }

@@ -109,34 +109,32 @@ void XCairoDrawingContext::SaveState() {
     cairo_save(m_Cairo);
 }
 
-bool XCairoDrawingContext::Restore(int queuedFailureLines) {
+void XCairoDrawingContext::Restore(int failureLines) {
     // A restore without its save, or across a group, would put the context into an error state.
     if (m_Frames.empty() || m_Frames.back() != Frame::kState) {
-        std::puts("Failed to restore");
-        return false;
+        for (int i = 0; i < failureLines; ++i)
+            std::puts("Failed to restore");
+        return;
     }
     m_Frames.pop_back();
     --m_StateDepth;
     if (Queued()) {
-        m_Commands->Restore(m_Cairo, queuedFailureLines);
-        return true;
+        m_Commands->Restore(m_Cairo, failureLines);
+        return;
     }
     const CairoUse use(*this);
     cairo_restore(m_Cairo);
-    if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
-        std::puts("Failed to restore");
-        return false;
-    }
-    return true;
+    if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS)
+        ReportCairoRestoreFailure(m_Cairo, failureLines);
 }
 
 void XCairoDrawingContext::RestoreState() {
-    Restore();
+    Restore(1);
 }
 
 void XCairoDrawingContext::PopClip() {
-    if (!Restore(2))
-        std::puts("Failed to restore");
+    // Printed twice when it fails.
+    Restore(2);
 }
 
 void XCairoDrawingContext::PushGroup() {

@@ -207,9 +207,9 @@ private:
     void QueueClip(const XPath &path, bool evenOdd, const XMatrix &ctm);
     // Clips away everything: the clip of an operation whose shape cannot be made.
     void ClipToNothing();
-    // Restores the innermost state; false (after printing "Failed to restore") when it fails. Queued, the
-    // line is printed `queuedFailureLines` times when cairo fails.
-    bool Restore(int queuedFailureLines = 1);
+    // Restores the innermost state. Without one, "Failed to restore" is printed `failureLines` times; when
+    // cairo fails, ReportCairoRestoreFailure prints it so (XCairoCommandQueue.h).
+    void Restore(int failureLines = 1);
     // Repeats `pattern`, whose matrix maps the user space of the tile's ctm to a space in which it repeats
     // every `width` x `height` units, over the clip (or along the stroke) of `record`.
     void PaintTilePattern(const CairoTileRecord &record, cairo_pattern_t *pattern, double width,

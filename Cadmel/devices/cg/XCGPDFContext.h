@@ -31,6 +31,12 @@ public:
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }
     const std::string &WriterFailure() const { return m_File->WriterFailure(); }
+    // True once the surface is in error (a write that failed, among others): nothing drawn after it reaches
+    // the file, and Close will fail.
+    bool OutputFailed() const { return cairo_surface_status(m_Surface) != CAIRO_STATUS_SUCCESS; }
+    // Why the file could not be written: the system's error number; 0 when it could, or when the failure
+    // had no such cause.
+    int WriteError() const { return m_File->WriteError(); }
 
 private:
     XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,

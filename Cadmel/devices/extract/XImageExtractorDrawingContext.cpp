@@ -13,6 +13,7 @@
 #include "resource/ImageExtensionResource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -144,8 +145,14 @@ void XImageExtractorDrawingContext::WriteImage(const std::string &name, const XP
 
     const std::string fileName = MakeFileName();
     const std::optional<std::string> extension = GetFileExtension();
-    if (!SaveImage(raster, fileName, extension.value_or(std::string()), map.m_XResolution, map.m_YResolution))
+    // A failure that no system call explains leaves the cause at 0.
+    errno = 0;
+    if (!SaveImage(raster, fileName, extension.value_or(std::string()), map.m_XResolution,
+                   map.m_YResolution)) {
+        if (!m_WriteFailed)
+            m_WriteError = errno;
         m_WriteFailed = true;
+    }
 }
 
 std::optional<std::string> XImageExtractorDrawingContext::GetFileExtension() const {

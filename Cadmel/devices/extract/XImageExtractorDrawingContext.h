@@ -64,4 +64,6 @@ public:
     int32_t m_ImageCounter = 1;
     // Set once an output file could not be created or written.
     bool m_WriteFailed = false;
+    // Then: the system's error number of the first such failure; 0 when it had no such cause.
+    int m_WriteError = 0;
 };

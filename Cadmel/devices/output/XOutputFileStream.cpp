@@ -3,18 +3,27 @@
 #include "XException.h"
 #include "stream/XBuffer.h"
 
+#include <cerrno>
+
 XOutputFileStream::~XOutputFileStream() {
     XOutputFileStream::Close();
 }
 
 void XOutputFileStream::Open(const char *path, const std::filesystem::path &source) {
     Close();
+    m_Error = 0;
     if (!path)
         XThrow(kOutputFileFailed);
-    m_Target.Open(path, source);
+    try {
+        m_Target.Open(path, source);
+    } catch (const XException &) {
+        m_Error = m_Target.Error();
+        throw;
+    }
     // "e": the descriptor is not inherited by child processes.
     m_File = std::fopen(m_Target.WritePath().c_str(), "w+be");
     if (!m_File) {
+        m_Error = errno;
         m_Target.Discard();
         XThrow(kOutputFileFailed);
     }
@@ -33,7 +42,10 @@ int XOutputFileStream::Close() {
         m_Target.Discard();
         return -1;
     }
-    return m_Target.CloseAndCommit(file) ? 0 : -1;
+    if (m_Target.CloseAndCommit(file))
+        return 0;
+    m_Error = m_Target.Error();
+    return -1;
 }
 
 void XOutputFileStream::Discard() {
@@ -49,7 +61,7 @@ int XOutputFileStream::VPrintf(const char *format, va_list args) {
         return -1;
     int n = std::vfprintf(m_File, format, args);
     if (n < 0)
-        m_Failed = true;
+        Fail(errno);
     return n;
 }
 
@@ -61,7 +73,7 @@ int64_t XOutputFileStream::Write(const void *bytes, int64_t length) {
         return -1;
     }
     if (std::fwrite(bytes, 1, static_cast<size_t>(length), m_File) != static_cast<size_t>(length)) {
-        m_Failed = true;
+        Fail(errno);
         return -1;
     }
     return length;
@@ -73,4 +85,10 @@ int64_t XOutputFileStream::WriteBuffer(XBuffer *buffer) {
     uint8_t *data = nullptr;
     int64_t length = buffer->GetData(&data);
     return Write(data, length);
+}
+
+void XOutputFileStream::Fail(int error) {
+    if (!m_Failed)
+        m_Error = error;
+    m_Failed = true;
 }

@@ -26,12 +26,19 @@ public:
     int Close() override;
     // Closes without completing: the destination stays as it was.
     void Discard();
+    // Why the output could not be opened, written or completed: the system's error number; 0 when it
+    // could, or when the failure had no such cause.
+    int Error() const { return m_Error; }
     int VPrintf(const char *format, va_list args) override __attribute__((format(printf, 2, 0)));
     int64_t Write(const void *bytes, int64_t length) override;
     int64_t WriteBuffer(XBuffer *buffer) override;
 
 private:
+    // Marks the stream failed; the first failure's cause is kept.
+    void Fail(int error);
+
     std::FILE *m_File = nullptr;
     XSafeOutputFile m_Target;
     bool m_Failed = false;
+    int m_Error = 0;
 };

@@ -26,6 +26,15 @@ void AppendCairoPath(cairo_t *cairo, std::span<const XPathItem> items) {
     }
 }
 
+void ReportCairoRestoreFailure(cairo_t *cairo, int lines) {
+    static const cairo_user_data_key_t reported{};
+    if (cairo_get_user_data(cairo, &reported))
+        return;
+    cairo_set_user_data(cairo, &reported, cairo, nullptr);
+    for (int i = 0; i < lines; ++i)
+        std::puts("Failed to restore");
+}
+
 void XCairoCommandQueue::Batch::Clear() {
     commands.clear();
     items.clear();
@@ -119,8 +128,7 @@ void XCairoCommandQueue::Run(const Batch &batch, const Command &command) {
     case Command::Kind::kRestore:
         cairo_restore(cairo);
         if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS)
-            for (int i = 0; i < command.failureLines; ++i)
-                std::puts("Failed to restore");
+            ReportCairoRestoreFailure(cairo, command.failureLines);
         return;
     case Command::Kind::kCall:
         batch.calls[command.first]();

@@ -27,6 +27,11 @@
 // Appends the commands and points of `items` (as XPath holds them, whole and checked) to the current path.
 void AppendCairoPath(cairo_t *cairo, std::span<const XPathItem> items);
 
+// After a cairo_restore that left `cairo` in an error state: "Failed to restore" printed `lines` times, the
+// first time only. An error stays with its context, so each later restore would only repeat it (a full disk
+// would print it for every restore of the document).
+void ReportCairoRestoreFailure(cairo_t *cairo, int lines);
+
 class XCairoCommandQueue {
 public:
     // What a path command does after it set the matrix.
@@ -59,7 +64,7 @@ public:
     void EnableHelper() { m_HelperEnabled = true; }
 
     void Save(cairo_t *cairo);
-    // cairo_restore; then, when cairo reports an error, "Failed to restore" printed `failureLines` times.
+    // cairo_restore; then, when cairo reports an error, ReportCairoRestoreFailure with `failureLines`.
     void Restore(cairo_t *cairo, int failureLines);
     // cairo_set_matrix (when `matrix` is given), cairo_new_path, then what `use` says, with the path of
     // `items`, the fill rule and, for a fill, the colour (red, green, blue, alpha).

@@ -1,6 +1,7 @@
 #include "pdf/XCairoPDFFile.h"
 
 #include <cairo-pdf.h>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,7 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
     if (!m_Writer) {
         for (const std::string_view piece : {held, bytes})
             if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), m_File) != piece.size()) {
+                m_WriteError = errno;
                 m_WriteFailed = true;
                 return false;
             }
@@ -131,6 +133,7 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
 
 void XCairoPDFFile::LeaveWriter(int code) {
     m_WriteFailed = true;
+    m_WriteError = m_Writer->WriteError();
     m_WriterFailed = code == kPDFOutputUnrecognised;
     if (m_WriterFailed)
         m_WriterFailure = m_Writer->Failure();
@@ -153,6 +156,8 @@ bool XCairoPDFFile::Finish() {
         }
     } else if (!m_WriteFailed) {
         m_Result = std::fflush(m_File) == 0;
+        if (!m_Result)
+            m_WriteError = errno;
     }
     // Stops the writer's threads.
     m_Writer.reset();
@@ -164,6 +169,8 @@ bool XCairoPDFFile::Close() {
         return true;
     m_Writer.reset();
     const bool closed = std::fclose(m_File) == 0;
+    if (!closed && m_WriteError == 0)
+        m_WriteError = errno;
     m_File = nullptr;
     return closed;
 }

@@ -55,6 +55,9 @@ public:
     bool WriterFailed() const { return m_WriterFailed; }
     // Then: what the writer expected and where (empty when it could not say).
     const std::string &WriterFailure() const { return m_WriterFailure; }
+    // Why the file could not be written, flushed or closed: the system's error number; 0 when it could, or
+    // when the failure had no such cause.
+    int WriteError() const { return m_WriteError; }
     // The file, open for reading and writing.
     std::FILE *File() const { return m_File; }
     // Closes the file; false when that fails.
@@ -81,6 +84,7 @@ private:
     bool m_ThroughWriter = false;
     bool m_WriterFailed = false;
     bool m_WriteFailed = false;
+    int m_WriteError = 0;
     bool m_Finished = false;
     bool m_Result = false;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cairo-pdf.h>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -143,7 +144,11 @@ void XCairoPDFSurface::SpanPage() {
 void XCairoPDFSurface::EndPage() {
     if (m_Finished)
         return;
-    m_Commands->Call([surface = m_Surface] { cairo_surface_show_page(surface); });
+    m_Commands->Call([surface = m_Surface, failed = &m_OutputFailed] {
+        cairo_surface_show_page(surface);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+            failed->store(true, std::memory_order_relaxed);
+    });
     m_PageBoxes.push_back(m_Box);
     if (m_PageLinks.size() > kMaxPageLinks) {
         std::printf(
@@ -334,7 +339,11 @@ bool XCairoPDFSurface::Finish() {
     cairo_destroy(m_TagContext);
     m_TagContext = nullptr;
     cairo_surface_finish(m_Surface);
-    m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish() && AppendUpdate();
+    m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
+    if (m_Result && !AppendUpdate()) {
+        m_WriteError = errno;
+        m_Result = false;
+    }
     if (!m_File->Close())
         m_Result = false;
     return m_Result;

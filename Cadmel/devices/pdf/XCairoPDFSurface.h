@@ -41,6 +41,7 @@
 #include "pdf/XPDFOutlineItem.h"
 #include "pdf/XPDFPageBox.h"
 
+#include <atomic>
 #include <cairo.h>
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +134,13 @@ public:
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }
     const std::string &WriterFailure() const { return m_File->WriterFailure(); }
+    // True once a page ended with the surface in error (a write that failed, among others): nothing drawn
+    // after it reaches the file, and Finish will fail. Asked without waiting for the queue, so it may come
+    // a few pages late.
+    bool OutputFailed() const { return m_OutputFailed.load(std::memory_order_relaxed); }
+    // Why the file could not be written: the system's error number; 0 when it could, or when the failure
+    // had no such cause.
+    int WriteError() const { return m_WriteError != 0 ? m_WriteError : m_File->WriteError(); }
 
 private:
     struct InfoEntry {
@@ -196,6 +204,9 @@ private:
     // The name each outline item leads to, in the order the items were given to cairo.
     std::vector<std::optional<std::string>> m_OutlineNames;
     std::vector<InfoEntry> m_Info;
+    // Set on the queue's thread, read on the caller's.
+    std::atomic<bool> m_OutputFailed{false};
+    int m_WriteError = 0;
     bool m_Finished = false;
     bool m_Result = false;
 };

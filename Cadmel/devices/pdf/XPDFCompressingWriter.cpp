@@ -5,6 +5,7 @@
 #include "stream/XSafeOutputFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <thread>
 
@@ -132,8 +133,10 @@ void XPDFCompressingWriter::Finish() {
         FlushLiteral();
         m_Pipeline->Drain();
         WriteTable();
-        if (std::fflush(m_File) != 0)
+        if (std::fflush(m_File) != 0) {
+            m_WriteError = errno;
             Fail(kOutputFileFailed);
+        }
     } catch (...) {
         m_Failed = true;
         throw;
@@ -459,8 +462,10 @@ void XPDFCompressingWriter::FlushLiteral() {
 }
 
 void XPDFCompressingWriter::Emit(const XPDFPiece &piece) {
-    if (std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), m_File) != piece.bytes.size())
+    if (std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), m_File) != piece.bytes.size()) {
+        m_WriteError = errno;
         Fail(kOutputFileFailed);
+    }
     for (const auto &[number, offset] : piece.objects) {
         if (m_OutputOffsets.size() <= static_cast<size_t>(number))
             m_OutputOffsets.resize(static_cast<size_t>(number) + 1, -1);

@@ -43,6 +43,8 @@ public:
 
     // After kPDFOutputUnrecognised: what the writer expected and at which byte of its input.
     const std::string &Failure() const { return m_Failure; }
+    // After kOutputFileFailed: the system's error number of the write that failed.
+    int WriteError() const { return m_WriteError; }
 
     // One less than the processors, at most 3.
     static int DefaultWorkers();
@@ -97,4 +99,5 @@ private:
     std::vector<int64_t> m_OutputOffsets;
     int64_t m_Written = 0;
     std::string m_Failure;
+    int m_WriteError = 0;
 };

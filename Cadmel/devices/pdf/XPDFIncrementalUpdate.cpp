@@ -8,6 +8,7 @@
 #include "pdf/XPDFObjectText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <string_view>
 #include <sys/stat.h>
@@ -481,7 +482,9 @@ bool XPDFIncrementalUpdate::Write() {
 
     if (WriteToDescriptorAt(m_FD, out.data(), out.size(), m_Length))
         return true;
+    const int error = errno;
     // A partial update is cut off again, so the file stays as it was before.
     [[maybe_unused]] int cut = ftruncate(m_FD, static_cast<off_t>(m_Length));
+    errno = error;
     return false;
 }

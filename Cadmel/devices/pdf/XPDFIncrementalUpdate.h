@@ -37,7 +37,7 @@ public:
     void SetInfo(int32_t number) { m_Info = number; }
 
     // Appends the objects, the cross-reference section and the trailer. On failure the file is cut back
-    // to its length before the update and false is returned.
+    // to its length before the update and false is returned, with errno saying why the write failed.
     bool Write();
 
 private:

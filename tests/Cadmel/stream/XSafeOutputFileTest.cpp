@@ -415,6 +415,59 @@ TEST(XSafeOutputFile, DestinationsThatCannotBeMadeThrow201) {
     EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"plain", "sub"}));
 }
 
+TEST(XSafeOutputFile, TheCauseOfAFailureIsKeptUntilTheNextOutput) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "sub");
+    WriteFileBytes(folder / "source.xps", "source");
+    fs::create_symlink("loop", folder / "loop");
+    struct Case {
+        const char *name;
+        fs::path destination;
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder", folder / "sub", EISDIR},
+        {"a missing folder", folder / "missing" / "out", ENOENT},
+        {"a link loop", folder / "loop", ELOOP},
+        {"the source", folder / "source.xps", EEXIST},
+        {"a name too long", folder / std::string(300, 'n'), ENAMETOOLONG},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XSafeOutputFile output;
+        EXPECT_FALSE(output.TryOpen(c.destination, folder / "source.xps"));
+        // Other calls in between leave it as it was.
+        errno = 0;
+        EXPECT_EQ(output.Error(), c.error) << std::strerror(output.Error());
+        output.Open(folder / "out");
+        EXPECT_EQ(output.Error(), 0);
+        output.Discard();
+    }
+    // A device that takes no byte fails the commit.
+    struct stat full {};
+    if (::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode)) {
+        XSafeOutputFile output;
+        output.Open("/dev/full");
+        WriteFileBytes(output.WritePath(), "bytes");
+        EXPECT_FALSE(output.Commit());
+        EXPECT_EQ(output.Error(), ENOSPC);
+    }
+    // Bytes that cannot be flushed on close.
+    EXPECT_EQ(InChildWithFileSizeLimit(
+                  100,
+                  [&] {
+                      XSafeOutputFile output;
+                      output.Open(folder / "out.pdf");
+                      std::FILE *file = std::fopen(output.WritePath().c_str(), "wb");
+                      const std::string text(200, 'x');
+                      if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size())
+                          return 2;
+                      return !output.CloseAndCommit(file) && output.Error() == EFBIG ? 0 : 1;
+                  }),
+              0);
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"loop", "source.xps", "sub"}));
+}
+
 TEST(XSafeOutputFile, GuardedSourcesAreRefusedByAnyNameWhileTheGuardLives) {
     ScratchFolder folder;
     WriteFileBytes(folder / "a.png", "first source");

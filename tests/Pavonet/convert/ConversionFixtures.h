@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "ScratchFolder.h"
 #include "convert/XPSConvert.h"
+#include "document/XProgressInfo.h"
 #include "stream/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ConversionFixtures {
@@ -46,21 +50,71 @@ inline XPStoPDFConversionSettings Settings(const fs::path &source, const fs::pat
     return settings;
 }
 
-// Runs ConvertXPSFile in a child process whose files may not grow beyond `limit` bytes; true when the
-// child's conversion reported success.
-inline bool ConvertWithFileSizeLimit(XPStoPDFConversionSettings settings, rlim_t limit) {
+// What a conversion in a child process gave: its result, the cause of its output's failure, the last page
+// it reported and what it printed on standard output.
+struct ChildConversion {
+    bool converted = false;
+    int outputError = 0;
+    int64_t lastPage = 0;
+    std::string printed;
+};
+
+// Runs ConvertXPSFile in a child process whose files may not grow beyond `limit` bytes.
+inline ChildConversion RunWithFileSizeLimit(XPStoPDFConversionSettings settings, rlim_t limit) {
+    struct Outcome {
+        bool converted;
+        int outputError;
+        int64_t lastPage;
+    };
+    int printed[2];
+    int outcome[2];
+    if (::pipe2(printed, O_CLOEXEC) != 0 || ::pipe2(outcome, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
+    std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
+        // Not a file: standard output is not bound by the limit.
+        ::dup2(printed[1], STDOUT_FILENO);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &small);
+        static std::atomic<int64_t> lastPage{0};
+        XProgressInfo progress;
+        progress.progressCallback = [](void *, int64_t page) { lastPage = page; };
+        settings.progressInfo = &progress;
         const bool converted = ConvertXPSFile(&settings, nullptr);
-        ::_exit(converted ? 0 : 1);
+        std::fflush(stdout);
+        const Outcome result{converted, settings.outputError, lastPage.load()};
+        const bool sent = ::write(outcome[1], &result, sizeof result) == ssize_t(sizeof result);
+        ::_exit(sent ? 0 : 1);
     }
+    ::close(printed[1]);
+    ::close(outcome[1]);
+    ChildConversion conversion;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(printed[0], buffer, sizeof buffer)) != 0;)
+        if (got > 0)
+            conversion.printed.append(buffer, size_t(got));
+        else if (errno != EINTR)
+            break;
+    Outcome result{};
+    const bool received = ::read(outcome[0], &result, sizeof result) == ssize_t(sizeof result);
+    ::close(printed[0]);
+    ::close(outcome[0]);
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || !received)
         throw std::runtime_error("conversion child failed");
-    return WEXITSTATUS(status) == 0;
+    conversion.converted = result.converted;
+    conversion.outputError = result.outputError;
+    conversion.lastPage = result.lastPage;
+    return conversion;
+}
+
+// Runs ConvertXPSFile in a child process whose files may not grow beyond `limit` bytes; true when the
+// child's conversion reported success.
+inline bool ConvertWithFileSizeLimit(XPStoPDFConversionSettings settings, rlim_t limit) {
+    return RunWithFileSizeLimit(std::move(settings), limit).converted;
 }
 
 // What a reader that had the FIFO `pipe` open before `run` started read from it: as a shell's "cat pipe >

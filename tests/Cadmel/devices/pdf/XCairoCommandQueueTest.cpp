@@ -137,11 +137,20 @@ TEST(XCairoCommandQueue, RestoreReportsACairoFailureWhereverItRuns) {
         testing::internal::CaptureStdout();
         queue.Save(broken.cr);
         queue.Restore(broken.cr, 1);
-        // A restore without its save puts the context into an error state, reported by each restore after.
-        queue.Restore(broken.cr, 0);
+        // A restore without its save puts the context into an error state, which stays: reported by the
+        // first restore that finds it, with the lines it asks for, and by no restore after.
+        queue.Restore(broken.cr, 2);
+        queue.Restore(broken.cr, 1);
         queue.Restore(broken.cr, 2);
         queue.Sync();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to restore\nFailed to restore\n");
+        // Each context reports its own failure.
+        Image other;
+        testing::internal::CaptureStdout();
+        queue.Restore(other.cr, 1);
+        queue.Restore(other.cr, 1);
+        queue.Sync();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to restore\n");
         EXPECT_EQ(cairo_status(healthy.cr), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_status(broken.cr), CAIRO_STATUS_INVALID_RESTORE);
     }
