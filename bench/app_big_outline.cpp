@@ -7,7 +7,7 @@
 //                  page, and the time until then;
 //   close-early    the window closed as soon as the first page is painted, while the outline is still read;
 //   close-listed   the window closed once the outline lists its entries, while their pages are still found;
-//   replace-early, replace-listed   the same moments, the outline given the PDF again instead;
+//   replace-early, replace-listed   the same moments, the outline given another PDF instead (one page);
 // for these four: the time the call took and the longest stall in the two seconds after it.
 // Without --case every case runs in turn, each in a process of its own. The document is made in code.
 //
@@ -16,13 +16,13 @@
 // app_big_outline [--pages N] [--case CASE]   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
 #include "FVProgramEntry.h"
+#include "HostileFiles.h"
 #include "ScratchFolder.h"
 #include "ViewerDataHome.h"
 #include "WrappedConvertEntry.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
 #include "application/Application.h"
-#include "core/Document.h"
 #include "library/ImageBrowserController.h"
 #include "pdf/XCairoPDFFile.h"
 #include "viewer/DocumentSidebar.h"
@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -165,6 +166,10 @@ int main(int argc, char **argv) {
     ScratchFolder scratch;
     const std::filesystem::path xps = scratch / "Outline.xps";
     WriteDocument(xps, pages);
+    const std::filesystem::path other = scratch / "Other.pdf";
+    std::ofstream(other, std::ios::binary)
+        << PDFFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
     UseViewerDataHome(scratch.Path());
 
     int qtArgc = 1;
@@ -217,7 +222,7 @@ int main(int argc, char **argv) {
             else if (which.starts_with("close"))
                 window->close();
             else
-                outline->setDocument(QString::fromStdString(window->document().PDFFilePath().string()));
+                outline->setDocument(QString::fromStdString(other.string()));
             acted = NowMicroseconds();
             actionUs = acted - start;
             // The step's own call counts as a stall too.
