@@ -8,7 +8,8 @@
 //   close-early    the window closed as soon as the first page is painted, while the outline is still read;
 //   close-listed   the window closed once the outline lists its entries, while their pages are still found;
 //   replace-early, replace-listed   the same moments, the outline given another PDF instead (one page);
-// for these four: the time the call took and the longest stall in the two seconds after it.
+//   wait-early, wait-listed   the same moments, nothing done: what the opening itself does meanwhile;
+// for these six: the time the call took and the longest stall in the two seconds after it.
 // Without --case every case runs in turn, each in a process of its own. The document is made in code.
 //
 // The engine's entry is wrapped at link time (see CMakeLists.txt) to see when it ends inside the viewer.
@@ -61,8 +62,8 @@ double Milliseconds(long long microseconds) {
 std::atomic<long long> g_EngineStart{0};
 std::atomic<long long> g_EngineEnd{0};
 
-const char *const kCases[] = {"open",         "click",         "close-early",
-                              "close-listed", "replace-early", "replace-listed"};
+const char *const kCases[] = {"open",          "click",          "close-early", "close-listed",
+                              "replace-early", "replace-listed", "wait-early",  "wait-listed"};
 
 // One page per entry: a square, and the page's canvas named as its outline entry's target. The first page's
 // square is a link to the last page.
@@ -155,7 +156,7 @@ int main(int argc, char **argv) {
         usage = true;
     if (usage || pages < 2) {
         std::fputs("usage: app_big_outline [--pages N] [--case open|click|close-early|close-listed|"
-                   "replace-early|replace-listed]\n",
+                   "replace-early|replace-listed|wait-early|wait-listed]\n",
                    stderr);
         return 2;
     }
@@ -221,7 +222,7 @@ int main(int argc, char **argv) {
                 Click(view, QRectF(view->pageRect(0)).center());
             else if (which.starts_with("close"))
                 window->close();
-            else
+            else if (which.starts_with("replace"))
                 outline->setDocument(QString::fromStdString(other.string()));
             acted = NowMicroseconds();
             actionUs = acted - start;
