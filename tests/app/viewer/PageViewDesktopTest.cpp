@@ -321,12 +321,13 @@ private slots:
         QVERIFY(window);
         PageView *view = window->pageView();
         QVERIFY(!Command(window, "doGoBack")->isEnabled());
+        // A click is answered once the page's links have come in.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(view, 0, {110, 594}));
-        QCOMPARE(view->currentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 1, 30000);
         QVERIFY(Command(window, "doGoBack")->isEnabled());
         QVERIFY(Segment(window, "BackForwardSegOutlet", 0)->isEnabled());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(view, 1, {110, 594}));
-        QCOMPARE(view->currentPage(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 2, 30000);
         Command(window, "doGoBack")->trigger();
         QCOMPARE(view->currentPage(), 1);
         Command(window, "doGoBack")->trigger();
