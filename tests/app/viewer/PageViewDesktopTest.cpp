@@ -1,6 +1,7 @@
 // The page view as a desktop's document viewer behaves: the pointer's shape over links and text, Space and
 // Ctrl+wheel, Left and Right at a wide zoom, grey between the pages, two whole pages side by side, the
-// primary selection, one zoom limit for every road, Back after a link, and a toolbar that stays in place.
+// primary selection, the zoom keys, one zoom limit for every road, Back after a link, and a toolbar that
+// stays in place.
 #include "AppTestCase.h"
 #include "SampleDocument.h"
 #include "application/Application.h"
@@ -254,6 +255,35 @@ private slots:
         const QString expected = QStringLiteral("Folivo sample document\nPage 1 of 4");
         QTRY_COMPARE(view->selectedText(), expected);
         QTRY_COMPARE(clipboard->text(QClipboard::Selection), expected);
+    }
+
+    // The zoom keys of desktop viewers and browsers: Ctrl+= zooms in as Ctrl++ does (which most keyboards
+    // type with Shift), Ctrl+- zooms out, Ctrl+0 fits the pages.
+    void theZoomKeysAreTheDesktops_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("zoom"); // 1 in, -1 out, 0 fitting
+        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("Ctrl+0") << int(Qt::Key_0) << int(Qt::ControlModifier) << 0;
+    }
+    void theZoomKeysAreTheDesktops() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, zoom);
+        DocumentWindow *window = Open();
+        QVERIFY(window);
+        PageView *view = window->pageView();
+        view->setScaleFactor(1.0);
+        QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (zoom == 0) {
+            QVERIFY(view->autoScales());
+        } else {
+            QVERIFY(!view->autoScales());
+            QVERIFY2(zoom > 0 ? view->scaleFactor() > 1.0 : view->scaleFactor() < 1.0,
+                     qPrintable(QString::number(view->scaleFactor())));
+        }
     }
 
     // Field, menus, toolbar, keys and wheel stop at one limit, where Zoom In is greyed; Zoom Out likewise.
