@@ -9,7 +9,8 @@
 //   close-listed   the window closed once the outline lists its entries, while their pages are still found;
 //   replace-early, replace-listed   the same moments, the outline given another PDF instead (one page);
 //   wait-early, wait-listed   the same moments, nothing done: what the opening itself does meanwhile;
-// for these six: the time the call took and the longest stall in the two seconds after it.
+//   close-complete the window closed once the outline is complete: what closing costs without a reader;
+// for these seven: the time the call took and the longest stall in the two seconds after it.
 // Without --case every case runs in turn, each in a process of its own. The document is made in code.
 //
 // The engine's entry is wrapped at link time (see CMakeLists.txt) to see when it ends inside the viewer.
@@ -62,8 +63,9 @@ double Milliseconds(long long microseconds) {
 std::atomic<long long> g_EngineStart{0};
 std::atomic<long long> g_EngineEnd{0};
 
-const char *const kCases[] = {"open",          "click",          "close-early", "close-listed",
-                              "replace-early", "replace-listed", "wait-early",  "wait-listed"};
+const char *const kCases[] = {"open",           "click",          "close-early",
+                              "close-listed",   "close-complete", "replace-early",
+                              "replace-listed", "wait-early",     "wait-listed"};
 
 // One page per entry: a square, and the page's canvas named as its outline entry's target. The first page's
 // square is a link to the last page.
@@ -156,7 +158,7 @@ int main(int argc, char **argv) {
         usage = true;
     if (usage || pages < 2) {
         std::fputs("usage: app_big_outline [--pages N] [--case open|click|close-early|close-listed|"
-                   "replace-early|replace-listed|wait-early|wait-listed]\n",
+                   "close-complete|replace-early|replace-listed|wait-early|wait-listed]\n",
                    stderr);
         return 2;
     }
@@ -209,9 +211,11 @@ int main(int argc, char **argv) {
         // The step of the case, taken once its moment has come; true once taken.
         auto act = [&]() -> bool {
             const bool early = which.ends_with("-early") || which == "click";
-            if (!firstPage || (!early && outline->topLevelItemCount() < pages))
+            const bool complete = which.ends_with("-complete");
+            if (!firstPage || (!early && outline->topLevelItemCount() < pages) ||
+                (complete && !OutlineComplete(outline, pages)))
                 return false;
-            if (!early && outline->isComplete()) {
+            if (!early && !complete && outline->isComplete()) {
                 std::fputs("app_big_outline: the outline was complete before the step\n", stderr);
                 finish(1);
                 return true;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -21,12 +22,19 @@ public:
     }
 
     void Adopt(std::thread thread) {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Threads.push_back(std::move(thread));
-            if (!m_Joiner.joinable())
+        std::unique_lock<std::mutex> lock(m_Lock);
+        if (!m_Joiner.joinable()) {
+            try {
                 m_Joiner = std::thread([this] { Join(); });
+            } catch (const std::system_error &) {
+                // Without a thread of its own the reaper cannot take it: it is waited for here.
+                lock.unlock();
+                thread.join();
+                return;
+            }
         }
+        m_Threads.push_back(std::move(thread));
+        lock.unlock();
         m_Wake.notify_all();
     }
 
