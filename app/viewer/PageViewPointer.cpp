@@ -112,6 +112,7 @@ bool PageView::viewportEvent(QEvent *event) {
 
 void PageView::mousePressEvent(QMouseEvent *event) {
     m_LinkPress.reset();
+    m_AwaitedClick.reset();
     m_Drag.reset();
     m_SelectAllPage = -1;
     if (event->button() != Qt::LeftButton || !hasDocument()) {
@@ -119,7 +120,6 @@ void PageView::mousePressEvent(QMouseEvent *event) {
         return;
     }
     event->accept();
-    m_AwaitedClick.reset();
     const int page = PageAt(event->position());
     // A press on a page whose links have not come in may be on a link: the release tells.
     if (LinkAt(event->position()) || LinksAwaited(page))
