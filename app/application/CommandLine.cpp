@@ -10,18 +10,33 @@
 
 namespace {
 
-// The options every Qt program takes (qt6options(7)), without their leading "-"; Qt takes them after "--"
-// too. The forms ending with "=" carry their value in the same argument.
+// The options Qt 6 documents for every Qt program (qt6options(7)), without their leading "-"; Qt takes them
+// after "--" too. The forms ending with "=" carry their value in the same argument. What the help shows of
+// each: the value it takes, and whether Qt reads it on X11 only.
 struct ToolkitOption {
     std::string_view name;
     bool takesValue;
+    std::string_view value;
+    bool x11Only = false;
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true},        {"qwindowtitle", true},  {"session", true},
-    {"display", true},         {"geometry", true},           {"style", true},         {"stylesheet", true},
-    {"reverse", false},        {"widgetcount", false},       {"style=", false},       {"stylesheet=", false},
-    {"qmljsdebugger=", false},
+    {"platform", true, "NAME[:OPTIONS]"},
+    {"platformpluginpath", true, "PATH"},
+    {"platformtheme", true, "THEME"},
+    {"plugin", true, "PLUGIN"},
+    {"session", true, "SESSION"},
+    {"qwindowgeometry", true, "GEOMETRY"},
+    {"qwindowicon", true, "ICON"},
+    {"qwindowtitle", true, "TITLE"},
+    {"display", true, "DISPLAY", true},
+    {"geometry", true, "GEOMETRY", true},
+    {"style", true, "STYLE"},
+    {"style=", false, "STYLE"},
+    {"stylesheet", true, "FILE"},
+    {"stylesheet=", false, "FILE"},
+    {"reverse", false, ""},
+    {"widgetcount", false, ""},
+    {"qmljsdebugger=", false, "port:PORT[,block]"},
 };
 
 const ToolkitOption *FindToolkitOption(std::string_view argument) {
@@ -90,6 +105,16 @@ std::string CommandLineHelp() {
     for (const char *key : {"UsageLine", "UsagePurpose", "", "UsageOptions", "UsageHelpOption",
                             "UsageVersionOption", "UsageEndOfOptions", "", "UsageToolkitOptions"})
         help += (*key ? Text(LocalizedString(key)) : std::string()) + '\n';
+    // Exactly the options taken, as they are written.
+    for (const ToolkitOption &option : kToolkitOptions) {
+        std::string line = "  -" + std::string(option.name);
+        if (!option.value.empty())
+            line += (option.takesValue ? " " : "") + std::string(option.value);
+        if (option.x11Only)
+            line += std::string(std::max<size_t>(1, 30 - line.size()), ' ') +
+                    Text(LocalizedString("UsageX11Only"));
+        help += line + '\n';
+    }
     return help;
 }
 

@@ -1,17 +1,15 @@
 #include "controls/NumberFields.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-bool IsSkipped(QChar c, bool percentOnly) {
-    return percentOnly ? c == QLatin1Char('%') : c.isSpace();
-}
-
-qsizetype Skip(const QString &text, qsizetype at, bool percentOnly) {
-    while (at < text.size() && IsSkipped(text[at], percentOnly))
+qsizetype SkipSpace(const QString &text, qsizetype at) {
+    while (at < text.size() && text[at].isSpace())
         ++at;
     return at;
 }
@@ -77,6 +75,27 @@ Scan ScanNumber(const QString &text, qsizetype at, NumberKind kind) {
     return scan;
 }
 
+// A percentage as the user's locale writes it: one number, a "%" (or the locale's own sign) after it, white
+// space around; nullopt for any other text.
+std::optional<double> PercentEntry(const QString &text) {
+    const QLocale locale;
+    QString number = text.trimmed();
+    for (const QString &sign : {QStringLiteral("%"), locale.percent()})
+        if (!sign.isEmpty() && number.endsWith(sign)) {
+            number.chop(sign.size());
+            number = number.trimmed();
+            break;
+        }
+    // The locale's reading also takes exponents and infinities, which nobody writes for a scale.
+    if (number.isEmpty() || std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c.isLetter(); }))
+        return std::nullopt;
+    bool read = false;
+    const double value = locale.toDouble(number, &read);
+    if (!read || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 QString NumberText(double value, NumberKind kind) {
     if (kind == NumberKind::Int32 || kind == NumberKind::Integer)
         return QString::number(qint64(value));
@@ -90,25 +109,31 @@ double LeadingNumber(const QString &text, NumberKind kind) {
 }
 
 std::optional<double> EnteredNumber(const QString &text, const NumberFieldRule &rule) {
-    qsizetype at = 0;
-    while (at < text.size() && (text[at].isSpace() || IsSkipped(text[at], rule.percentOnly)))
-        ++at;
-    const Scan scan = ScanNumber(text, at, rule.kind);
-    if (!scan.ok)
-        return std::nullopt;
-    return rule.kind == NumberKind::Int32 || rule.kind == NumberKind::Integer ? std::trunc(scan.value)
-                                                                              : scan.value;
+    std::optional<double> value;
+    if (rule.percentEntry) {
+        value = PercentEntry(text);
+    } else if (const Scan scan = ScanNumber(text, SkipSpace(text, 0), rule.kind); scan.ok) {
+        value = scan.value;
+    }
+    if (value && (rule.kind == NumberKind::Int32 || rule.kind == NumberKind::Integer))
+        value = std::trunc(*value);
+    return value;
 }
 
 std::optional<QString> CorrectTypedNumber(const QString &text, const NumberFieldRule &rule) {
-    const Scan scan = ScanNumber(text, Skip(text, 0, rule.percentOnly), rule.kind);
-    if (scan.ok && Skip(text, scan.end, rule.percentOnly) == text.size()) {
+    if (rule.percentEntry) {
+        const std::optional<double> value = PercentEntry(text);
+        if (value && rule.upperBound > 0 && *value > rule.upperBound)
+            return NumberText(rule.upperBound, rule.kind);
+        return std::nullopt;
+    }
+    const Scan scan = ScanNumber(text, SkipSpace(text, 0), rule.kind);
+    if (scan.ok && SkipSpace(text, scan.end) == text.size()) {
         if (rule.upperBound > 0 && scan.value > rule.upperBound)
             return NumberText(rule.upperBound, rule.kind);
         return std::nullopt;
     }
-    if (text.isEmpty() || (rule.loneMinusAllowed && text == QLatin1String("-")) ||
-        (rule.keepsTextWithoutNumber && !EnteredNumber(text, rule)))
+    if (text.isEmpty() || (rule.loneMinusAllowed && text == QLatin1String("-")))
         return std::nullopt;
     double value = std::max(LeadingNumber(text, rule.kind), rule.lowerBound);
     if (rule.upperBound > 0)
@@ -121,14 +146,17 @@ std::optional<QString> CorrectFinishedNumber(const QString &text, const NumberFi
     if (!rule.hasEndRule)
         return std::nullopt;
     const NumberKind kind = rule.kind == NumberKind::Int32 ? NumberKind::Integer : rule.kind;
-    if (LeadingNumber(text, kind) >= rule.lowerBound)
+    // A text that is no percentage has no value to correct: its owner refuses it.
+    const std::optional<double> value =
+        rule.percentEntry ? EnteredNumber(text, rule) : std::optional<double>(LeadingNumber(text, kind));
+    if (!value || *value >= rule.lowerBound)
         return std::nullopt;
     return NumberText(rule.endValue, rule.kind);
 }
 
 QString FilterPageRangeText(const QString &text) {
     static const QString kAllowed = QStringLiteral("1234567890-,");
-    const qsizetype start = Skip(text, 0, false);
+    const qsizetype start = SkipSpace(text, 0);
     qsizetype end = start;
     while (end < text.size() && kAllowed.contains(text[end]))
         ++end;
@@ -159,16 +187,32 @@ void AttachRule(QLineEdit *edit, const NumberFieldRule &rule) {
     });
 }
 
+// The integer value a control reads from its text: by the rule for a percentage, else the leading number.
+int64_t IntegerValue(const QString &text, const NumberFieldRule &rule) {
+    if (rule.percentEntry)
+        return int64_t(std::clamp(EnteredNumber(text, rule).value_or(0), -9e18, 9e18));
+    return int64_t(LeadingNumber(text, NumberKind::Integer));
+}
+
 } // namespace
 
-BoundedNumberField::BoundedNumberField(const NumberFieldRule &rule, QWidget *parent) : QLineEdit(parent) {
+BoundedNumberField::BoundedNumberField(const NumberFieldRule &rule, QWidget *parent)
+    : QLineEdit(parent), m_Rule(rule) {
     AttachRule(this, rule);
 }
 
+int64_t BoundedNumberField::integerValue() const {
+    return IntegerValue(text(), m_Rule);
+}
+
 BoundedNumberComboBox::BoundedNumberComboBox(const NumberFieldRule &rule, QWidget *parent)
-    : QComboBox(parent) {
+    : QComboBox(parent), m_Rule(rule) {
     setEditable(true);
     AttachRule(lineEdit(), rule);
+}
+
+int64_t BoundedNumberComboBox::integerValue() const {
+    return IntegerValue(currentText(), m_Rule);
 }
 
 PageRangeNumberField::PageRangeNumberField(QWidget *parent) : QLineEdit(parent) {

@@ -18,10 +18,11 @@ struct NumberFieldRule {
     double lowerBound;
     double endValue = lowerBound;
     bool hasEndRule = true;
-    bool percentOnly = false;            // the scanner skips "%" only, not white space
-    double upperBound = 0;               // while typing; 0 for none
-    bool loneMinusAllowed = false;       // a lone "-" stays while typing
-    bool keepsTextWithoutNumber = false; // while typing, a text that begins with no number stays as typed
+    // The text is a percentage: one number as the user's locale writes it, a "%" and white space around it
+    // allowed. Any other text is no number at all (not its leading digits) and stays as typed.
+    bool percentEntry = false;
+    double upperBound = 0;         // while typing; 0 for none
+    bool loneMinusAllowed = false; // a lone "-" stays while typing
 };
 
 // The text after the typing correction; nullopt when the text stands as typed.
@@ -30,8 +31,8 @@ std::optional<QString> CorrectTypedNumber(const QString &text, const NumberField
 std::optional<QString> CorrectFinishedNumber(const QString &text, const NumberFieldRule &rule);
 // The leading number of the text (after white space), 0 when there is none.
 double LeadingNumber(const QString &text, NumberKind kind);
-// The number the text begins with, after white space and what the rule's scanner skips; nullopt when it
-// begins with none.
+// The number the text holds by the rule: the number it begins with, after white space, or for a percentage
+// the whole text's; nullopt when it holds none. The integer kinds drop a fraction.
 std::optional<double> EnteredNumber(const QString &text, const NumberFieldRule &rule);
 // The page-range filter: the leading run of digits, "-" and ",", with no two separators at its end.
 QString FilterPageRangeText(const QString &text);
@@ -42,8 +43,12 @@ class BoundedNumberField : public QLineEdit {
 
 public:
     explicit BoundedNumberField(const NumberFieldRule &rule, QWidget *parent = nullptr);
-    int64_t integerValue() const { return int64_t(LeadingNumber(text(), NumberKind::Integer)); }
+    // The text's integer value by the rule; 0 when it holds no number.
+    int64_t integerValue() const;
     void setIntegerValue(int64_t value) { setText(QString::number(value)); }
+
+private:
+    NumberFieldRule m_Rule;
 };
 
 // An editable combo box that applies a rule to the text of its line edit.
@@ -52,7 +57,11 @@ class BoundedNumberComboBox : public QComboBox {
 
 public:
     explicit BoundedNumberComboBox(const NumberFieldRule &rule, QWidget *parent = nullptr);
-    int64_t integerValue() const { return int64_t(LeadingNumber(currentText(), NumberKind::Integer)); }
+    // The text's integer value by the rule; 0 when it holds no number.
+    int64_t integerValue() const;
+
+private:
+    NumberFieldRule m_Rule;
 };
 
 // One member of the family: a bounded field or combo box with its rule.
@@ -115,12 +124,10 @@ class ShadowYOffsetNumberField : public RuledNumberField<kShadowOffsetRule> {
 public:
     using RuledNumberControl::RuledNumberControl;
 };
-// The view's scale in per cent; a "%" may follow the number. A text that is no number stays as typed, so
-// that entering it can leave the scale as it is.
-class PDFScaleNumberField : public RuledNumberField<NumberFieldRule{.kind = NumberKind::Integer,
-                                                                    .lowerBound = 1,
-                                                                    .percentOnly = true,
-                                                                    .keepsTextWithoutNumber = true}> {
+// The view's scale in per cent. A text that is no percentage stays as typed, so that entering it can leave
+// the scale as it is.
+class PDFScaleNumberField : public RuledNumberField<NumberFieldRule{
+                                .kind = NumberKind::Integer, .lowerBound = 1, .percentEntry = true}> {
 public:
     using RuledNumberControl::RuledNumberControl;
 };
@@ -128,12 +135,13 @@ class CharSpaceField : public RuledNumberField<NumberFieldRule{NumberKind::Doubl
 public:
     using RuledNumberControl::RuledNumberControl;
 };
-// A scale in per cent from 1 to 6400; a "%" may follow. Ending the edit changes nothing.
+// A scale in per cent, at most 6400 while typing; a text that is no percentage stays as typed and has no
+// value. Ending the edit changes nothing.
 class ScaleComboBox
     : public RuledNumberControl<BoundedNumberComboBox, NumberFieldRule{.kind = NumberKind::Integer,
                                                                        .lowerBound = 1,
                                                                        .hasEndRule = false,
-                                                                       .percentOnly = true,
+                                                                       .percentEntry = true,
                                                                        .upperBound = 6400}> {
 public:
     using RuledNumberControl::RuledNumberControl;

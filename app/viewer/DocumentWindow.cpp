@@ -134,7 +134,12 @@ void DocumentWindow::BuildActions() {
     // Quit answers while the progress sheet has the focus too.
     m_ProgressSheet->addAction(quit);
 
-    action(view, "ZoomInTitle", QKeySequence::ZoomIn, [this] { m_Viewer->ZoomInPDFView(); });
+    // Ctrl+= as well as the platform's Ctrl++, which most keyboards type with Shift.
+    QAction *zoomIn = action(view, "ZoomInTitle", QKeySequence(), [this] { m_Viewer->ZoomInPDFView(); });
+    QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    if (!zoomInKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)))
+        zoomInKeys.push_back(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    zoomIn->setShortcuts(zoomInKeys);
     action(view, "ZoomOutTitle", QKeySequence::ZoomOut, [this] { m_Viewer->ZoomOutPDFView(); });
     action(view, "ZoomToFitTitle", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_Viewer->zoomToFit(); });
     action(view, "ActualSizeTitle", QKeySequence(Qt::CTRL | Qt::Key_1),

@@ -14,15 +14,18 @@ constexpr size_t kBatchEntries = 256;
 constexpr auto kBatchTime = std::chrono::milliseconds(30);
 
 void Flatten(const QVector<Poppler::OutlineItem> &items, int parent, int depth,
-             std::vector<Poppler::OutlineItem> &flat, std::vector<OutlineReader::Entry> &entries) {
+             std::vector<Poppler::OutlineItem> &flat, std::vector<OutlineReader::Entry> &entries,
+             const WorkerThread::Link &link) {
     if (depth > OutlineReader::kMaximumDepth)
         return;
     for (const Poppler::OutlineItem &item : items) {
+        if (link.Stopped())
+            return;
         const int index = int(entries.size());
         entries.push_back({item.name(), parent});
         flat.push_back(item);
         if (item.hasChildren())
-            Flatten(item.children(), index, depth + 1, flat, entries);
+            Flatten(item.children(), index, depth + 1, flat, entries, link);
     }
 }
 
@@ -34,70 +37,68 @@ int PageOf(const Poppler::OutlineItem &item) {
 
 } // namespace
 
-OutlineReader::OutlineReader(const QString &pdfPath, Sink sink) : m_Sink(std::move(sink)) {
-    m_Thread = std::thread([this, pdfPath] { Read(pdfPath); });
+OutlineReader::OutlineReader(const QString &pdfPath, Sink sink) {
+    m_Thread.Start([pdfPath, sink = std::move(sink), preferred = m_Preferred](WorkerThread::Link &link) {
+        Read(pdfPath, sink, *preferred, link);
+    });
 }
 
 OutlineReader::~OutlineReader() {
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Stop = true;
-    }
-    m_Thread.join();
+    m_Thread.Stop();
 }
 
 void OutlineReader::Prefer(int entry) {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Preferred.push_back(entry);
+    std::lock_guard<std::mutex> lock(m_Preferred->lock);
+    m_Preferred->entries.push_back(entry);
 }
 
-int OutlineReader::TakePreferred(const std::vector<bool> &known) {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    while (!m_Preferred.empty()) {
-        const int entry = m_Preferred.back();
-        m_Preferred.pop_back();
+int OutlineReader::Preferred::Take(const std::vector<bool> &known) {
+    std::lock_guard<std::mutex> guard(lock);
+    while (!entries.empty()) {
+        const int entry = entries.back();
+        entries.pop_back();
         if (entry >= 0 && size_t(entry) < known.size() && !known[size_t(entry)])
             return entry;
     }
     return -1;
 }
 
-void OutlineReader::Read(const QString &pdfPath) {
+void OutlineReader::Read(const QString &pdfPath, const Sink &sink, Preferred &preferred,
+                         WorkerThread::Link &link) {
     std::vector<Poppler::OutlineItem> items;
     std::vector<Entry> entries;
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
+    if (link.Stopped())
+        return;
     if (document && !document->isLocked())
-        Flatten(document->outline(), -1, 0, items, entries);
+        Flatten(document->outline(), -1, 0, items, entries, link);
     const size_t count = entries.size();
-    m_Sink.entriesRead(std::move(entries));
+    if (!link.ToOwner([&] { sink.entriesRead(std::move(entries)); }))
+        return;
 
     std::vector<bool> known(count, false);
     size_t next = 0;
     Pages batch;
     auto batchStart = std::chrono::steady_clock::now();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (m_Stop)
-                return;
-        }
-        int entry = TakePreferred(known);
-        const bool preferred = entry >= 0;
-        while (!preferred && next < count && known[next])
+    while (!link.Stopped()) {
+        int entry = preferred.Take(known);
+        const bool isPreferred = entry >= 0;
+        while (!isPreferred && next < count && known[next])
             ++next;
-        if (!preferred) {
+        if (!isPreferred) {
             if (next == count)
                 break;
             entry = int(next);
         }
         known[size_t(entry)] = true;
         batch.emplace_back(entry, PageOf(items[size_t(entry)]));
-        if (preferred || batch.size() >= kBatchEntries ||
+        if (isPreferred || batch.size() >= kBatchEntries ||
             std::chrono::steady_clock::now() - batchStart >= kBatchTime) {
-            m_Sink.pagesFound(std::exchange(batch, {}));
+            if (!link.ToOwner([&] { sink.pagesFound(std::exchange(batch, {})); }))
+                return;
             batchStart = std::chrono::steady_clock::now();
         }
     }
     if (!batch.empty())
-        m_Sink.pagesFound(std::move(batch));
+        link.ToOwner([&] { sink.pagesFound(std::move(batch)); });
 }

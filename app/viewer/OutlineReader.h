@@ -3,11 +3,13 @@
 // entries are listed, an entry asked for going first.
 #pragma once
 
+#include "viewer/WorkerThread.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,7 +32,8 @@ public:
     static constexpr int kMaximumDepth = 64;
 
     OutlineReader(const QString &pdfPath, Sink sink);
-    // Stops once the destination being read is found, and waits for that.
+    // Stops without waiting for the thread, which may still be opening the PDF or listing its outline: the
+    // sink is called no more once this returns.
     ~OutlineReader();
     OutlineReader(const OutlineReader &) = delete;
     OutlineReader &operator=(const OutlineReader &) = delete;
@@ -39,13 +42,16 @@ public:
     void Prefer(int entry);
 
 private:
-    void Read(const QString &pdfPath);
-    // The preferred entry whose page is not known yet; -1 when none is.
-    int TakePreferred(const std::vector<bool> &known);
+    // The entries asked for, the latest last; shared with the reading thread.
+    struct Preferred {
+        std::mutex lock;
+        std::vector<int> entries;
+        // The latest entry asked for whose page is not known yet; -1 when none is.
+        int Take(const std::vector<bool> &known);
+    };
+    static void Read(const QString &pdfPath, const Sink &sink, Preferred &preferred,
+                     WorkerThread::Link &link);
 
-    Sink m_Sink;
-    std::mutex m_Lock;
-    std::vector<int> m_Preferred;
-    bool m_Stop = false;
-    std::thread m_Thread;
+    std::shared_ptr<Preferred> m_Preferred = std::make_shared<Preferred>();
+    WorkerThread m_Thread;
 };

@@ -16,12 +16,15 @@ constexpr int kCacheCost = 200000;
 
 PageContents::PageContents(const QString &pdfPath, QObject *parent) : QObject(parent) {
     m_Cache.setMaxCost(kCacheCost);
-    m_Queue.Start([this, pdfPath] { Loop(pdfPath); });
+    m_Thread.Start([pdfPath, shared = m_Shared, owner = this](WorkerThread::Link &link) {
+        Loop(pdfPath, *shared, link, owner);
+    });
 }
 
 PageContents::~PageContents() {
-    m_Stopping.store(true);
-    m_Queue.Stop();
+    m_Shared->stopping.store(true);
+    m_Shared->queue.Stop();
+    m_Thread.Stop();
 }
 
 std::shared_ptr<const PageLinks> PageContents::Links(int page) const {
@@ -35,25 +38,13 @@ std::shared_ptr<const PageWords> PageContents::Words(int page) const {
 }
 
 void PageContents::Read(const std::vector<int> &pages) {
-    m_Queue.Replace([&](std::deque<int> &waiting) {
+    Shared &shared = *m_Shared;
+    shared.queue.Replace([&](std::deque<int> &waiting) {
         for (int page : pages)
-            if (page >= 0 && page != m_Reading && !m_Delivering.count(page) && !IsRead(page) &&
+            if (page >= 0 && page != shared.reading && !shared.delivering.count(page) && !IsRead(page) &&
                 std::find(waiting.begin(), waiting.end(), page) == waiting.end())
                 waiting.push_back(page);
     });
-}
-
-std::shared_ptr<const PageLinks> PageContents::LinksNow(int page, Poppler::Document &document) {
-    if (std::shared_ptr<const PageLinks> links = Links(page))
-        return links;
-    std::shared_ptr<const PageLinks> links;
-    if (page >= 0 && page < document.numPages())
-        if (const std::unique_ptr<Poppler::Page> pdfPage = document.page(page))
-            links = std::make_shared<const PageLinks>(*pdfPage, document);
-    if (!links)
-        links = std::make_shared<const PageLinks>();
-    Keep(page, links, nullptr);
-    return links;
 }
 
 void PageContents::Keep(int page, std::shared_ptr<const PageLinks> links,
@@ -71,43 +62,50 @@ void PageContents::Keep(int page, std::shared_ptr<const PageLinks> links,
     m_Cache.insert(page, contents.release(), std::min<qsizetype>(cost, kCacheCost));
 }
 
-bool PageContents::ShouldStop(const QVariant &contents) {
-    return static_cast<PageContents *>(contents.value<void *>())->m_Stopping.load();
+bool PageContents::ShouldStop(const QVariant &shared) {
+    return static_cast<Shared *>(shared.value<void *>())->stopping.load();
 }
 
-void PageContents::Loop(QString pdfPath) {
+void PageContents::Loop(const QString &pdfPath, Shared &shared, WorkerThread::Link &link,
+                        PageContents *owner) {
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
     int index = -1;
-    while (m_Queue.Take(index, [this](int page) { m_Reading = page; })) {
+    while (shared.queue.Take(index, [&shared](int page) { shared.reading = page; })) {
         // A page that cannot be read has no links and no words.
         std::unique_ptr<Poppler::Page> page;
         if (document && index >= 0 && index < document->numPages())
             page = document->page(index);
         auto links =
             page ? std::make_shared<const PageLinks>(*page, *document) : std::make_shared<const PageLinks>();
-        QMetaObject::invokeMethod(
-            this,
-            [this, index, links] {
-                Keep(index, links, nullptr);
-                emit pageRead(index);
-            },
-            Qt::QueuedConnection);
-        auto words = page ? std::make_shared<const PageWords>(*page, &PageContents::ShouldStop,
-                                                              QVariant::fromValue(static_cast<void *>(this)))
-                          : std::make_shared<const PageWords>();
-        if (m_Stopping.load())
-            return;
-        m_Queue.Locked([this, index] {
-            m_Reading = -1;
-            m_Delivering.insert(index);
+        link.ToOwner([&] {
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, index, links] {
+                    owner->Keep(index, links, nullptr);
+                    emit owner->pageRead(index);
+                },
+                Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(
-            this,
-            [this, index, words] {
-                m_Queue.Locked([this, index] { m_Delivering.erase(index); });
-                Keep(index, nullptr, words);
-                emit pageRead(index);
-            },
-            Qt::QueuedConnection);
+        auto words =
+            page ? std::make_shared<const PageWords>(*page, &PageContents::ShouldStop,
+                                                     QVariant::fromValue(static_cast<void *>(&shared)))
+                 : std::make_shared<const PageWords>();
+        if (shared.stopping.load())
+            return;
+        shared.queue.Locked([&shared, index] {
+            shared.reading = -1;
+            shared.delivering.insert(index);
+        });
+        link.ToOwner([&] {
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, index, words] {
+                    owner->m_Shared->queue.Locked(
+                        [owner, index] { owner->m_Shared->delivering.erase(index); });
+                    owner->Keep(index, nullptr, words);
+                    emit owner->pageRead(index);
+                },
+                Qt::QueuedConnection);
+        });
     }
 }

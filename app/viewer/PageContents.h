@@ -5,6 +5,7 @@
 #include "viewer/PageLinks.h"
 #include "viewer/PageWords.h"
 #include "viewer/RequestQueue.h"
+#include "viewer/WorkerThread.h"
 
 #include <QCache>
 #include <QObject>
@@ -15,16 +16,13 @@
 #include <set>
 #include <vector>
 
-namespace Poppler {
-class Document;
-}
-
 class PageContents : public QObject {
     Q_OBJECT
 
 public:
     explicit PageContents(const QString &pdfPath, QObject *parent = nullptr);
-    // Stops the page being read at once.
+    // Stops the page being read at once, without waiting for the thread, which may still be opening the
+    // PDF: nothing comes in from then on.
     ~PageContents() override;
 
     // What has been read of a page; null until then.
@@ -34,9 +32,6 @@ public:
     // Reads the pages given that are not read yet, in that order; they replace the pages asked for before
     // and not yet begun. Its links are read before its words, and each comes in with `pageRead`.
     void Read(const std::vector<int> &pages);
-    // The page's links, read now on this thread through `document` (the caller's own) when they have not
-    // come in yet.
-    std::shared_ptr<const PageLinks> LinksNow(int page, Poppler::Document &document);
 
 signals:
     // The links or the words of the page have come in.
@@ -47,18 +42,22 @@ private:
         std::shared_ptr<const PageLinks> links;
         std::shared_ptr<const PageWords> words;
     };
-    void Loop(QString pdfPath);
-    static bool ShouldStop(const QVariant &contents);
+    // What the reading thread shares with the object.
+    struct Shared {
+        RequestQueue<int> queue;
+        std::atomic<bool> stopping{false};
+        // Under the queue's lock: the page being read, and the pages read whose words are on their way to
+        // the main thread.
+        int reading = -1;
+        std::set<int> delivering;
+    };
+    static void Loop(const QString &pdfPath, Shared &shared, WorkerThread::Link &link, PageContents *owner);
+    static bool ShouldStop(const QVariant &shared);
     // Main thread.
     void Keep(int page, std::shared_ptr<const PageLinks> links, std::shared_ptr<const PageWords> words);
 
     // Main thread: pages read, their cost the number of words and links they hold.
     QCache<int, Contents> m_Cache;
-    std::atomic<bool> m_Stopping{false};
-    // Under the queue's lock: the page being read, and the pages read whose words are on their way to the
-    // main thread.
-    int m_Reading = -1;
-    std::set<int> m_Delivering;
-    // Last, so that its thread ends first.
-    RequestQueue<int> m_Queue;
+    std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
+    WorkerThread m_Thread;
 };

@@ -7,27 +7,36 @@
 #include <memory>
 
 PageRenderer::PageRenderer(const QString &pdfPath, QObject *parent) : QObject(parent) {
-    m_Queue.Start([this, pdfPath] { Loop(Poppler::Document::load(pdfPath)); });
+    Start([pdfPath] { return Poppler::Document::load(pdfPath); });
 }
 
 PageRenderer::PageRenderer(std::unique_ptr<Poppler::Document> document, QObject *parent) : QObject(parent) {
     auto handed = std::make_shared<std::unique_ptr<Poppler::Document>>(std::move(document));
-    m_Queue.Start([this, handed] { Loop(std::move(*handed)); });
+    Start([handed] { return std::move(*handed); });
 }
 
 PageRenderer::~PageRenderer() {
-    m_Stopping.store(true);
-    m_Queue.Stop();
+    m_Shared->stopping.store(true);
+    m_Shared->queue.Stop();
+    m_Thread.Stop();
+}
+
+void PageRenderer::Start(std::function<std::unique_ptr<Poppler::Document>()> open) {
+    m_Thread.Start([open = std::move(open), shared = m_Shared, owner = this](WorkerThread::Link &link) {
+        Loop(open(), *shared, link, owner);
+    });
 }
 
 void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool dropOthers) {
-    m_Queue.Replace([&](std::deque<PageRenderRequest> &waiting) {
+    Shared &shared = *m_Shared;
+    shared.queue.Replace([&](std::deque<PageRenderRequest> &waiting) {
         bool askedAgain = false;
         for (const PageRenderRequest &request : requests) {
-            if (m_Rendering && m_Rendering->page == request.page && m_Rendering->key == request.key) {
+            if (shared.rendering && shared.rendering->page == request.page &&
+                shared.rendering->key == request.key) {
                 // Asked again: it renders on unless it has already stopped short, when it is made again.
                 int drop = kDropped;
-                if (m_Drop.compare_exchange_strong(drop, kWanted) || drop == kWanted) {
+                if (shared.drop.compare_exchange_strong(drop, kWanted) || drop == kWanted) {
                     askedAgain = true;
                     continue;
                 }
@@ -35,29 +44,30 @@ void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool 
             waiting.push_back(request);
         }
         int wanted = kWanted;
-        if (dropOthers && m_Rendering && !askedAgain)
-            m_Drop.compare_exchange_strong(wanted, kDropped);
+        if (dropOthers && shared.rendering && !askedAgain)
+            shared.drop.compare_exchange_strong(wanted, kDropped);
     });
 }
 
-bool PageRenderer::ShouldStop(const QVariant &renderer) {
-    auto *self = static_cast<PageRenderer *>(renderer.value<void *>());
-    if (self->m_Stopping.load())
+bool PageRenderer::ShouldStop(const QVariant &shared) {
+    auto *self = static_cast<Shared *>(shared.value<void *>());
+    if (self->stopping.load())
         return true;
     // Once the render has seen the drop, it stops short for good.
     int drop = kDropped;
-    return self->m_Drop.compare_exchange_strong(drop, kStopped) || drop == kStopped;
+    return self->drop.compare_exchange_strong(drop, kStopped) || drop == kStopped;
 }
 
-void PageRenderer::Loop(std::unique_ptr<Poppler::Document> document) {
+void PageRenderer::Loop(std::unique_ptr<Poppler::Document> document, Shared &shared, WorkerThread::Link &link,
+                        PageRenderer *owner) {
     if (document) {
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
     }
     PageRenderRequest request;
-    while (m_Queue.Take(request, [this](const PageRenderRequest &taken) {
-        m_Rendering = taken;
-        m_Drop.store(kWanted);
+    while (shared.queue.Take(request, [&shared](const PageRenderRequest &taken) {
+        shared.rendering = taken;
+        shared.drop.store(kWanted);
     })) {
         QImage image;
         bool refused = false;
@@ -70,24 +80,26 @@ void PageRenderer::Loop(std::unique_ptr<Poppler::Document> document) {
                 image =
                     page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(),
                                         Poppler::Page::Rotate0, nullptr, nullptr, &PageRenderer::ShouldStop,
-                                        QVariant::fromValue(static_cast<void *>(this)));
+                                        QVariant::fromValue(static_cast<void *>(&shared)));
             }
         }
-        if (m_Stopping.load())
+        if (shared.stopping.load())
             return;
         // A dropped page's image may be cut short: it is not handed back.
-        const bool dropped = m_Queue.Locked([this] {
-            const bool wasDropped = m_Drop.exchange(kWanted) != kWanted;
+        const bool dropped = shared.queue.Locked([&shared] {
+            const bool wasDropped = shared.drop.exchange(kWanted) != kWanted;
             if (wasDropped)
-                m_Rendering.reset();
+                shared.rendering.reset();
             return wasDropped;
         });
         if (dropped)
             continue;
-        if (refused)
-            emit pageRefused(request.key, request.page);
-        else
-            emit pageRendered(request.key, request.page, image);
-        m_Queue.Locked([this] { m_Rendering.reset(); });
+        link.ToOwner([&] {
+            if (refused)
+                emit owner->pageRefused(request.key, request.page);
+            else
+                emit owner->pageRendered(request.key, request.page, image);
+        });
+        shared.queue.Locked([&shared] { shared.rendering.reset(); });
     }
 }

@@ -1,14 +1,17 @@
 // Renders PDF pages to images on a thread of its own, newest requests only: a new set of requests
-// replaces those not yet started. Destroying it stops a page being rendered at once.
+// replaces those not yet started. Destroying it stops a page being rendered at once, without waiting for the
+// thread, which may still be opening the PDF: it hands nothing back from then on.
 #pragma once
 
 #include "viewer/RequestQueue.h"
+#include "viewer/WorkerThread.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,17 +50,24 @@ signals:
     void pageRefused(quint64 key, int page);
 
 private:
-    void Loop(std::unique_ptr<Poppler::Document> document);
-    static bool ShouldStop(const QVariant &renderer);
-
-    std::atomic<bool> m_Stopping{false};
-    // What became of the request being rendered: still wanted; dropped by a newer set of requests; or
-    // dropped and seen to be so by the render, which then stops short. A drop the render has not seen yet
-    // is taken back when the page is asked for again; a render stopped short is made again.
     enum Drop : int { kWanted, kDropped, kStopped };
-    std::atomic<int> m_Drop{kWanted};
-    // The request being rendered, so asking for it again does not render it twice; under the queue's lock.
-    std::optional<PageRenderRequest> m_Rendering;
-    // Last, so that its thread ends first.
-    RequestQueue<PageRenderRequest> m_Queue;
+    // What the render thread shares with the renderer.
+    struct Shared {
+        RequestQueue<PageRenderRequest> queue;
+        std::atomic<bool> stopping{false};
+        // What became of the request being rendered: still wanted; dropped by a newer set of requests; or
+        // dropped and seen to be so by the render, which then stops short. A drop the render has not seen
+        // yet is taken back when the page is asked for again; a render stopped short is made again.
+        std::atomic<int> drop{kWanted};
+        // The request being rendered, so asking for it again does not render it twice; under the queue's
+        // lock.
+        std::optional<PageRenderRequest> rendering;
+    };
+    void Start(std::function<std::unique_ptr<Poppler::Document>()> open);
+    static void Loop(std::unique_ptr<Poppler::Document> document, Shared &shared, WorkerThread::Link &link,
+                     PageRenderer *owner);
+    static bool ShouldStop(const QVariant &shared);
+
+    std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
+    WorkerThread m_Thread;
 };

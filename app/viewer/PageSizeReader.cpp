@@ -19,20 +19,24 @@ QSizeF PageSizeReader::SizeOf(Poppler::Document &document, int page) {
 }
 
 PageSizeReader::PageSizeReader(const QString &pdfPath, int firstPage, QObject *parent) : QObject(parent) {
-    m_Thread = std::thread([this, pdfPath, firstPage] { Read(pdfPath, firstPage); });
+    m_Thread.Start([pdfPath, firstPage, owner = this](WorkerThread::Link &link) {
+        Read(pdfPath, firstPage, link, owner);
+    });
 }
 
 PageSizeReader::~PageSizeReader() {
-    m_Stop.store(true);
-    m_Thread.join();
+    m_Thread.Stop();
 }
 
-void PageSizeReader::Read(const QString &pdfPath, int firstPage) {
-    // Handed to this object on the main thread, which drops them once it has gone.
-    auto handOver = [this](int first, std::vector<QSizeF> sizes) {
-        QMetaObject::invokeMethod(
-            this, [this, first, sizes = std::move(sizes)] { emit sizesRead(first, sizes); },
-            Qt::QueuedConnection);
+void PageSizeReader::Read(const QString &pdfPath, int firstPage, WorkerThread::Link &link,
+                          PageSizeReader *owner) {
+    // Handed to the reader on the main thread, which drops them once it has gone.
+    auto handOver = [&link, owner](int first, std::vector<QSizeF> sizes) {
+        link.ToOwner([&] {
+            QMetaObject::invokeMethod(
+                owner, [owner, first, sizes = std::move(sizes)] { emit owner->sizesRead(first, sizes); },
+                Qt::QueuedConnection);
+        });
     };
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
     if (!document || document->isLocked()) {
@@ -43,7 +47,7 @@ void PageSizeReader::Read(const QString &pdfPath, int firstPage) {
     std::vector<QSizeF> run;
     int runStart = firstPage;
     auto runBegan = std::chrono::steady_clock::now();
-    for (int index = firstPage; index < count && !m_Stop.load(); ++index) {
+    for (int index = firstPage; index < count && !link.Stopped(); ++index) {
         run.push_back(SizeOf(*document, index));
         if (std::chrono::steady_clock::now() - runBegan >= kRunTime) {
             handOver(runStart, std::exchange(run, {}));
@@ -51,6 +55,6 @@ void PageSizeReader::Read(const QString &pdfPath, int firstPage) {
             runBegan = std::chrono::steady_clock::now();
         }
     }
-    if (!run.empty() && !m_Stop.load())
+    if (!run.empty())
         handOver(runStart, std::move(run));
 }

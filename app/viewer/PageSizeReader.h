@@ -2,12 +2,12 @@
 // page to the last, and hands them to the main thread in runs, in page order, as they are read.
 #pragma once
 
+#include "viewer/WorkerThread.h"
+
 #include <QObject>
 #include <QSizeF>
 #include <QString>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace Poppler {
@@ -19,7 +19,8 @@ class PageSizeReader : public QObject {
 
 public:
     PageSizeReader(const QString &pdfPath, int firstPage, QObject *parent = nullptr);
-    // Stops the reading at once.
+    // Stops the reading without waiting for the thread, which may still be opening the PDF: no sizes come
+    // from then on.
     ~PageSizeReader() override;
     PageSizeReader(const PageSizeReader &) = delete;
     PageSizeReader &operator=(const PageSizeReader &) = delete;
@@ -33,8 +34,7 @@ signals:
     void sizesRead(int firstPage, const std::vector<QSizeF> &sizes);
 
 private:
-    void Read(const QString &pdfPath, int firstPage);
+    static void Read(const QString &pdfPath, int firstPage, WorkerThread::Link &link, PageSizeReader *owner);
 
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread;
+    WorkerThread m_Thread;
 };

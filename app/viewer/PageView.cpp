@@ -73,6 +73,7 @@ void PageView::Show(std::unique_ptr<OpenedPDF> pdf) {
     m_Selection.reset();
     m_Place.reset();
     m_LinkPress.reset();
+    m_AwaitedClick.reset();
     m_Drag.reset();
     m_SelectAllPage = -1;
     m_VisiblePages.clear();

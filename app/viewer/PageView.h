@@ -140,7 +140,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Ctrl with the wheel zooms about the pointer.
     void wheelEvent(QWheelEvent *event) override;
-    // A click on a link goes to its page or opens its address.
+    // A click on a link goes to its page or opens its address; on a page whose links have not come in yet,
+    // once they do.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     // A drag from a press selects the words from the press to the pointer; without a button the pointer
@@ -152,8 +153,9 @@ protected:
 private:
     // The link under a point of the viewport, among the links of its page that have come in.
     std::optional<PageLinks::Link> LinkAt(QPointF point) const;
-    // The same, reading the page's links now when they have not come in yet: for a click.
-    std::optional<PageLinks::Link> LinkNow(QPointF point);
+    // Whether the page's links have not come in yet.
+    bool LinksAwaited(int page) const;
+    void FollowLink(const PageLinks::Link &link);
 
     // Shows the PDF, or nothing for null.
     void Show(std::unique_ptr<OpenedPDF> pdf);
@@ -192,7 +194,8 @@ private:
     bool TextAt(QPointF point) const;
     // Shapes the pointer after what lies under it; a page whose links and words have not come in is read.
     void UpdateCursor(QPointF point);
-    // Has the links and words of the page read (when it is a page), then those of the pages in view.
+    // Has the links and words of the page read (when it is a page), then those of the pages in view; the
+    // page of a click waiting for its links goes first.
     void ReadAround(int page);
     // The links or words of a page came in: the pointer over it, a drag on it and Select All go on.
     void OnPageRead(int page);
@@ -240,6 +243,13 @@ private:
     // Where the pointer is over the viewport without a button; none once it has left.
     std::optional<QPointF> m_Pointer;
     std::optional<QPointF> m_LinkPress;
+    // A click on a page whose links had not come in, answered once they do; until then a new press, or
+    // another document, drops it.
+    struct AwaitedClick {
+        int page = -1;
+        QPointF at; // in fractions of the page's width and height
+    };
+    std::optional<AwaitedClick> m_AwaitedClick;
     // A press of the left button on a page and the drag from it, which selects text once the pointer has
     // moved off; kept past the release until the page's words have come in.
     struct Drag {

@@ -45,12 +45,18 @@ std::optional<PageLinks::Link> PageView::LinkAt(QPointF point) const {
     return link ? std::optional<PageLinks::Link>(*link) : std::nullopt;
 }
 
-std::optional<PageLinks::Link> PageView::LinkNow(QPointF point) {
-    const int page = PageAt(point);
-    if (page >= 0 && !m_Contents->Links(page))
-        if (Poppler::Document *document = this->document())
-            m_Contents->LinksNow(page, *document);
-    return LinkAt(point);
+bool PageView::LinksAwaited(int page) const {
+    return page >= 0 && !m_Contents->Links(page);
+}
+
+void PageView::FollowLink(const PageLinks::Link &link) {
+    if (link.page >= 0) {
+        const int from = m_CurrentPage;
+        goToPage(link.page);
+        if (m_CurrentPage != from)
+            emit pageLinkFollowed(from);
+    } else
+        FollowLinkAddress(this, link.url);
 }
 
 bool PageView::TextAt(QPointF point) const {
@@ -61,6 +67,8 @@ bool PageView::TextAt(QPointF point) const {
 
 void PageView::ReadAround(int page) {
     std::vector<int> pages;
+    if (m_AwaitedClick)
+        pages.push_back(m_AwaitedClick->page);
     if (page >= 0)
         pages.push_back(page);
     pages.insert(pages.end(), m_VisiblePages.begin(), m_VisiblePages.end());
@@ -81,6 +89,12 @@ void PageView::UpdateCursor(QPointF point) {
 }
 
 void PageView::OnPageRead(int page) {
+    if (m_AwaitedClick && m_AwaitedClick->page == page && !LinksAwaited(page)) {
+        const QPointF at = std::exchange(m_AwaitedClick, std::nullopt)->at;
+        const std::shared_ptr<const PageLinks> links = m_Contents->Links(page);
+        if (const PageLinks::Link *link = links->At(at))
+            FollowLink(*link);
+    }
     if (m_Drag && m_Drag->selecting && m_Drag->page == page)
         SelectDragged();
     if (m_SelectAllPage == page)
@@ -98,6 +112,7 @@ bool PageView::viewportEvent(QEvent *event) {
 
 void PageView::mousePressEvent(QMouseEvent *event) {
     m_LinkPress.reset();
+    m_AwaitedClick.reset();
     m_Drag.reset();
     m_SelectAllPage = -1;
     if (event->button() != Qt::LeftButton || !hasDocument()) {
@@ -105,9 +120,12 @@ void PageView::mousePressEvent(QMouseEvent *event) {
         return;
     }
     event->accept();
-    if (LinkNow(event->position()))
-        m_LinkPress = event->position();
     const int page = PageAt(event->position());
+    // A press on a page whose links have not come in may be on a link: the release tells.
+    if (LinkAt(event->position()) || LinksAwaited(page))
+        m_LinkPress = event->position();
+    if (LinksAwaited(page))
+        ReadAround(page);
     if (page >= 0) {
         const QPointF onPage = PagePoint(page, event->position());
         m_Drag = Drag{event->position(), page, onPage, onPage};
@@ -151,14 +169,15 @@ void PageView::mouseReleaseEvent(QMouseEvent *event) {
     clearTextSelection();
     if (!press || (event->position() - *press).manhattanLength() > kClickSlop)
         return;
-    const std::optional<PageLinks::Link> link = LinkNow(event->position());
-    if (!link)
+    const int page = PageAt(event->position());
+    if (LinksAwaited(page)) {
+        const QRect rect = pageRect(page);
+        m_AwaitedClick = AwaitedClick{page,
+                                      {(event->position().x() - rect.left()) / rect.width(),
+                                       (event->position().y() - rect.top()) / rect.height()}};
+        ReadAround(page);
         return;
-    if (link->page >= 0) {
-        const int from = m_CurrentPage;
-        goToPage(link->page);
-        if (m_CurrentPage != from)
-            emit pageLinkFollowed(from);
-    } else
-        FollowLinkAddress(this, link->url);
+    }
+    if (const std::optional<PageLinks::Link> link = LinkAt(event->position()))
+        FollowLink(*link);
 }

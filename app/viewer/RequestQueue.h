@@ -1,23 +1,18 @@
-// The requests waiting for a worker thread, and that thread: each new set of requests replaces those not yet
-// begun, and the thread takes them in order. Stopping (or destroying the queue) drops the requests waiting
-// and waits for the thread to end; its owner tells the request in hand to stop first.
+// The requests waiting for a worker thread: each new set of requests replaces those not yet begun, and the
+// thread takes them in order. Stopping drops the requests waiting and tells the thread to end, without
+// waiting for it; its owner tells the request in hand to stop.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 template <typename Request> class RequestQueue {
 public:
     RequestQueue() = default;
     RequestQueue(const RequestQueue &) = delete;
     RequestQueue &operator=(const RequestQueue &) = delete;
-    ~RequestQueue() { Stop(); }
 
-    // Runs `work` on the thread; it takes the requests with Take until that says to end.
-    void Start(std::function<void()> work) { m_Thread = std::thread(std::move(work)); }
     void Stop() {
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -25,8 +20,6 @@ public:
             m_Waiting.clear();
         }
         m_Wake.notify_all();
-        if (m_Thread.joinable())
-            m_Thread.join();
     }
     // `fill` puts the new set into the requests waiting, emptied, under the queue's lock.
     template <typename Fill> void Replace(Fill fill) {
@@ -59,5 +52,4 @@ private:
     std::condition_variable m_Wake;
     std::deque<Request> m_Waiting;
     bool m_Stop = false;
-    std::thread m_Thread;
 };

@@ -6,21 +6,22 @@
 
 TextSearch::TextSearch(QObject *parent) : QObject(parent) {
     connect(this, &TextSearch::didEndFind, this, [this](quint64 search) {
-        if (search == m_Search.load())
+        if (search == m_Shared->search.load())
             m_Finding = false;
     });
-    m_Thread = std::thread([this] { Loop(); });
+    m_Thread.Start(
+        [shared = m_Shared, owner = this](WorkerThread::Link &link) { Loop(*shared, link, owner); });
 }
 
 TextSearch::~TextSearch() {
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Stop = true;
-        m_Job.reset();
-        ++m_Search;
+        std::lock_guard<std::mutex> lock(m_Shared->lock);
+        m_Shared->stop = true;
+        m_Shared->job.reset();
+        ++m_Shared->search;
     }
-    m_Wake.notify_all();
-    m_Thread.join();
+    m_Shared->wake.notify_all();
+    m_Thread.Stop();
 }
 
 void TextSearch::setDocument(const QString &pdfPath) {
@@ -30,32 +31,33 @@ void TextSearch::setDocument(const QString &pdfPath) {
 
 void TextSearch::beginFind(const QString &text, bool ignoreCase) {
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Job = Job{m_PDFPath, text.normalized(QString::NormalizationForm_KD), ignoreCase, ++m_Search};
+        std::lock_guard<std::mutex> lock(m_Shared->lock);
+        m_Shared->job =
+            Job{m_PDFPath, text.normalized(QString::NormalizationForm_KD), ignoreCase, ++m_Shared->search};
     }
     m_Finding = true;
-    m_Wake.notify_all();
+    m_Shared->wake.notify_all();
 }
 
 void TextSearch::cancelFind() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Job.reset();
-    ++m_Search;
+    std::lock_guard<std::mutex> lock(m_Shared->lock);
+    m_Shared->job.reset();
+    ++m_Shared->search;
     m_Finding = false;
 }
 
-void TextSearch::Loop() {
+void TextSearch::Loop(Shared &shared, WorkerThread::Link &link, TextSearch *owner) {
     for (;;) {
         Job job;
         {
-            std::unique_lock<std::mutex> lock(m_Lock);
-            m_Wake.wait(lock, [this] { return m_Stop || m_Job; });
-            if (m_Stop)
+            std::unique_lock<std::mutex> lock(shared.lock);
+            shared.wake.wait(lock, [&shared] { return shared.stop || shared.job; });
+            if (shared.stop)
                 return;
-            job = *m_Job;
-            m_Job.reset();
+            job = *shared.job;
+            shared.job.reset();
         }
-        Run(job);
+        Run(job, shared, link, owner);
     }
 }
 
@@ -71,10 +73,13 @@ QString Snippet(const Poppler::Page &page, const QString &text, bool ignoreCase)
 
 } // namespace
 
-void TextSearch::Run(const Job &job) {
-    const auto current = [this, &job] { return m_Search.load() == job.search; };
-    QMetaObject::invokeMethod(
-        this, [this, job] { emit didBeginFind(job.search); }, Qt::QueuedConnection);
+void TextSearch::Run(const Job &job, const Shared &shared, WorkerThread::Link &link, TextSearch *owner) {
+    const auto current = [&shared, &job] { return shared.search.load() == job.search; };
+    // Reported to the object on the main thread, which drops what comes once it has gone.
+    const auto report = [&link, owner](auto step) {
+        link.ToOwner([&] { QMetaObject::invokeMethod(owner, std::move(step), Qt::QueuedConnection); });
+    };
+    report([owner, search = job.search] { emit owner->didBeginFind(search); });
     std::unique_ptr<Poppler::Document> document;
     if (!job.pdfPath.isEmpty() && !job.text.isEmpty())
         document = Poppler::Document::load(job.pdfPath);
@@ -93,11 +98,8 @@ void TextSearch::Run(const Job &job) {
                 continue;
             found.pageLabel = page->label().isEmpty() ? QString::number(index + 1) : page->label();
             found.snippet = Snippet(*page, job.text, job.ignoreCase);
-            QMetaObject::invokeMethod(
-                this, [this, search = job.search, found] { emit didFindPage(search, found); },
-                Qt::QueuedConnection);
+            report([owner, search = job.search, found] { emit owner->didFindPage(search, found); });
         }
     }
-    QMetaObject::invokeMethod(
-        this, [this, search = job.search] { emit didEndFind(search); }, Qt::QueuedConnection);
+    report([owner, search = job.search] { emit owner->didEndFind(search); });
 }

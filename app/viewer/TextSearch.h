@@ -1,7 +1,10 @@
 // Searches the text of a PDF page by page on a thread of its own, over its own copy of the document. Each
 // page with matches is reported with its matches and the snippet of its first; a new search, or
-// destroying the object, cancels the running one.
+// destroying the object, cancels the running one. Destroying it does not wait for the thread, which may
+// still be opening the PDF: nothing is reported from then on.
 #pragma once
+
+#include "viewer/WorkerThread.h"
 
 #include <QList>
 #include <QObject>
@@ -10,9 +13,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 struct PageMatches {
     int page = -1;         // 0-based
@@ -51,15 +54,19 @@ private:
         bool ignoreCase = false;
         quint64 search = 0;
     };
-    void Loop();
-    void Run(const Job &job);
+    // What the search thread shares with the object.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::optional<Job> job; // under the lock
+        bool stop = false;      // under the lock
+        std::atomic<quint64> search{0};
+    };
+    static void Loop(Shared &shared, WorkerThread::Link &link, TextSearch *owner);
+    static void Run(const Job &job, const Shared &shared, WorkerThread::Link &link, TextSearch *owner);
 
-    std::mutex m_Lock;
-    std::condition_variable m_Wake;
-    std::optional<Job> m_Job;
     QString m_PDFPath;
-    std::atomic<quint64> m_Search{0};
-    bool m_Stop = false;
     bool m_Finding = false; // main thread
-    std::thread m_Thread;
+    std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
+    WorkerThread m_Thread;
 };

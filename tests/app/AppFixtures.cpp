@@ -28,7 +28,9 @@
 #include <regex>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -285,6 +287,41 @@ void CloseAllWindows(Application &application) {
     for (DocumentWindow *window : application.windows())
         window->close();
     WaitFor([&application] { return application.windows().empty(); });
+}
+
+StuckFile::StuckFile(std::filesystem::path path, std::chrono::seconds releaseAfter)
+    : m_Path(std::move(path)) {
+    if (::mkfifo(m_Path.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make a FIFO");
+    m_Watch = std::thread([this, releaseAfter] {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        if (!m_Wake.wait_for(lock, releaseAfter, [this] { return m_Released.load(); })) {
+            lock.unlock();
+            Release();
+        }
+    });
+}
+
+StuckFile::~StuckFile() {
+    Release();
+    m_Watch.join();
+}
+
+void StuckFile::Release() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Released.load())
+        return;
+    // Opening the pipe to write ends the openings waiting for a writer; the empty file put in its place
+    // then fails those that come later, and closing the pipe ends the reads of those that got in.
+    const int pipe = ::open(m_Path.c_str(), O_RDWR | O_CLOEXEC);
+    std::filesystem::path empty = m_Path;
+    empty += ".empty";
+    WriteFileBytes(empty, std::string_view());
+    std::filesystem::rename(empty, m_Path);
+    if (pipe >= 0)
+        ::close(pipe);
+    m_Released.store(true);
+    m_Wake.notify_all();
 }
 
 bool IsNotRegularFile(StoreStandIn kind) {

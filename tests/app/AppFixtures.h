@@ -11,11 +11,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ScopedEnvironment;
@@ -96,6 +101,30 @@ void MakeStoreStandIn(const std::filesystem::path &path, StoreStandIn kind);
 // True for the stand-ins that are no regular file.
 bool IsNotRegularFile(StoreStandIn kind);
 Q_DECLARE_METATYPE(StoreStandIn)
+
+// A file whose opening does not end: a named pipe that nothing writes to, as a PDF on a disk that stopped
+// answering. Every opening of it ends, failing, once it is released: by Release, by the object's end, or on
+// its own after `releaseAfter`, so that a test that waits for an opening ends too. Released, it is an empty
+// file.
+class StuckFile {
+public:
+    StuckFile(std::filesystem::path path, std::chrono::seconds releaseAfter);
+    ~StuckFile();
+    StuckFile(const StuckFile &) = delete;
+    StuckFile &operator=(const StuckFile &) = delete;
+    const std::filesystem::path &Path() const { return m_Path; }
+    QString PathText() const { return QString::fromStdString(m_Path.string()); }
+    void Release();
+    // True once released.
+    bool Released() const { return m_Released.load(); }
+
+private:
+    std::filesystem::path m_Path;
+    std::mutex m_Lock;
+    std::condition_variable m_Wake;
+    std::atomic<bool> m_Released{false};
+    std::thread m_Watch;
+};
 
 class PageView;
 class QMainWindow;

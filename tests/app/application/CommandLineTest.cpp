@@ -96,6 +96,57 @@ private slots:
         QCOMPARE(QString::fromStdString(line.error), error);
     }
 
+    // The help names exactly the toolkit's options that are taken: those Qt 6 documents for every program
+    // (its QGuiApplication and QApplication pages), and none of the older X11 ones it no longer documents.
+    void theHelpNamesExactlyTheToolkitOptionsTaken() {
+        const QStringList help = QString::fromStdString(CommandLineHelp()).split(QLatin1Char('\n'));
+        const qsizetype heading = help.indexOf(QStringLiteral("Options passed on to the Qt toolkit (also "
+                                                              "written with \"--\"):"));
+        QVERIFY(heading > 0);
+        // Each line below the heading names one option, and its value when it takes one.
+        QStringList named;
+        for (qsizetype i = heading + 1; i < help.size() && !help[i].isEmpty(); ++i) {
+            const QStringList words = help[i].simplified().split(QLatin1Char(' '));
+            QVERIFY2(words[0].startsWith(QLatin1Char('-')), qPrintable(help[i]));
+            // "-style=STYLE" names "-style=".
+            const qsizetype equals = words[0].indexOf(QLatin1Char('='));
+            named << (equals < 0 ? words[0] : words[0].left(equals + 1));
+            std::vector<const char *> argv{"folivo"};
+            const QByteArray option = words[0].toUtf8();
+            argv.push_back(option.constData());
+            const bool takesValue = words.size() > 1 && !words[1].startsWith(QLatin1Char('('));
+            if (takesValue)
+                argv.push_back("value");
+            const CommandLine line = ReadCommandLine(int(argv.size()), argv.data());
+            QVERIFY2(line.request == CommandLine::Request::Open, qPrintable(help[i]));
+            QCOMPARE(line.toolkitArguments.size(), argv.size());
+            QVERIFY(line.files.empty());
+        }
+        QStringList documented = {"-platform",        "-platformpluginpath",
+                                  "-platformtheme",   "-plugin",
+                                  "-qwindowgeometry", "-qwindowicon",
+                                  "-qwindowtitle",    "-reverse",
+                                  "-session",         "-display",
+                                  "-geometry",        "-style",
+                                  "-style=",          "-stylesheet",
+                                  "-stylesheet=",     "-widgetcount",
+                                  "-qmljsdebugger="};
+        documented.sort();
+        named.sort();
+        QCOMPARE(named, documented);
+        // Older X11 options are refused, and the help does not name them.
+        for (const char *option : {"-title", "-icon", "-name", "-nograb", "-dograb", "-visual", "-sync"}) {
+            const char *argv[] = {"folivo", option, "X"};
+            const CommandLine line = ReadCommandLine(3, argv);
+            QCOMPARE(line.request, CommandLine::Request::Invalid);
+            QVERIFY2(
+                QString::fromStdString(line.error)
+                    .startsWith(QStringLiteral("folivo: unknown option '%1'").arg(QLatin1String(option))),
+                line.error.c_str());
+            QVERIFY(!named.contains(QLatin1String(option)));
+        }
+    }
+
     // The program itself, with no display at all, and beside a running viewer that must hear nothing.
     void theProgramAnswersWithoutAWindow_data() {
         QTest::addColumn<QStringList>("arguments");

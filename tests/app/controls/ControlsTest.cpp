@@ -10,9 +10,11 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -120,16 +122,19 @@ private slots:
         row("ShadowXOffsetNumberField", "-", "-", "-");
         row("ShadowXOffsetNumberField", "-6000", "-6000", "-5000");
         row("ShadowYOffsetNumberField", "-7000a", "-5000", "-5000");
-        row("PDFScaleNumberField", " 50", "50", "50");
+        row("PDFScaleNumberField", " 50", " 50", " 50");
         row("PDFScaleNumberField", "50%", "50%", "50%");
+        row("PDFScaleNumberField", "50 %", "50 %", "50 %");
         row("PDFScaleNumberField", "0%", "0%", "1");
-        // Letters stay, so that entering them can leave the scale as it is.
-        row("PDFScaleNumberField", "abc", "abc", "1");
-        row("PDFScaleNumberField", "5x", "5", "5");
+        // A text that is no percentage stays whole, so that entering it can leave the scale as it is.
+        row("PDFScaleNumberField", "abc", "abc", "abc");
+        row("PDFScaleNumberField", "5x", "5x", "5x");
+        row("PDFScaleNumberField", "1O0", "1O0", "1O0");
         row("CharSpaceField", "-0.5", "-0.5", "0");
         row("ScaleComboBox", "150%", "150%", "150%");
         row("ScaleComboBox", "9000", "6400", "6400");
-        row("ScaleComboBox", "0a", "1", "1");
+        row("ScaleComboBox", "0a", "0a", "0a");
+        row("ScaleComboBox", "9000 %", "6400", "6400");
         row("ScaleComboBox", "0", "0", "0");
         row("ScaleFactorNumberField", "5", "5", "10");
     }
@@ -145,6 +150,55 @@ private slots:
         QCOMPARE(control.edit->text(), shown);
         QTest::keyClick(control.edit, Qt::Key_Return);
         QCOMPARE(control.edit->text(), ended);
+    }
+
+    // The scale fields read a percentage whole, as the user's locale writes numbers, "%" and white space
+    // around it allowed; anything else holds no number, not the digits it begins with or keeps.
+    void theScaleFieldsReadAPercentageAsTheLocaleWritesIt_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // -1 for none
+        auto row = [](const char *locale, const char *text, double value) {
+            QTest::addRow("%s '%s'", locale, text) << locale << QString::fromUtf8(text) << value;
+        };
+        row("en_US", "150", 150);
+        row("en_US", "150%", 150);
+        row("en_US", "50 %", 50);
+        row("en_US", " 75 % ", 75);
+        row("en_US", "1,500", 1500);
+        row("en_US", "12.7", 12);
+        row("en_US", "1O0", -1);
+        row("en_US", "1e3", -1);
+        row("en_US", "5,5", -1);
+        row("en_US", "abc", -1);
+        row("en_US", "inf", -1);
+        row("en_US", "%", -1);
+        row("en_US", "50%%", -1);
+        row("en_US", "", -1);
+        row("de_DE", "5,5", 5);
+        row("de_DE", "1.500 %", 1500);
+        row("de_DE", "12.7", -1);
+        row("fr_FR", "1 500 %", 1500);
+        row("fr_FR", "1\u202f500\u00a0%", 1500);
+        row("C", "75", 75);
+    }
+    void theScaleFieldsReadAPercentageAsTheLocaleWritesIt() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        for (const NumberFieldRule &rule : {PDFScaleNumberField::kRule, ScaleComboBox::kRule}) {
+            const std::optional<double> read = EnteredNumber(text, rule);
+            QCOMPARE(read.value_or(-1), value);
+        }
+        ScaleComboBox box;
+        box.setEditText(text);
+        QCOMPARE(box.integerValue(), qint64(std::max(value, 0.0)));
+        PDFScaleNumberField field;
+        field.setText(text);
+        QCOMPARE(field.integerValue(), qint64(std::max(value, 0.0)));
     }
 
     void emptiedFieldStaysEmptyWhileTyping() {

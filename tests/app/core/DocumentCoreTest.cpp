@@ -635,16 +635,16 @@ private slots:
                                     << "150%";
         QTest::newRow("scale space 50") << "scale"
                                         << " 50"
-                                        << "50"
-                                        << "50";
+                                        << " 50"
+                                        << " 50";
         QTest::newRow("scale box 9000") << "scalebox"
                                         << "9000"
                                         << "6400"
                                         << "6400";
         QTest::newRow("scale box 0a") << "scalebox"
                                       << "0a"
-                                      << "1"
-                                      << "1";
+                                      << "0a"
+                                      << "0a";
         QTest::newRow("shadow lone minus") << "shadow"
                                            << "-"
                                            << "-"

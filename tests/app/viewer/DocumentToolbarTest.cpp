@@ -16,9 +16,11 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -236,21 +238,47 @@ private slots:
         agree(true);
     }
 
-    // Typed into the scale field and entered with Return: a number zooms (within the limits), anything else
-    // leaves the zoom as it was; either way the field then shows the zoom in use and the pages have the keys.
+    // Typed into the scale field and entered with Return: a number as the locale writes it, "%" and spaces
+    // around it allowed, zooms (within the limits); anything else leaves the zoom as it was, however many
+    // digits it holds. Either way the field then shows the zoom in use and the pages have the keys.
     void theScaleFieldTakesNumbersAndShowsTheZoomInUse_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("scale");
-        QTest::newRow("a number") << "150" << 1.5;
-        QTest::newRow("a number and %") << "75%" << 0.75;
-        QTest::newRow("below the lowest zoom") << "3" << PageView::kMinScale;
-        QTest::newRow("emptied") << "" << 2.0;
-        QTest::newRow("letters") << "abc" << 2.0;
-        QTest::newRow("white space") << "   " << 2.0;
+        QTest::newRow("a number") << "en_US"
+                                  << "150" << 1.5;
+        QTest::newRow("a number and %") << "en_US"
+                                        << "75%" << 0.75;
+        QTest::newRow("a number, a space and %") << "en_US"
+                                                 << "50 %" << 0.5;
+        QTest::newRow("below the lowest zoom") << "en_US"
+                                               << "3" << PageView::kMinScale;
+        QTest::newRow("emptied") << "en_US"
+                                 << "" << 2.0;
+        QTest::newRow("letters") << "en_US"
+                                 << "abc" << 2.0;
+        QTest::newRow("white space") << "en_US"
+                                     << "   " << 2.0;
+        QTest::newRow("a letter O among digits") << "en_US"
+                                                 << "1O0" << 2.0;
+        QTest::newRow("an exponent") << "en_US"
+                                     << "1e3" << 2.0;
+        QTest::newRow("a comma where the locale has none") << "en_US"
+                                                           << "5,5" << 2.0;
+        QTest::newRow("a decimal comma") << "de_DE"
+                                         << "150,5" << 1.5;
+        QTest::newRow("a group point") << "de_DE"
+                                       << "1.500 %" << 15.0;
+        QTest::newRow("a decimal point where the locale has none") << "de_DE"
+                                                                   << "150.5" << 2.0;
     }
     void theScaleFieldTakesNumbersAndShowsTheZoomInUse() {
+        QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(double, scale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         DocumentWindow *window = OpenShown();
         QVERIFY(window);
         QVERIFY(Activate(window));

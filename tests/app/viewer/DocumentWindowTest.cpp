@@ -227,10 +227,11 @@ private slots:
                               QPoint(rect.left() + int(x / 816 * rect.width()),
                                      rect.top() + int(y / 1056 * rect.height())));
         };
+        // A click is answered once the page's links have come in.
         click(0, 110, 594); // "Go to page 2"
-        QCOMPARE(view->currentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 1, 30000);
         click(1, 110, 594); // "Go to page 3"
-        QCOMPARE(view->currentPage(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 2, 30000);
         click(2, 500, 440); // the gradient: no link
         QCOMPARE(view->currentPage(), 2);
         click(2, 110, 634); // "Visit example.org"

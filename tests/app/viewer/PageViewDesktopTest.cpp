@@ -1,6 +1,7 @@
 // The page view as a desktop's document viewer behaves: the pointer's shape over links and text, Space and
 // Ctrl+wheel, Left and Right at a wide zoom, grey between the pages, two whole pages side by side, the
-// primary selection, one zoom limit for every road, Back after a link, and a toolbar that stays in place.
+// primary selection, the zoom keys, one zoom limit for every road, Back after a link, and a toolbar that
+// stays in place.
 #include "AppTestCase.h"
 #include "SampleDocument.h"
 #include "application/Application.h"
@@ -256,6 +257,35 @@ private slots:
         QTRY_COMPARE(clipboard->text(QClipboard::Selection), expected);
     }
 
+    // The zoom keys of desktop viewers and browsers: Ctrl+= zooms in as Ctrl++ does (which most keyboards
+    // type with Shift), Ctrl+- zooms out, Ctrl+0 fits the pages.
+    void theZoomKeysAreTheDesktops_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("zoom"); // 1 in, -1 out, 0 fitting
+        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("Ctrl+0") << int(Qt::Key_0) << int(Qt::ControlModifier) << 0;
+    }
+    void theZoomKeysAreTheDesktops() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, zoom);
+        DocumentWindow *window = Open();
+        QVERIFY(window);
+        PageView *view = window->pageView();
+        view->setScaleFactor(1.0);
+        QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (zoom == 0) {
+            QVERIFY(view->autoScales());
+        } else {
+            QVERIFY(!view->autoScales());
+            QVERIFY2(zoom > 0 ? view->scaleFactor() > 1.0 : view->scaleFactor() < 1.0,
+                     qPrintable(QString::number(view->scaleFactor())));
+        }
+    }
+
     // Field, menus, toolbar, keys and wheel stop at one limit, where Zoom In is greyed; Zoom Out likewise.
     void theZoomStopsAtOneLimitOnEveryRoad() {
         DocumentWindow *window = Open(QSize(700, 500));
@@ -321,12 +351,13 @@ private slots:
         QVERIFY(window);
         PageView *view = window->pageView();
         QVERIFY(!Command(window, "doGoBack")->isEnabled());
+        // A click is answered once the page's links have come in.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(view, 0, {110, 594}));
-        QCOMPARE(view->currentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 1, 30000);
         QVERIFY(Command(window, "doGoBack")->isEnabled());
         QVERIFY(Segment(window, "BackForwardSegOutlet", 0)->isEnabled());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(view, 1, {110, 594}));
-        QCOMPARE(view->currentPage(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 2, 30000);
         Command(window, "doGoBack")->trigger();
         QCOMPARE(view->currentPage(), 1);
         Command(window, "doGoBack")->trigger();

@@ -1,7 +1,8 @@
 // The pointer over pages whose words and links are read in the background: a move never waits for them,
 // and the pointer takes its shape once they come in, without moving again; a page read once is not read
-// again as the pointer comes back to it; a click on a link that has not come in yet still follows it; a
-// drag or Select All made before the words come in selects them once they do, unless a click came between.
+// again as the pointer comes back to it; a click on a link that has not come in yet follows it once it
+// does, unless another press came between; a drag or Select All made before the words come in selects them
+// once they do, unless a click came between.
 #include "HostileFiles.h"
 #include "ScratchFolder.h"
 #include "viewer/PageView.h"
@@ -119,9 +120,28 @@ private slots:
         QCOMPARE(Shape(), shape);
     }
 
-    void aClickOnALinkNotYetReadFollowsIt() {
-        QTest::mouseClick(m_View->viewport(), Qt::LeftButton, {}, ViewPoint(0, kOnLink));
-        QCOMPARE(m_View->currentPage(), 1);
+    // A click never waits for the page's links: it is answered once they come in (the events that bring
+    // them are not handled before the click returns).
+    void aClickOnALinkNotYetReadFollowsItOnceTheLinksComeIn_data() {
+        QTest::addColumn<std::vector<QPointF>>("clicks");
+        QTest::addColumn<int>("page");
+        QTest::newRow("on the link") << std::vector<QPointF>{kOnLink} << 1;
+        QTest::newRow("beside the link") << std::vector<QPointF>{kOnBlank} << 0;
+        QTest::newRow("on the link, then beside it") << std::vector<QPointF>{kOnLink, kOnBlank} << 0;
+        QTest::newRow("beside the link, then on it") << std::vector<QPointF>{kOnBlank, kOnLink} << 1;
+    }
+    void aClickOnALinkNotYetReadFollowsItOnceTheLinksComeIn() {
+        QFETCH(std::vector<QPointF>, clicks);
+        QFETCH(int, page);
+        for (QPointF point : clicks) {
+            Mouse(QEvent::MouseButtonPress, ViewPoint(0, point), Qt::LeftButton, Qt::LeftButton);
+            Mouse(QEvent::MouseButtonRelease, ViewPoint(0, point), Qt::LeftButton, Qt::NoButton);
+        }
+        QCOMPARE(m_View->currentPage(), 0);
+        // The pointer shows the links once they have come in.
+        Move(0, kOnLink);
+        QTRY_COMPARE_WITH_TIMEOUT(Shape(), Qt::PointingHandCursor, 60000);
+        QCOMPARE(m_View->currentPage(), page);
     }
 
     void aDragBeforeTheWordsComeInSelectsThemOnceTheyDo() {

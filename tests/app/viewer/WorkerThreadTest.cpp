@@ -1,0 +1,274 @@
+// The threads that read a PDF for the viewer are never waited for on the main thread: a thread stopped while
+// busy ends on its own and reaches its owner no more, and the page view, the thumbnails, the outline and the
+// search, given another PDF or closed while their reader is stuck opening a PDF (a disk that stopped
+// answering), come back at once and go on with the next PDF.
+#include "viewer/WorkerThread.h"
+#include "AppFixtures.h"
+#include "HostileFiles.h"
+#include "ScratchFolder.h"
+#include "viewer/OpenedPDF.h"
+#include "viewer/OutlinePane.h"
+#include "viewer/PageLayout.h"
+#include "viewer/PageView.h"
+#include "viewer/TextSearch.h"
+#include "viewer/ThumbnailModel.h"
+
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Long enough that a main thread waiting for a stuck reader is seen to have waited for its release.
+constexpr std::chrono::seconds kStuckFor(15);
+
+// More pages than the view reads the sizes of at once, so the rest are read on a thread of their own; each
+// page a square, the word "Needle" and an outline entry.
+constexpr int kPages = PageView::kPageSizesReadAtOnce + 20;
+
+std::string PagesPDF() {
+    std::vector<std::string> objects = PageTreePDFObjects(kPages, 3);
+    for (int page = 0; page < kPages; ++page) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                          std::to_string(4 + 2 * page) + " 0 R /Resources << /Font << /F1 " +
+                          std::to_string(3 + 2 * kPages) + " 0 R >> >> >>");
+        objects.push_back(
+            PDFStreamText("", "0 0 0 rg 20 20 80 80 re f BT /F1 12 Tf 20 150 Td (Needle) Tj ET"));
+    }
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int outlines = int(objects.size()) + 1;
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines " + std::to_string(outlines) + " 0 R >>";
+    objects.push_back("<< /Type /Outlines /First " + std::to_string(outlines + 1) + " 0 R /Last " +
+                      std::to_string(outlines + 1) + " 0 R /Count 1 >>");
+    objects.push_back("<< /Title (Only entry) /Parent " + std::to_string(outlines) +
+                      " 0 R /Dest [3 0 R /Fit] >>");
+    return PDFFile(objects);
+}
+
+// What is done with a part of the window once its reader is stuck.
+enum class Then { AnotherPDF, NoPDF, Gone };
+
+void AddThenRows() {
+    QTest::addColumn<Then>("then");
+    QTest::newRow("given another PDF") << Then::AnotherPDF;
+    QTest::newRow("given no PDF") << Then::NoPDF;
+    QTest::newRow("closed") << Then::Gone;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Then)
+
+class WorkerThreadTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScratchFolder m_Folder;
+    QString m_PDF;
+    int m_Stuck = 0;
+
+    std::unique_ptr<StuckFile> Stuck() {
+        return std::make_unique<StuckFile>(m_Folder.Path() / ("stuck " + std::to_string(++m_Stuck) + ".pdf"),
+                                           kStuckFor);
+    }
+
+private slots:
+    void initTestCase() {
+        m_PDF = QString::fromStdString(m_Folder.File("pages.pdf"));
+        std::ofstream(m_PDF.toStdString(), std::ios::binary) << PagesPDF();
+    }
+
+    // Stopped while it waits, the thread is not waited for; once it goes on, its steps to the owner do not
+    // run, while a step under way when the owner stops it ends first.
+    void aStoppedThreadIsNotWaitedForAndReachesItsOwnerNoMore() {
+        // Shared with the thread, which may outlive the test when it fails.
+        struct Gate {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool inStep = false, stepMayEnd = false, goOn = false;
+            int stepsRun = 0;
+            bool ended = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        const auto wait = [&gate](auto condition) {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            return gate->changed.wait_for(guard, std::chrono::seconds(30), condition);
+        };
+        const auto set = [&gate](bool Gate::*flag) {
+            std::lock_guard<std::mutex> guard(gate->lock);
+            (*gate).*flag = true;
+            gate->changed.notify_all();
+        };
+        {
+            WorkerThread thread;
+            thread.Start([gate](WorkerThread::Link &link) {
+                const auto step = [&gate] {
+                    std::unique_lock<std::mutex> guard(gate->lock);
+                    gate->inStep = true;
+                    gate->changed.notify_all();
+                    gate->changed.wait(guard, [&gate] { return gate->stepMayEnd; });
+                    ++gate->stepsRun;
+                };
+                link.ToOwner(step);
+                {
+                    std::unique_lock<std::mutex> guard(gate->lock);
+                    gate->changed.wait(guard, [&gate] { return gate->goOn; });
+                }
+                link.ToOwner(step);
+                std::lock_guard<std::mutex> guard(gate->lock);
+                gate->ended = true;
+                gate->changed.notify_all();
+            });
+            QVERIFY(wait([&gate] { return gate->inStep; }));
+            // The step under way ends before the stop returns.
+            std::thread releaser([&set] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                set(&Gate::stepMayEnd);
+            });
+            thread.Stop();
+            releaser.join();
+            std::lock_guard<std::mutex> guard(gate->lock);
+            QCOMPARE(gate->stepsRun, 1);
+            QVERIFY(!gate->ended);
+        }
+        // Gone on after its owner stopped it, it ends without reaching the owner.
+        set(&Gate::goOn);
+        QVERIFY(wait([&gate] { return gate->ended; }));
+        std::lock_guard<std::mutex> guard(gate->lock);
+        QCOMPARE(gate->stepsRun, 1);
+    }
+
+    // The page view's readers of words, links and page sizes.
+    void aPageViewNeverWaitsForItsReadersStuckInThePDF_data() { AddThenRows(); }
+    void aPageViewNeverWaitsForItsReadersStuckInThePDF() {
+        QFETCH(Then, then);
+        const std::unique_ptr<StuckFile> stuck = Stuck();
+        QMainWindow window;
+        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        QVERIFY(view);
+        // The view shows a PDF opened elsewhere; its readers open theirs by the path, which is stuck.
+        std::unique_ptr<OpenedPDF> opened = PageView::OpenDocument(m_PDF);
+        QVERIFY(opened);
+        opened->path = stuck->PathText();
+        QVERIFY(view->setDocument(std::move(opened)));
+        QCOMPARE(view->pageSizesRead(), PageView::kPageSizesReadAtOnce);
+        view->selectAll();
+        QCoreApplication::processEvents();
+        switch (then) {
+        case Then::AnotherPDF:
+            QVERIFY(view->setDocument(m_PDF));
+            break;
+        case Then::NoPDF:
+            QVERIFY(view->setDocument(QString()));
+            break;
+        case Then::Gone:
+            delete view;
+            view = nullptr;
+            break;
+        }
+        QVERIFY(!stuck->Released());
+        stuck->Release();
+        if (then == Then::AnotherPDF) {
+            QTRY_COMPARE_WITH_TIMEOUT(view->pageSizesRead(), kPages, 60000);
+            view->selectAll();
+            QTRY_COMPARE_WITH_TIMEOUT(view->selectedText(), QStringLiteral("Needle"), 60000);
+        }
+    }
+
+    void thumbnailsNeverWaitForARendererStuckInThePDF_data() { AddThenRows(); }
+    void thumbnailsNeverWaitForARendererStuckInThePDF() {
+        QFETCH(Then, then);
+        const std::unique_ptr<StuckFile> stuck = Stuck();
+        const std::vector<QSizeF> sizes(size_t(kPages), QSizeF(200, 200));
+        auto model = std::make_unique<ThumbnailModel>();
+        model->setImageSize(QSize(40, 40));
+        model->setDocument(stuck->PathText(), sizes, kPages);
+        // Asking for a thumbnail makes the renderer, which opens the stuck PDF.
+        QVERIFY(model->data(model->index(0), Qt::DecorationRole).isNull());
+        QCoreApplication::processEvents();
+        switch (then) {
+        case Then::AnotherPDF:
+            model->setDocument(m_PDF, sizes, kPages);
+            break;
+        case Then::NoPDF:
+            model->setDocument(QString(), {}, 0);
+            break;
+        case Then::Gone:
+            model.reset();
+            break;
+        }
+        QVERIFY(!stuck->Released());
+        stuck->Release();
+        if (then == Then::AnotherPDF) {
+            QVERIFY(model->data(model->index(0), Qt::DecorationRole).isNull());
+            QTRY_COMPARE_WITH_TIMEOUT(model->renderedCount(), 1, 60000);
+            QCOMPARE(model->data(model->index(0), Qt::DecorationRole).value<QImage>().size(), QSize(40, 40));
+        }
+    }
+
+    void theOutlineNeverWaitsForAReaderStuckInThePDF_data() { AddThenRows(); }
+    void theOutlineNeverWaitsForAReaderStuckInThePDF() {
+        QFETCH(Then, then);
+        const std::unique_ptr<StuckFile> stuck = Stuck();
+        auto pane = std::make_unique<OutlinePane>();
+        pane->setDocument(stuck->PathText());
+        switch (then) {
+        case Then::AnotherPDF:
+            pane->setDocument(m_PDF);
+            break;
+        case Then::NoPDF:
+            pane->setDocument(QString());
+            break;
+        case Then::Gone:
+            pane.reset();
+            break;
+        }
+        QVERIFY(!stuck->Released());
+        stuck->Release();
+        if (then == Then::AnotherPDF) {
+            QVERIFY(WaitFor([&pane] { return pane->isComplete(); }));
+            QCOMPARE(pane->topLevelItemCount(), 1);
+            QCOMPARE(pane->topLevelItem(0)->text(0), QStringLiteral("Only entry"));
+        }
+    }
+
+    void aSearchNeverWaitsForAReaderStuckInThePDF_data() { AddThenRows(); }
+    void aSearchNeverWaitsForAReaderStuckInThePDF() {
+        QFETCH(Then, then);
+        const std::unique_ptr<StuckFile> stuck = Stuck();
+        auto search = std::make_unique<TextSearch>();
+        QSignalSpy pages(search.get(), &TextSearch::didFindPage);
+        search->setDocument(stuck->PathText());
+        search->beginFind(QStringLiteral("Needle"), false);
+        QSignalSpy begun(search.get(), &TextSearch::didBeginFind);
+        QVERIFY(begun.wait(30000));
+        switch (then) {
+        case Then::AnotherPDF:
+            search->setDocument(m_PDF);
+            search->beginFind(QStringLiteral("Needle"), false);
+            break;
+        case Then::NoPDF:
+            search->setDocument(QString());
+            break;
+        case Then::Gone:
+            search.reset();
+            break;
+        }
+        // The search of the stuck PDF holds the thread; the next one waits for it, the main thread does not.
+        QVERIFY(!stuck->Released());
+        stuck->Release();
+        if (then == Then::AnotherPDF)
+            QTRY_COMPARE_WITH_TIMEOUT(pages.count(), kPages, 60000);
+    }
+};
+
+QTEST_MAIN(WorkerThreadTest)
+#include "WorkerThreadTest.moc"
