@@ -34,6 +34,12 @@ enum class XCGLineJoin : int32_t { Miter = 0, Round = 1, Bevel = 2 };
 // What a gradient paints beyond its ends: nothing, the end colours, or the gradient repeated or mirrored.
 enum class XCGGradientExtend : int32_t { None = 0, Pad = 1, Repeat = 2, Reflect = 3 };
 
+// Scales along x and y: of a surface's default user space, or of a recording's units.
+struct XCGScale {
+    double x = 1;
+    double y = 1;
+};
+
 class XCGContext {
 public:
     // Draws through `cairo` (not owned) onto an area of `width` by `height` device units.
@@ -45,11 +51,16 @@ public:
     double Width() const { return m_Width; }
     double Height() const { return m_Height; }
     // The scale from the default user space to the surface drawn on.
-    double SurfaceScale() const;
+    XCGScale SurfaceScale() const;
     // The scale at which to record content drawn through `m` into the default user space: its scale on the
-    // surface where the surface is scaled, otherwise 1. cairo cannot replay a recording far larger than its
-    // place on a page drawn scaled down.
-    double SurfaceScaleOf(const XMatrix &m) const;
+    // surface where the surface is scaled, otherwise 1, then UnsqueezedScale. cairo cannot replay a
+    // recording far larger than its place on a page drawn scaled down.
+    XCGScale SurfaceScaleOf(const XMatrix &m) const;
+    // `scale`, the scale of a recording drawn through `m` into the default user space, lowered along each
+    // axis whose recording unit would land shorter on the surface than cairo's fixed-point step: to that
+    // axis's own scale there, so that a unit of the recording spans one unit of the surface. cairo aborts
+    // replaying a recording squeezed far along one axis.
+    XCGScale UnsqueezedScale(const XMatrix &m, XCGScale scale) const;
     // The first cairo error met; CAIRO_STATUS_SUCCESS while there is none.
     cairo_status_t Status() const;
 
