@@ -123,8 +123,9 @@ public:
     void DrawLinearGradient(const XCGGradient &gradient, XPoint start, XPoint end, XCGGradientExtend extend);
     void DrawRadialGradient(const XCGGradient &gradient, XPoint startCenter, double startRadius,
                             XPoint endCenter, double endRadius, XCGGradientExtend extend);
-    // The image fills `rect` of user space, its first row at the rectangle's top (its largest y).
-    void DrawImage(const XRect &rect, const XCGImage &image);
+    // The image fills `rect` of user space, its first row at the rectangle's top (its largest y). False when
+    // the memory for its copy of the pixels cannot be had (nothing is drawn then).
+    bool DrawImage(const XRect &rect, const XCGImage &image);
     // Draws the layer's content with its bottom-left corner at `point` of user space.
     void DrawLayerAtPoint(const XCGLayer &layer, XPoint point);
 
