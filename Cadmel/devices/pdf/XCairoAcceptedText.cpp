@@ -7,6 +7,21 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// The bytes of the sequence that starts `text` (not empty): its lead byte and the continuation bytes that
+// follow it, as many as the lead byte announces at most. A byte that leads nothing stands alone.
+size_t SequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t announced = lead >= 0xC0 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF7 ? 4
+                                                            : 1;
+    size_t length = 1;
+    while (length < announced && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
 } // namespace
 
 bool IsUnicodeNoncharacter(int32_t c) {
@@ -14,15 +29,14 @@ bool IsUnicodeNoncharacter(int32_t c) {
 }
 
 std::string CairoAcceptedText(std::string_view utf8) {
-    if (!IsValidUTF8(utf8))
-        return {};
     std::string out;
     out.reserve(utf8.size());
     while (!utf8.empty()) {
+        const std::string_view sequence = utf8.substr(0, SequenceLength(utf8));
         int rune = 0;
-        const auto used = static_cast<size_t>(UTF8ToRune(&rune, utf8));
-        out += IsUnicodeNoncharacter(rune) ? kReplacement : utf8.substr(0, used);
-        utf8.remove_prefix(used);
+        UTF8ToRune(&rune, sequence);
+        out += !IsValidUTF8(sequence) || IsUnicodeNoncharacter(rune) ? kReplacement : sequence;
+        utf8.remove_prefix(sequence.size());
     }
     return out;
 }

@@ -634,7 +634,7 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
     QpdfView view(path);
     EXPECT_EQ(view.Info(), (json{{"/Title", "u:" + texts[5]},
                                  {"/Subject", "u:" + texts[2]},
-                                 {"/Keywords", "u:"},
+                                 {"/Keywords", "u:\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8"},
                                  {"/CreationDate", "u:" + texts[8]}}));
 
     const json &items = view.Outlines();
@@ -645,7 +645,7 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
         EXPECT_EQ(items[i]["title"], shown);
         EXPECT_EQ(items[i]["dest"], XYZ(view.PageReference(0), 1, 298));
     }
-    EXPECT_EQ(items[std::size(texts)]["title"], "");
+    EXPECT_EQ(items[std::size(texts)]["title"], "\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8");
 
     // Every link's name is a key of the name tree, and every URI keeps its bytes.
     std::set<std::string> uris;
