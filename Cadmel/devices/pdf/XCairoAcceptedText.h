@@ -11,7 +11,5 @@
 bool IsUnicodeNoncharacter(int32_t c);
 
 // The text with U+FFFD in place of each noncharacter and of each sequence that is not a well-formed
-// character (a lone surrogate, an overlong form, a value beyond U+10FFFF: one U+FFFD for the lead byte and
-// the continuation bytes it announces; a stray continuation byte or a lead byte of 0xF8 and above: one for
-// the byte), every other character kept as it is.
+// character (ToWellFormedUTF8, text/UTF8.h), every other character kept as it is.
 std::string CairoAcceptedText(std::string_view utf8);

@@ -178,7 +178,7 @@ std::string XCairoPDFSurface::LinkAnnotation(const Link &link, double pageHeight
                              " " + PDFNumber(pageHeight - bottom) + " " + PDFNumber(right) + " " +
                              PDFNumber(pageHeight - top) + "]\n";
     if (link.kind == XPDFLinkKind::kURI)
-        annotation += "   /A << /S /URI /URI " + PDFLiteralString(link.target) + " >>\n";
+        annotation += "   /A << /S /URI /URI " + PDFLiteralString(PDFURIText(link.target)) + " >>\n";
     else
         annotation += "   /Dest " + PDFLiteralString(PDFDestinationName(link.target)) + "\n";
     return annotation + ">>";
