@@ -35,16 +35,17 @@ XCGScale XCGContext::SurfaceScaleOf(const XMatrix &m) const {
 }
 
 XCGScale XCGContext::UnsqueezedScale(const XMatrix &m, XCGScale scale) const {
-    // cairo's fixed-point step on a surface.
+    // cairo's fixed-point step on a surface; an axis recorded finer is lowered to four steps a unit.
     constexpr double kFixedStep = 1.0 / 256;
+    constexpr double kReducedUnit = 4 * kFixedStep;
     const XCGScale surface = SurfaceScale();
     // Surface units spanned by one unit along each axis of `m`'s space.
     const double x = std::hypot(m.a * surface.x, m.b * surface.y);
     const double y = std::hypot(m.c * surface.x, m.d * surface.y);
     if (x < kFixedStep * scale.x)
-        scale.x = x;
+        scale.x = x / kReducedUnit;
     if (y < kFixedStep * scale.y)
-        scale.y = y;
+        scale.y = y / kReducedUnit;
     return scale;
 }
 

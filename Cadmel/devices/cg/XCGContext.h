@@ -57,9 +57,9 @@ public:
     // recording far larger than its place on a page drawn scaled down.
     XCGScale SurfaceScaleOf(const XMatrix &m) const;
     // `scale`, the scale of a recording drawn through `m` into the default user space, lowered along each
-    // axis whose recording unit would land shorter on the surface than cairo's fixed-point step: to that
-    // axis's own scale there, so that a unit of the recording spans one unit of the surface. cairo aborts
-    // replaying a recording squeezed far along one axis.
+    // axis whose recording unit would land shorter on the surface than cairo's fixed-point step (1/256): to
+    // the scale at which a unit of the recording spans four such steps there. cairo aborts replaying a
+    // recording squeezed far along one axis.
     XCGScale UnsqueezedScale(const XMatrix &m, XCGScale scale) const;
     // The first cairo error met; CAIRO_STATUS_SUCCESS while there is none.
     cairo_status_t Status() const;
