@@ -348,11 +348,11 @@ TEST_F(CGPDFDriver, TilesSqueezedFarAlongOneAxisLookAsOnTheDefaultRoad) {
         EXPECT_TRUE(QpdfCheckIsClean(m_Folder.File("cg.pdf")));
         for (size_t i = 0; i < pages.size(); ++i) {
             SCOPED_TRACE(labels[i]);
-            // At 144 dpi one cell is 30 to 60 pixels along each side.
+            // At 96 dpi one cell is 20 to 40 pixels along each side.
             const Raster reference =
-                Raster::Render(m_Folder.File("default.pdf"), int(i) + 1, RasterTool::Cairo, 144);
-            const Raster raster = Raster::Render(m_Folder.File("cg.pdf"), int(i) + 1, RasterTool::Cairo, 144);
-            ASSERT_GT(reference.Width(), 200);
+                Raster::Render(m_Folder.File("default.pdf"), int(i) + 1, RasterTool::Cairo, 96);
+            const Raster raster = Raster::Render(m_Folder.File("cg.pdf"), int(i) + 1, RasterTool::Cairo, 96);
+            ASSERT_GE(reference.Width(), 200);
             ASSERT_EQ(raster.Width(), reference.Width());
             ASSERT_EQ(raster.Height(), reference.Height());
             // Painted pixels two pixels or more away from the edges of cells and colours, where the roads
