@@ -9,3 +9,8 @@ void XDrawingContext::SetImageCompression(int32_t compression, double quality) {
     m_ImageCompression = compression;
     m_ImageQuality = quality;
 }
+
+void XDrawingContext::ImageLeftOut(const XImage &image) const {
+    if (m_OnImageLeftOut)
+        m_OnImageLeftOut(image);
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class XColorSpace;
@@ -102,9 +103,14 @@ public:
 
     // Stores how images are re-encoded in the output and the quality (0 to 1) of lossy encodings.
     void SetImageCompression(int32_t compression, double quality);
+    // Tells m_OnImageLeftOut, when set, that the device leaves `image` out.
+    void ImageLeftOut(const XImage &image) const;
 
     // Quality of lossy image re-encoding; the single-precision 0.8 widened at creation.
     double m_ImageQuality;
     // One of the kImage values; kImageRaw at creation.
     int32_t m_ImageCompression;
+    // Told of each image the device leaves out because the memory to draw it could not be had; empty at
+    // creation.
+    std::function<void(const XImage &image)> m_OnImageLeftOut;
 };

@@ -6,6 +6,7 @@
 #include "color/XColorSpace.h"
 #include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
+#include "pixmap/XSampleMemory.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -43,8 +44,7 @@ OwnedSamples AllocateSamples(int32_t width, int32_t height, int32_t channels) {
     if (2147483647 / channels < int64_t{width} + channels - 1)
         ThrowError(kPixelMapTooWide, "\noverly wide image");
     const int64_t bytes = XPixelBudgetCheck(width, height, channels, kAllocationFailed);
-    OwnedSamples samples(
-        static_cast<uint8_t *>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1)));
+    OwnedSamples samples(XAllocateSampleBytes(static_cast<size_t>(bytes), true));
     if (!samples)
         XThrow(kAllocationFailed);
     return samples;

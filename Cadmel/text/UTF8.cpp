@@ -16,6 +16,20 @@ int Continuation(std::string_view text, size_t index) {
     return (byte & 0xC0) == 0x80 ? byte & 0x3F : -1;
 }
 
+// The bytes of the sequence that starts `text` (not empty): its lead byte and the continuation bytes that
+// follow it, as many as the lead byte announces at most. A byte that leads nothing stands alone.
+size_t SequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t announced = lead >= 0xC0 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF7 ? 4
+                                                            : 1;
+    size_t length = 1;
+    while (length < announced && Continuation(text, length) >= 0)
+        ++length;
+    return length;
+}
+
 } // namespace
 
 int UTF8ToRune(int *rune, std::string_view text) {
@@ -83,4 +97,21 @@ int RuneToUTF8(char *out, int rune) {
     out[2] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (value & 0x3F));
     return 4;
+}
+
+std::string ToWellFormedUTF8(std::string_view text) {
+    static constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const size_t length = SequenceLength(text);
+        int rune = 0;
+        // UTF8ToRune takes every complete sequence but overlong ones; a lone byte above 0x7F is no character.
+        const bool complete = static_cast<size_t>(UTF8ToRune(&rune, text)) == length &&
+                              (length > 1 || static_cast<unsigned char>(text[0]) < 0x80);
+        const bool wellFormed = complete && (rune < 0xD800 || rune > 0xDFFF) && rune <= 0x10FFFF;
+        out += wellFormed ? text.substr(0, length) : kReplacementBytes;
+        text.remove_prefix(length);
+    }
+    return out;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -50,20 +51,19 @@ XXPSImage *DecodeImagePart(XPSRenderContext &context, const std::string &partNam
     return image;
 }
 
-// Names an image refused for its size once per document, on standard output and in the document's list.
-void ReportImageLeftOut(XPSRenderContext &context, std::string_view baseUri, const XXMLElement &brush) {
-    const std::string partName = ImageBrushPartName(baseUri, brush);
-    XPSDocument *document = context.document;
+} // namespace
+
+void ReportXPSImageLeftOut(XPSDocument *document, const std::string &partName, XPSImageLoss loss) {
     if (document) {
         if (std::find(document->imagesLeftOut.begin(), document->imagesLeftOut.end(), partName) !=
             document->imagesLeftOut.end())
             return;
         document->imagesLeftOut.push_back(partName);
     }
-    std::printf("warning: image '%s' left out: it has more pixels than can be decoded\n", partName.c_str());
+    std::printf("warning: image '%s' left out: %s\n", partName.c_str(),
+                loss == XPSImageLoss::kTooManyPixels ? "it has more pixels than can be decoded"
+                                                     : "there is not enough memory to draw it");
 }
-
-} // namespace
 
 std::string ImageBrushPartName(std::string_view baseUri, const XXMLElement &brush) {
     const char *sourceText = brush.GetAttribute("ImageSource");
@@ -101,7 +101,11 @@ void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, c
         image.reset(LoadImageBrushImage(context, baseUri, brush));
     } catch (const XException &e) {
         if (e.code == kAllocationFailed || e.code == kPNGMapFailed)
-            ReportImageLeftOut(context, baseUri, brush);
+            ReportXPSImageLeftOut(context.document, ImageBrushPartName(baseUri, brush),
+                                  XPSImageLoss::kTooManyPixels);
+        return;
+    } catch (const std::bad_alloc &) {
+        ReportXPSImageLeftOut(context.document, ImageBrushPartName(baseUri, brush), XPSImageLoss::kNoMemory);
         return;
     }
     XPSTileContent content;

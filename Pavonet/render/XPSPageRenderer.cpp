@@ -2,13 +2,18 @@
 
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
+#include "draw/XDrawingContext.h"
 #include "geometry/XPath.h"
 #include "geometry/XRect.h"
+#include "image/XImage.h"
 #include "package/XPSPackageInternal.h"
 #include "render/XPSRenderContext.h"
 #include "render/XPSRenderProfile.h"
 #include "render/XPSResourceScope.h"
 #include "xml/XXMLElement.h"
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -32,10 +37,29 @@ void DrawPage(XPSRenderContext &context, const XXMLElement &fixedPage, const XRe
         context.levels.PopClip();
 }
 
+// While the page is drawn, the images its device leaves out are reported as the document's.
+class ImageLossReport {
+public:
+    ImageLossReport(XDrawingContext &device, XPSDocument *document)
+        : m_Device(device), m_Previous(std::move(device.m_OnImageLeftOut)) {
+        device.m_OnImageLeftOut = [document](const XImage &image) {
+            ReportXPSImageLeftOut(document, image.m_Name, XPSImageLoss::kNoMemory);
+        };
+    }
+    ~ImageLossReport() { m_Device.m_OnImageLeftOut = std::move(m_Previous); }
+    ImageLossReport(const ImageLossReport &) = delete;
+    ImageLossReport &operator=(const ImageLossReport &) = delete;
+
+private:
+    XDrawingContext &m_Device;
+    std::function<void(const XImage &)> m_Previous;
+};
+
 void Render(XPSRenderContext &context, XPSPage &page, XDrawingContext *device, const XMatrix &baseMatrix) {
     const XXMLElement *fixedPage = GetXPSFixedPage(page);
     if (!device || !fixedPage || !IsXPSMatrixInvertible(baseMatrix))
         return;
+    const ImageLossReport imageLoss(*device, context.document);
     SetXPSRenderDevice(context, device);
     context.pageMatrix = baseMatrix;
     const XRect pageRect{0, 0, double(page.width), double(page.height)};

@@ -301,8 +301,16 @@ std::string ImageBrushPartName(std::string_view baseUri, const XXMLElement &brus
 // of ImageBrushPartName, of the package and of the decoders.
 XXPSImage *LoadImageBrushImage(XPSRenderContext &context, std::string_view baseUri, const XXMLElement &brush);
 
+// Why an image part is left out: it has more pixels than the decoders take, or the memory to decode or
+// draw it cannot be had.
+enum class XPSImageLoss { kTooManyPixels, kNoMemory };
+
+// Names an image part left out once per document: a warning on standard output and the document's list
+// (imagesLeftOut); without a document, the warning alone.
+void ReportXPSImageLeftOut(XPSDocument *document, const std::string &partName, XPSImageLoss loss);
+
 // Paints the brush's image through the current clip. An image that cannot be read or decoded paints
-// nothing.
+// nothing; one refused for its size or for want of memory is reported left out.
 void PaintImageBrush(XPSRenderContext &context, const XPSResourceScope *scope, const XMatrix &ctm,
                      const XRect &bounds, std::string_view baseUri, const XXMLElement &brush, bool stroke);
 

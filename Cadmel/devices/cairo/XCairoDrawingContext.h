@@ -131,14 +131,15 @@ public:
     // with every sample scaled by `tileAlpha` / 255, or returns the one made before. `alpha` is the
     // opacity the surface will be painted with; only an opaque image painted with alpha 1 outside mask
     // drawing is re-encoded. An empty key makes a surface that is not cached. A map with a side longer
-    // than cairo draws gives a surface of the map reduced (XCairoImageFit.h). Null when the pixels cannot
-    // be allocated; throws kCairoSurfaceFailed when cairo cannot make the surface, kAllocationFailed when
-    // the map cannot be reduced. The caller gets a new reference.
+    // than cairo draws gives a surface of the map reduced (XCairoImageFit.h). Null for a map without
+    // pixels or without a usable layout; throws kAllocationFailed when the memory for the pixels or the
+    // reduced map cannot be had, kCairoSurfaceFailed when cairo cannot make the surface. The caller gets a
+    // new reference.
     cairo_surface_t *GetImageSurface(const std::string &key, const XPixelMap &map, double alpha,
                                      int32_t tileAlpha);
     // Attaches `surface`'s pixels, encoded as m_ImageCompression `code` says (1 JPEG, 2 JPEG 2000,
-    // 3 PNG), as the surface's MIME data, so that the PDF embeds those bytes; any failure leaves the
-    // surface as it is.
+    // 3 PNG), as the surface's MIME data, so that the PDF embeds those bytes; any failure, memory for the
+    // encoding too, leaves the surface as it is.
     void AttachEncodedImage(cairo_surface_t *surface, int32_t code) const;
     // Encodes the opaque pixels of `raster` for `code`; false when the encoder fails.
     static bool EncodeImage(const ImageRaster &raster, int32_t code, double quality,

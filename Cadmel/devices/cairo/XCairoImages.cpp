@@ -11,12 +11,14 @@
 #include "pixmap/Div255.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "pixmap/XPixelMap.h"
+#include "pixmap/XSampleMemory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace {
@@ -165,12 +167,14 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
     const int32_t width = pixelMap.m_Width;
     const int32_t height = pixelMap.m_Height;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (stride <= 0 || int64_t{stride} * height > kPixelBudgetMaxBytes)
+    if (stride <= 0)
         return nullptr;
+    if (int64_t{stride} * height > kPixelBudgetMaxBytes)
+        XThrow(kAllocationFailed);
     std::unique_ptr<uint8_t, FreeDeleter> pixels(
-        static_cast<uint8_t *>(std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height))));
+        XAllocateSampleBytes(static_cast<size_t>(stride) * static_cast<size_t>(height), false));
     if (!pixels)
-        return nullptr;
+        XThrow(kAllocationFailed);
     bool opaque = false;
     if (!ToCairoPixels(pixelMap, tileAlpha, pixels.get(), stride, opaque))
         return nullptr;
@@ -184,7 +188,7 @@ cairo_surface_t *XCairoDrawingContext::GetImageSurface(const std::string &key, c
     if (cairo_surface_set_user_data(surface, &kPixelsKey, pixels.get(), XCairoFreeBuffer) !=
         CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return nullptr;
+        XThrow(kAllocationFailed);
     }
     pixels.release();
 
@@ -217,23 +221,31 @@ void XCairoDrawingContext::AttachEncodedImage(cairo_surface_t *surface, int32_t 
     // PNG keeps the alpha; JPEG and JPEG 2000 take the colours alone.
     const bool withAlpha = code == kImagePNG;
     const int channels = withAlpha ? 4 : 3;
-    std::vector<uint8_t> samples(static_cast<size_t>(width) * static_cast<size_t>(height) * channels);
+    // Without memory for the samples or their encoding the surface's own pixels are written.
+    const std::unique_ptr<uint8_t, FreeDeleter> samples(
+        XAllocateSampleBytes(static_cast<size_t>(width) * static_cast<size_t>(height) * channels, false));
+    if (!samples)
+        return;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             uint32_t word;
             std::memcpy(&word, data + int64_t{y} * stride + x * 4, 4);
-            uint8_t *q = samples.data() + (int64_t{y} * width + x) * channels;
+            uint8_t *q = samples.get() + (int64_t{y} * width + x) * channels;
             q[0] = static_cast<uint8_t>(word >> 16);
             q[1] = static_cast<uint8_t>(word >> 8);
             q[2] = static_cast<uint8_t>(word);
             if (withAlpha)
                 q[3] = static_cast<uint8_t>(word >> 24);
         }
-    const ImageRaster raster{width, height, samples.data(), int64_t{width} * channels,
+    const ImageRaster raster{width, height, samples.get(), int64_t{width} * channels,
                              withAlpha ? ImageAlpha::Last : ImageAlpha::None};
     std::vector<uint8_t> encoded;
-    if (!EncodeImage(raster, code, m_ImageQuality, encoded))
+    try {
+        if (!EncodeImage(raster, code, m_ImageQuality, encoded))
+            return;
+    } catch (const std::bad_alloc &) {
         return;
+    }
     void *copy = std::malloc(encoded.size());
     if (!copy)
         return;
@@ -287,6 +299,10 @@ void XCairoDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t,
     try {
         surface.reset(GetImageSurface(key, *map, inTile ? 1.0 : opacity, tileAlpha));
     } catch (const XException &) {
+        ImageLeftOut(image);
+        return;
+    } catch (const std::bad_alloc &) {
+        ImageLeftOut(image);
         return;
     }
     if (!surface)

@@ -20,15 +20,33 @@ cairo_status_t XCGContext::Status() const {
     return cairo_status(m_Cairo);
 }
 
-double XCGContext::SurfaceScale() const {
-    double x = 1, y = 1;
-    cairo_surface_get_device_scale(cairo_get_target(m_Cairo), &x, &y);
-    return x;
+XCGScale XCGContext::SurfaceScale() const {
+    XCGScale scale;
+    cairo_surface_get_device_scale(cairo_get_target(m_Cairo), &scale.x, &scale.y);
+    return scale;
 }
 
-double XCGContext::SurfaceScaleOf(const XMatrix &m) const {
-    const double scale = SurfaceScale();
-    return scale == 1 ? 1 : scale * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+XCGScale XCGContext::SurfaceScaleOf(const XMatrix &m) const {
+    const XCGScale surface = SurfaceScale();
+    const double scale = surface.x == 1 && surface.y == 1
+                             ? 1
+                             : std::sqrt(std::fabs(surface.x * surface.y * (m.a * m.d - m.b * m.c)));
+    return UnsqueezedScale(m, XCGScale{scale, scale});
+}
+
+XCGScale XCGContext::UnsqueezedScale(const XMatrix &m, XCGScale scale) const {
+    // cairo's fixed-point step on a surface; an axis recorded finer is lowered to four steps a unit.
+    constexpr double kFixedStep = 1.0 / 256;
+    constexpr double kReducedUnit = 4 * kFixedStep;
+    const XCGScale surface = SurfaceScale();
+    // Surface units spanned by one unit along each axis of `m`'s space.
+    const double x = std::hypot(m.a * surface.x, m.b * surface.y);
+    const double y = std::hypot(m.c * surface.x, m.d * surface.y);
+    if (x < kFixedStep * scale.x)
+        scale.x = x / kReducedUnit;
+    if (y < kFixedStep * scale.y)
+        scale.y = y / kReducedUnit;
+    return scale;
 }
 
 void XCGContext::ResetArea(double width, double height) {
@@ -322,24 +340,35 @@ XCairoPatternPtr XCGContext::TilingSource(const XCGPattern &pattern) {
         return nullptr;
     // A step beyond cairo's range is recorded scaled down by a power of two, which keeps the cells' edges
     // where they fall.
-    double scale = 1;
-    while (!IsCairoValue(xStep * scale) || !IsCairoValue(yStep * scale))
-        scale /= 2;
+    double range = 1;
+    while (!IsCairoValue(xStep * range) || !IsCairoValue(yStep * range))
+        range /= 2;
+    XCGScale scale = UnsqueezedScale(pattern.Matrix(), XCGScale{range, range});
+    // cairo repeats a recording by its extents rounded to whole units: along an axis recorded reduced a step
+    // spans a whole number of units, at least one.
+    if (scale.x < range)
+        scale.x = std::max(1.0, std::round(xStep * scale.x)) / xStep;
+    if (scale.y < range)
+        scale.y = std::max(1.0, std::round(yStep * scale.y)) / yStep;
+    // A step shorter on the surface than cairo's fixed-point step is not drawn.
+    const XCGScale fitted = UnsqueezedScale(pattern.Matrix(), scale);
+    if (fitted.x < scale.x || fitted.y < scale.y)
+        return nullptr;
     // One step of the pattern recorded; the cell is drawn from the bounds' corner.
-    const cairo_rectangle_t extents{0, 0, xStep * scale, yStep * scale};
+    const cairo_rectangle_t extents{0, 0, xStep * scale.x, yStep * scale.y};
     XCairoSurfacePtr cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
     cairo_t *cairo = cairo_create(cell.get());
     {
-        XCGContext context(cairo, xStep * scale, yStep * scale);
+        XCGContext context(cairo, xStep * scale.x, yStep * scale.y);
         context.ConcatCTM(XMatrix(XMatrix::Translate(-pattern.Bounds().x1, -pattern.Bounds().y1),
-                                  XMatrix::Scale(scale, scale)));
+                                  XMatrix::Scale(scale.x, scale.y)));
         pattern.DrawCell(context);
     }
     cairo_destroy(cairo);
     XCairoPatternPtr source(cairo_pattern_create_for_surface(cell.get()));
     // User space to the pattern's default space, to pattern space, to the cell's y-down space.
     const XMatrix toCell(XMatrix(m_State.ctm, XMatrix::Invert(pattern.Matrix())),
-                         XMatrix(scale, 0, 0, -scale, 0, yStep * scale));
+                         XMatrix(scale.x, 0, 0, -scale.y, 0, yStep * scale.y));
     cairo_matrix_t matrix;
     if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS ||
         !ToCairoPatternMatrix(m_Cairo, toCell, matrix))

@@ -34,6 +34,12 @@ enum class XCGLineJoin : int32_t { Miter = 0, Round = 1, Bevel = 2 };
 // What a gradient paints beyond its ends: nothing, the end colours, or the gradient repeated or mirrored.
 enum class XCGGradientExtend : int32_t { None = 0, Pad = 1, Repeat = 2, Reflect = 3 };
 
+// Scales along x and y: of a surface's default user space, or of a recording's units.
+struct XCGScale {
+    double x = 1;
+    double y = 1;
+};
+
 class XCGContext {
 public:
     // Draws through `cairo` (not owned) onto an area of `width` by `height` device units.
@@ -45,11 +51,16 @@ public:
     double Width() const { return m_Width; }
     double Height() const { return m_Height; }
     // The scale from the default user space to the surface drawn on.
-    double SurfaceScale() const;
+    XCGScale SurfaceScale() const;
     // The scale at which to record content drawn through `m` into the default user space: its scale on the
-    // surface where the surface is scaled, otherwise 1. cairo cannot replay a recording far larger than its
-    // place on a page drawn scaled down.
-    double SurfaceScaleOf(const XMatrix &m) const;
+    // surface where the surface is scaled, otherwise 1, then UnsqueezedScale. cairo cannot replay a
+    // recording far larger than its place on a page drawn scaled down.
+    XCGScale SurfaceScaleOf(const XMatrix &m) const;
+    // `scale`, the scale of a recording drawn through `m` into the default user space, lowered along each
+    // axis whose recording unit would land shorter on the surface than cairo's fixed-point step (1/256): to
+    // the scale at which a unit of the recording spans four such steps there. cairo aborts replaying a
+    // recording squeezed far along one axis.
+    XCGScale UnsqueezedScale(const XMatrix &m, XCGScale scale) const;
     // The first cairo error met; CAIRO_STATUS_SUCCESS while there is none.
     cairo_status_t Status() const;
 
@@ -112,8 +123,9 @@ public:
     void DrawLinearGradient(const XCGGradient &gradient, XPoint start, XPoint end, XCGGradientExtend extend);
     void DrawRadialGradient(const XCGGradient &gradient, XPoint startCenter, double startRadius,
                             XPoint endCenter, double endRadius, XCGGradientExtend extend);
-    // The image fills `rect` of user space, its first row at the rectangle's top (its largest y).
-    void DrawImage(const XRect &rect, const XCGImage &image);
+    // The image fills `rect` of user space, its first row at the rectangle's top (its largest y). False when
+    // the memory for its copy of the pixels cannot be had (nothing is drawn then).
+    bool DrawImage(const XRect &rect, const XCGImage &image);
     // Draws the layer's content with its bottom-left corner at `point` of user space.
     void DrawLayerAtPoint(const XCGLayer &layer, XPoint point);
 

@@ -5,6 +5,7 @@
 #include "cg/XCGImage.h"
 #include "cg/XCGLayer.h"
 #include "pixmap/XPixelBudgetCheck.h"
+#include "pixmap/XSampleMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,19 +76,21 @@ void XCGContext::DrawRadialGradient(const XCGGradient &gradient, XPoint startCen
     PaintGradient(pattern.get(), gradient, extend);
 }
 
-void XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
+bool XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
     const int32_t width = image.width;
     const int32_t height = image.height;
     if (width <= 0 || height <= 0 || !image.pixels || image.bytesPerRow < int64_t{width} * 4 ||
         !(rect.Width() > 0 && rect.Height() > 0))
-        return;
+        return true;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (stride <= 0 || int64_t{stride} * height > kPixelBudgetMaxBytes)
-        return;
+    if (stride <= 0)
+        return true;
+    if (int64_t{stride} * height > kPixelBudgetMaxBytes)
+        return false;
     std::unique_ptr<uint8_t, FreeDeleter> pixels(
-        static_cast<uint8_t *>(std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height))));
+        XAllocateSampleBytes(static_cast<size_t>(stride) * static_cast<size_t>(height), false));
     if (!pixels)
-        return;
+        return false;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t *in = image.pixels + y * image.bytesPerRow;
         uint8_t *out = pixels.get() + int64_t{y} * stride;
@@ -102,10 +105,11 @@ void XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
     }
     XCairoSurfacePtr surface(
         cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, width, height, stride));
+    // cairo fails to make a surface of a valid size only for want of memory.
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface.get(), &kPixelsKey, pixels.get(), XCairoFreeBuffer) !=
             CAIRO_STATUS_SUCCESS)
-        return;
+        return false;
     pixels.release();
     XCairoPatternPtr source(cairo_pattern_create_for_surface(surface.get()));
     // User space to pixels: the rectangle's top-left corner is the first pixel's.
@@ -114,11 +118,12 @@ void XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
     cairo_matrix_t matrix;
     if (cairo_pattern_status(source.get()) != CAIRO_STATUS_SUCCESS ||
         !ToCairoPatternMatrix(m_Cairo, toPixels, matrix))
-        return;
+        return true;
     cairo_pattern_set_matrix(source.get(), &matrix);
     cairo_pattern_set_filter(source.get(), image.interpolate ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_NONE);
     FillWithSource(source.get(), false, false);
+    return true;
 }
 
 void XCGContext::DrawLayerAtPoint(const XCGLayer &layer, XPoint point) {

@@ -18,6 +18,7 @@
 
 class XCGContext;
 class XCGFont;
+struct XCGScale;
 class XCGLayer;
 class XFont;
 
@@ -109,7 +110,7 @@ private:
 
     // Makes the entry's layer of `width` by `height`, recorded at `scale`, when `usable`; otherwise, or when
     // it cannot be made, a hidden one. False for a hidden layer.
-    bool OpenLayer(LayerEntry &entry, double width, double height, double scale, bool usable);
+    bool OpenLayer(LayerEntry &entry, double width, double height, XCGScale scale, bool usable);
     // Pushes the entry and draws on in its layer, whose default user space is `device` of device space.
     void EnterLayer(LayerEntry entry, const XMatrix &device);
     // The context's CTM becomes the one that maps (x, flip height - y) where `m` maps (x, y); false when

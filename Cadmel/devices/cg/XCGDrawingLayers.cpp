@@ -21,7 +21,8 @@ void XCGDrawingContext::BeginMask(const XRect &bounds, bool, const XColorSpace *
     EnterLayer(std::move(entry), device);
 }
 
-bool XCGDrawingContext::OpenLayer(LayerEntry &entry, double width, double height, double scale, bool usable) {
+bool XCGDrawingContext::OpenLayer(LayerEntry &entry, double width, double height, XCGScale scale,
+                                  bool usable) {
     entry.layer = usable ? XCGLayer::Create(width, height, scale) : nullptr;
     if (entry.layer)
         return true;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -164,25 +165,25 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
     if (!top)
         return;
     XPixelMapPtr converted;
+    XPixelMapPtr fitted;
     const XPixelMap *rgb = map;
-    if (map->m_ColorSpace->m_Kind != XColorSpace::kKindDeviceRGB || map->m_Channels != 4) {
-        XColorSpace *samples = SampleSpace(*map);
-        if (!samples)
-            return;
-        try {
+    try {
+        if (map->m_ColorSpace->m_Kind != XColorSpace::kKindDeviceRGB || map->m_Channels != 4) {
+            XColorSpace *samples = SampleSpace(*map);
+            if (!samples)
+                return;
             // The samples read in the device space of their component count.
             XPixelMapPtr view(new XPixelMap(samples, map->m_Width, map->m_Height, map->m_Samples));
             converted.reset(new XPixelMap(GetDeviceRGB(), map->m_Width, map->m_Height, nullptr));
             XPixelMap::ConvertPixelMap(*view, *converted);
-        } catch (const XException &) {
-            return;
+            rgb = converted.get();
         }
-        rgb = converted.get();
-    }
-    XPixelMapPtr fitted;
-    try {
         fitted.reset(CairoFittedPixelMap(*rgb));
     } catch (const XException &) {
+        ImageLeftOut(image);
+        return;
+    } catch (const std::bad_alloc &) {
+        ImageLeftOut(image);
         return;
     }
     if (fitted) {
@@ -195,6 +196,8 @@ void XCGDrawingContext::FillImage(XImage &image, const XMatrix &ctm, int32_t, do
     // The image's first row at y = 0 of the square.
     m_Context->SaveGState();
     m_Context->SetAlpha(alpha);
-    m_Context->DrawImage(XRect{0, *top - 1, 1, *top}, pixels);
+    const bool drawn = m_Context->DrawImage(XRect{0, *top - 1, 1, *top}, pixels);
     m_Context->RestoreGState();
+    if (!drawn)
+        ImageLeftOut(image);
 }

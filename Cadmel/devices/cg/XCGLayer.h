@@ -13,7 +13,7 @@ public:
     // Null when the size is not positive, the recording (`scale` times the size) beyond cairo's range or
     // cairo cannot record. The recording is made `scale` times the size, as the surface it is drawn into
     // scales its default user space.
-    static std::unique_ptr<XCGLayer> Create(double width, double height, double scale = 1);
+    static std::unique_ptr<XCGLayer> Create(double width, double height, XCGScale scale = {});
     ~XCGLayer();
     XCGLayer(const XCGLayer &) = delete;
     XCGLayer &operator=(const XCGLayer &) = delete;

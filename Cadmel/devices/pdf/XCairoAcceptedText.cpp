@@ -1,6 +1,5 @@
 #include "pdf/XCairoAcceptedText.h"
 
-#include "pdf/XPDFText.h"
 #include "text/UTF8.h"
 
 namespace {
@@ -14,15 +13,15 @@ bool IsUnicodeNoncharacter(int32_t c) {
 }
 
 std::string CairoAcceptedText(std::string_view utf8) {
-    if (!IsValidUTF8(utf8))
-        return {};
+    const std::string wellFormed = ToWellFormedUTF8(utf8);
     std::string out;
-    out.reserve(utf8.size());
-    while (!utf8.empty()) {
+    out.reserve(wellFormed.size());
+    std::string_view rest = wellFormed;
+    while (!rest.empty()) {
         int rune = 0;
-        const auto used = static_cast<size_t>(UTF8ToRune(&rune, utf8));
-        out += IsUnicodeNoncharacter(rune) ? kReplacement : utf8.substr(0, used);
-        utf8.remove_prefix(used);
+        const auto used = static_cast<size_t>(UTF8ToRune(&rune, rest));
+        out += IsUnicodeNoncharacter(rune) ? kReplacement : rest.substr(0, used);
+        rest.remove_prefix(used);
     }
     return out;
 }

@@ -10,6 +10,6 @@
 // U+10FFFF).
 bool IsUnicodeNoncharacter(int32_t c);
 
-// The text with U+FFFD in place of each noncharacter, every other character kept as it is. A text that is not
-// well-formed UTF-8 gives an empty text, as PDFUTF16HexString writes it (XPDFText.h).
+// The text with U+FFFD in place of each noncharacter and of each sequence that is not a well-formed
+// character (ToWellFormedUTF8, text/UTF8.h), every other character kept as it is.
 std::string CairoAcceptedText(std::string_view utf8);

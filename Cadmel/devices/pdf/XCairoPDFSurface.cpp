@@ -183,7 +183,7 @@ std::string XCairoPDFSurface::LinkAnnotation(const Link &link, double pageHeight
                              " " + PDFNumber(pageHeight - bottom) + " " + PDFNumber(right) + " " +
                              PDFNumber(pageHeight - top) + "]\n";
     if (link.kind == XPDFLinkKind::kURI)
-        annotation += "   /A << /S /URI /URI " + PDFLiteralString(link.target) + " >>\n";
+        annotation += "   /A << /S /URI /URI " + PDFLiteralString(PDFURIText(link.target)) + " >>\n";
     else
         annotation += "   /Dest " + PDFLiteralString(PDFDestinationName(link.target)) + "\n";
     return annotation + ">>";
@@ -285,7 +285,7 @@ void XCairoPDFSurface::SetDocumentInfo(XPDFInfoKind kind, std::string_view text)
         CAIRO_PDF_METADATA_TITLE, CAIRO_PDF_METADATA_AUTHOR, CAIRO_PDF_METADATA_SUBJECT,
         CAIRO_PDF_METADATA_KEYWORDS, CAIRO_PDF_METADATA_CREATOR};
     auto index = static_cast<size_t>(kind);
-    if (index < std::size(kMetadata) && IsValidUTF8(text))
+    if (index < std::size(kMetadata))
         cairo_pdf_surface_set_metadata(m_Surface, kMetadata[index], accepted.c_str());
 }
 

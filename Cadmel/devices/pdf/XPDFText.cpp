@@ -1,5 +1,7 @@
 #include "pdf/XPDFText.h"
 
+#include "text/UTF8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -111,6 +113,18 @@ std::string PDFStringContent(std::string_view text) {
 
 std::string PDFLiteralString(std::string_view text) {
     return "(" + PDFStringContent(text) + ")";
+}
+
+std::string PDFURIText(std::string_view uri) {
+    std::string out;
+    for (char ch : ToWellFormedUTF8(uri)) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c < 0x80)
+            out += ch;
+        else
+            AppendEscapedByte(out, '%', c);
+    }
+    return out;
 }
 
 std::string PDFDestinationName(std::string_view name) {

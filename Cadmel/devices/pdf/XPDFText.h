@@ -19,6 +19,11 @@ std::string PDFStringContent(std::string_view text);
 // PDFStringContent in parentheses.
 std::string PDFLiteralString(std::string_view text);
 
+// A link's URI as the 7-bit ASCII a PDF URI is: its ASCII bytes as they are, every other character
+// percent-encoded as its UTF-8 bytes ("%C3%A9" for U+00E9), a sequence that is not a well-formed character
+// as U+FFFD's ("%EF%BF%BD").
+std::string PDFURIText(std::string_view uri);
+
 // The name a destination is known by inside the PDF: letters, digits, '.', '-' and '_' are kept, every
 // other byte becomes '*' and two uppercase hex digits. The mapping is one-to-one, so links and
 // destinations that use the same name still meet.

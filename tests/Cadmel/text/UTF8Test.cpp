@@ -92,4 +92,16 @@ TEST(UTF8, EveryCodePointSurvivesTheRoundTrip) {
     }
 }
 
+// Every code point but the surrogates is a well-formed character and keeps its bytes; a surrogate's three
+// bytes become one U+FFFD.
+TEST(UTF8, WellFormedTextKeepsEveryCharacter) {
+    for (int rune = 0; rune <= 0x10FFFF; ++rune) {
+        char out[4];
+        const std::string bytes(out, static_cast<size_t>(RuneToUTF8(out, rune)));
+        const bool surrogate = rune >= 0xD800 && rune <= 0xDFFF;
+        ASSERT_EQ(ToWellFormedUTF8("a" + bytes + "z"), surrogate ? "a\xEF\xBF\xBDz" : "a" + bytes + "z")
+            << rune;
+    }
+}
+
 } // namespace

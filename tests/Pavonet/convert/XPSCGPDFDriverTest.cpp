@@ -3,12 +3,16 @@
 #include "ImageFixtures.h"
 #include "PDFRaster.h"
 #include "PDFTools.h"
+#include "PNGBytes.h"
 #include "XPSPackageBuilder.h"
 
 #include "convert/XPSConvert.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -265,5 +269,110 @@ TEST_F(CGPDFDriver, ImageMaskedByATiledImageShowsWhereTheMaskIsOpaque) {
         EXPECT_TRUE(Near(at(95, 45), kWhite, 40)) << at(95, 45);
         EXPECT_TRUE(Near(at(150, 45), kWhite)) << at(150, 45);
         EXPECT_GT(raster.Count(0, 0, 300, 300, kRed, 40), int(40 * 45 * scale * scale));
+    }
+}
+
+namespace {
+
+// Runs the conversion in a child process: its exit code (0 when it converted), or 128 plus the signal that
+// ended it.
+int ConvertInChild(XPStoPDFConversionSettings settings) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(ConvertXPSFile(&settings, nullptr) ? 0 : 1);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A brush of a 4 x 20000 viewbox (20000 x 4 along x) tiled in cells of 20 x 30 units (30 x 20): its content
+// squeezed about 900 times along that axis at 72 output units per inch and 670 times at 96.
+std::string SqueezedTileBrush(bool alongX, bool image, const std::string &mode) {
+    const std::string viewbox = alongX ? "0,0,20000,4" : "0,0,4,20000";
+    const std::string viewport = alongX ? "0,0,30,20" : "0,0,20,30";
+    const std::string units = "\" Viewbox=\"" + viewbox + "\" ViewboxUnits=\"Absolute\" Viewport=\"" +
+                              viewport + "\" ViewportUnits=\"Absolute\"";
+    if (image)
+        return "<ImageBrush ImageSource=\"/Resources/" + std::string(alongX ? "wide" : "tall") +
+               ".png\" TileMode=\"" + mode + units + "/>";
+    // Red over the first half of the cell's short side and the first half of its long one, blue over the
+    // second halves.
+    const std::string red = alongX ? "M 0,0 L 10000,0 10000,2 0,2 Z" : "M 0,0 L 2,0 2,10000 0,10000 Z";
+    const std::string blue =
+        alongX ? "M 10000,2 L 20000,2 20000,4 10000,4 Z" : "M 2,10000 L 4,10000 4,20000 2,20000 Z";
+    return "<VisualBrush TileMode=\"" + mode + units + "><VisualBrush.Visual><Canvas><Path Data=\"" + red +
+           "\" Fill=\"#FFFF0000\"/><Path Data=\"" + blue +
+           "\" Fill=\"#FF0000FF\"/></Canvas></VisualBrush.Visual></VisualBrush>";
+}
+
+// Image pixels in four quadrants of different colours, so that a cell out of place or mirrored shows.
+std::string QuadrantPNG(uint32_t width, uint32_t height) {
+    return MakeColorPNG(width, height, [width, height](uint32_t x, uint32_t y) {
+        if (y < height / 2)
+            return x < width / 2 ? 0xFF0000u : 0x00A000u;
+        return x < width / 2 ? 0x0000FFu : 0xFFC800u;
+    });
+}
+
+} // namespace
+
+// Tiles whose content is squeezed hundreds of times along one axis, once drawn into recordings that cairo
+// aborted on replaying, are drawn where the default road draws them.
+TEST_F(CGPDFDriver, TilesSqueezedFarAlongOneAxisLookAsOnTheDefaultRoad) {
+    std::vector<std::string> labels;
+    std::vector<Page> pages;
+    for (const bool alongX : {false, true}) {
+        for (const bool image : {true, false}) {
+            for (const char *mode : {"Tile", "FlipX", "FlipY", "FlipXY"}) {
+                labels.push_back(std::string(alongX ? "x " : "y ") + (image ? "image " : "visual ") + mode);
+                pages.push_back(Page{"200", "200",
+                                     "<Path Data=\"M 10,10 L 190,10 190,190 10,190 Z\"><Path.Fill>" +
+                                         SqueezedTileBrush(alongX, image, mode) + "</Path.Fill></Path>"});
+            }
+        }
+    }
+    WritePackage(
+        m_Folder.File("in.xps"), pages,
+        {{"/Resources/tall.png", QuadrantPNG(4, 20000)}, {"/Resources/wide.png", QuadrantPNG(20000, 4)}});
+    for (const int resolution : {72, 96}) {
+        SCOPED_TRACE(resolution);
+        XPStoPDFConversionSettings settings = Settings();
+        settings.resolution = resolution;
+        settings.destinationURL = m_Folder.File("default.pdf");
+        settings.useCoreGraphicsPDF = false;
+        ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
+        settings.destinationURL = m_Folder.File("cg.pdf");
+        settings.useCoreGraphicsPDF = true;
+        ASSERT_EQ(ConvertInChild(settings), 0);
+        EXPECT_TRUE(QpdfCheckIsClean(m_Folder.File("cg.pdf")));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(labels[i]);
+            // At 96 dpi one cell is 20 to 40 pixels along each side.
+            const Raster reference =
+                Raster::Render(m_Folder.File("default.pdf"), int(i) + 1, RasterTool::Cairo, 96);
+            const Raster raster = Raster::Render(m_Folder.File("cg.pdf"), int(i) + 1, RasterTool::Cairo, 96);
+            ASSERT_GE(reference.Width(), 200);
+            ASSERT_EQ(raster.Width(), reference.Width());
+            ASSERT_EQ(raster.Height(), reference.Height());
+            // Painted pixels two pixels or more away from the edges of cells and colours, where the roads
+            // smooth and place by fractions of a pixel differently, show the same colour.
+            int flat = 0, different = 0;
+            for (int y = 2; y + 2 < reference.Height(); ++y) {
+                for (int x = 2; x + 2 < reference.Width(); ++x) {
+                    const RGB color = reference.At(x, y);
+                    bool isFlat = color != kWhite;
+                    for (int dy = -2; dy <= 2 && isFlat; ++dy)
+                        for (int dx = -2; dx <= 2 && isFlat; ++dx)
+                            isFlat = Near(reference.At(x + dx, y + dy), color, 24);
+                    if (!isFlat)
+                        continue;
+                    ++flat;
+                    different += Near(raster.At(x, y), color, 60) ? 0 : 1;
+                }
+            }
+            EXPECT_GT(flat, reference.Width() * reference.Height() / 8);
+            EXPECT_LE(different, flat / 100) << different << " of " << flat;
+        }
     }
 }

@@ -563,25 +563,40 @@ TEST(ConvertXPSFile, LinksDestinationsAndOutlineReachThePDF) {
     EXPECT_NE(dests.output.find("\"second\""), std::string::npos) << dests.output;
 }
 
-// Absolute hyperlinks reach the PDF as written: no path cleaning, no decoding or encoding.
-TEST(ConvertXPSFile, AbsoluteLinksKeepEveryByte) {
-    const std::string uris[] = {
-        "http://example.com/fwlink/?LinkId=1",
-        "https://example.com/a//b/./c/../d/?q=./x/../y&r=1#frag/../x",
-        "http://example.com/caf%C3%A9%20x/%2e%2E/?%41=%2F#%23",
-        "http://example.com/caf\xC3\xA9/\xC3\xBC?q=\xE4\xB8\xAD#\xF0\x9F\x98\x80",
-        "mailto:someone@example.com?subject=Hi%20there&body=a b",
-        "http://example.com/(a)\\b'c\"",
-        "//example.com/a/../b",
-        "file:///C:/dir/../x.txt",
+// Absolute hyperlinks reach the PDF with their ASCII as written (no path cleaning, no decoding, escapes and
+// reserved characters kept) and every other character percent-encoded as UTF-8, a PDF URI being 7-bit ASCII;
+// a lone surrogate, or an overlong form, as U+FFFD.
+TEST(ConvertXPSFile, AbsoluteLinksKeepTheirASCIIAndEncodeTheRest) {
+    const std::pair<std::string, std::string> uris[] = {
+        {"http://example.com/fwlink/?LinkId=1", "http://example.com/fwlink/?LinkId=1"},
+        {"https://example.com/a//b/./c/../d/?q=./x/../y&r=1#frag/../x",
+         "https://example.com/a//b/./c/../d/?q=./x/../y&r=1#frag/../x"},
+        {"http://example.com/caf%C3%A9%20x/%2e%2E/?%41=%2F#%23",
+         "http://example.com/caf%C3%A9%20x/%2e%2E/?%41=%2F#%23"},
+        {"http://example.com/caf\xC3\xA9/\xC3\xBC?q=\xE4\xB8\xAD#\xF0\x9F\x98\x80",
+         "http://example.com/caf%C3%A9/%C3%BC?q=%E4%B8%AD#%F0%9F%98%80"},
+        {"mailto:someone@example.com?subject=Hi%20there&body=a b",
+         "mailto:someone@example.com?subject=Hi%20there&body=a b"},
+        {"http://example.com/(a)\\b'c\"", "http://example.com/(a)\\b'c\""},
+        {"//example.com/a/../b", "//example.com/a/../b"},
+        {"file:///C:/dir/../x.txt", "file:///C:/dir/../x.txt"},
+        {"http://example.com/a&#xD800;b/c\xC0\xAF"
+         "d",
+         "http://example.com/a%EF%BF%BDb/c%EF%BF%BDd"},
     };
     ScratchFolder folder;
     std::vector<PageSpec> pages = Pages(1);
     pages[0].content.clear();
     for (size_t i = 0; i < std::size(uris); ++i) {
         std::string attribute;
-        for (char c : uris[i])
-            attribute += c == '&' ? "&amp;" : c == '"' ? "&quot;" : std::string(1, c);
+        const std::string &uri = uris[i].first;
+        for (size_t k = 0; k < uri.size(); ++k) {
+            // A character reference stays one.
+            const bool reference = uri.compare(k, 3, "&#x") == 0;
+            attribute += uri[k] == '&' && !reference ? "&amp;"
+                         : uri[k] == '"'             ? "&quot;"
+                                                     : std::string(1, uri[k]);
+        }
         const std::string y0 = std::to_string(10 + 40 * i);
         const std::string y1 = std::to_string(40 + 40 * i);
         pages[0].content += "<Path Data=\"M 10," + y0 + " L 60," + y0 + " 60," + y1 + " 10," + y1 +
@@ -592,10 +607,12 @@ TEST(ConvertXPSFile, AbsoluteLinksKeepEveryByte) {
     ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
     EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
     QpdfView view(folder.File("out.pdf"));
-    std::set<std::string> written;
+    std::set<std::string> written, expected;
     for (const json &reference : view.Page(0).at("/Annots"))
         written.insert(PDFStringBytes(view.Resolve(view.Resolve(reference).at("/A")).at("/URI")));
-    EXPECT_EQ(written, std::set<std::string>(std::begin(uris), std::end(uris)));
+    for (const auto &[uri, shown] : uris)
+        expected.insert(shown);
+    EXPECT_EQ(written, expected);
 }
 
 TEST(ConvertXPSFile, PageWithAWrongChecksumConvertsAfterAWarning) {

@@ -1,5 +1,6 @@
-// Unicode noncharacters (legal XML, refused by cairo) in the document information and the outline: the
-// document converts whole, each noncharacter shown as U+FFFD and every other character kept.
+// Unicode noncharacters (legal XML, refused by cairo), lone surrogates and overlong UTF-8 in the document
+// information and the outline: the document converts whole, each such character shown as U+FFFD and every
+// other character kept.
 #include "ConversionFixtures.h"
 #include "PDFTools.h"
 #include "XPSPackageBuilder.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,6 +27,18 @@ constexpr const char *kShown =
     "D\xEF\xBF\xBD"
     "E\xEF\xBF\xBD \xEF\xB7\x8F\xEF\xB7\xB0\xEF\xBF\xBD\xF4\x8F\xBF\xBD caf\xC3\xA9 "
     "\xE2\x82\xAC \xF0\x9F\x98\x80";
+
+// Lone surrogates as references and overlong forms of '/' as bytes, between characters kept.
+constexpr const char *kMalformedMarkup = "a&#xD800;b&#xDFFF;c\xC0\xAF"
+                                         "d\xE0\x80\xAF"
+                                         "e\xF0\x80\x80\xAF"
+                                         "f caf\xC3\xA9";
+constexpr const char *kMalformedShown = "a\xEF\xBF\xBD"
+                                        "b\xEF\xBF\xBD"
+                                        "c\xEF\xBF\xBD"
+                                        "d\xEF\xBF\xBD"
+                                        "e\xEF\xBF\xBD"
+                                        "f caf\xC3\xA9";
 
 struct Place {
     const char *label;
@@ -44,40 +58,50 @@ void PrintTo(const Place &p, std::ostream *os) {
     *os << p.label;
 }
 
-class NoncharacterText : public ConversionFixtures::DriverTest, public testing::WithParamInterface<Place> {};
+class NoncharacterText : public ConversionFixtures::DriverTest, public testing::WithParamInterface<Place> {
+protected:
+    // Converts a document with `markup` in the place and expects the PDF to show `shown` there.
+    void ExpectShown(const Place &place, const std::string &markup, const std::string &shown) {
+        XPSDocumentParts document;
+        XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+        fixed.pages.emplace_back(
+            XPSPackageBuilder::FixedPage(XPSFlavor::XPS,
+                                         R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000"/>)"),
+            std::vector<std::string>{"first"});
+        const std::string description = place.element ? "Contents" : markup;
+        fixed.documentStructure = DocumentStructureMarkup(
+            R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#first" Description=")" + description +
+            R"("/>)");
+        document.coreProperties = CorePropertiesMarkup(
+            place.element ? "<" + std::string(place.element) + ">" + markup + "</" + place.element + ">"
+                          : std::string("<dc:title>Report</dc:title>"));
+        XPSPackageBuilder::Package(document).WriteTo(m_Folder.File("in.xps"));
+
+        XPStoPDFConversionSettings settings = Settings(m_Folder.File("in.xps"), m_Folder.File("out.pdf"), 0);
+        ASSERT_TRUE(Convert(settings));
+        EXPECT_EQ(m_Printed, "");
+        const std::string pdf = m_Folder.File("out.pdf");
+        EXPECT_TRUE(QpdfCheckIsClean(pdf));
+        QpdfView view(pdf);
+        EXPECT_EQ(view.Resolve(view.Catalog().at("/Pages")).at("/Count"), 1);
+        const nlohmann::json &outlines = view.Outlines();
+        ASSERT_EQ(outlines.size(), 1u);
+        EXPECT_EQ(outlines[0].at("destpageposfrom1"), 1);
+        EXPECT_EQ(outlines[0].at("title"), place.element ? "Contents" : shown);
+        if (place.element)
+            EXPECT_EQ(view.Info().at(place.key), std::string("u:") + shown);
+        else
+            EXPECT_EQ(view.Info().at("/Title"), "u:Report");
+    }
+};
 
 TEST_P(NoncharacterText, IsReplacedAndTheDocumentConverts) {
     const Place &place = GetParam();
-    XPSDocumentParts document;
-    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
-    fixed.pages.emplace_back(
-        XPSPackageBuilder::FixedPage(XPSFlavor::XPS,
-                                     R"(<Path Data="M 10,10 L 60,10 60,40 10,40 Z" Fill="#FF000000"/>)"),
-        std::vector<std::string>{"first"});
-    const std::string description = place.element ? "Contents" : kMarkup;
-    fixed.documentStructure = DocumentStructureMarkup(
-        R"(<OutlineEntry OutlineLevel="1" OutlineTarget="doc.fdoc#first" Description=")" + description +
-        R"("/>)");
-    document.coreProperties = CorePropertiesMarkup(
-        place.element ? "<" + std::string(place.element) + ">" + kMarkup + "</" + place.element + ">"
-                      : std::string("<dc:title>Report</dc:title>"));
-    XPSPackageBuilder::Package(document).WriteTo(m_Folder.File("in.xps"));
-
-    XPStoPDFConversionSettings settings = Settings(m_Folder.File("in.xps"), m_Folder.File("out.pdf"), 0);
-    ASSERT_TRUE(Convert(settings));
-    EXPECT_EQ(m_Printed, "");
-    const std::string pdf = m_Folder.File("out.pdf");
-    EXPECT_TRUE(QpdfCheckIsClean(pdf));
-    QpdfView view(pdf);
-    EXPECT_EQ(view.Resolve(view.Catalog().at("/Pages")).at("/Count"), 1);
-    const nlohmann::json &outlines = view.Outlines();
-    ASSERT_EQ(outlines.size(), 1u);
-    EXPECT_EQ(outlines[0].at("destpageposfrom1"), 1);
-    EXPECT_EQ(outlines[0].at("title"), place.element ? "Contents" : kShown);
-    if (place.element)
-        EXPECT_EQ(view.Info().at(place.key), std::string("u:") + kShown);
-    else
-        EXPECT_EQ(view.Info().at("/Title"), "u:Report");
+    for (const auto &[markup, shown] :
+         {std::pair{kMarkup, kShown}, std::pair{kMalformedMarkup, kMalformedShown}}) {
+        SCOPED_TRACE(markup);
+        ExpectShown(place, markup, shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, NoncharacterText, testing::ValuesIn(kPlaces),

@@ -79,17 +79,71 @@ TEST(XCairoAcceptedText, OnlyNoncharactersAreReplaced) {
     EXPECT_EQ(CairoAcceptedText(""), "");
 }
 
-// Text that is not UTF-8 is given no characters, as the information dictionary writes it.
-TEST(XCairoAcceptedText, MalformedTextBecomesEmpty) {
-    const std::string bad[] = {"\xFF", "a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"};
-    for (const std::string &text : bad) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(CairoAcceptedText(text), "");
+// Each sequence that is not a well-formed character becomes one U+FFFD, the characters around it kept.
+TEST(XCairoAcceptedText, EachMalformedSequenceBecomesOneReplacement) {
+    const std::string r = kReplacement;
+    struct Case {
+        const char *label;
+        std::string text;
+        std::string accepted;
+    };
+    const Case cases[] = {
+        {"byte beyond any lead",
+         "a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"lead byte 0xF8",
+         "a\xF8\x88\x80\x80\x80"
+         "b",
+         "a" + r + r + r + r + r + "b"},
+        {"stray continuation bytes",
+         "a\x80\xBF"
+         "b",
+         "a" + r + r + "b"},
+        {"lead at the end", "a\xC3", "a" + r},
+        {"missing continuation",
+         "\xE2\x82"
+         "b\xF0\x9F\x98"
+         "c",
+         r + "b" + r + "c"},
+        {"overlong slash",
+         "a\xC0\xAF"
+         "b",
+         "a" + r + "b"},
+        {"overlong of three bytes",
+         "a\xE0\x80\xAF"
+         "b",
+         "a" + r + "b"},
+        {"overlong of four bytes",
+         "a\xF0\x80\x80\xAF"
+         "b",
+         "a" + r + "b"},
+        {"overlong NUL", "\xC0\x80", r},
+        {"lone high surrogate",
+         "a\xED\xA0\x80"
+         "b",
+         "a" + r + "b"},
+        {"lone low surrogate",
+         "a\xED\xBF\xBF"
+         "b",
+         "a" + r + "b"},
+        {"surrogate pair in two sequences", "\xED\xA0\xBD\xED\xB8\x80", r + r},
+        {"beyond U+10FFFF",
+         "a\xF4\x90\x80\x80"
+         "b",
+         "a" + r + "b"},
+        {"a lead byte ending a sequence early", "\xE2\xC3\xA9", r + "\xC3\xA9"},
+        {"noncharacter beside a malformed sequence", "\xEF\xBF\xBF\xC0\xAF\xE2\x82\xAC",
+         r + r + "\xE2\x82\xAC"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(CairoAcceptedText(c.text), c.accepted);
     }
 }
 
-// cairo takes the text made from any run of characters as a title and an outline item: its surface stays
-// without error.
+// cairo takes the text made from any run of characters, or of malformed sequences, as a title and an outline
+// item: its surface stays without error.
 TEST(XCairoAcceptedText, CairoTakesEveryTextMade) {
     constexpr uint32_t kRun = 0x4000;
     for (uint32_t first = 1; first <= 0x10FFFF; first += kRun) {
@@ -100,4 +154,16 @@ TEST(XCairoAcceptedText, CairoTakesEveryTextMade) {
         EXPECT_EQ(StatusWithTitle(CairoAcceptedText(text)), CAIRO_STATUS_SUCCESS)
             << "from U+" << std::hex << first;
     }
+    // Every byte, and every two-byte sequence, that is not a character by itself.
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        bytes += static_cast<char>(b);
+        for (int next = 0x80; next <= 0xBF; next += 0x1F) {
+            bytes += static_cast<char>(b);
+            bytes += static_cast<char>(next);
+        }
+    }
+    EXPECT_EQ(StatusWithTitle(CairoAcceptedText(bytes)), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(StatusWithTitle(CairoAcceptedText("\xED\xA0\x80\xF4\x90\x80\x80\xC0\xAF")),
+              CAIRO_STATUS_SUCCESS);
 }

@@ -634,7 +634,7 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
     QpdfView view(path);
     EXPECT_EQ(view.Info(), (json{{"/Title", "u:" + texts[5]},
                                  {"/Subject", "u:" + texts[2]},
-                                 {"/Keywords", "u:"},
+                                 {"/Keywords", "u:\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8"},
                                  {"/CreationDate", "u:" + texts[8]}}));
 
     const json &items = view.Outlines();
@@ -645,9 +645,10 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
         EXPECT_EQ(items[i]["title"], shown);
         EXPECT_EQ(items[i]["dest"], XYZ(view.PageReference(0), 1, 298));
     }
-    EXPECT_EQ(items[std::size(texts)]["title"], "");
+    EXPECT_EQ(items[std::size(texts)]["title"], "\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8");
 
-    // Every link's name is a key of the name tree, and every URI keeps its bytes.
+    // Every link's name is a key of the name tree, and every URI keeps its ASCII bytes, the others
+    // percent-encoded as UTF-8.
     std::set<std::string> uris;
     auto names = NamedDestinations(view);
     EXPECT_EQ(names.size(), std::size(texts) + 1);
@@ -664,9 +665,10 @@ TEST(XCairoPDFSurface, HostileTextsCannotBreakTheFile) {
             uris.insert(PDFStringBytes(view.Resolve(annot.at("/A")).at("/URI")));
         }
     }
-    std::set<std::string> expected{"x:\xFF\xFE"};
+    std::set<std::string> expected{"x:%EF%BF%BD%EF%BF%BD", "http://x/caf%C3%A9 %F0%9F%98%80"};
     for (const std::string &text : texts)
-        expected.insert("http://x/" + text);
+        if (text != texts[3])
+            expected.insert("http://x/" + text);
     EXPECT_EQ(uris, expected);
 }
 

@@ -41,6 +41,35 @@ TEST(XPDFText, LiteralStringsEscapeDelimitersAndNonPrintableBytes) {
     EXPECT_EQ(PDFLiteralString(std::string("\n\x7F\xC3\xA9\0", 5)), "(\\012\\177\\303\\251\\000)");
 }
 
+// A URI keeps its ASCII bytes, escapes and reserved characters included; every other character is
+// percent-encoded as UTF-8, and a malformed sequence as U+FFFD.
+TEST(XPDFText, URIsArePercentEncodedUTF8InASCII) {
+    struct Case {
+        const char *label;
+        std::string uri;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"ASCII", "http://example.com/a%20b/?q=%C3%A9&r=(1)#x y",
+         "http://example.com/a%20b/?q=%C3%A9&r=(1)#x y"},
+        {"controls", std::string("a\x01\x7F\0b", 5), std::string("a\x01\x7F\0b", 5)},
+        {"two-byte character", "http://example.com/caf\xC3\xA9", "http://example.com/caf%C3%A9"},
+        {"three and four bytes", "x:\xE2\x82\xAC\xF0\x9F\x98\x80", "x:%E2%82%AC%F0%9F%98%80"},
+        {"noncharacter", "x:\xEF\xBF\xBF", "x:%EF%BF%BF"},
+        {"lone surrogate",
+         "x:a\xED\xA0\x80"
+         "b",
+         "x:a%EF%BF%BDb"},
+        {"overlong slash", "x:\xC0\xAF", "x:%EF%BF%BD"},
+        {"stray bytes", "x:\xFF\xFE", "x:%EF%BF%BD%EF%BF%BD"},
+        {"cut sequence", "x:\xE2\x82", "x:%EF%BF%BD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PDFURIText(c.uri), c.written);
+    }
+}
+
 TEST(XPDFText, DestinationNamesKeepOnlySafeCharactersAndStayDistinct) {
     EXPECT_EQ(PDFDestinationName("Page_1.top-2"), "Page_1.top-2");
     EXPECT_EQ(PDFDestinationName("a b"), "a*20b");
