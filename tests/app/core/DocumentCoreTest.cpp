@@ -299,7 +299,8 @@ private slots:
         QCOMPARE(run.ui.alerts.size(), size_t(1));
         QCOMPARE(run.ui.alerts[0].title, QStringLiteral("Some images of “Huge.xps” were left out."));
         QCOMPARE(run.ui.alerts[0].message,
-                 QStringLiteral("They have more pixels than can be decoded: “/Resources/huge1.png”."));
+                 QStringLiteral("They have more pixels than can be decoded, or there was not enough memory "
+                                "to draw them: “/Resources/huge1.png”."));
         QCOMPARE(run.ui.alerts[0].style, CustomAlert::kWarningStyle);
         QCOMPARE(run.ui.alerts[0].displayedBefore, size_t(1));
 
@@ -342,8 +343,11 @@ private slots:
         QCOMPARE(FileNames(run.out.Path()), (std::vector<std::string>{"Huge 1.pdf", "Huge.pdf"}));
         QCOMPARE(run.ui.alerts.size(), size_t(3));
         QCOMPARE(run.ui.alerts[0].title, QStringLiteral("Some images of “Huge.xps” were left out."));
-        QCOMPARE(run.ui.alerts[0].message,
-                 QStringLiteral("They have more pixels than can be decoded: %1.").arg(names));
+        QCOMPARE(
+            run.ui.alerts[0].message,
+            QStringLiteral(
+                "They have more pixels than can be decoded, or there was not enough memory to draw them: %1.")
+                .arg(names));
         QCOMPARE(run.ui.alerts[0].style, CustomAlert::kWarningStyle);
         for (size_t i : {1, 2}) {
             QCOMPARE(run.ui.alerts[i].title, QStringLiteral("The document was saved as PDF."));

@@ -258,7 +258,8 @@ private slots:
         QVERIFY(WaitFor([&] { return answerer.count() == 1 && !window->document().IsConverting(); }));
         QCOMPARE(answerer.lastTitle(), QStringLiteral("Some images of “Huge.xps” were left out."));
         QCOMPARE(answerer.lastMessage(),
-                 QStringLiteral("They have more pixels than can be decoded: “/Resources/huge1.png”."));
+                 QStringLiteral("They have more pixels than can be decoded, or there was not enough memory "
+                                "to draw them: “/Resources/huge1.png”."));
         QCOMPARE(answerer.lastIcon(), int(QMessageBox::Warning));
         QCOMPARE(window->pageView()->pageCount(), 1);
         const std::filesystem::path cached = window->document().PDFFilePath();
