@@ -1,10 +1,13 @@
 // The program stopped by SIGTERM or SIGINT while it converts a long document for viewing: the conversion
-// is cancelled, the process ends normally and no temporary file stays behind.
+// is cancelled, the process ends normally and no temporary file stays behind; stopped while it shows one,
+// the view left is in the defaults file once the process has ended.
 
 #include "AppFixtures.h"
 #include "ChildProgram.h"
+#include "FileBytes.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
+#include "platform/PropertyList.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -18,17 +21,19 @@ private:
     ScratchFolder m_Folder;
     std::filesystem::path m_Document;
 
+    static void AddSignalRows() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
 private slots:
     void initTestCase() {
         m_Document = m_Folder / "Long.xps";
         WriteSampleDocument(m_Document, 3000);
     }
 
-    void signalDuringViewingConversionCancelsItAndEndsTheProgram_data() {
-        QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-    }
+    void signalDuringViewingConversionCancelsItAndEndsTheProgram_data() { AddSignalRows(); }
     void signalDuringViewingConversionCancelsItAndEndsTheProgram() {
         QFETCH(int, signalNumber);
         ScratchFolder home;
@@ -49,6 +54,45 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(FileNames(cache), std::vector<std::string>{});
         QCOMPARE(FileNames(m_Folder.Path()), std::vector<std::string>{"Long.xps"});
+    }
+
+    void theViewLeftIsOnDiskOnceTheSignalHasEndedTheProgram_data() { AddSignalRows(); }
+    void theViewLeftIsOnDiskOnceTheSignalHasEndedTheProgram() {
+        QFETCH(int, signalNumber);
+        ScratchFolder home;
+        const std::filesystem::path sample = home / "Short.xps";
+        WriteSampleDocument(sample, 4);
+        // A value of another program's makes every write of the file a slow one.
+        const QString defaultsFile = QString::fromStdString((home / "config/Folivo/Defaults.plist").string());
+        const QByteArray padding(8 << 20, 'x');
+        std::filesystem::create_directories(home / "config/Folivo");
+        QVERIFY(WritePropertyList(defaultsFile, QVariantMap{{"Padding", padding}}));
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(home.Path()));
+        program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(sample.string())});
+        QVERIFY(program.waitForStarted());
+        // The document is shown once Collections lists it.
+        const std::filesystem::path collections = home / "data/Folivo-Info/Collections.plist";
+        QVERIFY(WaitFor([&] {
+            return ReadFileBytes(collections).find("Short.xps") != std::string::npos ||
+                   program.state() == QProcess::NotRunning;
+        }));
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const std::optional<QVariant> defaults = ReadPropertyList(defaultsFile);
+        QVERIFY(defaults);
+        QVERIFY(defaults->toMap().value("Padding") == padding);
+        const QVariantMap entry = defaults->toMap()
+                                      .value("Queltofilesinfo")
+                                      .toMap()
+                                      .value(QString::fromStdString(sample.string()))
+                                      .toMap();
+        QCOMPARE(entry.value("PDFPageIndex"), QVariant(qlonglong(1)));
+        QCOMPARE(entry.value("DocumentDisplayType"), QVariant(qlonglong(2)));
+        QCOMPARE(defaults->toMap().value("DocumentDisplayType"), QVariant(qlonglong(2)));
     }
 };
 
