@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 class TerminationSignalsTest : public QObject {
     Q_OBJECT
@@ -20,6 +21,22 @@ class TerminationSignalsTest : public QObject {
 private:
     ScratchFolder m_Folder;
     std::filesystem::path m_Document;
+
+    // Starts the viewer on the file, its folders below `home`; sends it the signal once `ready` holds; true
+    // when it was still running then and ended normally with status 0.
+    static bool EndsNormallyOnSignal(const std::filesystem::path &home, const std::filesystem::path &file,
+                                     int signalNumber, const std::function<bool(pid_t)> &ready) {
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(home));
+        program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(file.string())});
+        if (!program.waitForStarted())
+            return false;
+        const pid_t id = pid_t(program.processId());
+        WaitFor([&] { return ready(id) || program.state() == QProcess::NotRunning; });
+        return program.state() == QProcess::Running && ::kill(id, signalNumber) == 0 &&
+               program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit &&
+               program.exitCode() == 0;
+    }
 
     static void AddSignalRows() {
         QTest::addColumn<int>("signalNumber");
@@ -37,21 +54,10 @@ private slots:
     void signalDuringViewingConversionCancelsItAndEndsTheProgram() {
         QFETCH(int, signalNumber);
         ScratchFolder home;
-        QProcess program;
-        program.setProcessEnvironment(ProgramEnvironment(home.Path()));
-        program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(m_Document.string())});
-        QVERIFY(program.waitForStarted());
         const std::filesystem::path cache = home / "data/Folivo-Files";
         // The engine has begun writing once it holds its temporary file.
-        QVERIFY(WaitFor([&] {
-            return !FilesOpenIn(pid_t(program.processId()), cache).empty() ||
-                   program.state() == QProcess::NotRunning;
-        }));
-        QCOMPARE(program.state(), QProcess::Running);
-        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(EndsNormallyOnSignal(home.Path(), m_Document, signalNumber,
+                                     [&](pid_t program) { return !FilesOpenIn(program, cache).empty(); }));
         QCOMPARE(FileNames(cache), std::vector<std::string>{});
         QCOMPARE(FileNames(m_Folder.Path()), std::vector<std::string>{"Long.xps"});
     }
@@ -67,21 +73,11 @@ private slots:
         const QByteArray padding(8 << 20, 'x');
         std::filesystem::create_directories(home / "config/Folivo");
         QVERIFY(WritePropertyList(defaultsFile, QVariantMap{{"Padding", padding}}));
-        QProcess program;
-        program.setProcessEnvironment(ProgramEnvironment(home.Path()));
-        program.start(QStringLiteral(FOLIVO_PROGRAM), {QString::fromStdString(sample.string())});
-        QVERIFY(program.waitForStarted());
         // The document is shown once Collections lists it.
         const std::filesystem::path collections = home / "data/Folivo-Info/Collections.plist";
-        QVERIFY(WaitFor([&] {
-            return ReadFileBytes(collections).find("Short.xps") != std::string::npos ||
-                   program.state() == QProcess::NotRunning;
+        QVERIFY(EndsNormallyOnSignal(home.Path(), sample, signalNumber, [&](pid_t) {
+            return ReadFileBytes(collections).find("Short.xps") != std::string::npos;
         }));
-        QCOMPARE(program.state(), QProcess::Running);
-        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
         const std::optional<QVariant> defaults = ReadPropertyList(defaultsFile);
         QVERIFY(defaults);
         QVERIFY(defaults->toMap().value("Padding") == padding);

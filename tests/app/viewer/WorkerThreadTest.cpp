@@ -85,6 +85,16 @@ private:
         return std::make_unique<StuckFile>(m_Folder.Path() / ("stuck " + std::to_string(++m_Stuck) + ".pdf"),
                                            kStuckFor);
     }
+    // A page view in the window showing the PDF opened elsewhere; its readers open theirs by the path, which
+    // is the stuck file's. Null when it is not shown.
+    PageView *StuckPageView(QMainWindow &window, const StuckFile &stuck) {
+        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        std::unique_ptr<OpenedPDF> opened = PageView::OpenDocument(m_PDF);
+        if (!view || !opened)
+            return nullptr;
+        opened->path = stuck.PathText();
+        return view->setDocument(std::move(opened)) ? view : nullptr;
+    }
 
 private slots:
     void initTestCase() {
@@ -173,13 +183,8 @@ private slots:
         QFETCH(Then, then);
         const std::unique_ptr<StuckFile> stuck = Stuck();
         QMainWindow window;
-        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        PageView *view = StuckPageView(window, *stuck);
         QVERIFY(view);
-        // The view shows a PDF opened elsewhere; its readers open theirs by the path, which is stuck.
-        std::unique_ptr<OpenedPDF> opened = PageView::OpenDocument(m_PDF);
-        QVERIFY(opened);
-        opened->path = stuck->PathText();
-        QVERIFY(view->setDocument(std::move(opened)));
         QCOMPARE(view->pageSizesRead(), PageView::kPageSizesReadAtOnce);
         view->selectAll();
         QCoreApplication::processEvents();
@@ -265,12 +270,8 @@ private slots:
     void findNextNeverWaitsForAReaderStuckInThePDF() {
         const std::unique_ptr<StuckFile> stuck = Stuck();
         QMainWindow window;
-        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        PageView *view = StuckPageView(window, *stuck);
         QVERIFY(view);
-        std::unique_ptr<OpenedPDF> opened = PageView::OpenDocument(m_PDF);
-        QVERIFY(opened);
-        opened->path = stuck->PathText();
-        QVERIFY(view->setDocument(std::move(opened)));
         SearchPane pane(view);
         pane.setDocument(stuck->PathText());
         pane.searchField()->setText(QStringLiteral("needle"));
