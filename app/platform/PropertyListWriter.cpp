@@ -26,7 +26,8 @@ public:
         list.root = std::move(root);
         list.version = ++m_Handed;
         list.waiting = true;
-        if (!m_Thread.joinable() && !Start()) {
+        // While the thread is being stopped, or when none can be had, the state is written here.
+        if (!m_Thread.joinable() && (m_Stopping || !Start())) {
             while (WriteNext(lock)) {
             }
             return;

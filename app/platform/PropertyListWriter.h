@@ -1,7 +1,7 @@
 // Property lists written whole by a thread of their own, so the thread that changes one never waits on the
 // disk: each change hands over the list's whole new state, the latest state of a file wins, and changes that
 // come while a write is under way go into the next one. A state is kept in memory until it is on disk.
-// Everything handed over is written before the application object goes; without a thread, a state is
+// Everything handed over is written before Qt's application object goes; without a thread, a state is
 // written where it is handed over.
 #pragma once
 
