@@ -10,7 +10,10 @@
 //   replace-early, replace-listed   the same moments, the outline given another PDF instead (one page);
 //   wait-early, wait-listed   the same moments, nothing done: what the opening itself does meanwhile;
 //   close-complete the window closed once the outline is complete: what closing costs without a reader;
-// for these seven: the time the call took and the longest stall in the two seconds after it.
+// for these seven: the time the call took and the longest stall in the two seconds after it;
+//   find-next      Find Next for a word no page holds, with no search run before, as soon as the first page
+//                  is painted: the time the call took, the time until it was answered (every page searched)
+//                  and the longest stall meanwhile.
 // Without --case every case runs in turn, each in a process of its own. The document is made in code.
 //
 // The engine's entry is wrapped at link time (see CMakeLists.txt) to see when it ends inside the viewer.
@@ -32,8 +35,11 @@
 #include "viewer/DocumentWindow.h"
 #include "viewer/OutlinePane.h"
 #include "viewer/PageView.h"
+#include "viewer/SearchPane.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -63,9 +69,9 @@ double Milliseconds(long long microseconds) {
 std::atomic<long long> g_EngineStart{0};
 std::atomic<long long> g_EngineEnd{0};
 
-const char *const kCases[] = {"open",           "click",          "close-early",
-                              "close-listed",   "close-complete", "replace-early",
-                              "replace-listed", "wait-early",     "wait-listed"};
+const char *const kCases[] = {"open",           "click",         "close-early",    "close-listed",
+                              "close-complete", "replace-early", "replace-listed", "wait-early",
+                              "wait-listed",    "find-next"};
 
 // One page per entry: a square, and the page's canvas named as its outline entry's target. The first page's
 // square is a link to the last page.
@@ -158,7 +164,7 @@ int main(int argc, char **argv) {
         usage = true;
     if (usage || pages < 2) {
         std::fputs("usage: app_big_outline [--pages N] [--case open|click|close-early|close-listed|"
-                   "close-complete|replace-early|replace-listed|wait-early|wait-listed]\n",
+                   "close-complete|replace-early|replace-listed|wait-early|wait-listed|find-next]\n",
                    stderr);
         return 2;
     }
@@ -199,6 +205,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         OutlinePane *outline = window->viewer()->sidebar()->outlineView();
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
         PageView *view = window->pageView();
         QObject::connect(view, &PageView::pageDrawn, window, [&] {
             if (!firstPage)
@@ -210,7 +217,7 @@ int main(int argc, char **argv) {
         };
         // The step of the case, taken once its moment has come; true once taken.
         auto act = [&]() -> bool {
-            const bool early = which.ends_with("-early") || which == "click";
+            const bool early = which.ends_with("-early") || which == "click" || which == "find-next";
             const bool complete = which.ends_with("-complete");
             if (!firstPage || (!early && outline->topLevelItemCount() < pages) ||
                 (complete && !OutlineComplete(outline, pages)))
@@ -228,6 +235,10 @@ int main(int argc, char **argv) {
                 window->close();
             else if (which.starts_with("replace"))
                 outline->setDocument(QString::fromStdString(other.string()));
+            else if (which == "find-next") {
+                search->searchField()->setText(QStringLiteral("Needle"));
+                window->findChild<QAction *>(QStringLiteral("performFindPanelAction2"))->trigger();
+            }
             acted = NowMicroseconds();
             actionUs = acted - start;
             // The step's own call counts as a stall too.
@@ -253,8 +264,9 @@ int main(int argc, char **argv) {
                     return;
             } else if (!done) {
                 longestStall = std::max(longestStall, now - lastTick);
-                const bool over =
-                    which == "click" ? view->currentPage() == pages - 1 : now - acted >= 2000000;
+                const bool over = which == "click"       ? view->currentPage() == pages - 1
+                                  : which == "find-next" ? !search->isFinding()
+                                                         : now - acted >= 2000000;
                 if (over) {
                     done = now;
                     finish(0);
@@ -282,6 +294,11 @@ int main(int argc, char **argv) {
     else if (which == "click")
         std::printf("case=click pages=%d first_page_to_click_ms=%.0f click_handling_ms=%.1f "
                     "click_to_last_page_ms=%.0f longest_main_thread_stall_ms=%.1f\n",
+                    pages, Milliseconds(acted - actionUs - firstPage), Milliseconds(actionUs),
+                    Milliseconds(done - acted + actionUs), Milliseconds(longestStall));
+    else if (which == "find-next")
+        std::printf("case=find-next pages=%d first_page_to_find_ms=%.0f call_ms=%.1f find_to_answer_ms=%.0f "
+                    "longest_main_thread_stall_ms=%.1f\n",
                     pages, Milliseconds(acted - actionUs - firstPage), Milliseconds(actionUs),
                     Milliseconds(done - acted + actionUs), Milliseconds(longestStall));
     else

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/PropertyList.h"
+#include "platform/PropertyListWriter.h"
 #include "platform/StoreFile.h"
 
 #include <mutex>
@@ -40,10 +41,13 @@ void Tell(const StoreTrouble &trouble) {
     handler(trouble);
 }
 
-// The defaults as the file holds them, a dictionary: values the viewer does not own are written back
-// exactly as read. `writable` is cleared when the file is no regular file.
+// The defaults as the file holds them, or as the latest change left them while it is not yet on disk, a
+// dictionary: values the viewer does not own are written back exactly as read. `writable` is cleared when
+// the file is no regular file.
 XPlistPtr ReadDefaults(bool *writable = nullptr) {
     const QString path = UserDefaultsPath();
+    if (XPlistPtr pending = PendingPropertyList(path))
+        return pending;
     RemoveStaleStoreTemporariesOnce(QFileInfo(path).absoluteFilePath().toStdString());
     PropertyListFailure failure = PropertyListFailure::None;
     XPlistPtr root = ReadPropertyListNode(path, &failure);
@@ -76,23 +80,23 @@ QVariant GetUserDefault(const QString &key) {
 }
 
 void RemoveUserDefault(const QString &key) {
-    const XPlistPtr defaults = ReadDefaults();
+    XPlistPtr defaults = ReadDefaults();
     const QByteArray name = key.toUtf8();
     if (!plist_dict_get_item(defaults.get(), name.constData()))
         return;
     plist_dict_remove_item(defaults.get(), name.constData());
-    WritePropertyListNode(UserDefaultsPath(), defaults.get());
+    WritePropertyListLater(UserDefaultsPath(), std::move(defaults));
 }
 
 void SetUserDefault(const QString &key, const QVariant &value) {
     bool writable = true;
-    const XPlistPtr defaults = ReadDefaults(&writable);
+    XPlistPtr defaults = ReadDefaults(&writable);
     XPlistPtr node = PropertyListNode(value);
     if (!writable || !node)
         return;
     plist_dict_set_item(defaults.get(), key.toUtf8().constData(), node.release());
     QDir().mkpath(QFileInfo(UserDefaultsPath()).absolutePath());
-    WritePropertyListNode(UserDefaultsPath(), defaults.get());
+    WritePropertyListLater(UserDefaultsPath(), std::move(defaults));
 }
 
 void SetUserDefaultsTroubleHandler(std::function<void(const StoreTrouble &)> handler) {

@@ -62,7 +62,6 @@ void PageView::Show(std::unique_ptr<OpenedPDF> pdf) {
     m_SizeReader.reset();
     m_Renderer.reset();
     m_Contents.reset();
-    m_Document.reset();
     m_Cache.clear();
     m_Failed.clear();
     m_Requested.clear();
@@ -108,15 +107,6 @@ void PageView::Show(std::unique_ptr<OpenedPDF> pdf) {
 
 bool PageView::hasDocument() const {
     return !m_Path.isEmpty();
-}
-
-Poppler::Document *PageView::document() {
-    if (!m_Document && hasDocument()) {
-        m_Document = Poppler::Document::load(m_Path);
-        if (m_Document && m_Document->isLocked())
-            m_Document.reset();
-    }
-    return m_Document.get();
 }
 
 int PageView::pageCount() const {

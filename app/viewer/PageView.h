@@ -24,9 +24,6 @@
 #include <optional>
 #include <vector>
 
-namespace Poppler {
-class Document;
-}
 struct OpenedPDF;
 class PageContents;
 class PageRenderer;
@@ -46,8 +43,6 @@ public:
     // Shows a PDF opened with OpenDocument; false (nothing changes) for null.
     bool setDocument(std::unique_ptr<OpenedPDF> pdf);
     bool hasDocument() const;
-    // The PDF shown, for work on the main thread, opened on first use; null without one.
-    Poppler::Document *document();
     // The shown PDF's title: the file's own until another is set; printing carries it.
     QString documentTitle() const { return m_Title; }
     void setDocumentTitle(const QString &title) { m_Title = title; }
@@ -212,7 +207,6 @@ private:
 
     QString m_Path;
     // The main thread's own copy, opened once asked for.
-    std::unique_ptr<Poppler::Document> m_Document;
     std::unique_ptr<PageRenderer> m_Renderer;
     std::unique_ptr<PageContents> m_Contents;
     std::unique_ptr<PageSizeReader> m_SizeReader;

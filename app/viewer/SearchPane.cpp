@@ -12,11 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <poppler-qt6.h>
-
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -42,20 +39,6 @@ protected:
 private:
     std::function<void()> m_Place;
 };
-
-// Whether two rectangles of page points are the same match.
-bool SameArea(const QRectF &a, const QRectF &b) {
-    constexpr double kTolerance = 0.5;
-    return std::abs(a.left() - b.left()) < kTolerance && std::abs(a.top() - b.top()) < kTolerance &&
-           std::abs(a.right() - b.right()) < kTolerance && std::abs(a.bottom() - b.bottom()) < kTolerance;
-}
-
-// Whether `a` comes before `b` in reading order: a higher line, or the same line further left.
-bool ReadsBefore(const QRectF &a, const QRectF &b) {
-    if (std::abs(a.center().y() - b.center().y()) >= std::min(a.height(), b.height()) / 2)
-        return a.center().y() < b.center().y();
-    return a.left() < b.left();
-}
 
 } // namespace
 
@@ -146,6 +129,7 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     connect(&m_Search, &TextSearch::didBeginFind, this, &SearchPane::OnBeginFind);
     connect(&m_Search, &TextSearch::didFindPage, this, &SearchPane::OnFindPage);
     connect(&m_Search, &TextSearch::didEndFind, this, &SearchPane::OnEndFind);
+    connect(&m_Search, &TextSearch::didFindMatch, this, &SearchPane::OnFindMatch);
 }
 
 QString SearchPane::foundText() const {
@@ -153,6 +137,7 @@ QString SearchPane::foundText() const {
 }
 
 void SearchPane::setDocument(const QString &pdfPath) {
+    DropSteps();
     m_Search.setDocument(pdfPath);
     ClearResults();
     m_Found->clear();
@@ -167,8 +152,18 @@ void SearchPane::ClearResults() {
     m_Table->setColumnWidth(kPageColumn, 0);
 }
 
-void SearchPane::doSearch() {
+void SearchPane::cancelFind() {
+    DropSteps();
     m_Search.cancelFind();
+}
+
+void SearchPane::DropSteps() {
+    m_Stepping.reset();
+    m_WaitingSteps.clear();
+}
+
+void SearchPane::doSearch() {
+    cancelFind();
     const QString text = m_Field->text();
     if (text.isEmpty()) {
         ClearResults();
@@ -298,55 +293,46 @@ void SearchPane::Step(int direction) {
     m_PreviousFind = false;
 }
 
-std::optional<PageView::PageArea> SearchPane::FindFromSelection(bool backwards) const {
-    Poppler::Document *document = m_PageView->document();
-    const QString text = m_Field->text().normalized(QString::NormalizationForm_KD);
-    if (!document || document->isLocked() || text.isEmpty())
-        return std::nullopt;
-    const Poppler::Page::SearchFlags flags = m_IgnoreCase->isChecked()
-                                                 ? Poppler::Page::SearchFlags(Poppler::Page::IgnoreCase)
-                                                 : Poppler::Page::NoSearchFlags;
-    const std::optional<PageView::PageArea> &from = m_PageView->currentSelection();
-    const int pages = document->numPages();
-    const int step = backwards ? -1 : 1;
-    int index = from && from->page >= 0 && from->page < pages ? from->page : (backwards ? pages - 1 : 0);
-    for (; index >= 0 && index < pages; index += step) {
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        if (!page)
-            continue;
-        QList<QRectF> matches = page->search(text, flags);
-        if (backwards)
-            std::reverse(matches.begin(), matches.end());
-        bool passed = !from || index != from->page;
-        for (const QRectF &match : matches) {
-            if (!passed) {
-                // Matches up to the selection, and the selection itself, lie behind.
-                passed = SameArea(match, from->rect);
-                if (passed || (backwards ? !ReadsBefore(match, from->rect) : !ReadsBefore(from->rect, match)))
-                    continue;
-            }
-            return PageView::PageArea{index, match};
-        }
+void SearchPane::FindFromSelection(bool backwards) {
+    const QString text = m_Field->text();
+    if (text.isEmpty())
+        return;
+    std::optional<TextMatch> from;
+    if (const std::optional<PageView::PageArea> &selection = m_PageView->currentSelection())
+        from = TextMatch{selection->page, selection->rect};
+    m_Stepping = m_Search.findFrom(text, m_IgnoreCase->isChecked(), from, backwards);
+}
+
+void SearchPane::OnFindMatch(quint64 search, const std::optional<TextMatch> &match) {
+    if (search != m_Stepping)
+        return;
+    m_Stepping.reset();
+    if (match)
+        m_PageView->setCurrentSelection(PageView::PageArea{match->page, match->rect});
+    if (!m_WaitingSteps.empty()) {
+        const int direction = m_WaitingSteps.front();
+        m_WaitingSteps.pop_front();
+        StepOrFind(direction);
     }
-    return std::nullopt;
 }
 
 void SearchPane::findNext() {
-    m_Search.cancelFind();
-    if (!m_Results.empty()) {
-        Step(1);
-        return;
-    }
-    if (const std::optional<PageView::PageArea> match = FindFromSelection(false))
-        m_PageView->setCurrentSelection(match);
+    StepOrFind(1);
 }
 
 void SearchPane::findPrevious() {
-    m_Search.cancelFind();
-    if (!m_Results.empty()) {
-        Step(-1);
+    StepOrFind(-1);
+}
+
+void SearchPane::StepOrFind(int direction) {
+    // A step asked for while a match is looked for goes on from the match found.
+    if (m_Stepping) {
+        m_WaitingSteps.push_back(direction);
         return;
     }
-    if (const std::optional<PageView::PageArea> match = FindFromSelection(true))
-        m_PageView->setCurrentSelection(match);
+    m_Search.cancelFind();
+    if (!m_Results.empty())
+        Step(direction);
+    else
+        FindFromSelection(direction < 0);
 }

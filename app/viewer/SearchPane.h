@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -33,10 +34,11 @@ public:
 
     // The search field's action: a new search, or with an empty field clearing everything.
     void doSearch();
-    void cancelFind() { m_Search.cancelFind(); }
+    void cancelFind();
     // Cancel the running search, then show the next or previous match: with result rows, stepping to the
     // neighbouring row at the ends of a page (at the ends of the table the selection stays); without
-    // rows, the match found from the view's current selection on, when there is one.
+    // rows, the match found from the view's current selection on, when there is one, once the search
+    // thread has found it. Asked for meanwhile, the next step goes on from that match.
     void findNext();
     void findPrevious();
     // With the next/previous control shown, the count text runs from x 92 to 5 points left of it.
@@ -57,10 +59,14 @@ private:
     void OnFindPage(quint64 search, const PageMatches &matches);
     void OnEndFind(quint64 search);
     void SelectionChanged();
+    void StepOrFind(int direction);
     void Step(int direction);
-    // The match of the field's text after (or before) the view's current selection, searching the pages
-    // of the shown PDF on this thread; from the start (or end) when nothing is selected.
-    std::optional<PageView::PageArea> FindFromSelection(bool backwards) const;
+    // Looks for the match of the field's text after (or before) the view's current selection, from the
+    // start (or end) when nothing is selected; the match found becomes the current selection.
+    void FindFromSelection(bool backwards);
+    void OnFindMatch(quint64 search, const std::optional<TextMatch> &match);
+    // Forgets the match looked for and the steps waiting for it.
+    void DropSteps();
     void ShowMatch(int row, int match);
     void AddRow(const PageMatches &matches);
     void ClearResults();
@@ -80,4 +86,8 @@ private:
     QString m_SearchedText;
     bool m_PreviousFind = false;
     int m_Match = -1; // the match of the selected row shown
+    // The search for the match from the selection under way, and the directions of the steps asked for
+    // meanwhile.
+    std::optional<quint64> m_Stepping;
+    std::deque<int> m_WaitingSteps;
 };

@@ -1,7 +1,7 @@
-// Searches the text of a PDF page by page on a thread of its own, over its own copy of the document. Each
-// page with matches is reported with its matches and the snippet of its first; a new search, or
-// destroying the object, cancels the running one. Destroying it does not wait for the thread, which may
-// still be opening the PDF: nothing is reported from then on.
+// Searches the text of a PDF on a thread of its own, over its own copy of the document: page by page, each
+// page with matches reported with its matches and the snippet of its first; or for the one match after (or
+// before) a place. A new search, or destroying the object, cancels the running one. Destroying it does not
+// wait for the thread, which may still be opening the PDF: nothing is reported from then on.
 #pragma once
 
 #include "viewer/WorkerThread.h"
@@ -17,11 +17,21 @@
 #include <mutex>
 #include <optional>
 
+namespace Poppler {
+class Document;
+}
+
 struct PageMatches {
     int page = -1;         // 0-based
     QString pageLabel;     // the page's label, its number when it has none
     QList<QRectF> matches; // in points, origin at the top left
     QString snippet;       // plain text from the first match on, line breaks made spaces
+};
+
+// A match: its page (0-based) and its rectangle in points, origin at the top left.
+struct TextMatch {
+    int page = -1;
+    QRectF rect;
 };
 
 class TextSearch : public QObject {
@@ -35,6 +45,10 @@ public:
     void setDocument(const QString &pdfPath);
     // Starts a search for the text (made NFKD first); cancels the one running.
     void beginFind(const QString &text, bool ignoreCase);
+    // Starts a search for the first match of the text (made NFKD first) after `from` in reading order, or
+    // before it when `backwards`; from the first page (the last) without `from`. Cancels the one running;
+    // returns the number of the search, which didFindMatch answers.
+    quint64 findFrom(const QString &text, bool ignoreCase, std::optional<TextMatch> from, bool backwards);
     void cancelFind();
     bool isFinding() const { return m_Finding; }
 
@@ -46,24 +60,40 @@ signals:
     void didBeginFind(quint64 search);
     void didFindPage(quint64 search, const PageMatches &matches);
     void didEndFind(quint64 search);
+    // The match a findFrom found; none when there is no match.
+    void didFindMatch(quint64 search, const std::optional<TextMatch> &match);
 
 private:
     struct Job {
         QString pdfPath;
+        // Counts the documents set, so that a PDF set again is read again.
+        quint64 document = 0;
         QString text;
         bool ignoreCase = false;
         quint64 search = 0;
+        // For findFrom: where the match is looked for from.
+        bool oneMatch = false;
+        std::optional<TextMatch> from;
+        bool backwards = false;
     };
+    // The PDF the thread has open, kept from one search to the next of the same document.
+    struct OpenPDF;
     // What the search thread shares with the object.
     struct Shared {
         std::mutex lock;
         std::condition_variable wake;
         std::optional<Job> job; // under the lock
+        quint64 document = 0;   // under the lock: the documents set so far
         bool stop = false;      // under the lock
         std::atomic<quint64> search{0};
     };
     static void Loop(Shared &shared, WorkerThread::Link &link, TextSearch *owner);
-    static void Run(const Job &job, const Shared &shared, WorkerThread::Link &link, TextSearch *owner);
+    static void Run(const Job &job, OpenPDF &open, const Shared &shared, WorkerThread::Link &link,
+                    TextSearch *owner);
+    static std::optional<TextMatch> FindOne(const Job &job, Poppler::Document &document,
+                                            const Shared &shared);
+    // Hands the job to the thread with the document and a new search number, which it returns.
+    quint64 Begin(Job job);
 
     QString m_PDFPath;
     bool m_Finding = false; // main thread

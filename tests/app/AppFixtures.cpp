@@ -2,6 +2,7 @@
 
 #include "application/Application.h"
 #include "core/Document.h"
+#include "platform/PropertyListWriter.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
@@ -49,12 +50,13 @@ namespace {
     return true;
 }();
 
-// Windows closed by the last test are deleted, with the threads they join, and the pool's work is done,
-// before the folders change under them.
+// Windows closed by the last test are deleted, with the threads they join, the pool's work is done, and
+// the defaults are on disk, before the folders change under them.
 void SettleThreads() {
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThreadPool::globalInstance()->waitForDone();
+    FlushPropertyListWrites();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "SampleDocument.h"
 #include "application/Application.h"
+#include "platform/PropertyListWriter.h"
 
 AppTestCase::AppTestCase() = default;
 
@@ -33,6 +34,8 @@ bool AppTestCase::CloseWindows() {
 }
 
 void AppTestCase::ForgetViews() {
+    // A change still being written would bring the file back.
+    FlushPropertyListWrites();
     std::filesystem::remove(m_Home->DefaultsFile());
 }
 

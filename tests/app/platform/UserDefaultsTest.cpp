@@ -1,7 +1,11 @@
-// The user defaults over the one Defaults.plist, read back by Python's plistlib as the independent reader.
+// The user defaults over the one Defaults.plist, read back by Python's plistlib as the independent reader;
+// written where they change when no thread can be had for the writer.
 #include "platform/UserDefaults.h"
 #include "AppFixtures.h"
 #include "FolderCreations.h"
+#include "ThreadStartFailures.h"
+#include "platform/PropertyList.h"
+#include "platform/PropertyListWriter.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,8 +13,9 @@
 
 namespace {
 
-// The file's keys and values as plistlib reads them, sorted by key.
+// The file's keys and values as plistlib reads them, sorted by key, once every change is on disk.
 QString Keys(const std::filesystem::path &file) {
+    FlushPropertyListWrites();
     QProcess process;
     process.start("python3", {"-c",
                               "import plistlib,sys\n"
@@ -23,6 +28,7 @@ QString Keys(const std::filesystem::path &file) {
 }
 
 QByteArray Bytes(const std::filesystem::path &file) {
+    FlushPropertyListWrites();
     QFile in(QString::fromStdString(file.string()));
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("missing");
 }
@@ -33,6 +39,22 @@ class UserDefaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The first test, before the writer has a thread: refused one, it writes each change as it is made.
+    void withoutAThreadForTheWriterAChangeIsWrittenAtOnce() {
+        PrivateDataHome home;
+        const QString file = QString::fromStdString(home.DefaultsFile().string());
+        const ThreadStartFailures refusals(0);
+        SetUserDefault("CollectionsZoom", 1.5);
+        QCOMPARE(refusals.Refused(), 1);
+        std::optional<QVariant> written = ReadPropertyList(file);
+        QVERIFY(written);
+        QCOMPARE(written->toMap().value("CollectionsZoom"), QVariant(1.5));
+        RemoveUserDefault("CollectionsZoom");
+        written = ReadPropertyList(file);
+        QVERIFY(written);
+        QVERIFY(written->toMap().isEmpty());
+    }
+
     void setGetAndRemoveShareTheOneFile() {
         PrivateDataHome home;
         QCOMPARE(QString::fromStdString(home.DefaultsFile().string()), UserDefaultsPath());
@@ -83,6 +105,7 @@ private slots:
                            "    print('same' if d == v else d)\n")
                 .arg(format);
         const auto run = [&](const char *step) {
+            FlushPropertyListWrites();
             QProcess python;
             python.start("python3",
                          {"-c", script, QString::fromStdString(home.DefaultsFile().string()), step});

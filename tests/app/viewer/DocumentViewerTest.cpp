@@ -56,6 +56,11 @@ private:
         QVERIFY(WaitFor([search] { return !search->isFinding(); }));
         QCoreApplication::processEvents();
     }
+    // Runs Find Next or Find Previous and waits until the match it looks for has come.
+    static void FindStep(DocumentWindow *window, SearchPane *search, const char *command) {
+        Command(window, command)->trigger();
+        QVERIFY(WaitFor([search] { return !search->isFinding(); }));
+    }
     // A test of colours within `tolerance` of `target` in each channel.
     static std::function<bool(QColor)> CloseTo(QColor target, int tolerance = 6) {
         return [target, tolerance](QColor c) {
@@ -315,7 +320,7 @@ private slots:
         QVERIFY(!search->isFinding());
         std::vector<PageView::PageArea> found;
         for (int step = 0; step < 5; ++step) {
-            Command(window, "performFindPanelAction2")->trigger();
+            FindStep(window, search, "performFindPanelAction2");
             QVERIFY(view->currentSelection());
             found.push_back(*view->currentSelection());
         }
@@ -327,23 +332,32 @@ private slots:
             QVERIFY(found[size_t(step)].rect.top() > found[size_t(step) - 1].rect.top() ||
                     found[size_t(step)].rect.left() > found[size_t(step) - 1].rect.left());
         // Previous walks back the same matches.
-        Command(window, "performFindPanelAction3")->trigger();
+        FindStep(window, search, "performFindPanelAction3");
         QCOMPARE(view->currentSelection()->page, 0);
         QCOMPARE(view->currentSelection()->rect, found[3].rect);
+        FindStep(window, search, "performFindPanelAction3");
+        QCOMPARE(view->currentSelection()->rect, found[2].rect);
+        // A step asked for before the match before it has come goes on from that match.
+        Command(window, "performFindPanelAction2")->trigger();
+        FindStep(window, search, "performFindPanelAction2");
+        QCOMPARE(view->currentSelection()->page, found[4].page);
+        QCOMPARE(view->currentSelection()->rect, found[4].rect);
         Command(window, "performFindPanelAction3")->trigger();
+        FindStep(window, search, "performFindPanelAction3");
+        QCOMPARE(view->currentSelection()->page, found[2].page);
         QCOMPARE(view->currentSelection()->rect, found[2].rect);
         // Case matters without ignore case: "PAGE" is not in the sample, and nothing moves.
         search->findChild<QCheckBox *>(QStringLiteral("ignoreCaseCheckbox"))->setChecked(false);
-        Command(window, "performFindPanelAction2")->trigger();
+        FindStep(window, search, "performFindPanelAction2");
         QCOMPARE(view->currentSelection()->rect, found[2].rect);
         // From the last page's last match, next finds nothing more and leaves the selection.
         search->findChild<QCheckBox *>(QStringLiteral("ignoreCaseCheckbox"))->setChecked(true);
         search->searchField()->setText(QStringLiteral("obfuscated"));
         for (int step = 0; step < 5; ++step)
-            Command(window, "performFindPanelAction2")->trigger();
+            FindStep(window, search, "performFindPanelAction2");
         QCOMPARE(view->currentSelection()->page, 4);
         const QRectF last = view->currentSelection()->rect;
-        Command(window, "performFindPanelAction2")->trigger();
+        FindStep(window, search, "performFindPanelAction2");
         QCOMPARE(view->currentSelection()->page, 4);
         QCOMPARE(view->currentSelection()->rect, last);
         QCOMPARE(search->resultsTable()->rowCount(), 0);

@@ -1,11 +1,12 @@
-// The per-file view state: a round trip through a real defaults file, damaged and hand-edited files, and
-// the limit of 20 files.
+// The per-file view state: a round trip through a real defaults file, damaged and hand-edited files, the
+// limit of 20 files, and closing that never waits for the file to be written.
 #include "viewer/ViewState.h"
 #include "AppTestCase.h"
 #include "FileBytes.h"
 #include "SampleDocument.h"
 #include "application/Application.h"
 #include "platform/PropertyList.h"
+#include "platform/PropertyListWriter.h"
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentSidebar.h"
 #include "viewer/DocumentViewer.h"
@@ -16,19 +17,28 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class ViewStateTest : public AppTestCase {
     Q_OBJECT
 
 private:
+    // The file's entry as the file on disk holds it once every change is written.
     QVariantMap Entry(const std::filesystem::path &file = {}) const {
+        FlushPropertyListWrites();
         const std::optional<QVariant> root = ReadPropertyList(QString::fromStdString(m_Home->DefaultsFile()));
         const QString key = QString::fromStdString((file.empty() ? m_Sample : file).string());
         return root ? root->toMap().value("Queltofilesinfo").toMap().value(key).toMap() : QVariantMap();
     }
     void WriteDefaults(const QByteArray &bytes) {
+        FlushPropertyListWrites();
         std::filesystem::create_directories(m_Home->DefaultsFile().parent_path());
         QFile file(QString::fromStdString(m_Home->DefaultsFile()));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -215,6 +225,66 @@ private slots:
         window->close();
         QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
         QCOMPARE(Entry().value("PDFPageIndex"), QVariant(qlonglong(2)));
+    }
+
+    // Closing keeps the state in memory and leaves the file to the defaults' writer: with the writer held in
+    // a write, windows close, the state reads back as left, and what a later close leaves lands after that
+    // write, nothing of either lost.
+    void closingNeverWaitsForTheDefaultsFile() {
+        struct Gate {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool writing = false, open = false, timedOut = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        SetPropertyListWriteHook([gate](const QString &) {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            gate->writing = true;
+            gate->changed.notify_all();
+            // A main thread that waits for the write is held here until the time is up.
+            if (!gate->changed.wait_for(guard, std::chrono::seconds(20), [&gate] { return gate->open; }))
+                gate->timedOut = gate->open = true;
+        });
+        const auto release = [gate] {
+            SetPropertyListWriteHook({});
+            std::lock_guard<std::mutex> guard(gate->lock);
+            gate->open = true;
+            gate->changed.notify_all();
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        const auto held = [&gate] {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            return gate->changed.wait_for(guard, std::chrono::seconds(60), [&gate] {
+                return gate->writing;
+            }) && !gate->timedOut;
+        };
+
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        window->viewer()->GotoPageAtIndex(3);
+        window->close();
+        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        QVERIFY(held());
+        QVERIFY(!std::filesystem::exists(m_Home->DefaultsFile()));
+        QCOMPARE(GetUserPreference(m_Sample, "PDFPageIndex"), QVariant(qlonglong(3)));
+
+        const std::filesystem::path second = m_Folder / "Second.xps";
+        WriteSampleDocument(second, 4);
+        window = OpenShown(second);
+        QVERIFY(window);
+        window->viewer()->GotoPageAtIndex(2);
+        window->viewer()->ShowContentView();
+        window->close();
+        QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        QVERIFY(held());
+        QVERIFY(!std::filesystem::exists(m_Home->DefaultsFile()));
+        QCOMPARE(GetUserPreference(second, "PDFPageIndex"), QVariant(qlonglong(2)));
+
+        release();
+        QCOMPARE(Entry().value("PDFPageIndex"), QVariant(qlonglong(3)));
+        QCOMPARE(Entry(second).value("PDFPageIndex"), QVariant(qlonglong(2)));
+        QCOMPARE(Entry(second).value("DocumentDisplayType"), QVariant(qlonglong(kSidebarHidden)));
+        QCOMPARE(GetUserDefault("DocumentDisplayType"), QVariant(qlonglong(kSidebarHidden)));
     }
 
     void defaultsThatCannotBeReadAreKeptAndToldOnce_data() {

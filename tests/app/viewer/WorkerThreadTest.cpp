@@ -1,25 +1,31 @@
 // The threads that read a PDF for the viewer are never waited for on the main thread: a thread stopped while
 // busy ends on its own and reaches its owner no more, and the page view, the thumbnails, the outline and the
-// search, given another PDF or closed while their reader is stuck opening a PDF (a disk that stopped
-// answering), come back at once and go on with the next PDF.
+// search (Find Next too), given another PDF or closed while their reader is stuck opening a PDF (a disk that
+// stopped answering), come back at once and go on with the next PDF. Without a thread for the reaper, a
+// stopped thread is waited for where it is stopped.
 #include "viewer/WorkerThread.h"
 #include "AppFixtures.h"
 #include "HostileFiles.h"
 #include "ScratchFolder.h"
+#include "ThreadStartFailures.h"
 #include "viewer/OpenedPDF.h"
 #include "viewer/OutlinePane.h"
 #include "viewer/PageLayout.h"
 #include "viewer/PageView.h"
+#include "viewer/SearchPane.h"
 #include "viewer/TextSearch.h"
 #include "viewer/ThumbnailModel.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,11 +85,36 @@ private:
         return std::make_unique<StuckFile>(m_Folder.Path() / ("stuck " + std::to_string(++m_Stuck) + ".pdf"),
                                            kStuckFor);
     }
+    // A page view in the window showing the PDF opened elsewhere; its readers open theirs by the path, which
+    // is the stuck file's. Null when it is not shown.
+    PageView *StuckPageView(QMainWindow &window, const StuckFile &stuck) {
+        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        std::unique_ptr<OpenedPDF> opened = PageView::OpenDocument(m_PDF);
+        if (!view || !opened)
+            return nullptr;
+        opened->path = stuck.PathText();
+        return view->setDocument(std::move(opened)) ? view : nullptr;
+    }
 
 private slots:
     void initTestCase() {
         m_PDF = QString::fromStdString(m_Folder.File("pages.pdf"));
         std::ofstream(m_PDF.toStdString(), std::ios::binary) << PagesPDF();
+    }
+
+    // The first test, while the reaper has no thread yet: the system refuses it one, so the thread stopped
+    // is joined in Stop, which returns once it has ended.
+    void withoutAThreadForTheReaperAStoppedThreadIsJoinedWhereItIsStopped() {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        const ThreadStartFailures refusals(1);
+        WorkerThread thread;
+        thread.Start([ended](WorkerThread::Link &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ended->store(true);
+        });
+        thread.Stop();
+        QCOMPARE(refusals.Refused(), 1);
+        QVERIFY(ended->load());
     }
 
     // Stopped while it waits, the thread is not waited for; once it goes on, its steps to the owner do not
@@ -152,13 +183,8 @@ private slots:
         QFETCH(Then, then);
         const std::unique_ptr<StuckFile> stuck = Stuck();
         QMainWindow window;
-        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        PageView *view = StuckPageView(window, *stuck);
         QVERIFY(view);
-        // The view shows a PDF opened elsewhere; its readers open theirs by the path, which is stuck.
-        std::unique_ptr<OpenedPDF> opened = PageView::OpenDocument(m_PDF);
-        QVERIFY(opened);
-        opened->path = stuck->PathText();
-        QVERIFY(view->setDocument(std::move(opened)));
         QCOMPARE(view->pageSizesRead(), PageView::kPageSizesReadAtOnce);
         view->selectAll();
         QCoreApplication::processEvents();
@@ -238,6 +264,31 @@ private slots:
             QCOMPARE(pane->topLevelItemCount(), 1);
             QCOMPARE(pane->topLevelItem(0)->text(0), QStringLiteral("Only entry"));
         }
+    }
+
+    // Find Next without search results looks for the match on the search's thread.
+    void findNextNeverWaitsForAReaderStuckInThePDF() {
+        const std::unique_ptr<StuckFile> stuck = Stuck();
+        QMainWindow window;
+        PageView *view = StuckPageView(window, *stuck);
+        QVERIFY(view);
+        SearchPane pane(view);
+        pane.setDocument(stuck->PathText());
+        pane.searchField()->setText(QStringLiteral("needle"));
+        pane.findNext();
+        QVERIFY(pane.isFinding());
+        QVERIFY(!stuck->Released());
+        stuck->Release();
+        // Once the reader is free, the next PDF's first match is found and selected.
+        QVERIFY(view->setDocument(m_PDF));
+        pane.setDocument(m_PDF);
+        pane.findNext();
+        QVERIFY(WaitFor([&pane] { return !pane.isFinding(); }));
+        QVERIFY(view->currentSelection());
+        QCOMPARE(view->currentSelection()->page, 0);
+        pane.findNext();
+        QVERIFY(WaitFor([&pane] { return !pane.isFinding(); }));
+        QCOMPARE(view->currentSelection()->page, 1);
     }
 
     void aSearchNeverWaitsForAReaderStuckInThePDF_data() { AddThenRows(); }
