@@ -21,6 +21,7 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "ViewingSettings.h"
 #include "XException.h"
 #include "cairo/XCairoFontCaches.h"
@@ -80,17 +81,6 @@ bool IsStandardOutput(const char *path) {
 void MoveMessagesToStandardError() {
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-}
-
-// "xps_convert: cannot write OUTPUT[: cause]" on standard error; the cause is the system's text for
-// `error`, and where the output is a device or pipe, the folder of the temporary file that failed.
-void PrintWriteFailure(const char *output, int error, const XSafeOutputFile &file) {
-    std::string line = std::string("xps_convert: cannot write ") + output;
-    if (error != 0)
-        line += std::string(": ") + std::strerror(error);
-    if (file.InPlace() && !file.Folder().empty())
-        line += " (written first into a temporary file in " + file.Folder().string() + ")";
-    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 } // namespace
@@ -157,7 +147,7 @@ int main(int argc, char **argv) {
                 if (failure.code == kOutputIsSource)
                     std::fprintf(stderr, "xps_convert: cannot write %s: it is the input file\n", output);
                 else
-                    PrintWriteFailure(output, file.Error(), file);
+                    PrintWriteFailure("xps_convert", output, file.Error(), file);
                 return CountedResult{"failed", 0};
             }
             settings.destinationURL = file.WritePath();
@@ -172,7 +162,7 @@ int main(int argc, char **argv) {
             return CountedResult{"cancelled", 0};
         if (!converted) {
             if (settings.outputError != 0 && oneFile)
-                PrintWriteFailure(output, settings.outputError, file);
+                PrintWriteFailure("xps_convert", output, settings.outputError, file);
             else if (settings.outputError != 0)
                 std::fprintf(stderr, "xps_convert: cannot write the images into %s: %s\n", output,
                              std::strerror(settings.outputError));
@@ -193,7 +183,7 @@ int main(int argc, char **argv) {
         if (g_Progress.cancelRequested.load() != 0)
             return CountedResult{"cancelled", 0};
         if (oneFile && !file.Commit()) {
-            PrintWriteFailure(output, file.Error(), file);
+            PrintWriteFailure("xps_convert", output, file.Error(), file);
             return CountedResult{"failed", 0};
         }
         return CountedResult{settings.imagesLeftOut.empty() ? "ok" : "incomplete",
