@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,8 +68,9 @@ int main(int argc, char **argv) {
     StagingFolder staging;
     return RunAndPrintCountedResult("images", [&] {
         if (!staging.Make(output, "pdf_images")) {
+            const int error = errno;
             PrintFailure("pdf_images",
-                         std::string("cannot write into ") + output + ": " + std::strerror(errno));
+                         std::string("cannot write into ") + output + ": " + std::strerror(error));
             return CountedResult{"failed", 0};
         }
         conversion.destinationURL = staging.Path();

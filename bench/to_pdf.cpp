@@ -162,7 +162,8 @@ bool OpenOutput(ToPDFRun &run, XSafeOutputFile &file, StagingFolder &staging) {
     const std::string output = run.output.string();
     if (!run.single) {
         if (!staging.Make(run.output, "to_pdf")) {
-            PrintFailure("to_pdf", "cannot write into " + output + ": " + std::strerror(errno));
+            const int error = errno;
+            PrintFailure("to_pdf", "cannot write into " + output + ": " + std::strerror(error));
             return false;
         }
         run.output = staging.Path();

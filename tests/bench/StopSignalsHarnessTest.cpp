@@ -9,6 +9,7 @@
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "XPSHarnessFixtures.h"
 
 #include <cairo-pdf.h>
 #include <gtest/gtest.h>
@@ -254,6 +255,7 @@ TEST(StopSignalsHarness, ACancelledRunCommitsNothingAndCountsWhatItWrote) {
     ScratchFolder source;
     WriteBusyPDF(source / "busy.pdf", 40);
     WriteImagesPDF(source / "many.pdf", 30, 20);
+    WriteNoisePackage(source / "noise.xps", 20);
     std::string text;
     for (int line = 0; line < 400; ++line)
         text += "Line " + std::to_string(line) + " of a document long enough to take a while to print\n";
@@ -316,6 +318,14 @@ TEST(StopSignalsHarness, ACancelledRunCommitsNothingAndCountsWhatItWrote) {
          "many_Page1_1.tiff",
          madeAFile,
          "images=0 result=cancelled ",
+         nullptr},
+        {FOLIVO_XPS_CONVERT,
+         {"--type", "6"},
+         "noise.xps",
+         "",
+         "noise_Page1_1.png",
+         madeAFile,
+         "pages=0 result=cancelled ",
          nullptr},
         {FOLIVO_CONVERT_IMAGE,
          {"--format", "10"},
