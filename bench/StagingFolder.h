@@ -4,8 +4,11 @@
 #pragma once
 
 #include "FVUtil.h"
+#include "FileDescriptor.h"
+#include "stream/ReplacedFileAccess.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,7 +39,8 @@ public:
     const std::filesystem::path &Path() const { return m_Path; }
 
     // Moves each file into the output folder under its own name, replacing a file of that name as the kit
-    // does (GetReplaceableFileURL), or under the first free name of its numbered series, replacing nothing
+    // does (GetReplaceableFileURL; a file of this user's gives its access to the new one, as
+    // XSafeOutputFile's do), or under the first free name of its numbered series, replacing nothing
     // (MoveToNewFileURL); then syncs the output folder. How many files were moved.
     int64_t MoveInto(bool replacing) {
         std::vector<std::filesystem::path> files;
@@ -50,16 +54,13 @@ public:
             if (!extension.empty())
                 extension.erase(0, 1);
             const std::string base = file.stem().string();
-            if (replacing
-                    ? ::rename(file.c_str(), GetReplaceableFileURL(m_Folder, base, extension).c_str()) == 0
-                    : !MoveToNewFileURL(file, m_Folder, base, extension).empty())
+            if (replacing ? Replace(file, GetReplaceableFileURL(m_Folder, base, extension))
+                          : !MoveToNewFileURL(file, m_Folder, base, extension).empty())
                 ++moved;
         }
-        const int descriptor = ::open(m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0) {
-            ::fsync(descriptor);
-            ::close(descriptor);
-        }
+        const Descriptor folder(::open(m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Valid())
+            ::fsync(folder.Get());
         return moved;
     }
 
@@ -72,6 +73,19 @@ public:
     }
 
 private:
+    // Renames `file` over `destination`, which keeps its access where it is a file of this user's.
+    static bool Replace(const std::filesystem::path &file, const std::filesystem::path &destination) {
+        const Descriptor replaced(::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (replaced.Valid() && ::fstat(replaced.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            const Descriptor written(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!written.Valid() || !KeepReplacedFileAccess(replaced.Get(), info, written.Get()))
+                return false;
+        }
+        return ::rename(file.c_str(), destination.c_str()) == 0;
+    }
+
     std::filesystem::path m_Folder;
     std::filesystem::path m_Path;
 };
