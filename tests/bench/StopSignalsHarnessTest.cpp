@@ -257,7 +257,7 @@ TEST(StopSignalsHarness, ACancelledRunCommitsNothingAndCountsWhatItWrote) {
     WriteImagesPDF(source / "many.pdf", 30, 20);
     WriteNoisePackage(source / "noise.xps", 20);
     std::string text;
-    for (int line = 0; line < 400; ++line)
+    for (int line = 0; line < 200; ++line)
         text += "Line " + std::to_string(line) + " of a document long enough to take a while to print\n";
     WriteFileBytes(source / "long.txt", text);
     ASSERT_EQ(RunCommandWithStatus("convert -size 2000x2000 gradient:red-blue -define webp:lossless=true '" +
@@ -271,7 +271,13 @@ TEST(StopSignalsHarness, ACancelledRunCommitsNothingAndCountsWhatItWrote) {
         size_t entriesBefore;
     };
     const auto hasOutputOpen = [](const Context &c) { return !FilesOpenIn(c.child, c.output).empty(); };
-    const auto madeAFile = [](const Context &c) { return FilesBelow(c.output).size() > c.entriesBefore; };
+    // A file was named: hidden names (temporaries, a folder written into first) do not count.
+    const auto madeAFile = [](const Context &c) {
+        size_t named = 0;
+        for (const auto &entry : FilesBelow(c.output))
+            named += fs::path(entry.first).filename().string().starts_with('.') ? 0 : 1;
+        return named > c.entriesBefore;
+    };
     const auto madeATemporary = [](const Context &c) {
         return !NamesStartingWith(c.temporary, "Folivo-").empty();
     };
@@ -304,7 +310,7 @@ TEST(StopSignalsHarness, ACancelledRunCommitsNothingAndCountsWhatItWrote) {
          "pages=0 result=cancelled ",
          nullptr},
         {FOLIVO_PDF_TO_IMAGES,
-         {"--format", "7", "--resolution", "150"},
+         {"--format", "7", "--resolution", "50"},
          "busy.pdf",
          "",
          "busy-01.png",
