@@ -82,12 +82,13 @@ inline void PrintResultLine(const char *result, std::chrono::steady_clock::durat
                 usage.ru_maxrss);
 }
 
-// Runs `run`, timing it, and prints its result line; gives the exit code, 0 when it succeeded.
-inline int RunAndPrintResult(const std::function<bool()> &run) {
+// Runs `run`, timing it, and prints its result line with the result word it gives ("ok", "failed",
+// "cancelled"); gives the exit code, 0 when the result is "ok".
+inline int RunAndPrintResult(const std::function<const char *()> &run) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = run();
-    PrintResultLine(ok ? "ok" : "failed", std::chrono::steady_clock::now() - start);
-    return ok ? 0 : 1;
+    const char *result = run();
+    PrintResultLine(result, std::chrono::steady_clock::now() - start);
+    return std::strcmp(result, "ok") == 0 ? 0 : 1;
 }
 
 // What a counted run gives back: its result word ("ok", "failed", "cancelled") and how many pages or

@@ -10,3 +10,9 @@ public:
     bool IsConversionCancelled() override { return StopSignalReceived(); }
     ProgressCallbackInfo Callback() { return {this, nullptr}; }
 };
+
+// The result word of a run that a stop signal may have cancelled: "cancelled" once one arrived, whatever
+// the conversion gave, else "ok" or "failed".
+inline const char *ResultOfRun(bool succeeded) {
+    return StopSignalReceived() ? "cancelled" : succeeded ? "ok" : "failed";
+}

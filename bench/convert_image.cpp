@@ -1,18 +1,25 @@
 // Converts one image file through the kit's image converter (WebP for format 24) and prints the result,
-// the wall time and the peak memory. SIGINT or SIGTERM lets the conversion end and then removes its
-// temporary files.
+// the wall time and the peak memory. The image is written into a temporary file that takes the output's
+// place only when the run ends "ok". SIGINT or SIGTERM lets the conversion end, removes its temporary
+// files and writes nothing: a new name stays absent and an existing file keeps its bytes. A failure says
+// why on standard error.
 //
 // convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] [--rotate DEG]
 //               [--sharpen] [--text-stamp TEXT] IN OUT
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
+#include "StopSignalObserver.h"
+#include "XException.h"
 #include "imaging/ImageToImage.h"
 #include "kit/KitColor.h"
 #include "kit/KitFont.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -88,8 +95,35 @@ int main(int argc, char **argv) {
     if (!HarnessArguments(argc, argv).Read(option, input, output))
         return Usage();
     conversion.sourceURL = input;
-    conversion.destinationURL = output;
     CatchStopSignals();
 
-    return RunAndPrintResult([&] { return ConvertImageFile(&conversion); });
+    XSafeOutputFile file;
+    return RunAndPrintResult([&] {
+        try {
+            file.Open(output, input);
+        } catch (const XException &failure) {
+            if (failure.code == kOutputIsSource)
+                PrintFailure("convert_image",
+                             std::string("cannot write ") + output + ": it is the input file");
+            else
+                PrintWriteFailure("convert_image", output, file.Error(), file);
+            return "failed";
+        }
+        conversion.destinationURL = file.WritePath();
+        const bool converted = ConvertImageFile(&conversion);
+        const char *result = ResultOfRun(converted);
+        if (std::string_view(result) == "cancelled")
+            return result;
+        if (!converted) {
+            const std::string cause = UnreadableInputCause(input);
+            PrintFailure("convert_image",
+                         cause.empty() ? std::string(input) + " could not be converted" : cause);
+            return result;
+        }
+        if (!file.Commit()) {
+            PrintWriteFailure("convert_image", output, file.Error(), file);
+            return "failed";
+        }
+        return result;
+    });
 }

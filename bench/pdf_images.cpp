@@ -1,17 +1,23 @@
-// Extracts the images of one PDF file through the kit's PDF image extractor and prints the number of files
-// in the output folder afterwards (give it an empty one), the result, the wall time and the peak memory.
-// SIGINT or SIGTERM cancels the extraction.
+// Extracts the images of one PDF file through the kit's PDF image extractor and prints the images written,
+// the result, the wall time and the peak memory. The kit writes into a hidden folder inside the output
+// folder, and the images move into the output folder once it has ended, replacing files of their names as
+// the kit does. SIGINT or SIGTERM cancels the extraction, which then writes no image and replaces nothing.
+// A failure says why on standard error.
 //
 // pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "PageRangeOptions.h"
+#include "StagingFolder.h"
 #include "StopSignalObserver.h"
 #include "pdftoimages/PDFImageExtraction.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +26,16 @@ namespace {
 int Usage() {
     std::fputs("usage: pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER\n", stderr);
     return 2;
+}
+
+// Why the extraction failed, on standard error.
+void PrintCause(const char *input, const char *output, const std::optional<std::string> &password) {
+    std::string cause = UnreadableInputCause(input);
+    if (cause.empty())
+        cause = PDFInputCause(input, password ? &*password : nullptr, true);
+    if (cause.empty())
+        cause = std::string("no image of ") + input + " could be written into " + output;
+    PrintFailure("pdf_images", cause);
 }
 
 } // namespace
@@ -45,19 +61,25 @@ int main(int argc, char **argv) {
     if (!HarnessArguments(argc, argv).Read(option, input, output))
         return Usage();
     conversion.sourceURL = input;
-    conversion.destinationURL = output;
     StopSignalObserver observer;
     conversion.progressCallback = observer.Callback();
     CatchStopSignals();
 
+    StagingFolder staging;
     return RunAndPrintCountedResult("images", [&] {
+        if (!staging.Make(output, "pdf_images")) {
+            const int error = errno;
+            PrintFailure("pdf_images",
+                         std::string("cannot write into ") + output + ": " + std::strerror(error));
+            return CountedResult{"failed", 0};
+        }
+        conversion.destinationURL = staging.Path();
         const bool extracted = ExtractImagesFromPDF(&conversion);
-        int64_t images = 0;
-        std::error_code error;
-        for (const auto &item : std::filesystem::directory_iterator(output, error))
-            if (item.is_regular_file(error))
-                ++images;
-        const char *result = StopSignalReceived() ? "cancelled" : extracted ? "ok" : "failed";
-        return CountedResult{result, images};
+        const char *result = ResultOfRun(extracted);
+        if (std::string_view(result) == "cancelled")
+            return CountedResult{result, 0};
+        if (!extracted)
+            PrintCause(input, output, conversion.options.password);
+        return CountedResult{result, staging.MoveInto(true)};
     });
 }

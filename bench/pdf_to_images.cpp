@@ -1,38 +1,29 @@
 // Converts the pages of one PDF file into image files through the kit's PDF-to-images entry and prints
-// the page count, the result, the wall time and the peak memory. SIGINT (Ctrl-C) or SIGTERM cancels the
-// conversion.
+// the pages written, the result, the wall time and the peak memory. SIGINT (Ctrl-C) or SIGTERM cancels the
+// conversion: the whole page files written stay, nothing that was in the folder goes, and a multi-page TIFF
+// file, which the kit names only once every page is in it, is not written. The count printed is the pages
+// in the files the run added to the folder. A failure says why on standard error.
 //
 // pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
+#include "FolderEntries.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "PageRangeOptions.h"
 #include "StopSignalObserver.h"
+#include "kit/ImageFormats.h"
 #include "pdftoimages/PDFToImages.h"
 
+#include <tiffio.h>
+
 #include <cstdio>
-#include <mutex>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace {
-
-class Observer : public StopSignalObserver {
-public:
-    static void Progress(ProgressTarget *target, int64_t page) {
-        auto *observer = static_cast<Observer *>(target);
-        const std::lock_guard<std::mutex> lock(observer->m_Mutex);
-        observer->m_Pages.insert(page);
-    }
-    size_t Pages() {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Pages.size();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::set<int64_t> m_Pages;
-};
 
 int Usage() {
     std::fputs(
@@ -40,6 +31,37 @@ int Usage() {
         "IN.pdf OUT_FOLDER\n",
         stderr);
     return 2;
+}
+
+// The pages a multi-page TIFF file holds; 0 when it cannot be read.
+int64_t TIFFPages(const std::filesystem::path &file) {
+    TIFF *tiff = TIFFOpen(file.c_str(), "r");
+    if (!tiff)
+        return 0;
+    const int64_t pages = TIFFNumberOfDirectories(tiff);
+    TIFFClose(tiff);
+    return pages;
+}
+
+// The pages in the files added to the folder since `before`: one a file, those a multi-page TIFF holds.
+int64_t PagesWritten(const std::filesystem::path &folder, const std::set<std::filesystem::path> &before,
+                     bool multiPage) {
+    int64_t pages = 0;
+    for (const std::filesystem::path &file : EntriesAdded(folder, before))
+        pages += multiPage ? TIFFPages(file) : 1;
+    return pages;
+}
+
+// Why the conversion failed, on standard error.
+void PrintCause(const char *input, const char *output) {
+    std::string cause = UnreadableInputCause(input);
+    if (cause.empty())
+        cause = PDFInputCause(input, nullptr, true);
+    if (cause.empty())
+        cause = UnwritableFolderCause(output);
+    if (cause.empty())
+        cause = std::string("not every page of ") + input + " could be written into " + output;
+    PrintFailure("pdf_to_images", cause);
 }
 
 } // namespace
@@ -68,14 +90,18 @@ int main(int argc, char **argv) {
         return Usage();
     conversion.sourceURL = input;
     conversion.destinationURL = output;
-    Observer observer;
-    conversion.progressCallback.object = &observer;
-    conversion.progressCallback.selector = Observer::Progress;
+    StopSignalObserver observer;
+    conversion.progressCallback = observer.Callback();
     CatchStopSignals();
 
     return RunAndPrintCountedResult("pages", [&] {
+        const std::set<std::filesystem::path> before = FolderEntries(output);
         const bool converted = ConvertPDFToImages(&conversion);
-        const char *result = StopSignalReceived() ? "cancelled" : converted ? "ok" : "failed";
-        return CountedResult{result, static_cast<int64_t>(observer.Pages())};
+        const char *result = ResultOfRun(converted);
+        if (std::string_view(result) == "failed")
+            PrintCause(input, output);
+        return CountedResult{
+            result,
+            PagesWritten(output, before, conversion.options.imageFormat == kImageFormatMultiPageTIFF)};
     });
 }

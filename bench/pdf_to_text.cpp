@@ -1,12 +1,14 @@
 // Writes the text of a PDF's pages into text documents through the kit's PDF-to-text entry and prints the
 // result, the wall time and the peak memory. SIGINT or SIGTERM cancels the conversion: the pages written
 // whole stay, but the one document of --one-file, which the kit writes with the pages read so far, is
-// removed again.
+// removed again. A failure says why on standard error.
 //
 // pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
+#include "FolderEntries.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "StopSignalObserver.h"
 #include "XException.h"
 #include "pdftotext/PDFToTextDocuments.h"
@@ -15,20 +17,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<fs::path> FolderEntries(const fs::path &folder) {
-    std::set<fs::path> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.insert(it->path());
-    return entries;
-}
 
 int Usage() {
     std::fputs("usage: pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER\n",
@@ -51,6 +46,21 @@ const char *ExtensionOf(uint32_t format) {
     default:
         return "txt";
     }
+}
+
+// Why the conversion failed, on standard error; `unreadable` when the kit could not open the PDF.
+void PrintCause(const PDFToTextConversionOptions &options, bool unreadable) {
+    const std::string input = options.sourceURL.string();
+    std::string cause = UnreadableInputCause(input);
+    if (cause.empty() && unreadable)
+        cause = input + " is not a PDF that can be read";
+    if (cause.empty())
+        cause = PDFInputCause(input, options.password.empty() ? nullptr : &options.password, false);
+    if (cause.empty())
+        cause = UnwritableFolderCause(options.destinationURL);
+    if (cause.empty())
+        cause = "no text of " + input + " could be written into " + options.destinationURL.string();
+    PrintFailure("pdf_to_text", cause);
 }
 
 } // namespace
@@ -89,21 +99,20 @@ int main(int argc, char **argv) {
     const auto start = std::chrono::steady_clock::now();
     const std::set<fs::path> before = FolderEntries(output);
     bool converted = false;
+    bool unreadable = false;
     try {
         converted = ConvertPDFToTextDocuments(options);
-    } catch (const XException &e) {
-        std::fprintf(stderr, "pdf_to_text: the PDF cannot be opened (%d)\n", e.code);
+    } catch (const XException &) {
+        unreadable = true;
     }
     const bool cancelled = StopSignalReceived();
     if (cancelled && !options.onePerPage)
-        for (const fs::path &entry : FolderEntries(output))
-            if (!before.contains(entry)) {
-                std::error_code error;
-                fs::remove_all(entry, error);
-            }
-    PrintResultLine(cancelled   ? "cancelled"
-                    : converted ? "ok"
-                                : "failed",
-                    std::chrono::steady_clock::now() - start);
+        for (const fs::path &entry : EntriesAdded(output, before)) {
+            std::error_code error;
+            fs::remove_all(entry, error);
+        }
+    if (!cancelled && !converted)
+        PrintCause(options, unreadable);
+    PrintResultLine(ResultOfRun(converted), std::chrono::steady_clock::now() - start);
     return converted && !cancelled ? 0 : 1;
 }

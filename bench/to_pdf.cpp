@@ -1,6 +1,9 @@
 // Converts files to PDF through the kit's to-PDF entries and prints the result, the wall time and the peak
-// memory. OUT is the output folder, or the output file with --single. SIGINT or SIGTERM cancels the
-// conversion, which then ends the normal way.
+// memory. OUT is the output folder, or the output file with --single. The kit writes the one file into a
+// temporary file that takes OUT's place, or the files of a folder into a hidden folder inside OUT from which
+// they move into OUT under the names the kit gives them, once the conversion has ended. SIGINT or SIGTERM
+// cancels the conversion, which then ends the normal way and writes nothing: a new name stays absent and an
+// existing file keeps its bytes. A failure says why on standard error.
 //
 // to_pdf (--images|--text|--mixed|--html) [--single] [--paper W H] [--margins L R T B] [--landscape]
 //        OUT INPUT...
@@ -8,22 +11,30 @@
 #include "FVProgramEntry.h"
 #include "HTMLToPDF.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "MixedFilesToPDF.h"
+#include "StagingFolder.h"
 #include "StopSignalObserver.h"
 #include "TextToPDF.h"
+#include "XException.h"
 #include "kit/ImageFormatOfURL.h"
 #include "pdfwrite/ImagesToPDF.h"
+#include "stream/XSafeOutputFile.h"
+#include "stream/XSourceFileGuard.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +156,46 @@ constexpr Mode kModes[] = {
     {"--html", ConvertWebPages},
 };
 
+// Where the converters write: a temporary file for the one file, else a hidden folder inside the output
+// folder. False, saying why, when it cannot be made.
+bool OpenOutput(ToPDFRun &run, XSafeOutputFile &file, StagingFolder &staging) {
+    const std::string output = run.output.string();
+    if (!run.single) {
+        if (!staging.Make(run.output, "to_pdf")) {
+            const int error = errno;
+            PrintFailure("to_pdf", "cannot write into " + output + ": " + std::strerror(error));
+            return false;
+        }
+        run.output = staging.Path();
+        return true;
+    }
+    const XSourceFileGuard inputs(run.inputs);
+    try {
+        file.Open(run.output);
+    } catch (const XException &failure) {
+        if (failure.code == kOutputIsSource)
+            PrintFailure("to_pdf", "cannot write " + output + ": it is one of the inputs");
+        else
+            PrintWriteFailure("to_pdf", output.c_str(), file.Error(), file);
+        return false;
+    }
+    run.output = file.WritePath();
+    return true;
+}
+
+// Why the conversion failed, on standard error: the inputs that cannot be read, else that it failed.
+void PrintCause(const ToPDFRun &run, const std::filesystem::path &output) {
+    bool named = false;
+    for (const std::filesystem::path &input : run.inputs) {
+        const std::string cause = UnreadableInputCause(input);
+        if (!cause.empty())
+            PrintFailure("to_pdf", cause);
+        named = named || !cause.empty();
+    }
+    if (!named)
+        PrintFailure("to_pdf", "the inputs could not be converted into " + output.string());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -194,15 +245,34 @@ int main(int argc, char **argv) {
     StopSignalObserver observer;
     run.progress = observer.Callback();
     CatchStopSignals();
-    return RunAndPrintResult([&] {
-        // Web pages load on the main thread while the converter waits on its own thread.
+    const std::filesystem::path output = run.output;
+    XSafeOutputFile file;
+    StagingFolder staging;
+    return RunAndPrintResult([&]() -> const char * {
+        if (!OpenOutput(run, file, staging))
+            return "failed";
+        // Web pages load on the main thread while the converter waits on a thread of its own, one that Qt
+        // started: the text layout starts timers, which a thread started otherwise cannot have.
         bool converted = false;
-        std::thread worker([&] {
+        const std::unique_ptr<QThread> worker(QThread::create([&] {
             converted = mode->convert(run);
             QMetaObject::invokeMethod(&application, &QGuiApplication::quit, Qt::QueuedConnection);
-        });
+        }));
+        worker->start();
         application.exec();
-        worker.join();
-        return converted;
+        worker->wait();
+        const char *result = ResultOfRun(converted);
+        if (std::string_view(result) == "cancelled")
+            return result;
+        if (!converted)
+            PrintCause(run, output);
+        // The files of a folder stay also when the last input failed, as the kit leaves them.
+        if (!run.single)
+            staging.MoveInto(false);
+        else if (converted && !file.Commit()) {
+            PrintWriteFailure("to_pdf", output.c_str(), file.Error(), file);
+            return "failed";
+        }
+        return result;
     });
 }

@@ -6,8 +6,10 @@
 // out (the engine names each in a warning) ends "incomplete".
 //
 // A PDF or text file is written into a temporary file that takes the output's place only when the run
-// ends "ok" or "incomplete": Ctrl-C (SIGINT) or SIGTERM cancels the conversion, and a cancelled or failed
-// run leaves a new name absent and an existing file as it was. The count printed is the pages written: 0
+// ends "ok" or "incomplete", and extracted images into a hidden folder inside the output folder, from which
+// they then move into it under the names the engine gives them (a number added where a name is taken):
+// Ctrl-C (SIGINT) or SIGTERM cancels the conversion, and a cancelled or failed run leaves a new name absent
+// and an existing file as it was. The count printed is the pages written: 0
 // when nothing was. A range that selects no page (a first page below 1, or a last page before the first
 // once the first is known) fails. A failure says why on standard error. When the output is standard
 // output, standard output carries the output alone: the engine's messages and the result line go to
@@ -21,6 +23,8 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
+#include "StagingFolder.h"
 #include "ViewingSettings.h"
 #include "XException.h"
 #include "cairo/XCairoFontCaches.h"
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -82,17 +87,6 @@ void MoveMessagesToStandardError() {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
 
-// "xps_convert: cannot write OUTPUT[: cause]" on standard error; the cause is the system's text for
-// `error`, and where the output is a device or pipe, the folder of the temporary file that failed.
-void PrintWriteFailure(const char *output, int error, const XSafeOutputFile &file) {
-    std::string line = std::string("xps_convert: cannot write ") + output;
-    if (error != 0)
-        line += std::string(": ") + std::strerror(error);
-    if (file.InPlace() && !file.Folder().empty())
-        line += " (written first into a temporary file in " + file.Folder().string() + ")";
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -134,10 +128,10 @@ int main(int argc, char **argv) {
     std::signal(SIGTERM, OnInterrupt);
     const bool pdf = settings.conversionType == kXPSConvertToPDF;
     const bool oneFile = WritesOneFile(settings.conversionType);
+    const bool extracts =
+        settings.conversionType >= kXPSExtractJPEGImages && settings.conversionType <= kXPSExtractBMPImages;
     // The page-description road converts every page, and a type that asks for nothing reads no range.
-    const bool rangeApplies = ranged && !(pdf && settings.useCoreGraphicsPDF) &&
-                              (oneFile || (settings.conversionType >= kXPSExtractJPEGImages &&
-                                           settings.conversionType <= kXPSExtractBMPImages));
+    const bool rangeApplies = ranged && !(pdf && settings.useCoreGraphicsPDF) && (oneFile || extracts);
     // Looked at before the output is opened, which then has a descriptor of its own.
     const bool toStandardOutput = oneFile && IsStandardOutput(output);
     const auto selectsNoPage = [&] {
@@ -147,6 +141,7 @@ int main(int argc, char **argv) {
     };
 
     XSafeOutputFile file;
+    StagingFolder staging;
     return RunAndPrintCountedResult("pages", [&] {
         if (oneFile) {
             try {
@@ -157,7 +152,7 @@ int main(int argc, char **argv) {
                 if (failure.code == kOutputIsSource)
                     std::fprintf(stderr, "xps_convert: cannot write %s: it is the input file\n", output);
                 else
-                    PrintWriteFailure(output, file.Error(), file);
+                    PrintWriteFailure("xps_convert", output, file.Error(), file);
                 return CountedResult{"failed", 0};
             }
             settings.destinationURL = file.WritePath();
@@ -167,12 +162,22 @@ int main(int argc, char **argv) {
         if (rangeApplies && askedFirst < 1)
             return selectsNoPage();
 
+        if (extracts) {
+            if (!staging.Make(output, "xps_convert")) {
+                const int error = errno;
+                std::fprintf(stderr, "xps_convert: cannot write the images into %s: %s\n", output,
+                             std::strerror(error));
+                return CountedResult{"failed", 0};
+            }
+            settings.destinationURL = staging.Path();
+        }
+
         const bool converted = ConvertXPSFile(&settings, nullptr);
         if (converted && g_Progress.cancelRequested.load() != 0)
             return CountedResult{"cancelled", 0};
         if (!converted) {
             if (settings.outputError != 0 && oneFile)
-                PrintWriteFailure(output, settings.outputError, file);
+                PrintWriteFailure("xps_convert", output, settings.outputError, file);
             else if (settings.outputError != 0)
                 std::fprintf(stderr, "xps_convert: cannot write the images into %s: %s\n", output,
                              std::strerror(settings.outputError));
@@ -193,9 +198,11 @@ int main(int argc, char **argv) {
         if (g_Progress.cancelRequested.load() != 0)
             return CountedResult{"cancelled", 0};
         if (oneFile && !file.Commit()) {
-            PrintWriteFailure(output, file.Error(), file);
+            PrintWriteFailure("xps_convert", output, file.Error(), file);
             return CountedResult{"failed", 0};
         }
+        if (extracts)
+            staging.MoveInto(false);
         return CountedResult{settings.imagesLeftOut.empty() ? "ok" : "incomplete",
                              std::max<int64_t>(pages, 0)};
     });

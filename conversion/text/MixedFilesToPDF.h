@@ -1,7 +1,7 @@
 // Files of four kinds to PDF: images (placed on pages like the images-to-PDF converter), text documents,
 // PDF files (copied page by page, unlocked and turned) and web pages (printed by HTMLToPDF); one PDF per
 // file or one for all with an outline entry per file. Web pages load on the main thread while the caller
-// waits, so a list with web pages must be converted off the main thread.
+// waits, so a list with web pages must be converted off the main thread, on a QThread (TextToPDF.h).
 #pragma once
 
 #include "TextToPDF.h"

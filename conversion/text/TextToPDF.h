@@ -4,7 +4,9 @@
 // office formats are first turned into HTML by a headless LibreOffice child.
 //
 // The entries use Qt Gui on the calling thread: a QGuiApplication must exist (the offscreen platform
-// serves where there is no display); without one they convert nothing and return false.
+// serves where there is no display); without one they convert nothing and return false. The calling thread
+// must be one Qt runs, the main thread or a QThread: the text layout starts timers, which a thread started
+// otherwise cannot have (Qt refuses each with a warning).
 #pragma once
 
 #include "kit/ImageConversion.h"

@@ -1,11 +1,15 @@
 // SIGINT and SIGTERM alike cancel the kit's harnesses, which then end the normal way: no temporary folder
-// is left in TMPDIR, and no page name claimed for output stays behind as an empty or partial file.
+// is left in TMPDIR, no page name claimed for output stays behind as an empty or partial file, a new output
+// name stays absent and an existing file keeps its bytes, and the result line says "cancelled" with the
+// count of what was written.
 #include "ChildProgram.h"
 #include "FakeProgram.h"
 #include "FileBytes.h"
+#include "HandWrittenPDF.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "XPSHarnessFixtures.h"
 
 #include <cairo-pdf.h>
 #include <gtest/gtest.h>
@@ -13,7 +17,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,40 +56,70 @@ void WriteBusyPDF(const fs::path &path, int pages) {
     cairo_surface_destroy(surface);
 }
 
-// A PDF of `pages` pages, each holding a few lines of text in a standard font (written here: cairo's text
+// A PDF of `pages` pages, each holding a few lines of text in a standard font (written by hand: cairo's text
 // would bring in fontconfig, whose caches stay until the process ends).
 void WriteTextPDF(const fs::path &path, int pages) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    const auto object = [&](const std::string &body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    std::string kids;
-    for (int page = 0; page < pages; ++page)
-        kids += std::to_string(4 + 2 * page) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::vector<HandWrittenPage> written;
     for (int page = 0; page < pages; ++page) {
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-               "/Contents " +
-               std::to_string(5 + 2 * page) + " 0 R >>");
         std::string text = "BT /F1 12 Tf 72 720 Td 16 TL\n";
         for (int line = 0; line < 40; ++line)
             text += "(Line " + std::to_string(line) + " of page " + std::to_string(page) + ") '\n";
-        text += "ET";
-        object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        written.push_back({612, 792, text + "ET"});
     }
-    const size_t table = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const size_t offset : offsets) {
-        const std::string number = std::to_string(offset);
-        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    WriteFileBytes(path, HandWrittenPDF(written));
+}
+
+// A PDF of `pages` pages, each showing `images` small images of noise: many image objects to extract.
+void WriteImagesPDF(const fs::path &path, int pages, int images) {
+    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t *cr = cairo_create(surface);
+    uint32_t state = 1;
+    for (int page = 0; page < pages; ++page) {
+        for (int i = 0; i < images; ++i) {
+            cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 48, 48);
+            auto *pixels = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image));
+            const int stride = cairo_image_surface_get_stride(image) / 4;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    state = state * 1664525u + 1013904223u;
+                    pixels[y * stride + x] = state >> 8;
+                }
+            cairo_surface_mark_dirty(image);
+            cairo_set_source_surface(cr, image, 50 * (i % 10), 50 * (i / 10));
+            cairo_paint(cr);
+            cairo_surface_destroy(image);
+        }
+        cairo_show_page(cr);
     }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(table) + "\n%%EOF\n";
-    WriteFileBytes(path, pdf);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+// Every file below `folder` (in its sub-folders too) with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path &folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        files[fs::relative(it->path(), folder).string()] =
+            it->is_regular_file() ? ReadFileBytes(it->path()) : std::string("(folder)");
+    return files;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string> &files) {
+    std::vector<std::string> names;
+    for (const auto &entry : files)
+        names.push_back(entry.first);
+    return names;
+}
+
+// The last line the program printed.
+std::string LastLine(const std::string &output) {
+    const size_t end = output.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return {};
+    const size_t start = output.rfind('\n', end);
+    return output.substr(start == std::string::npos ? 0 : start + 1,
+                         end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 struct StopCase {
@@ -209,5 +246,167 @@ TEST(StopSignalsHarness, PDFToTextInOneFileWritesNothingWhenCancelled) {
         EXPECT_TRUE(started);
         EXPECT_EQ(NamesStartingWith(folder.Path()), std::vector<std::string>{"other.txt"});
         EXPECT_EQ(ReadFileBytes(folder / "other.txt"), "earlier");
+    }
+}
+
+TEST(StopSignalsHarness, ACancelledRunCommitsNothingAndCountsWhatItWrote) {
+    // Each program is stopped while it writes, into an empty place and over a file of the name it would take;
+    // a program writing a folder of files may keep the whole files it wrote, which its count then gives.
+    ScratchFolder source;
+    WriteBusyPDF(source / "busy.pdf", 40);
+    WriteImagesPDF(source / "many.pdf", 30, 20);
+    WriteNoisePackage(source / "noise.xps", 20);
+    std::string text;
+    for (int line = 0; line < 200; ++line)
+        text += "Line " + std::to_string(line) + " of a document long enough to take a while to print\n";
+    WriteFileBytes(source / "long.txt", text);
+    ASSERT_EQ(RunCommandWithStatus("convert -size 2000x2000 gradient:red-blue -define webp:lossless=true '" +
+                                   (source / "big.webp").string() + "'")
+                  .exitCode,
+              0);
+    struct Context {
+        pid_t child;
+        const fs::path &output;
+        const fs::path &temporary;
+        size_t entriesBefore;
+    };
+    const auto hasOutputOpen = [](const Context &c) { return !FilesOpenIn(c.child, c.output).empty(); };
+    // A file was named: hidden names (temporaries, a folder written into first) do not count.
+    const auto madeAFile = [](const Context &c) {
+        size_t named = 0;
+        for (const auto &entry : FilesBelow(c.output))
+            named += fs::path(entry.first).filename().string().starts_with('.') ? 0 : 1;
+        return named > c.entriesBefore;
+    };
+    const auto madeATemporary = [](const Context &c) {
+        return !NamesStartingWith(c.temporary, "Folivo-").empty();
+    };
+    struct Case {
+        const char *program;
+        std::vector<std::string> options;
+        std::string input;
+        // The output file in the folder "out"; the folder itself when empty.
+        std::string output;
+        // The name of the earlier file in "out": the output's, or one the run would take.
+        std::string earlier;
+        std::function<bool(const Context &)> started;
+        // What the result line starts with; for a program that keeps the whole files it wrote, the name of
+        // its count.
+        std::string result;
+        const char *keptCount;
+    };
+#ifdef FOLIVO_TO_PDF
+    const std::string toPDF = FOLIVO_TO_PDF;
+#else
+    const std::string toPDF;
+#endif
+    const Case cases[] = {
+        {FOLIVO_PDF_TO_IMAGES,
+         {"--format", "23", "--resolution", "100"},
+         "busy.pdf",
+         "",
+         "busy.tiff",
+         hasOutputOpen,
+         "pages=0 result=cancelled ",
+         nullptr},
+        {FOLIVO_PDF_TO_IMAGES,
+         {"--format", "7", "--resolution", "50"},
+         "busy.pdf",
+         "",
+         "busy-01.png",
+         madeAFile,
+         "",
+         "pages"},
+        {FOLIVO_PDF_IMAGES,
+         {"--format", "10"},
+         "many.pdf",
+         "",
+         "many_Page1_1.tiff",
+         madeAFile,
+         "images=0 result=cancelled ",
+         nullptr},
+        {FOLIVO_XPS_CONVERT,
+         {"--type", "6"},
+         "noise.xps",
+         "",
+         "noise_Page1_1.png",
+         madeAFile,
+         "pages=0 result=cancelled ",
+         nullptr},
+        {FOLIVO_CONVERT_IMAGE,
+         {"--format", "10"},
+         "big.webp",
+         "out.tiff",
+         "out.tiff",
+         madeATemporary,
+         "result=cancelled ",
+         nullptr},
+        {toPDF.c_str(),
+         {"--text", "--single"},
+         "long.txt",
+         "out.pdf",
+         "out.pdf",
+         madeATemporary,
+         "result=cancelled ",
+         nullptr},
+        {toPDF.c_str(), {"--text"}, "long.txt", "", "long.pdf", madeATemporary, "result=cancelled ", nullptr},
+    };
+    int turn = 0;
+    for (const Case &c : cases) {
+        if (std::string(c.program).empty())
+            continue;
+        for (const bool existing : {false, true}) {
+            const StopCase &stop = kStopSignals[turn++ % 2];
+            std::string trace = std::string(stop.name) + " " + fs::path(c.program).filename().string();
+            for (const std::string &option : c.options)
+                trace += " " + option;
+            SCOPED_TRACE(trace + (existing ? " existing" : " new"));
+            ScratchFolder folder;
+            fs::create_directories(folder / "tmp");
+            fs::create_directories(folder / "out");
+            const fs::path output = c.output.empty() ? folder / "out" : folder / "out" / c.output;
+            if (existing)
+                WriteFileBytes(folder / "out" / c.earlier, "earlier");
+            const std::map<std::string, std::string> before = FilesBelow(folder / "out");
+            std::vector<std::string> arguments = c.options;
+            if (c.program == toPDF) {
+                arguments.push_back(output.string());
+                arguments.push_back((source / c.input).string());
+            } else {
+                arguments.push_back((source / c.input).string());
+                arguments.push_back(output.string());
+            }
+            const pid_t child = StartProgram(c.program, arguments, folder / "tmp", folder / "stdout.txt",
+                                             folder / "stderr.txt");
+            ASSERT_GT(child, 0);
+            const fs::path outFolder = folder / "out";
+            const Context context{child, outFolder, folder / "tmp", before.size()};
+            const bool started = WaitUntil([&] { return c.started(context); });
+            ASSERT_EQ(::kill(child, stop.signal), 0);
+            EXPECT_EQ(WaitForProgram(child), 1);
+            EXPECT_TRUE(started);
+            const std::string result = LastLine(ReadFileBytes(folder / "stdout.txt"));
+            const std::string errors = ReadFileBytes(folder / "stderr.txt");
+            const std::map<std::string, std::string> after = FilesBelow(folder / "out");
+            EXPECT_EQ(errors.find("QBasicTimer"), std::string::npos) << errors.substr(0, 400);
+            // What was there before is there as it was.
+            for (const auto &[name, bytes] : before) {
+                SCOPED_TRACE(name);
+                ASSERT_TRUE(after.contains(name));
+                EXPECT_TRUE(after.at(name) == bytes) << after.at(name).substr(0, 16);
+            }
+            if (!c.keptCount) {
+                EXPECT_EQ(Names(after), Names(before));
+                EXPECT_TRUE(result.starts_with(c.result)) << result;
+                continue;
+            }
+            // The whole pages written are new files beside the earlier one, and counted.
+            const size_t written = after.size() - before.size();
+            EXPECT_GE(written, 1u);
+            EXPECT_LT(written, 40u);
+            EXPECT_TRUE(result.starts_with(std::string(c.keptCount) + "=" + std::to_string(written) +
+                                           " result=cancelled "))
+                << result;
+        }
     }
 }

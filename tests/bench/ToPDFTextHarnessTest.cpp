@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #ifdef FOLIVO_TO_PDF
 
@@ -44,6 +45,39 @@ TEST(ToPDFTextHarness, ConvertsOnTheGivenPaperAndPrintsTheResult) {
         RunToPDF("--text --paper 595 " + Quoted(folder.Path()) + " " + Quoted(folder / "a.txt")).exitCode, 2);
     EXPECT_EQ(RunToPDF("--frobnicate " + Quoted(folder.Path()) + " " + Quoted(folder / "a.txt")).exitCode, 2);
     EXPECT_EQ(RunToPDF("--text " + Quoted(folder.Path())).exitCode, 2);
+}
+
+TEST(ToPDFTextHarness, LaysTextOutWithoutQtRefusingItsTimers) {
+    // Long enough for the layout to go in steps, each of which starts a timer.
+    ScratchFolder folder;
+    std::string text;
+    for (int line = 0; line < 300; ++line)
+        text += "Line " + std::to_string(line) + " of a document of several pages\n";
+    WriteFileBytes(folder / "long.txt", text);
+    for (const char *mode : {"--text", "--mixed"}) {
+        SCOPED_TRACE(mode);
+        fs::remove(folder / "long.pdf");
+        const ToolResult run = RunCommandWithStatus(
+            std::string(FOLIVO_TO_PDF) + " " + mode + " --single " + Quoted(folder / "long.pdf") + " " +
+            Quoted(folder / "long.txt") + " 2> " + Quoted(folder / "stderr.txt"));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string errors = ReadFileBytes(folder / "stderr.txt");
+        EXPECT_EQ(errors.find("QBasicTimer"), std::string::npos) << errors.substr(0, 400);
+        // Several pages, however the fonts of the system measure the lines.
+        EXPECT_GT(std::stoi(RunCommand("qpdf --show-npages " + Quoted(folder / "long.pdf"))), 1);
+    }
+}
+
+TEST(ToPDFTextHarness, WritesAFolderOfFilesUnderFreeNames) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "a.txt", "First\n");
+    fs::create_directory(folder / "out");
+    WriteFileBytes(folder / "out" / "a.pdf", "earlier");
+    const ToolResult run = RunToPDF("--text " + Quoted(folder / "out") + " " + Quoted(folder / "a.txt"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"a 1.pdf", "a.pdf"}));
+    EXPECT_EQ(ReadFileBytes(folder / "out" / "a.pdf"), "earlier");
+    EXPECT_EQ(RunCommand("qpdf --show-npages " + Quoted(folder / "out" / "a 1.pdf")), "1\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "PNGBytes.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "XPSHarnessFixtures.h"
 #include "XPSPackageBuilder.h"
 
 #include <gtest/gtest.h>
@@ -40,35 +41,6 @@ void WriteSlowPackage(const fs::path &path, int pages, int rectangles) {
                        " l 9,0 0,7 -9,0 z\" " + "Fill=\"#" + (i % 2 ? "FF3366CC" : "80E07A5F") + "\"/>";
         }
         fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
-    }
-    XPSPackageBuilder builder;
-    builder.AddDocument(document);
-    builder.WriteTo(path.string());
-}
-
-// Pages that each draw an image of noise (270,000 bytes that do not compress) and small clipped squares,
-// each of which saves and restores a state.
-void WriteNoisePackage(const fs::path &path, int pages) {
-    XPSDocumentParts document;
-    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
-    for (int page = 0; page < pages; ++page) {
-        const std::string part = "/Images/noise" + std::to_string(page) + ".png";
-        std::string content =
-            R"(<Path Data="M 0,0 L 300,0 300,300 0,300 Z"><Path.Fill><ImageBrush ImageSource=")" + part +
-            R"(" Viewbox="0,0,300,300" ViewboxUnits="Absolute" Viewport="0,0,300,300" )"
-            R"(ViewportUnits="Absolute"/></Path.Fill></Path>)";
-        for (int i = 0; i < 200; ++i) {
-            const std::string x = std::to_string(i % 20 * 10);
-            const std::string y = std::to_string(400 + i / 20 * 10);
-            content += "<Canvas Clip=\"M " + x + "," + y + " l 8,0 0,8 -8,0 z\"><Path Data=\"M " + x + "," +
-                       y + " l 9,0 0,5 z\" Fill=\"#FF3366CC\"/></Canvas>";
-        }
-        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, content));
-        uint32_t state = static_cast<uint32_t>(page) + 1;
-        document.resources.emplace_back(part, MakeColorPNG(300, 300, [&state](uint32_t, uint32_t) {
-                                            state = state * 1664525u + 1013904223u;
-                                            return state >> 8;
-                                        }));
     }
     XPSPackageBuilder builder;
     builder.AddDocument(document);
@@ -197,6 +169,21 @@ TEST(XPSConvertHarness, PrintsThePagesWritten) {
                                                input.string() + "' '" + output + "' | tail -n 1");
         EXPECT_TRUE(printed.starts_with(c.pages + "result=ok ")) << printed;
     }
+}
+
+TEST(XPSConvertHarness, ExtractedImagesTakeFreeNamesBesideTheFolderFiles) {
+    ScratchFolder folder;
+    WriteNoisePackage(folder / "in.xps", 2);
+    fs::create_directory(folder / "out");
+    WriteFileBytes(folder / "out" / "in_Page1_1.png", "earlier");
+    const std::string printed =
+        RunCommand(std::string(FOLIVO_XPS_CONVERT) + " --type 6 " + Quoted(folder / "in.xps") + " " +
+                   Quoted(folder / "out") + " | tail -n 1");
+    EXPECT_TRUE(printed.starts_with("pages=2 result=ok ")) << printed;
+    EXPECT_EQ(FileNames(folder / "out"),
+              (std::vector<std::string>{"in_Page1_1 1.png", "in_Page1_1.png", "in_Page2_1.png"}));
+    EXPECT_EQ(ReadFileBytes(folder / "out" / "in_Page1_1.png"), "earlier");
+    EXPECT_EQ(RunCommandWithStatus("identify " + Quoted(folder / "out" / "in_Page1_1 1.png")).exitCode, 0);
 }
 
 TEST(XPSConvertHarness, AFullDiskEndsTheRunAtOnceAndSaysWhy) {

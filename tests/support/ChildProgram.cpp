@@ -10,8 +10,19 @@
 #include <system_error>
 #include <thread>
 
+namespace {
+
+// Opens `path` for the child's output, /dev/null when empty.
+int OutputFile(const std::filesystem::path &path) {
+    return path.empty() ? ::open("/dev/null", O_WRONLY)
+                        : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+} // namespace
+
 pid_t StartProgram(const std::string &program, const std::vector<std::string> &arguments,
-                   const std::filesystem::path &temporaryFolder) {
+                   const std::filesystem::path &temporaryFolder, const std::filesystem::path &standardOutput,
+                   const std::filesystem::path &standardError) {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments)
@@ -19,9 +30,8 @@ pid_t StartProgram(const std::string &program, const std::vector<std::string> &a
     argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
+        ::dup2(OutputFile(standardOutput), STDOUT_FILENO);
+        ::dup2(OutputFile(standardError), STDERR_FILENO);
         if (!temporaryFolder.empty())
             ::setenv("TMPDIR", temporaryFolder.c_str(), 1);
         ::execv(program.c_str(), argv.data());

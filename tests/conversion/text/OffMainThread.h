@@ -5,24 +5,27 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QThread>
 
 #include <cstdlib>
-#include <thread>
+#include <memory>
 
 // Chromium's sandbox cannot start for root; the tests run the web engine without it.
 inline void AllowWebEngineWithoutSandbox() {
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }
 
-// The result of `work` run on a new thread; the main thread processes events until it ends.
+// The result of `work` run on a new QThread (the converters lay text out with Qt, whose timers need a
+// thread Qt started); the main thread processes events until it ends.
 template <typename Work> auto RunOffMainThread(Work work) {
     QEventLoop loop;
     decltype(work()) result{};
-    std::thread worker([&] {
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
         result = work();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    }));
+    worker->start();
     loop.exec();
-    worker.join();
+    worker->wait();
     return result;
 }
