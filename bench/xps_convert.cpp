@@ -9,8 +9,11 @@
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
 //
+// --no-helper-thread makes the cairo calls of the PDF surface's command queue on the converting thread, as
+// when the process can start no more threads: the queue's helper thread timed against its absence.
+//
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q]
-//             [--core-graphics] INPUT OUTPUT
+//             [--core-graphics] [--no-helper-thread] INPUT OUTPUT
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
@@ -18,12 +21,16 @@
 #include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
 #include "kit/KitPDFDocument.h"
+#include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -33,9 +40,14 @@ void OnInterrupt(int) {
     g_Progress.cancelRequested.store(1);
 }
 
+// A thread start that fails as it does when the process may start no more threads.
+std::thread NoThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 int Usage() {
     std::fputs("usage: xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] "
-               "[--quality Q] [--core-graphics] INPUT OUTPUT\n",
+               "[--quality Q] [--core-graphics] [--no-helper-thread] INPUT OUTPUT\n",
                stderr);
     return 2;
 }
@@ -62,6 +74,10 @@ int main(int argc, char **argv) {
             return values.Value(settings.quality);
         if (name == "--core-graphics") {
             settings.useCoreGraphicsPDF = true;
+            return true;
+        }
+        if (name == "--no-helper-thread") {
+            XCairoCommandQueue::SetThreadStart(NoThread);
             return true;
         }
         return false;

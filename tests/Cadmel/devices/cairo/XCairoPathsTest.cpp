@@ -4,6 +4,7 @@
 #include "geometry/XPath.h"
 #include "geometry/XPoint.h"
 #include "geometry/XStrokeState.h"
+#include "pdf/XCairoCommandQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <array>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <regex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -357,6 +361,27 @@ TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
 
 namespace {
 
+// A closed polygon of `corners` corners around (x, y), each at a distance of its own up to 20 units.
+std::unique_ptr<XPath> StarPolygon(double x, double y, int corners) {
+    auto path = std::make_unique<XPath>();
+    for (int k = 0; k < corners; ++k) {
+        const double angle = 2 * 3.141592653589793 * k / corners;
+        const double radius = 5 + (k * 7) % 16;
+        const double px = x + radius * std::cos(angle), py = y + radius * std::sin(angle);
+        if (k == 0)
+            path->MoveTo(px, py);
+        else
+            path->LineTo(px, py);
+    }
+    path->ClosePath();
+    return path;
+}
+
+// Tries to start a thread as the system does when the process may start no more.
+std::thread NoThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 // Two pages of many small fills, each in a state of its own inside the page clip, with a stroke (which
 // calls cairo at once) now and then, on `device`, whose PDF surface is `surface`. The second page is larger
 // than a PDF page can be, so that the surface scales what is drawn on it.
@@ -390,6 +415,15 @@ void DrawManyFills(XCairoPDFSurface &surface, XCairoDrawingContext &device) {
             if (i % 1000 == 999)
                 device.StrokePath(*LinePath(0, y, 100, y), Stroke(0.5), kPageCtm, *GetDeviceRGB(), kBlueRGB,
                                   1);
+            // Now and then a polygon of many corners: as many as a chart's has, and, once, more than a batch
+            // of the queue holds (3 path items a corner).
+            if (i % 1000 == 500) {
+                const int corners = page == 0 && i == 1500
+                                        ? int(XCairoCommandQueue::kBatchPathBytes / sizeof(XPathItem) / 3) + 1
+                                        : 2500;
+                device.FillPath(*StarPolygon(x, y, corners), false, kPageCtm, *GetDeviceRGB(), colours[i % 3],
+                                0.5);
+            }
             device.RestoreState();
         }
         device.PopClip();
@@ -406,13 +440,9 @@ std::string DecodedObjects(const std::string &pdf) {
 } // namespace
 
 TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
-    // The device on a PDF surface hands long runs of fills to the surface's helper thread.
-    CairoPDF queued;
-    DrawManyFills(queued.Surface(), queued.Device());
-    ASSERT_TRUE(FinishedCleanly(queued));
-
     // Without the surface, the device calls cairo itself.
-    const std::string path = queued.File("direct.pdf");
+    ScratchFolder folder;
+    const std::string path = folder.File("direct.pdf");
     std::unique_ptr<XCairoPDFSurface> surface =
         XCairoPDFSurface::Create(path.c_str(), kPagePoints, kPagePoints);
     ASSERT_TRUE(surface);
@@ -425,11 +455,21 @@ TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
     device.reset();
     cairo_destroy(cr);
     ASSERT_TRUE(surface->Finish());
-
     const std::string expected = DecodedObjects(path);
     ASSERT_NE(expected.find("%QDF"), std::string::npos) << expected.substr(0, 200);
-    EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
-    EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+
+    // The device on a PDF surface hands long runs of fills to the surface's helper thread; where that thread
+    // cannot start, it makes them itself.
+    for (const bool threadStarts : {true, false}) {
+        SCOPED_TRACE(threadStarts ? "helper thread" : "no thread can start");
+        XCairoCommandQueue::SetThreadStart(threadStarts ? nullptr : NoThread);
+        CairoPDF queued;
+        XCairoCommandQueue::SetThreadStart(nullptr);
+        DrawManyFills(queued.Surface(), queued.Device());
+        ASSERT_TRUE(FinishedCleanly(queued));
+        EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
+        EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+    }
 }
 
 TEST(CairoPaths, AWriteThatFailsUnderQueuedFillsFailsTheDeviceAndTheFile) {
