@@ -27,10 +27,7 @@ geometry_pages=("$@")
 source "$(dirname "$0")/require_built.sh"
 source "$(dirname "$0")/compare_stats.sh"
 require_built compare_queue.sh "$bench" make_long_path_document make_path_document xps_convert
-if [[ ! -x /usr/bin/time ]]; then
-    echo "compare_queue.sh: /usr/bin/time is missing (Debian package time)" >&2
-    exit 1
-fi
+require_time compare_queue.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

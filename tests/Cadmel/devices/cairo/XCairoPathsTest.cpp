@@ -1,4 +1,5 @@
 #include "CairoTestSupport.h"
+#include "StarPolygon.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "geometry/XPath.h"
@@ -361,22 +362,6 @@ TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
 
 namespace {
 
-// A closed polygon of `corners` corners around (x, y), each at a distance of its own up to 20 units.
-std::unique_ptr<XPath> StarPolygon(double x, double y, int corners) {
-    auto path = std::make_unique<XPath>();
-    for (int k = 0; k < corners; ++k) {
-        const double angle = 2 * 3.141592653589793 * k / corners;
-        const double radius = 5 + (k * 7) % 16;
-        const double px = x + radius * std::cos(angle), py = y + radius * std::sin(angle);
-        if (k == 0)
-            path->MoveTo(px, py);
-        else
-            path->LineTo(px, py);
-    }
-    path->ClosePath();
-    return path;
-}
-
 // Tries to start a thread as the system does when the process may start no more.
 std::thread NoThread(std::function<void()>) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -421,8 +406,8 @@ void DrawManyFills(XCairoPDFSurface &surface, XCairoDrawingContext &device) {
                 const int corners = page == 0 && i == 1500
                                         ? int(XCairoCommandQueue::kBatchPathBytes / sizeof(XPathItem) / 3) + 1
                                         : 2500;
-                device.FillPath(*StarPolygon(x, y, corners), false, kPageCtm, *GetDeviceRGB(), colours[i % 3],
-                                0.5);
+                device.FillPath(*StarPolygon(x, y, 5, 16, corners), false, kPageCtm, *GetDeviceRGB(),
+                                colours[i % 3], 0.5);
             }
             device.RestoreState();
         }

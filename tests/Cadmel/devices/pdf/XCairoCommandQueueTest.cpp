@@ -2,6 +2,8 @@
 // for long ones, with the same result as calls made directly; the queue holds no more than its bound.
 #include "pdf/XCairoCommandQueue.h"
 
+#include "StarPolygon.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -10,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -63,21 +64,10 @@ cairo_matrix_t Shift(int i) {
     return m;
 }
 
-// A closed polygon of `corners` corners around a point of the image that depends on `seed`, each corner at
-// a distance of its own.
+// A closed polygon of `corners` corners around a point of the image that depends on `seed`.
 std::vector<XPathItem> Polygon(int corners, int seed) {
-    auto path = std::make_unique<XPath>();
-    const double cx = 16 + (seed * 11) % 32, cy = 16 + (seed * 5) % 32;
-    for (int k = 0; k < corners; ++k) {
-        const double angle = 2 * 3.141592653589793 * k / corners;
-        const double radius = 4 + (k * 7 + seed * 13) % 13;
-        const double x = cx + radius * std::cos(angle), y = cy + radius * std::sin(angle);
-        if (k == 0)
-            path->MoveTo(x, y);
-        else
-            path->LineTo(x, y);
-    }
-    path->ClosePath();
+    const std::unique_ptr<XPath> path =
+        StarPolygon(16 + (seed * 11) % 32, 16 + (seed * 5) % 32, 4, 13, corners, seed);
     return {path->GetItems(), path->GetItems() + path->GetLength()};
 }
 
