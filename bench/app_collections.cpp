@@ -94,8 +94,8 @@ int main(int argc, char **argv) {
         std::filesystem::create_hard_link(xps, file);
         std::filesystem::create_hard_link(pdf, itemPDF);
         CollectionItem item;
-        item.xpsPath = QString::fromStdString(file.string());
-        item.pdfPath = QString::fromStdString(itemPDF.string());
+        item.xpsPath = file;
+        item.pdfPath = itemPDF;
         item.pageCount = 4;
         item.date = QDateTime::currentDateTimeUtc().addSecs(-index);
         items.push_back(item);

@@ -23,6 +23,8 @@ packages=(
     nlohmann-json3-dev
     fonts-dejavu-core "${fonts_extra[@]}"
     unzip libxml2-utils qpdf poppler-utils imagemagick libtiff-tools exiv2 pandoc webp
+    # setfacl and getfacl, for the tests of what a replaced file keeps
+    acl
     # a private session bus for the notification tests
     dbus-daemon dbus-session-bus-common
     locales

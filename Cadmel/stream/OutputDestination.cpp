@@ -24,10 +24,14 @@ int DescriptorNumber(std::string_view name) {
     return error == std::errc() && end == name.data() + name.size() && number >= 0 ? number : -1;
 }
 
-// True when the open folder is this process's folder of open files.
+// True when the open folder is this process's folder of open files, or the calling thread's.
 bool IsOwnDescriptorFolder(const struct stat &folder) {
-    struct stat own {};
-    return ::stat("/proc/self/fd", &own) == 0 && own.st_dev == folder.st_dev && own.st_ino == folder.st_ino;
+    for (const char *own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat info {};
+        if (::stat(own, &info) == 0 && info.st_dev == folder.st_dev && info.st_ino == folder.st_ino)
+            return true;
+    }
+    return false;
 }
 
 // The kernel's rule for links in a shared sticky folder (fs.protected_symlinks), kept whatever the

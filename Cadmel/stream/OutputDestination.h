@@ -23,8 +23,8 @@ struct OutputDestination {
     // Whether something is there under that name, and what (links followed).
     bool exists = false;
     struct stat info {};
-    // The number N when the name is an open file of this process (/proc/self/fd/N, /dev/fd/N, /dev/stdout),
-    // which is not followed further; -1 otherwise.
+    // The number N when the name is an open file of this process (/proc/self/fd/N, /proc/thread-self/fd/N,
+    // /dev/fd/N, /dev/stdout), which is not followed further; -1 otherwise.
     int descriptor = -1;
 };
 

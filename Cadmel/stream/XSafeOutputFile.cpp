@@ -1,10 +1,12 @@
 #include "stream/XSafeOutputFile.h"
 
 #include "FVUtil.h"
+#include "FileDescriptor.h"
 #include "XException.h"
 #include "stream/OutputCopy.h"
 #include "stream/OutputDestination.h"
 #include "stream/OutputTemporaries.h"
+#include "stream/ReplacedFileAccess.h"
 #include "stream/XSourceFileGuard.h"
 
 #include <atomic>
@@ -301,15 +303,18 @@ bool XSafeOutputFile::NameTemporary() {
 }
 
 bool XSafeOutputFile::CommitReplacing() {
-    struct stat replaced {};
-    // A file of this user's keeps its permissions, never its set-user and set-group bits; another user's
-    // file (root writing in a shared folder) gives way to a new file of this user's.
-    if (::fstatat(m_Folder, m_Name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(replaced.st_mode) && replaced.st_uid == ::geteuid())
-        ::fchmod(m_File, replaced.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
+    // A file of this user's keeps its group, permissions and ACL, never its set-user and set-group bits;
+    // another user's file (root writing in a shared folder) gives way to a new file of this user's.
+    const ::Descriptor replaced(::openat(m_Folder, m_Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    bool kept = true;
+    if (replaced.Valid() && ::fstat(replaced.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid())
+        kept = KeepReplacedFileAccess(replaced.Get(), info, m_File);
     else if (!m_TemporaryName.empty())
         ::fchmod(m_File, NewFileMode());
-    if (!NameTemporary() || ::renameat(m_Folder, m_TemporaryName.c_str(), m_Folder, m_Name.c_str()) != 0)
+    if (!kept || !NameTemporary() ||
+        ::renameat(m_Folder, m_TemporaryName.c_str(), m_Folder, m_Name.c_str()) != 0)
         return false;
     m_TemporaryName.clear();
     m_Committed = m_FolderPath / m_Name;

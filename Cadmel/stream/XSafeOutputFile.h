@@ -76,8 +76,8 @@ public:
     bool InPlace() const { return m_InPlace; }
 
     // The writer closed the file complete: once its bytes are on disk (fsync) the temporary file takes the
-    // destination's place (with the permissions of a file of this user's it replaces but its set-user and
-    // set-group bits, else those of a new file), or its new name, and the folder is synced so that the name
+    // destination's place (with the access of a file of this user's it replaces but its set-user and
+    // set-group bits, else that of a new file), or its new name, and the folder is synced so that the name
     // survives a crash. False, with the temporary file removed and the destination as it was, when the sync
     // or the rename fails. A device or pipe gets the whole file now, waiting for room without end only until
     // a signal arrives; false, with errno, when not every byte went (a reader gone, a full device, a
@@ -148,6 +148,8 @@ private:
     // Gives the temporary a hidden name of its own, for the rename into place.
     bool NameTemporary();
     bool CommitNewName();
+    // Renames the temporary over the destination, with the group, permissions and ACL of a file of this
+    // user's (KeepReplacedFileAccess); false, with errno, also when those cannot be given.
     bool CommitReplacing();
     bool CommitDevice();
 };

@@ -83,7 +83,7 @@ ImageBrowserController *Application::imageBrowserController() {
         AddLibraryWindowMenus(m_Collections.get(), bar);
         Watch(m_Collections.get());
         connect(m_Collections.get(), &ImageBrowserController::openRequested, this,
-                [this](const QString &path) { OpenFile(PathOfText(path)); });
+                [this](const std::filesystem::path &path) { OpenFile(path); });
     }
     return m_Collections.get();
 }
@@ -105,13 +105,14 @@ CachedPDF Application::CheckAndGetPDFURLFromCollections(const std::filesystem::p
     // Without building the window, so a first document starts converting at once.
     if (!m_CollectionsRead)
         m_CollectionsRead = ReadCollections();
-    return CachedPDFOf(m_CollectionsRead->items, QString::fromStdString(path.string()));
+    return CachedPDFOf(m_CollectionsRead->items, path);
 }
 
 void Application::AddFileToCollections(const Document &document) {
     if (const auto &source = document.sourceURLDict())
         imageBrowserController()->AddFileToCollections(source->filePath, document.PDFFilePath(),
-                                                       source->numOfPages, document.PDFFileRecord());
+                                                       source->numOfPages, document.PDFFileRecord(),
+                                                       document.XPSFileRecord());
 }
 
 void Application::AddLibraryMenus(DocumentWindow *window) {
@@ -229,11 +230,8 @@ DocumentWindow *Application::OpenFile(const std::filesystem::path &path) {
     return window;
 }
 
-void Application::OpenFiles(const QStringList &files) {
-    std::vector<std::filesystem::path> paths;
-    for (const QString &file : files)
-        paths.push_back(PathOfText(file));
-    OpenFiles(paths);
+void Application::OpenFiles(const std::vector<std::filesystem::path> &files) {
+    OpenFiles(files, 0);
 }
 
 void Application::OpenFiles(const std::vector<std::filesystem::path> &files, uint64_t notNamed) {
@@ -397,5 +395,8 @@ void Application::ShowOpenPanel() {
         nullptr, LocalizedString("OpenTitle"), OpenPanelFolder(), LocalizedString("XPSFilesFilter"));
     if (!files.isEmpty())
         m_LastOpenFolder = QFileInfo(files.front()).absolutePath();
-    OpenFiles(files);
+    std::vector<std::filesystem::path> paths;
+    for (const QString &file : files)
+        paths.push_back(PathOfText(file));
+    OpenFiles(paths);
 }

@@ -53,8 +53,8 @@ public:
     // Opens the files one at a time through the event loop, after those of earlier requests; the ones that
     // could not be opened are told together in one alert once all were tried, in place of the alert of an
     // earlier request. `notNamed` counts files the request stands for beyond those it names.
-    void OpenFiles(const std::vector<std::filesystem::path> &files, uint64_t notNamed = 0);
-    void OpenFiles(const QStringList &files) override;
+    void OpenFiles(const std::vector<std::filesystem::path> &files, uint64_t notNamed);
+    void OpenFiles(const std::vector<std::filesystem::path> &files) override;
     // The document or library window that was active last; null when none is shown.
     QWidget *frontWindow() const;
 

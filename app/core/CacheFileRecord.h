@@ -2,6 +2,8 @@
 // and a digest of its bytes. A file cut short, or changed since, is converted again.
 #pragma once
 
+#include "core/SourceFileRecord.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -15,10 +17,12 @@ struct CacheFileRecord {
     friend bool operator==(const CacheFileRecord &, const CacheFileRecord &) = default;
 };
 
-// A PDF converted earlier and the record kept of it; an empty path for none.
+// A PDF converted earlier, the record kept of it and of the XPS file it was converted from; an empty path
+// for none.
 struct CachedPDF {
     std::filesystem::path path;
     CacheFileRecord record;
+    SourceFileRecord source;
 };
 
 // The record of the file as it is now; unset when it cannot be read whole.

@@ -9,6 +9,7 @@
 #include "core/XPSFileTypes.h"
 #include "pdftoimages/PDFToImages.h"
 #include "platform/LocalizedString.h"
+#include "platform/PathText.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
@@ -112,11 +113,11 @@ int64_t Document::ProcessPreInfoForXPSFile() {
 }
 
 QString Document::docTitle() const {
-    return QString::fromStdString(m_FilePath.filename().string());
+    return PathText(m_FilePath.filename());
 }
 
 QString Document::baseTitle() const {
-    return QString::fromStdString(m_FilePath.stem().string());
+    return PathText(m_FilePath.stem());
 }
 
 bool Document::IsConverting() const {
@@ -220,6 +221,8 @@ void Document::Run(const ConversionOptions &options) {
             break;
         }
         m_Cached = {};
+        // Taken before the engine reads the file: a change made meanwhile makes the PDF another file's.
+        m_ConvertedSource = RecordOfSource(m_FilePath);
         settings.conversionType = kXPSConvertToPDF;
         GetXPStoAllConversionSettings(settings, options, m_ProgressInfo.get());
         settings.pdfImageCompression = 1;
@@ -271,12 +274,14 @@ void Document::ThreadEnded() {
 bool Document::ShowCachedPDF(const CachedPDF &cached) {
     m_DisplayDestination = cached.path;
     m_DisplayRecord = cached.record;
+    m_DisplaySource = cached.source;
     if (m_UI->DisplayConvertedXPSFile(cached.path)) {
         m_UI->AddFileToCollections();
         return true;
     }
     m_DisplayDestination.clear();
     m_DisplayRecord = {};
+    m_DisplaySource = {};
     return false;
 }
 
@@ -326,6 +331,7 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
             OnMainThread([this, cache, &shown] {
                 m_DisplayDestination = cache;
                 m_DisplayRecord = {};
+                m_DisplaySource = {};
                 shown = m_UI->DisplayConvertedXPSFile(cache);
             });
             // What the cache is as committed, so that it is shown again only while it is that file: made once
@@ -334,6 +340,7 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
                 const CacheFileRecord record = RecordOfFile(cache);
                 OnMainThread([this, record] {
                     m_DisplayRecord = record;
+                    m_DisplaySource = m_ConvertedSource;
                     m_UI->AddFileToCollections();
                 });
             }
@@ -511,8 +518,7 @@ void Document::AlertOnSuccessConversion(int32_t conversionType, const std::files
     const QString message = written.empty()
                                 ? QString()
                                 : LocalizedString("SavedFileMsg")
-                                      .arg(QString::fromStdString(written.filename().string()),
-                                           QString::fromStdString(written.parent_path().string()));
+                                      .arg(PathText(written.filename()), PathText(written.parent_path()));
     const int64_t answer =
         m_UI->ShowAlert(LocalizedString(key), message, LocalizedString("OkButtonString"),
                         LocalizedString("OpenDestinationTitle"), CustomAlert::kInformationalStyle);

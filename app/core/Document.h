@@ -57,12 +57,16 @@ public:
     // The record of the PDF shown, of the file as committed; made once the PDF shows, unset until then and
     // when none could be made.
     const CacheFileRecord &PDFFileRecord() const { return m_DisplayRecord; }
+    // The record of the XPS file as it was when the PDF shown was converted from it; unset until the PDF
+    // shows and when none could be made.
+    const SourceFileRecord &XPSFileRecord() const { return m_DisplaySource; }
 
     int64_t currPageIndex = 1;
 
     // Starts the conversion for viewing into the cache folder; false while another conversion runs. Given
-    // a PDF converted earlier, its thread first checks that it is the file committed then; when it is, it
-    // ends without converting and the PDF is shown (converted after all when it cannot be read).
+    // a PDF converted earlier (from the file as it is now), its thread first checks that it is the file
+    // committed then; when it is, it ends without converting and the PDF is shown (converted after all when
+    // it cannot be read).
     bool StartViewingConversion(const CachedPDF &cached = {});
     // Starts a command with its options (folder included); false while another conversion runs or
     // without a source.
@@ -122,6 +126,9 @@ private:
     std::filesystem::path m_DestinationURL;
     std::filesystem::path m_DisplayDestination;
     CacheFileRecord m_DisplayRecord;
+    SourceFileRecord m_DisplaySource;
+    // The XPS file as the running conversion for viewing found it before it started (conversion thread).
+    SourceFileRecord m_ConvertedSource;
     // The PDF converted earlier that the conversion for viewing checks, and the one it found whole.
     CachedPDF m_Cached;
     std::optional<CachedPDF> m_WholeCache;

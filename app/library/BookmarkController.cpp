@@ -5,6 +5,7 @@
 #include "library/StoreDamageAlert.h"
 #include "platform/InfoPlist.h"
 #include "platform/LocalizedString.h"
+#include "platform/PathText.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/DocumentWindowHost.h"
 #include "viewer/PageView.h"
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -156,7 +156,8 @@ QString BookmarkController::currentTitle(DocumentWindow *window) {
 
 QString BookmarkController::currentURL(DocumentWindow *window) {
     const QString title = currentTitle(window);
-    return title.isEmpty() ? QString() : window->document().docTitle() + title;
+    // The name as it is kept, so that names told apart only by bytes that are no UTF-8 stay apart.
+    return title.isEmpty() ? QString() : PathStoreText(window->document().filePath().filename()) + title;
 }
 
 void BookmarkController::showAddBookmark(DocumentWindow *window) {
@@ -184,7 +185,7 @@ void BookmarkController::addBookmarkDidEnd(int returnCode, DocumentWindow *windo
     if (url.isEmpty())
         return;
     const Document &document = window->document();
-    const QString path = QString::fromStdString(document.filePath().string());
+    const std::filesystem::path &path = document.filePath();
     if (m_Store.AddBookmark(url, m_TitleField->text(), path, document.docTitle(), m_TagField->text()))
         AddSecurityScopedBookmark(path, kBookmarkURLFileName);
 }
@@ -254,7 +255,8 @@ std::vector<BookmarkController::BookmarkGroup> BookmarkController::FileGroups() 
     for (const XPSFile &file : m_Store.allFiles()) {
         std::vector<XPSBookmark> bookmarks = m_Store.BookmarksOfFile(file.id);
         if (!bookmarks.empty())
-            groups.push_back(BookmarkGroup{file.title, qlonglong(file.id), file.path, std::move(bookmarks)});
+            groups.push_back(
+                BookmarkGroup{file.title, qlonglong(file.id), PathText(file.path), std::move(bookmarks)});
     }
     return groups;
 }
@@ -280,15 +282,17 @@ DocumentWindow *BookmarkController::openBookmark(const QString &url) {
         return nullptr;
     std::filesystem::path path = ResolveSecurityScopedBookmark(bookmark->file.path, kBookmarkURLFileName);
     if (path.empty())
-        path = bookmark->file.path.toStdString();
-    if (!QFileInfo(QString::fromStdString(path.string())).isFile()) {
+        path = bookmark->file.path;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
         if (m_MissingFile)
             m_MissingFile->close();
         m_MissingFile = new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"),
                                         LocalizedString("BookmarkFileMissingTitle").arg(bookmark->file.title),
                                         QMessageBox::NoButton, isVisible() ? this : nullptr);
         m_MissingFile->setObjectName(QStringLiteral("BookmarkFileMissingAlert"));
-        m_MissingFile->setInformativeText(LocalizedString("BookmarkFileMissingMsg").arg(bookmark->file.path));
+        m_MissingFile->setInformativeText(
+            LocalizedString("BookmarkFileMissingMsg").arg(PathText(bookmark->file.path)));
         QPushButton *removeButton =
             m_MissingFile->addButton(LocalizedString("RemoveBookmarkButton"), QMessageBox::AcceptRole);
         m_MissingFile->addButton(LocalizedString("KeepBookmarkButton"), QMessageBox::RejectRole);
@@ -378,7 +382,7 @@ void BookmarkController::FillTable(std::vector<XPSBookmark> bookmarks) {
         m_Table->setItem(int(row), 0, Cell(bookmark.title));
         m_Table->setItem(int(row), 1, Cell(m_Store.tagsString(bookmark.id)));
         QTableWidgetItem *file = Cell(bookmark.file.title);
-        file->setToolTip(bookmark.file.path);
+        file->setToolTip(PathText(bookmark.file.path));
         if (!bookmark.file.isValid)
             file->setForeground(Qt::gray);
         m_Table->setItem(int(row), 2, file);

@@ -1,9 +1,9 @@
 #include "library/BookmarkStore.h"
 
 #include "library/SQLiteStatement.h"
+#include "platform/PathText.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -87,7 +87,7 @@ XPSBookmark BookmarkFromRow(const SQLiteStatement &row) {
     bookmark.createdAt = QDateTime::fromMSecsSinceEpoch(qint64(row.Real(3) * 1000.0 + 0.5), QTimeZone::utc());
     if (!row.IsNull(4)) {
         bookmark.file.id = row.Integer(4);
-        bookmark.file.path = row.Text(5);
+        bookmark.file.path = PathOfStoreText(row.Text(5));
         bookmark.file.title = row.Text(6);
         bookmark.file.isValid = row.Integer(7) != 0;
     }
@@ -275,21 +275,22 @@ std::optional<XPSBookmark> BookmarkStore::bookmarkByURL(const QString &url) {
     return found.front();
 }
 
-std::optional<XPSFile> BookmarkStore::fileByPath(const QString &path) {
-    if (!m_DB || path.isNull())
+std::optional<XPSFile> BookmarkStore::fileByPath(const std::filesystem::path &path) {
+    if (!m_DB)
         return std::nullopt;
     SQLiteStatement query(m_DB, "SELECT id, path, title, isValid FROM File WHERE path = ?1");
-    query.Bind(1, path);
+    query.Bind(1, PathStoreText(path));
     if (!query.Step())
         return std::nullopt;
-    return XPSFile{query.Integer(0), query.Text(1), query.Text(2), query.Integer(3) != 0};
+    return XPSFile{query.Integer(0), PathOfStoreText(query.Text(1)), query.Text(2), query.Integer(3) != 0};
 }
 
 std::vector<XPSFile> BookmarkStore::allFiles() {
     std::vector<XPSFile> files;
     SQLiteStatement query(m_DB, "SELECT id, path, title, isValid FROM File ORDER BY title, id");
     while (query.Step())
-        files.push_back(XPSFile{query.Integer(0), query.Text(1), query.Text(2), query.Integer(3) != 0});
+        files.push_back(
+            XPSFile{query.Integer(0), PathOfStoreText(query.Text(1)), query.Text(2), query.Integer(3) != 0});
     return files;
 }
 
@@ -336,7 +337,8 @@ bool BookmarkStore::purge() {
                 return false;
             continue;
         }
-        const bool valid = QFileInfo(file.path).isFile();
+        std::error_code error;
+        const bool valid = std::filesystem::is_regular_file(file.path, error);
         SQLiteStatement update(m_DB, "UPDATE File SET isValid = ?1 WHERE id = ?2");
         if (!update.Bind(1, int64_t(valid ? 1 : 0)).Bind(2, file.id).Run())
             return false;
@@ -344,8 +346,9 @@ bool BookmarkStore::purge() {
     return transaction.Commit();
 }
 
-bool BookmarkStore::AddBookmark(const QString &url, const QString &title, const QString &filePath,
-                                const QString &fileTitle, const QString &tagsText) {
+bool BookmarkStore::AddBookmark(const QString &url, const QString &title,
+                                const std::filesystem::path &filePath, const QString &fileTitle,
+                                const QString &tagsText) {
     if (url.isEmpty())
         return false;
     Transaction transaction(m_DB);
@@ -356,7 +359,7 @@ bool BookmarkStore::AddBookmark(const QString &url, const QString &title, const 
         fileId = file->id;
     } else {
         SQLiteStatement insert(m_DB, "INSERT INTO File(path, title, isValid) VALUES (?1, ?2, 1)");
-        if (!insert.Bind(1, filePath).Bind(2, fileTitle).Run())
+        if (!insert.Bind(1, PathStoreText(filePath)).Bind(2, fileTitle).Run())
             return false;
         fileId = sqlite3_last_insert_rowid(m_DB);
     }

@@ -19,9 +19,10 @@
 
 struct sqlite3;
 
+// The path is kept in the form that gives its bytes back (PathStoreText).
 struct XPSFile {
     int64_t id = 0;
-    QString path;
+    std::filesystem::path path;
     QString title;
     bool isValid = true;
 };
@@ -59,7 +60,7 @@ public:
     const StoreTrouble &trouble() const { return m_Trouble; }
 
     std::optional<XPSBookmark> bookmarkByURL(const QString &url);
-    std::optional<XPSFile> fileByPath(const QString &path);
+    std::optional<XPSFile> fileByPath(const std::filesystem::path &path);
     // Sorted by title; by tag.
     std::vector<XPSFile> allFiles();
     std::vector<XPSTag> allTags();
@@ -70,7 +71,7 @@ public:
 
     // Adds the bookmark of a page, or updates the one with that url: title, the current date, the file
     // (made when missing) and the tags of the text added. One transaction; false when it failed.
-    bool AddBookmark(const QString &url, const QString &title, const QString &filePath,
+    bool AddBookmark(const QString &url, const QString &title, const std::filesystem::path &filePath,
                      const QString &fileTitle, const QString &tagsText);
     // The bookmark's tags in the order they were given, separated by ", ".
     QString tagsString(int64_t bookmarkId);

@@ -1,11 +1,14 @@
 #include "library/CollectionItem.h"
 
 #include "FVUtil.h"
+#include "platform/PathText.h"
 
 #include <QFileInfo>
 
+#include <system_error>
+
 QString CollectionItem::imageTitle() const {
-    return QFileInfo(xpsPath).completeBaseName();
+    return QFileInfo(PathText(xpsPath.filename())).completeBaseName();
 }
 
 QString CollectionItem::imageSubtitle() const {
@@ -13,16 +16,20 @@ QString CollectionItem::imageSubtitle() const {
         return {};
     const QString pages = QStringLiteral("%1 %2").arg(pageCount).arg(
         pageCount == 1 ? QStringLiteral("Page") : QStringLiteral("Pages"));
-    const QFileInfo info(xpsPath);
-    if (!info.exists())
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(xpsPath, error);
+    if (error)
         return pages;
-    return pages + QStringLiteral(", ") + QString::fromStdString(GetFileSizeString(double(info.size())));
+    return pages + QStringLiteral(", ") + QString::fromStdString(GetFileSizeString(double(size)));
 }
 
 bool CollectionItem::HasPDF() const {
-    return !pdfPath.isEmpty() && QFileInfo(pdfPath).isFile();
+    std::error_code error;
+    return !pdfPath.empty() && std::filesystem::is_regular_file(pdfPath, error);
 }
 
 bool CollectionItem::IsOpenXPS() const {
-    return QFileInfo(xpsPath).suffix().compare(QStringLiteral("oxps"), Qt::CaseInsensitive) == 0;
+    return QFileInfo(PathText(xpsPath.filename()))
+               .suffix()
+               .compare(QStringLiteral("oxps"), Qt::CaseInsensitive) == 0;
 }

@@ -3,17 +3,21 @@
 #pragma once
 
 #include "core/CacheFileRecord.h"
+#include "core/SourceFileRecord.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 
 struct CollectionItem {
-    QString xpsPath; // the item's identity
-    QString pdfPath; // empty when the file was never shown
+    std::filesystem::path xpsPath; // the item's identity, as the file system names the file
+    std::filesystem::path pdfPath; // empty when the file was never shown
     // Kept when the PDF was committed; unset for a PDF recorded without one.
     CacheFileRecord pdfRecord;
+    // The XPS file as it was when the PDF was converted; unset for a PDF recorded without it.
+    SourceFileRecord xpsRecord;
     int64_t pageCount = 0;
     QDateTime date; // invalid when unknown
 

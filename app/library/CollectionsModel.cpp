@@ -3,9 +3,7 @@
 #include "controls/FVImageBrowserViewCell.h"
 #include "library/DocumentIcon.h"
 #include "library/PreviewMaker.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,20 +18,20 @@ constexpr int kPreviewKilobytes = 128 * 1024;
 QString DistinctTitle(const std::vector<CollectionItem> &items, size_t row) {
     const CollectionItem &item = items[row];
     const QString title = item.imageTitle();
-    const QFileInfo file(item.xpsPath);
     bool titleShared = false;
     bool nameShared = false;
     for (size_t other = 0; other < items.size(); ++other) {
         if (other == row || items[other].imageTitle() != title)
             continue;
         titleShared = true;
-        nameShared = nameShared || QFileInfo(items[other].xpsPath).fileName() == file.fileName();
+        nameShared = nameShared || items[other].xpsPath.filename() == item.xpsPath.filename();
     }
+    const QString name = PathText(item.xpsPath.filename());
     if (!titleShared)
         return title;
     if (!nameShared)
-        return file.fileName();
-    return QStringLiteral("%1 (%2)").arg(file.fileName(), file.dir().dirName());
+        return name;
+    return QStringLiteral("%1 (%2)").arg(name, PathText(item.xpsPath.parent_path().filename()));
 }
 
 } // namespace
@@ -56,7 +54,7 @@ Qt::ItemFlags CollectionsModel::flags(const QModelIndex &index) const {
 }
 
 QString CollectionsModel::PreviewKey(const CollectionItem &item) const {
-    return item.xpsPath + QChar(0) + item.pdfPath;
+    return PathStoreText(item.xpsPath) + QChar(0) + PathStoreText(item.pdfPath);
 }
 
 QVariant CollectionsModel::data(const QModelIndex &index, int role) const {
@@ -66,14 +64,15 @@ QVariant CollectionsModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return role == Qt::DisplayRole ? DistinctTitle(m_Images, size_t(index.row())) : item.xpsPath;
+        return role == Qt::DisplayRole ? DistinctTitle(m_Images, size_t(index.row()))
+                                       : PathText(item.xpsPath);
     case kImageSubtitleRole:
         return item.imageSubtitle();
     case Qt::DecorationRole: {
         QImage &icon = m_Icons[item.IsOpenXPS() ? 1 : 0];
         if (!Fits(icon))
             icon = Fitted(DocumentIcon(item.IsOpenXPS()));
-        if (item.pdfPath.isEmpty())
+        if (item.pdfPath.empty())
             return icon;
         const QString key = PreviewKey(item);
         const QSize box = m_Box * m_PixelRatio;
@@ -82,7 +81,7 @@ QVariant CollectionsModel::data(const QModelIndex &index, int role) const {
             return *preview;
         if (m_Requested.value(key) != box) {
             m_Requested.insert(key, box);
-            m_Previews->Request(key, item.pdfPath, box);
+            m_Previews->Request(key, PathText(item.pdfPath), box);
         }
         if (!preview)
             return icon;
@@ -191,7 +190,7 @@ void CollectionsModel::Update(int row, const CollectionItem &item) {
     emit dataChanged(changed, changed);
 }
 
-int CollectionsModel::RowOfPath(const QString &xpsPath) const {
+int CollectionsModel::RowOfPath(const std::filesystem::path &xpsPath) const {
     for (size_t row = 0; row < m_Images.size(); ++row)
         if (m_Images[row].xpsPath == xpsPath)
             return int(row);

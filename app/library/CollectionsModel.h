@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <filesystem>
 #include <vector>
 
 class PreviewMaker;
@@ -37,7 +38,7 @@ public:
     // The row's item changed (its PDF or date).
     void Update(int row, const CollectionItem &item);
     // 0-based row of the path; -1 when it is not there.
-    int RowOfPath(const QString &xpsPath) const;
+    int RowOfPath(const std::filesystem::path &xpsPath) const;
 
     // The cells' image frame in device-independent pixels and the screen's pixel ratio: previews of
     // another size are scaled once and made again.

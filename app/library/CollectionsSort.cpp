@@ -1,9 +1,11 @@
 #include "library/CollectionsSort.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,6 +15,16 @@ struct SortKey {
     QString text;
     size_t position = 0;
 };
+
+// When the file was made, in milliseconds since 1970, or last changed where the file system does not
+// keep the first; nothing when it cannot be read.
+std::optional<qint64> CreationTime(const std::filesystem::path &file) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0)
+        return std::nullopt;
+    const statx_timestamp &time = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_mtime;
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
+}
 
 SortKey KeyOf(const CollectionItem &item, int type) {
     SortKey key;
@@ -25,19 +37,14 @@ SortKey KeyOf(const CollectionItem &item, int type) {
         key.text = item.imageTitle().toCaseFolded();
         key.number = 0;
         break;
-    case kSortCreationDate: {
-        const QFileInfo info(item.xpsPath);
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        if (info.exists() && created.isValid())
-            key.number = created.toMSecsSinceEpoch();
+    case kSortCreationDate:
+        key.number = CreationTime(item.xpsPath);
         break;
-    }
     case kSortSize: {
-        const QFileInfo info(item.xpsPath);
-        if (info.exists())
-            key.number = info.size();
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(item.xpsPath, error);
+        if (!error)
+            key.number = qint64(size);
         break;
     }
     default:

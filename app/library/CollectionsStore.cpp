@@ -2,8 +2,7 @@
 
 #include "FVUtil.h"
 #include "platform/InfoPlist.h"
-
-#include <QFileInfo>
+#include "platform/PathText.h"
 
 #include <system_error>
 
@@ -17,19 +16,25 @@ const QString kPDFPageCount = QStringLiteral("PDFPageCount");
 const QString kDate = QStringLiteral("Date");
 const QString kPDFFileSize = QStringLiteral("PDFFileSize");
 const QString kPDFFileDigest = QStringLiteral("PDFFileDigest");
+const QString kXPSFileSize = QStringLiteral("XPSFileSize");
+const QString kXPSFileModified = QStringLiteral("XPSFileModified");
 
 // The fields an item sets; "URLData" is written empty (there is no sandbox to hold a bookmark for). A PDF
-// path comes with its record, or replaces the record of the PDF before.
+// path comes with its records, or replaces the records of the PDF before.
 void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData) {
     if (withURLData)
         entry.insert(kURLData, QByteArray());
-    if (!item.pdfPath.isEmpty()) {
-        entry.insert(kPDFFile, item.pdfPath);
-        entry.remove(kPDFFileSize);
-        entry.remove(kPDFFileDigest);
+    if (!item.pdfPath.empty()) {
+        entry.insert(kPDFFile, PathStoreText(item.pdfPath));
+        for (const QString &key : {kPDFFileSize, kPDFFileDigest, kXPSFileSize, kXPSFileModified})
+            entry.remove(key);
         if (item.pdfRecord.IsSet()) {
             entry.insert(kPDFFileSize, qlonglong(item.pdfRecord.size));
             entry.insert(kPDFFileDigest, item.pdfRecord.digest);
+        }
+        if (item.xpsRecord.IsSet()) {
+            entry.insert(kXPSFileSize, qlonglong(item.xpsRecord.size));
+            entry.insert(kXPSFileModified, qlonglong(item.xpsRecord.modified));
         }
     }
     if (item.pageCount != 0)
@@ -38,11 +43,11 @@ void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData)
         entry.insert(kDate, item.date);
 }
 
-void RemoveCachedPDF(const QString &pdf) {
+void RemoveCachedPDF(const std::filesystem::path &pdf) {
     if (!IsCachedPDF(pdf))
         return;
     std::error_code error;
-    std::filesystem::remove(pdf.toStdString(), error);
+    std::filesystem::remove(pdf, error);
 }
 
 // The record kept with the entry; unset when it is missing or not of its types.
@@ -54,6 +59,18 @@ CacheFileRecord RecordOf(const QVariantMap &fields) {
     return {size.toLongLong(), digest.toByteArray()};
 }
 
+SourceFileRecord SourceRecordOf(const QVariantMap &fields) {
+    const QVariant size = fields.value(kXPSFileSize);
+    const QVariant modified = fields.value(kXPSFileModified);
+    if (size.typeId() != QMetaType::LongLong || modified.typeId() != QMetaType::LongLong)
+        return {};
+    return {size.toLongLong(), modified.toLongLong()};
+}
+
+std::filesystem::path PDFFileOf(const QVariantMap &fields) {
+    return PathOfStoreText(fields.value(kPDFFile).toString());
+}
+
 } // namespace
 
 CollectionsLoad ReadCollections() {
@@ -62,13 +79,15 @@ CollectionsLoad ReadCollections() {
     if (!ReadInfoPlist(store, kCollectionsFileName, &load.trouble))
         return load;
     for (auto entry = store.cbegin(); entry != store.cend(); ++entry) {
-        if (!QFileInfo::exists(entry.key()))
+        CollectionItem item;
+        item.xpsPath = PathOfStoreText(entry.key());
+        std::error_code error;
+        if (!std::filesystem::exists(item.xpsPath, error))
             continue;
         const QVariantMap fields = entry.value().toMap();
-        CollectionItem item;
-        item.xpsPath = entry.key();
-        item.pdfPath = fields.value(kPDFFile).toString();
+        item.pdfPath = PDFFileOf(fields);
         item.pdfRecord = RecordOf(fields);
+        item.xpsRecord = SourceRecordOf(fields);
         item.pageCount = fields.value(kPDFPageCount).toLongLong();
         const QVariant date = fields.value(kDate);
         if (date.typeId() == QMetaType::QDateTime)
@@ -83,7 +102,7 @@ bool WriteCollections(const std::vector<CollectionItem> &items) {
     for (const CollectionItem &item : items) {
         QVariantMap entry;
         SetFields(entry, item, true);
-        store.insert(item.xpsPath, entry);
+        store.insert(PathStoreText(item.xpsPath), entry);
     }
     return WriteInfoPlist(store, kCollectionsFileName);
 }
@@ -92,10 +111,11 @@ bool AddUpdateObjAndWriteCollections(const std::vector<CollectionItem> &items) {
     QVariantMap store;
     ReadInfoPlist(store, kCollectionsFileName);
     for (const CollectionItem &item : items) {
-        const bool existing = store.contains(item.xpsPath);
-        QVariantMap entry = store.value(item.xpsPath).toMap();
+        const QString key = PathStoreText(item.xpsPath);
+        const bool existing = store.contains(key);
+        QVariantMap entry = store.value(key).toMap();
         SetFields(entry, item, !existing);
-        store.insert(item.xpsPath, entry);
+        store.insert(key, entry);
     }
     return WriteInfoPlist(store, kCollectionsFileName);
 }
@@ -105,21 +125,21 @@ bool RemoveObjAndWriteCollections(const std::vector<CollectionItem> &items) {
     if (!ReadInfoPlist(store, kCollectionsFileName))
         return false;
     for (const CollectionItem &item : items) {
-        if (!store.contains(item.xpsPath))
+        const QString key = PathStoreText(item.xpsPath);
+        if (!store.contains(key))
             continue;
-        const QString pdf = store.value(item.xpsPath).toMap().value(kPDFFile).toString();
+        const std::filesystem::path pdf = PDFFileOf(store.value(key).toMap());
         if (pdf != item.xpsPath)
             RemoveCachedPDF(pdf);
-        store.remove(item.xpsPath);
+        store.remove(key);
     }
     return WriteInfoPlist(store, kCollectionsFileName);
 }
 
-bool IsCachedPDF(const QString &pdf) {
-    if (pdf.isEmpty())
+bool IsCachedPDF(const std::filesystem::path &path) {
+    if (path.empty())
         return false;
     std::error_code error;
-    const std::filesystem::path path = pdf.toStdString();
     if (std::filesystem::is_symlink(path, error) || !std::filesystem::is_regular_file(path, error))
         return false;
     const std::filesystem::path folder =
@@ -130,19 +150,19 @@ bool IsCachedPDF(const QString &pdf) {
     return !error && parent == folder;
 }
 
-CachedPDF CachedPDFOf(const std::vector<CollectionItem> &items, const QString &xpsPath) {
+CachedPDF CachedPDFOf(const std::vector<CollectionItem> &items, const std::filesystem::path &xpsPath) {
     for (const CollectionItem &item : items) {
         if (item.xpsPath != xpsPath)
             continue;
-        const std::filesystem::path pdf = item.pdfPath.toStdString();
-        if (item.pdfPath.isEmpty() || !HasRecordedSize(pdf, item.pdfRecord))
+        if (item.pdfPath.empty() || !item.xpsRecord.IsSet() || RecordOfSource(xpsPath) != item.xpsRecord ||
+            !HasRecordedSize(item.pdfPath, item.pdfRecord))
             return {};
-        return {pdf, item.pdfRecord};
+        return {item.pdfPath, item.pdfRecord, item.xpsRecord};
     }
     return {};
 }
 
-void RemoveCachedPDFUnlessHeld(const std::vector<CollectionItem> &items, const QString &pdf) {
+void RemoveCachedPDFUnlessHeld(const std::vector<CollectionItem> &items, const std::filesystem::path &pdf) {
     for (const CollectionItem &item : items)
         if (item.pdfPath == pdf || item.xpsPath == pdf)
             return;

@@ -8,12 +8,11 @@
 #include "library/ImageBrowserView.h"
 #include "library/StoreDamageAlert.h"
 #include "platform/LocalizedString.h"
+#include "platform/PathText.h"
 #include "platform/UserDefaults.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -199,29 +198,34 @@ QString ImageBrowserController::ShowMenuTitle() const {
 
 CachedPDF
 ImageBrowserController::CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const {
-    return CachedPDFOf(m_Model->images(), QString::fromStdString(xpsPath.string()));
+    return CachedPDFOf(m_Model->images(), xpsPath);
 }
 
 void ImageBrowserController::AddFileToCollections(const std::filesystem::path &xpsPath,
                                                   const std::filesystem::path &pdfPath, int64_t pageCount,
-                                                  const CacheFileRecord &pdfRecord) {
-    const QString path = QString::fromStdString(xpsPath.string());
-    const int row = m_Model->RowOfPath(path);
+                                                  const CacheFileRecord &pdfRecord,
+                                                  const SourceFileRecord &xpsRecord) {
+    const int row = m_Model->RowOfPath(xpsPath);
     if (row < 0) {
         CollectionItem item;
-        item.xpsPath = path;
-        item.pdfPath = QString::fromStdString(pdfPath.string());
+        item.xpsPath = xpsPath;
+        item.pdfPath = pdfPath;
         item.pdfRecord = pdfRecord;
+        item.xpsRecord = xpsRecord;
         item.pageCount = pageCount;
         item.date = QDateTime::currentDateTimeUtc();
         updateDatasource({item}, 0);
         return;
     }
     CollectionItem item = m_Model->at(row);
-    const QString replaced = item.pdfPath;
+    const std::filesystem::path replaced = item.pdfPath;
     item.date = QDateTime::currentDateTimeUtc();
-    item.pdfPath = QString::fromStdString(pdfPath.string());
+    item.pdfPath = pdfPath;
     item.pdfRecord = pdfRecord;
+    item.xpsRecord = xpsRecord;
+    // The file may have been replaced by another since it was added.
+    if (pageCount != 0)
+        item.pageCount = pageCount;
     m_Model->Update(row, item);
     AddUpdateObjAndWriteCollections({item});
     if (replaced != item.pdfPath)
@@ -230,28 +234,38 @@ void ImageBrowserController::AddFileToCollections(const std::filesystem::path &x
         addNoneSortTypeMenuAndSelect();
 }
 
-std::vector<CollectionItem> ImageBrowserController::ReadAddedFiles(const QStringList &paths) {
+std::vector<CollectionItem>
+ImageBrowserController::ReadAddedFiles(const std::vector<std::filesystem::path> &paths) {
     std::vector<CollectionItem> found;
-    auto consider = [&found](const QString &file) {
-        const int32_t pages = GetXPSPageCount(file.toStdString());
+    auto consider = [&found](const std::filesystem::path &file) {
+        const int32_t pages = GetXPSPageCount(file);
         if (pages < 1)
             return;
         CollectionItem item;
-        item.xpsPath = QFileInfo(file).absoluteFilePath();
+        std::error_code error;
+        item.xpsPath = std::filesystem::absolute(file, error).lexically_normal();
         item.pageCount = pages;
         item.date = QDateTime::currentDateTimeUtc();
         // The front of the imported list: the last one read comes first.
         found.insert(found.begin(), item);
     };
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            const QFileInfoList entries =
-                QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QFileInfo &entry : entries)
-                consider(entry.absoluteFilePath());
-        } else if (info.isFile()) {
-            consider(info.absoluteFilePath());
+    for (const std::filesystem::path &path : paths) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            // The files directly in the folder, by name, hidden ones left out.
+            std::vector<std::filesystem::path> entries;
+            for (std::filesystem::directory_iterator it(path, error), end; !error && it != end;
+                 it.increment(error)) {
+                std::error_code kind;
+                if (!it->path().filename().native().starts_with('.') &&
+                    std::filesystem::is_regular_file(it->path(), kind))
+                    entries.push_back(it->path());
+            }
+            std::sort(entries.begin(), entries.end());
+            for (const std::filesystem::path &entry : entries)
+                consider(entry);
+        } else if (std::filesystem::is_regular_file(path, error)) {
+            consider(path);
         }
     }
     return found;
@@ -261,7 +275,7 @@ bool ImageBrowserController::IsAdding() const {
     return m_AddThread != nullptr;
 }
 
-bool ImageBrowserController::addImagesWithPaths(const QStringList &paths, int index) {
+bool ImageBrowserController::addImagesWithPaths(const std::vector<std::filesystem::path> &paths, int index) {
     if (m_AddThread)
         return false;
     m_AddThread = QThread::create([this, paths, index] {
@@ -281,7 +295,8 @@ bool ImageBrowserController::addImagesWithPaths(const QStringList &paths, int in
     return true;
 }
 
-void ImageBrowserController::addImagesWithPathsNow(const QStringList &paths, int index) {
+void ImageBrowserController::addImagesWithPathsNow(const std::vector<std::filesystem::path> &paths,
+                                                   int index) {
     updateDatasource(ReadAddedFiles(paths), index);
 }
 
@@ -296,10 +311,15 @@ void ImageBrowserController::updateDatasource(std::vector<CollectionItem> import
         if (row < index)
             --index;
     }
+    // It keeps its cached PDF with the records that tell whether that PDF is still its pages.
     for (CollectionItem &item : imported) {
         const int row = m_Model->RowOfPath(item.xpsPath);
-        if (row >= 0)
-            item.pdfPath = m_Model->at(row).pdfPath;
+        if (row < 0)
+            continue;
+        const CollectionItem &listed = m_Model->at(row);
+        item.pdfPath = listed.pdfPath;
+        item.pdfRecord = listed.pdfRecord;
+        item.xpsRecord = listed.xpsRecord;
     }
     m_Model->RemoveRows(existing);
     index = std::clamp(index, 0, m_Model->rowCount());
@@ -382,14 +402,15 @@ void ImageBrowserController::cellWasDoubleClickedAtIndex(int row) {
     if (row < 0 || row >= m_Model->rowCount())
         return;
     const CollectionItem item = m_Model->at(row);
-    if (QFileInfo(item.xpsPath).isFile()) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(item.xpsPath, error)) {
         emit openRequested(item.xpsPath);
         return;
     }
     if (m_Alert)
         m_Alert->close();
     m_Alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"),
-                              LocalizedString("FilePathNotFound").arg(QFileInfo(item.xpsPath).fileName()),
+                              LocalizedString("FilePathNotFound").arg(PathText(item.xpsPath.filename())),
                               QMessageBox::NoButton, this);
     m_Alert->setObjectName(QStringLiteral("FileMissingAlert"));
     QPushButton *removeButton =
@@ -397,7 +418,7 @@ void ImageBrowserController::cellWasDoubleClickedAtIndex(int row) {
     m_Alert->addButton(LocalizedString("NoTitle"), QMessageBox::RejectRole);
     m_Alert->setDefaultButton(removeButton);
     m_Alert->setAttribute(Qt::WA_DeleteOnClose);
-    const QString path = item.xpsPath;
+    const std::filesystem::path path = item.xpsPath;
     connect(m_Alert, &QMessageBox::buttonClicked, this, [this, removeButton, path](QAbstractButton *button) {
         if (button != removeButton)
             return;
@@ -417,7 +438,11 @@ void ImageBrowserController::addXPSButtonClicked() {
     dialog->setNameFilter(LocalizedString("XPSFilesFilter"));
     // Folders are chosen as a whole: their XPS files are added, one level deep.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    connect(dialog, &QFileDialog::filesSelected, this,
-            [this](const QStringList &files) { addImagesWithPaths(files, 0); });
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        std::vector<std::filesystem::path> paths;
+        for (const QString &file : files)
+            paths.push_back(PathOfText(file));
+        addImagesWithPaths(paths, 0);
+    });
     dialog->open();
 }

@@ -9,7 +9,6 @@
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 
 #include <filesystem>
@@ -42,13 +41,15 @@ public:
     // What kept the store from being read at start: moved aside, or not a regular file and left alone.
     const StoreTrouble &storeTrouble() const { return m_Trouble; }
 
-    // The cached PDF of the file and its record when Collections has both and the PDF has the recorded
-    // size; an empty path otherwise.
+    // The cached PDF of the file and its records when Collections has them, the file is the one the PDF
+    // was converted from and the PDF has the recorded size; an empty path otherwise.
     CachedPDF CheckAndGetPDFURLFromCollections(const std::filesystem::path &xpsPath) const;
-    // A shown document: added at the front, or its entry gets the PDF, its record and the current date. A
-    // cached PDF it had before, that no other entry holds, is removed.
+    // A shown document: added at the front, or its entry gets the PDF, the records of the PDF and of the
+    // file it was converted from, the page count and the current date. A cached PDF it had before, that no
+    // other entry holds, is removed.
     void AddFileToCollections(const std::filesystem::path &xpsPath, const std::filesystem::path &pdfPath,
-                              int64_t pageCount, const CacheFileRecord &pdfRecord = {});
+                              int64_t pageCount, const CacheFileRecord &pdfRecord = {},
+                              const SourceFileRecord &xpsRecord = {});
 
     // Shows the window, or closes it when it is visible.
     void showWindow();
@@ -57,9 +58,9 @@ public:
 
     // Reads the files and folders (one level) on a thread of its own, then inserts the XPS files found at
     // `index` on the main thread. False while another add is running.
-    bool addImagesWithPaths(const QStringList &paths, int index);
+    bool addImagesWithPaths(const std::vector<std::filesystem::path> &paths, int index);
     // The same on the calling thread (files dropped on the window).
-    void addImagesWithPathsNow(const QStringList &paths, int index);
+    void addImagesWithPathsNow(const std::vector<std::filesystem::path> &paths, int index);
     bool IsAdding() const;
 
     // Removes the selected items with their cached PDFs.
@@ -76,7 +77,7 @@ signals:
     // After an add run has inserted its items.
     void itemsAdded();
     // An item whose file exists was double-clicked.
-    void openRequested(const QString &xpsPath);
+    void openRequested(const std::filesystem::path &xpsPath);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,7 +88,7 @@ private:
     void addNoneSortTypeMenuAndSelect();
     void updateDatasource(std::vector<CollectionItem> imported, int index);
     // The XPS files among the paths, each with its page count and the current date.
-    static std::vector<CollectionItem> ReadAddedFiles(const QStringList &paths);
+    static std::vector<CollectionItem> ReadAddedFiles(const std::vector<std::filesystem::path> &paths);
     void SelectRows(int first, int count);
     void WriteCurrent();
 

@@ -1,6 +1,7 @@
 #include "library/ImageBrowserView.h"
 
 #include "library/ImageBrowserCell.h"
+#include "platform/PathText.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,14 +13,14 @@
 
 namespace {
 
-// The file paths a drag carries; empty when it carries none.
-QStringList DraggedFiles(const QMimeData *data) {
-    QStringList paths;
+// The file paths a drag carries, byte for byte; empty when it carries none.
+std::vector<std::filesystem::path> DraggedFiles(const QMimeData *data) {
+    std::vector<std::filesystem::path> paths;
     if (!data)
         return paths;
     for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+        if (std::filesystem::path path = PathOfLocalURL(url); !path.empty())
+            paths.push_back(std::move(path));
     return paths;
 }
 
@@ -118,7 +119,7 @@ void ImageBrowserView::dragMoveEvent(QDragMoveEvent *event) {
 }
 
 void ImageBrowserView::AcceptFilesFromOutside(QDropEvent *event) {
-    if (event->source() != this && !DraggedFiles(event->mimeData()).isEmpty()) {
+    if (event->source() != this && !DraggedFiles(event->mimeData()).empty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
@@ -131,9 +132,9 @@ void ImageBrowserView::dropEvent(QDropEvent *event) {
         event->ignore();
         return;
     }
-    const QStringList paths = DraggedFiles(event->mimeData());
+    const std::vector<std::filesystem::path> paths = DraggedFiles(event->mimeData());
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (!paths.isEmpty())
+    if (!paths.empty())
         emit filesDropped(paths, indexAtLocationOfDroppedItem(event->position().toPoint()));
 }

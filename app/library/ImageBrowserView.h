@@ -5,6 +5,8 @@
 #include "controls/FVImageBrowserView.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 class ImageBrowserView : public FVImageBrowserView {
     Q_OBJECT
@@ -26,7 +28,7 @@ signals:
     // The delete key, on the selected rows.
     void removeItemsAtIndexes(const QList<int> &rows);
     // Files dropped from outside the view, with the row they go before.
-    void filesDropped(const QStringList &paths, int row);
+    void filesDropped(const std::vector<std::filesystem::path> &paths, int row);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,6 +1,7 @@
 #include "library/SecurityScopedBookmarks.h"
 
 #include "platform/InfoPlist.h"
+#include "platform/PathText.h"
 
 #include <QVariantMap>
 
@@ -13,42 +14,45 @@ const QString kRefCount = QStringLiteral("RefCount");
 
 } // namespace
 
-bool AddSecurityScopedBookmark(const QString &path, const QString &listName) {
+bool AddSecurityScopedBookmark(const std::filesystem::path &path, const QString &listName) {
+    const QString key = PathStoreText(path);
     QVariantMap list;
     ReadInfoPlist(list, listName);
-    QVariantMap entry = list.value(path).toMap();
-    if (list.contains(path) && entry.contains(kRefCount)) {
+    QVariantMap entry = list.value(key).toMap();
+    if (list.contains(key) && entry.contains(kRefCount)) {
         entry.insert(kRefCount, entry.value(kRefCount).toLongLong() + 1);
     } else {
-        entry.insert(kURLData, path.toUtf8());
+        entry.insert(kURLData, QByteArray::fromStdString(path.native()));
         entry.insert(kRefCount, qlonglong(1));
     }
-    list.insert(path, entry);
+    list.insert(key, entry);
     return WriteInfoPlist(list, listName);
 }
 
-bool RemoveSecurityScopedBookmark(const QString &path, const QString &listName) {
+bool RemoveSecurityScopedBookmark(const std::filesystem::path &path, const QString &listName) {
+    const QString key = PathStoreText(path);
     QVariantMap list;
     if (!ReadInfoPlist(list, listName))
         return false;
-    const QVariantMap entry = list.value(path).toMap();
+    const QVariantMap entry = list.value(key).toMap();
     const qlonglong count = entry.value(kRefCount).toLongLong();
     if (count < 2) {
-        list.remove(path);
+        list.remove(key);
     } else {
         QVariantMap lowered = entry;
         lowered.insert(kRefCount, count - 1);
-        list.insert(path, lowered);
+        list.insert(key, lowered);
     }
     return WriteInfoPlist(list, listName);
 }
 
-std::filesystem::path ResolveSecurityScopedBookmark(const QString &path, const QString &listName) {
+std::filesystem::path ResolveSecurityScopedBookmark(const std::filesystem::path &path,
+                                                    const QString &listName) {
     QVariantMap list;
     if (!ReadInfoPlist(list, listName))
         return {};
-    const QByteArray data = list.value(path).toMap().value(kURLData).toByteArray();
+    const QByteArray data = list.value(PathStoreText(path)).toMap().value(kURLData).toByteArray();
     if (data.isEmpty())
         return {};
-    return std::filesystem::path(QString::fromUtf8(data).toStdString());
+    return data.toStdString();
 }

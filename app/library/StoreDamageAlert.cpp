@@ -1,6 +1,7 @@
 #include "library/StoreDamageAlert.h"
 
 #include "platform/LocalizedString.h"
+#include "platform/PathText.h"
 
 #include <QMessageBox>
 
@@ -14,7 +15,7 @@ void ShowStoreTroubleAlert(QWidget *parent, const QString &title, const StoreTro
     auto *box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Folivo"), title, QMessageBox::Ok, parent);
     box->setObjectName(objectName);
-    box->setInformativeText(LocalizedString(message).arg(QString::fromStdString(trouble.path.string())));
+    box->setInformativeText(LocalizedString(message).arg(PathText(trouble.path)));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -3,6 +3,7 @@
 #include "controls/NumberFields.h"
 #include "core/ConversionSettings.h"
 #include "platform/LocalizedString.h"
+#include "platform/PathText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +58,8 @@ ConversionPanel::ConversionPanel(ConversionCommand command, const ConversionOpti
     setWindowTitle(LocalizedString(TitleKey(command)));
     setWindowModality(Qt::WindowModal);
 
-    m_Folder = new QLineEdit(QString::fromStdString(options.folder.string()), this);
+    m_GivenFolder = options.folder;
+    m_Folder = new QLineEdit(PathText(options.folder), this);
     m_Folder->setObjectName(QStringLiteral("destinationFolder"));
     auto *choose = new QPushButton(LocalizedString("ChooseFolderButton"), this);
     connect(choose, &QPushButton::clicked, this, &ConversionPanel::ChooseFolder);
@@ -337,7 +339,8 @@ void ConversionPanel::ImageQualitySliderAction() {
 ConversionOptions ConversionPanel::Options() const {
     ConversionOptions options;
     options.command = m_Command;
-    options.folder = m_Folder->text().toStdString();
+    options.folder =
+        m_Folder->text() == PathText(m_GivenFolder) ? m_GivenFolder : PathOfText(m_Folder->text());
     options.pageRangeType = SelectedTag(m_PageRangeType);
     options.startPage = m_Start->integerValue();
     options.endPage = m_End->integerValue();

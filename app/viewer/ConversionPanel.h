@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <optional>
 
 class QCheckBox;
@@ -55,6 +56,9 @@ private:
 
     ConversionCommand m_Command;
     QLineEdit *m_Folder = nullptr;
+    // The folder the panel opened with, as the file system names it: taken as it is while the field shows
+    // its text, whose bytes that are no UTF-8 the field cannot hold.
+    std::filesystem::path m_GivenFolder;
     QComboBox *m_PageRangeType = nullptr;
     PageCountNumberField *m_Start = nullptr;
     PageCountNumberField *m_End = nullptr;

@@ -45,10 +45,6 @@ namespace {
 // Room the window manager's buttons take in a dialog's title bar.
 constexpr int kTitleBarButtonsWidth = 160;
 
-QString FilePath(const Document &document) {
-    return QString::fromStdString(document.filePath().string());
-}
-
 QMenu *MenuTitled(QMainWindow *window, const char *key) {
     const QString title = LocalizedString(key);
     for (QAction *action : window->menuBar()->actions())
@@ -463,7 +459,7 @@ void DocumentViewer::restoreSidebar() {
     // had, within the limits.
     if (!m_SidebarShown || !m_Sidebar->isVisible()) {
         const std::optional<double> saved =
-            RealValue(GetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName")));
+            RealValue(GetUserPreference(m_Document->filePath(), QStringLiteral("SidebarWidthName")));
         m_SidebarShown = true;
         m_Sidebar->show();
         m_Split->setSidebarWidth(
@@ -490,7 +486,7 @@ void DocumentViewer::SaveSidebarWidth(int width) {
         return;
     m_SidebarWidth = width;
     if (width > DocumentSidebar::kMinimumWidth)
-        SetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName"), double(width));
+        SetUserPreference(m_Document->filePath(), QStringLiteral("SidebarWidthName"), double(width));
 }
 
 void DocumentViewer::docInfosheet() {
@@ -611,7 +607,7 @@ void DocumentViewer::updateGotoButton() {
 }
 
 void DocumentViewer::setUserDefaultOrApplicationDefaultValue() {
-    const QString file = FilePath(*m_Document);
+    const std::filesystem::path &file = m_Document->filePath();
     long long sidebarState = kSidebarThumbnails;
     if (HasUserPreferences(file)) {
         const auto value = [&file](const char *key) {
@@ -661,7 +657,7 @@ void DocumentViewer::setUserDefaultOrApplicationDefaultValue() {
 void DocumentViewer::RestoreWindowFrame() {
     if (!m_RestoreWindowFlag)
         return;
-    const QString file = FilePath(*m_Document);
+    const std::filesystem::path &file = m_Document->filePath();
     QRect frame(m_Window->pos(), m_Window->size());
     const auto value = [&file](const char *key) {
         return IntegerValue(GetUserPreference(file, QString::fromLatin1(key)));
@@ -688,7 +684,7 @@ void DocumentViewer::RestoreSidebarWidth() {
     if (!m_RestoreWindowFlag)
         return;
     const std::optional<double> width =
-        RealValue(GetUserPreference(FilePath(*m_Document), QStringLiteral("SidebarWidthName")));
+        RealValue(GetUserPreference(m_Document->filePath(), QStringLiteral("SidebarWidthName")));
     if (m_SidebarShown) {
         m_Split->setSidebarWidth(
             std::max(DocumentSidebar::kMinimumWidth, int(width.value_or(DocumentSidebar::kDefaultWidth))));
@@ -703,7 +699,7 @@ void DocumentViewer::windowWillClose() {
     const qlonglong state = m_SidebarShown ? m_Sidebar->selectedTabIdentifier() : kSidebarHidden;
     SetUserDefault(QStringLiteral("DocumentDisplayType"), state);
     // One write of the file's entry, so closing (and quitting) does not wait on a write per key.
-    SetUserPreferences(FilePath(*m_Document),
+    SetUserPreferences(m_Document->filePath(),
                        {{QStringLiteral("PDFPageIndex"), qlonglong(m_PageView->currentPage() + 1)},
                         {QStringLiteral("PDFZoomFactor"), m_PageView->scaleFactor()},
                         {QStringLiteral("PDFDisplayMode"), qlonglong(m_PageView->displayMode())},

@@ -7,6 +7,7 @@
 #include "core/ConversionSettings.h"
 #include "core/XPSFileTypes.h"
 #include "platform/LocalizedString.h"
+#include "platform/PathText.h"
 #include "platform/UserDefaults.h"
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentToolbar.h"
@@ -20,13 +21,11 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStackedWidget>
-#include <QStringList>
 #include <QUrl>
 
 #include <cmath>
@@ -37,8 +36,9 @@ namespace {
 // User default: the destination folder of the last conversion started.
 constexpr char kLastDestinationFolderKey[] = "LastDestinationFolder";
 
-bool IsXPSFileName(const QString &path) {
-    return IsXPSFileExtension(QFileInfo(path).suffix().toStdString());
+bool IsXPSFileName(const std::filesystem::path &path) {
+    const std::string extension = path.extension().string();
+    return extension.size() > 1 && IsXPSFileExtension(extension.substr(1));
 }
 
 // The image commands share one set of options: each opens with what the one used last left.
@@ -234,14 +234,14 @@ void DocumentWindow::PanelFinished(int result) {
         return;
     if (!ConfirmDestinationFolder(options.folder))
         return;
-    SetUserDefault(QString::fromLatin1(kLastDestinationFolderKey), QString::fromStdString(options.folder));
+    SetUserDefault(QString::fromLatin1(kLastDestinationFolderKey), PathStoreText(options.folder));
     m_Document->StartCommand(options);
 }
 
 std::filesystem::path DocumentWindow::LastDestinationFolder(const std::filesystem::path &document) {
     const QString last = GetUserDefault(QString::fromLatin1(kLastDestinationFolderKey)).toString();
     if (!last.isEmpty())
-        return last.toStdString();
+        return PathOfStoreText(last);
     return document.parent_path();
 }
 
@@ -250,7 +250,7 @@ bool DocumentWindow::ConfirmDestinationFolder(const std::filesystem::path &folde
     if (std::filesystem::is_directory(folder, error))
         return true;
     const int64_t answer =
-        ShowCustomAlert(LocalizedString("CreateFolderTitle").arg(QString::fromStdString(folder)),
+        ShowCustomAlert(LocalizedString("CreateFolderTitle").arg(PathText(folder)),
                         LocalizedString("CreateFolderMsg"), LocalizedString("YesButtonTitle"),
                         LocalizedString("NoTitle"), QString(), this, CustomAlert::kQuestionStyle);
     return answer == CustomAlert::kDefaultResponse;
@@ -318,9 +318,8 @@ int64_t DocumentWindow::ShowAlert(const QString &title, const QString &message, 
 }
 
 void DocumentWindow::OpenDestination(const std::filesystem::path &folder) {
-    const QString shown = QString::fromStdString(folder.string());
-    OpenWithDesktopOrTell(this, QUrl::fromLocalFile(shown), LocalizedString("DestinationCannotOpenTitle"),
-                          LocalizedString("DestinationCannotOpenMsg").arg(shown));
+    OpenWithDesktopOrTell(this, LocalFileURL(folder), LocalizedString("DestinationCannotOpenTitle"),
+                          LocalizedString("DestinationCannotOpenMsg").arg(PathText(folder)));
 }
 
 void DocumentWindow::ReadConvertedPDF(const std::filesystem::path &pdf) {
@@ -388,7 +387,7 @@ void DocumentWindow::closeEvent(QCloseEvent *event) {
 
 void DocumentWindow::dragEnterEvent(QDragEnterEvent *event) {
     for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && IsXPSFileName(url.toLocalFile())) {
+        if (IsXPSFileName(PathOfLocalURL(url))) {
             event->acceptProposedAction();
             return;
         }
@@ -398,10 +397,10 @@ void DocumentWindow::dragEnterEvent(QDragEnterEvent *event) {
 void DocumentWindow::dropEvent(QDropEvent *event) {
     if (!m_Host)
         return;
-    QStringList files;
+    std::vector<std::filesystem::path> files;
     for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile() && IsXPSFileName(url.toLocalFile()))
-            files.push_back(url.toLocalFile());
+        if (std::filesystem::path file = PathOfLocalURL(url); IsXPSFileName(file))
+            files.push_back(std::move(file));
     m_Host->OpenFiles(files);
     event->acceptProposedAction();
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
 
 #include <filesystem>
+#include <vector>
 
 class Document;
 class DocumentWindow;
@@ -19,7 +19,7 @@ public:
     // file is no XPS document with pages; the user is told so.
     virtual DocumentWindow *OpenFile(const std::filesystem::path &path) = 0;
     // Files dropped together: opened as one request, those that cannot be opened told together.
-    virtual void OpenFiles(const QStringList &files) = 0;
+    virtual void OpenFiles(const std::vector<std::filesystem::path> &files) = 0;
     // File > Open: a file dialog filtered to XPS documents.
     virtual void ShowOpenPanel() = 0;
     // Records a document whose PDF is shown.

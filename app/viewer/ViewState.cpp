@@ -1,5 +1,6 @@
 #include "viewer/ViewState.h"
 
+#include "platform/PathText.h"
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
@@ -16,8 +17,8 @@ QVariantMap FilesInfo() {
     return info.typeId() == QMetaType::QVariantMap ? info.toMap() : QVariantMap();
 }
 
-QVariantMap Entry(const QVariantMap &files, const QString &filePath) {
-    const QVariant entry = files.value(filePath);
+QVariantMap Entry(const QVariantMap &files, const QString &key) {
+    const QVariant entry = files.value(key);
     return entry.typeId() == QMetaType::QVariantMap ? entry.toMap() : QVariantMap();
 }
 
@@ -28,22 +29,23 @@ QDateTime UpdatedAt(const QVariant &entry) {
 
 } // namespace
 
-void SetUserPreference(const QString &filePath, const QString &key, const QVariant &value) {
+void SetUserPreference(const std::filesystem::path &filePath, const QString &key, const QVariant &value) {
     SetUserPreferences(filePath, {{key, value}});
 }
 
-void SetUserPreferences(const QString &filePath, const QVariantMap &values) {
+void SetUserPreferences(const std::filesystem::path &filePath, const QVariantMap &values) {
+    const QString file = PathStoreText(filePath);
     QVariantMap files = FilesInfo();
-    QVariantMap entry = Entry(files, filePath);
+    QVariantMap entry = Entry(files, file);
     entry.insert(values);
     entry.insert(kUpdatedAtKey, QDateTime::currentDateTimeUtc());
-    files.insert(filePath, entry);
+    files.insert(file, entry);
     while (files.size() > kMaximumViewStates) {
         // The oldest entry; an entry without a date counts as oldest.
         QString oldest;
         QDateTime oldestDate;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (it.key() == filePath)
+            if (it.key() == file)
                 continue;
             const QDateTime date = UpdatedAt(it.value());
             if (oldest.isNull() || !date.isValid() || (oldestDate.isValid() && date < oldestDate)) {
@@ -58,12 +60,12 @@ void SetUserPreferences(const QString &filePath, const QVariantMap &values) {
     SetUserDefault(kFilesInfoKey, files);
 }
 
-QVariant GetUserPreference(const QString &filePath, const QString &key) {
-    return Entry(FilesInfo(), filePath).value(key);
+QVariant GetUserPreference(const std::filesystem::path &filePath, const QString &key) {
+    return Entry(FilesInfo(), PathStoreText(filePath)).value(key);
 }
 
-bool HasUserPreferences(const QString &filePath) {
-    return FilesInfo().value(filePath).typeId() == QMetaType::QVariantMap;
+bool HasUserPreferences(const std::filesystem::path &filePath) {
+    return FilesInfo().value(PathStoreText(filePath)).typeId() == QMetaType::QVariantMap;
 }
 
 std::optional<qlonglong> IntegerValue(const QVariant &value) {

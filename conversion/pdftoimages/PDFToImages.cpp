@@ -1,6 +1,7 @@
 #include "pdftoimages/PDFToImages.h"
 
 #include "FVUtil.h"
+#include "WorkerThreads.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/PageImageBudget.h"
 #include "imaging/CenteredCanvasRows.h"
@@ -211,7 +212,8 @@ void RasterizePDFPage(PageLoop &loop, const poppler::document &document, const P
         loop.failed.store(true);
 }
 
-// Runs the jobs on `workers` threads, each with its own parse of the document.
+// Runs the jobs on up to `workers` threads, as many as the system starts, each with its own parse of the
+// document.
 void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned workers) {
     std::atomic<size_t> next{0};
     auto work = [&] {
@@ -224,8 +226,9 @@ void RunOnWorkers(PageLoop &loop, const std::vector<PageJob> &jobs, unsigned wor
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back(work);
+    // Without a thread the system would start, the calling thread does the work.
+    if (StartWorkerThreads(threads, workers, work) == 0)
+        work();
     for (std::thread &thread : threads)
         thread.join();
 }

@@ -1,11 +1,12 @@
 #include "pdf/XPDFPiecePipeline.h"
 
+#include "WorkerThreads.h"
+
 #include <algorithm>
 
 XPDFPiecePipeline::XPDFPiecePipeline(int workers, int level, Sink sink)
     : m_Sink(std::move(sink)), m_Level(level), m_Limit(2 * static_cast<size_t>(std::max(workers, 1))) {
-    for (int i = 0; i < workers; ++i)
-        m_Workers.emplace_back([this] { Work(); });
+    StartWorkerThreads(m_Workers, static_cast<size_t>(std::max(workers, 0)), [this] { Work(); });
 }
 
 XPDFPiecePipeline::~XPDFPiecePipeline() {

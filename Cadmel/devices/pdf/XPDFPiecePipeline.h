@@ -29,8 +29,8 @@ public:
     using Job = std::function<XPDFPiece(XDeflater &)>;
     using Sink = std::function<void(const XPDFPiece &)>;
 
-    // `workers` threads make the pieces of jobs, each with a deflater of the given level; with none,
-    // Add runs every job itself.
+    // Up to `workers` threads make the pieces of jobs, each with a deflater of the given level, as many
+    // as the system starts; with none, Add runs every job itself.
     XPDFPiecePipeline(int workers, int level, Sink sink);
     // Stops the workers; pieces not yet handed to the sink are dropped.
     ~XPDFPiecePipeline();

@@ -1,6 +1,6 @@
 // Outputs to a regular file that the process was given open, by the descriptor's path (/proc/self/fd/N,
-// /dev/fd/N, /dev/stdout), as a shell gives `>> log`, `3<> file` or `> file`: written through that
-// descriptor as it was opened, never opened anew, and left as it was when the output fails.
+// /proc/thread-self/fd/N, /dev/fd/N, /dev/stdout), as a shell gives `>> log`, `3<> file` or `> file`: written
+// through that descriptor as it was opened, never opened anew, and left as it was when the output fails.
 #include "CapturedCall.h"
 #include "FileBytes.h"
 #include "SafeOutputFixtures.h"
@@ -82,7 +82,7 @@ TEST(XSafeOutputFile, AFileGivenOpenIsWrittenThroughItsDescriptorAsItWasOpened) 
         // "> file".
         {"emptied", O_WRONLY | O_TRUNC, older, 0, bytes},
     };
-    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/", "/proc/thread-self/fd/"}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(prefix + c.name);
             ScratchFolder folder;

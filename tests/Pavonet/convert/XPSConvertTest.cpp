@@ -10,6 +10,7 @@
 #include "PNGBytes.h"
 #include "SampleDocument.h"
 #include "ScopedEnvironment.h"
+#include "ThreadStartFailures.h"
 #include "XPSPackageBuilder.h"
 #include "XPSPackageMarkup.h"
 #include "XRecordingDrawingContext.h"
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1324,6 +1326,35 @@ TEST(ConvertXPSFile, ConvertedPagesLetGoOfTheirMarkup) {
             ASSERT_EQ(ExtractXPSImages(document, 2), 0);
         }
         EXPECT_EQ(watch.loaded, (std::vector<int>{0, 0, 0}));
+    }
+}
+
+TEST(ConvertXPSFile, ThreadsTheSystemCannotStartAreDoneWithoutAndThePDFIsTheSame) {
+    // With one processor the file is compressed on the converting thread.
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "no worker threads asked for here";
+    ScratchFolder folder;
+    WriteSampleDocument(folder.File("in.xps"), 6);
+    // The bytes of a conversion, its dates made those of every other.
+    const auto converted = [&](const std::string &name) {
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File(name));
+        EXPECT_TRUE(ConvertQuietly(settings));
+        EXPECT_TRUE(QpdfCheckIsClean(folder.File(name)));
+        return std::regex_replace(ReadFileBytes(folder.File(name)), std::regex("D:[0-9]{14}"),
+                                  "D:00000000000000");
+    };
+    const std::string all = converted("all.pdf");
+    for (const int allowed : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(allowed) + " threads started");
+        std::string fewer;
+        {
+            const ThreadStartFailures refusals(allowed);
+            fewer = converted("fewer.pdf");
+            if (allowed == 0) {
+                EXPECT_GT(refusals.Refused(), 0);
+            }
+        }
+        EXPECT_TRUE(fewer == all);
     }
 }
 

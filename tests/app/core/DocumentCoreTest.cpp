@@ -169,23 +169,29 @@ private slots:
         QVERIFY(record.IsSet());
         QCOMPARE(record, RecordOfFile(pdf));
         QCOMPARE(record.size, qint64(std::filesystem::file_size(pdf)));
+        // The XPS file as it was converted.
+        const SourceFileRecord source = document.XPSFileRecord();
+        QVERIFY(source.IsSet());
+        QCOMPARE(source, RecordOfSource(m_Sample));
+        QCOMPARE(source.size, qint64(std::filesystem::file_size(m_Sample)));
 
         RecordingUI again;
         Document shown(&again);
         QVERIFY(shown.ReadFromURL(m_Sample));
-        QVERIFY(shown.StartViewingConversion({pdf, record}));
+        QVERIFY(shown.StartViewingConversion({pdf, record, source}));
         RunToEnd(shown);
         QCOMPARE(again.displayed, std::vector<std::filesystem::path>{pdf});
         QCOMPARE(again.begun, 0);
         QCOMPARE(shown.PDFFilePath(), pdf);
         QCOMPARE(shown.PDFFileRecord(), record);
+        QCOMPARE(shown.XPSFileRecord(), source);
 
         CacheFileRecord other = record;
         other.digest[0] = char(other.digest[0] ^ 1);
         RecordingUI converted;
         Document third(&converted);
         QVERIFY(third.ReadFromURL(m_Sample));
-        QVERIFY(third.StartViewingConversion({pdf, other}));
+        QVERIFY(third.StartViewingConversion({pdf, other, source}));
         RunToEnd(third);
         QCOMPARE(converted.begun, 1);
         QCOMPARE(converted.displayed.size(), size_t(1));
@@ -218,7 +224,7 @@ private slots:
 
         RecordingUI again;
         Document shown(&again);
-        view(again, shown, {pdf, record});
+        view(again, shown, {pdf, record, RecordOfSource(m_Sample)});
         QCOMPARE(again.displayed[0], pdf);
         QCOMPARE(again.read, std::vector<std::filesystem::path>{pdf});
         QCOMPARE(again.readAway, std::vector<bool>{true});

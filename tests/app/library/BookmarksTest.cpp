@@ -85,7 +85,7 @@ private slots:
         const std::optional<XPSBookmark> bookmark = store.bookmarkByURL("Report.xpspageNo:7");
         QVERIFY(bookmark);
         QCOMPARE(bookmark->title, QStringLiteral("pageNo:7"));
-        QCOMPARE(bookmark->file.path, QStringLiteral("/docs/Report.xps"));
+        QCOMPARE(bookmark->file.path, std::filesystem::path("/docs/Report.xps"));
         QCOMPARE(store.tagsString(bookmark->id), QStringLiteral("draft, review"));
         QCOMPARE(store.allTags().size(), size_t(2));
         QVERIFY(!store.getTagByString("missing", false));
@@ -109,7 +109,7 @@ private slots:
         const QString title =
             QStringLiteral("\"quoted\" 'single'\nsecond line; DROP TABLE Bookmark; -- ") + longText;
         const QString tag = QStringLiteral("日本語 \"tag\"\n") + longText;
-        const QString path = QStringLiteral("/tmp/it's \"here\"/naïve\nname.xps");
+        const std::filesystem::path path = QStringLiteral("/tmp/it's \"here\"/naïve\nname.xps").toStdString();
         {
             BookmarkStore store;
             QVERIFY(store.Open(StorePath()));
@@ -137,11 +137,10 @@ private slots:
 
         QVERIFY(AddSecurityScopedBookmark(path, kBookmarkURLFileName));
         QVERIFY(AddSecurityScopedBookmark(path, kBookmarkURLFileName));
-        QCOMPARE(RefCount(path.toStdString()), 2);
-        QCOMPARE(ResolveSecurityScopedBookmark(path, kBookmarkURLFileName),
-                 std::filesystem::path(path.toStdString()));
+        QCOMPARE(RefCount(path), 2);
+        QCOMPARE(ResolveSecurityScopedBookmark(path, kBookmarkURLFileName), path);
         QVERIFY(RemoveSecurityScopedBookmark(path, kBookmarkURLFileName));
-        QCOMPARE(RefCount(path.toStdString()), 1);
+        QCOMPARE(RefCount(path), 1);
         QVERIFY(RemoveSecurityScopedBookmark(path, kBookmarkURLFileName));
         QVERIFY(ResolveSecurityScopedBookmark(path, kBookmarkURLFileName).empty());
     }
@@ -150,7 +149,7 @@ private slots:
         BookmarkController controller;
         for (int page = 1; page <= 20; ++page)
             QVERIFY(controller.store().AddBookmark(QStringLiteral("A.xpspageNo:%1").arg(page),
-                                                   QStringLiteral("Page %1").arg(page), Q(m_Sample), "A.xps",
+                                                   QStringLiteral("Page %1").arg(page), m_Sample, "A.xps",
                                                    {}));
         QMenu menu;
         controller.menuNeedsUpdate(&menu);
@@ -173,15 +172,15 @@ private slots:
         std::filesystem::copy_file(m_Sample, library / "Deleted.xps");
         BookmarkStore store;
         QVERIFY(store.Open(StorePath()));
-        QVERIFY(store.AddBookmark("Kept.xpspageNo:1", "k", Q(library / "Kept.xps"), "Kept.xps", {}));
-        QVERIFY(store.AddBookmark("Deleted.xpspageNo:1", "d", Q(library / "Deleted.xps"), "Deleted.xps", {}));
+        QVERIFY(store.AddBookmark("Kept.xpspageNo:1", "k", library / "Kept.xps", "Kept.xps", {}));
+        QVERIFY(store.AddBookmark("Deleted.xpspageNo:1", "d", library / "Deleted.xps", "Deleted.xps", {}));
         std::filesystem::remove(library / "Deleted.xps");
         QVERIFY(store.purge());
-        QVERIFY(!store.fileByPath(Q(library / "Deleted.xps"))->isValid);
-        QVERIFY(store.fileByPath(Q(library / "Kept.xps"))->isValid);
+        QVERIFY(!store.fileByPath(library / "Deleted.xps")->isValid);
+        QVERIFY(store.fileByPath(library / "Kept.xps")->isValid);
         QVERIFY(store.RemoveBookmark(store.bookmarkByURL("Kept.xpspageNo:1")->id));
         QVERIFY(store.purge());
-        QVERIFY(!store.fileByPath(Q(library / "Kept.xps")));
+        QVERIFY(!store.fileByPath(library / "Kept.xps"));
         QCOMPARE(store.allFiles().size(), size_t(1));
     }
 
@@ -194,7 +193,7 @@ private slots:
             const std::filesystem::path aside = controller.storeTrouble().path;
             QVERIFY(!aside.empty());
             QCOMPARE(ReadFileBytes(aside), std::string(8192, 'x'));
-            QVERIFY(controller.store().AddBookmark("A.xpspageNo:1", "t", Q(m_Sample), "A.xps", {}));
+            QVERIFY(controller.store().AddBookmark("A.xpspageNo:1", "t", m_Sample, "A.xps", {}));
             controller.showWindow();
             auto *alert = controller.findChild<QMessageBox *>(QStringLiteral("BookmarksDamagedAlert"));
             QVERIFY(alert && alert->isVisible());
@@ -229,7 +228,7 @@ private slots:
         {
             BookmarkStore store;
             QVERIFY(store.Open(StorePath()));
-            QVERIFY(store.AddBookmark("A.xpspageNo:1", "first", Q(m_Sample), "A.xps", "tag"));
+            QVERIFY(store.AddBookmark("A.xpspageNo:1", "first", m_Sample, "A.xps", "tag"));
         }
         if (!change.isEmpty()) {
             sqlite3 *db = nullptr;
@@ -250,7 +249,7 @@ private slots:
         QCOMPARE(QueryValue(aside, "SELECT count(*) FROM Bookmark"), QStringLiteral("1"));
         QCOMPARE(QueryValue(aside, "SELECT count(*) FROM File"), QStringLiteral("1"));
         QVERIFY(controller.store().AllBookmarks().empty());
-        QVERIFY(controller.store().AddBookmark("B.xpspageNo:2", "second", Q(m_Sample), "B.xps", {}));
+        QVERIFY(controller.store().AddBookmark("B.xpspageNo:2", "second", m_Sample, "B.xps", {}));
         QCOMPARE(
             QueryValue(StorePath(), "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"),
             QStringLiteral("0"));
@@ -273,7 +272,7 @@ private slots:
         {
             BookmarkStore store;
             QVERIFY(store.Open(StorePath()));
-            QVERIFY(store.AddBookmark("A.xpspageNo:2", "kept", Q(m_Sample), "A.xps", "one"));
+            QVERIFY(store.AddBookmark("A.xpspageNo:2", "kept", m_Sample, "A.xps", "one"));
         }
         // Another program holds the store until its input ends.
         QProcess holder;
@@ -322,7 +321,7 @@ private slots:
         {
             BookmarkStore store;
             QVERIFY(store.Open(target));
-            QVERIFY(store.AddBookmark("A.xpspageNo:1", "first", Q(m_Sample), "A.xps", {}));
+            QVERIFY(store.AddBookmark("A.xpspageNo:1", "first", m_Sample, "A.xps", {}));
         }
         std::filesystem::create_directories(InfoFolder());
         std::filesystem::create_symlink(target, StorePath());
@@ -330,7 +329,7 @@ private slots:
             BookmarkController controller;
             QVERIFY(!controller.storeTrouble());
             QVERIFY(controller.store().bookmarkByURL("A.xpspageNo:1"));
-            QVERIFY(controller.store().AddBookmark("A.xpspageNo:3", "second", Q(m_Sample), "A.xps", {}));
+            QVERIFY(controller.store().AddBookmark("A.xpspageNo:3", "second", m_Sample, "A.xps", {}));
         }
         QVERIFY(std::filesystem::is_symlink(StorePath()));
         QCOMPARE(std::filesystem::read_symlink(StorePath()), target);
@@ -366,8 +365,8 @@ private slots:
                 QVERIFY(alert && alert->isVisible());
                 alert->close();
             } else {
-                QCOMPARE(AddSecurityScopedBookmark(Q(m_Sample), name), !IsNotRegularFile(standIn));
-                QCOMPARE(ResolveSecurityScopedBookmark(Q(m_Sample), name).empty(), IsNotRegularFile(standIn));
+                QCOMPARE(AddSecurityScopedBookmark(m_Sample, name), !IsNotRegularFile(standIn));
+                QCOMPARE(ResolveSecurityScopedBookmark(m_Sample, name).empty(), IsNotRegularFile(standIn));
             }
         }
         if (IsNotRegularFile(standIn)) {
@@ -454,12 +453,62 @@ private slots:
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
     }
 
+    // Bookmarks of the same page of two files whose names differ only in a byte that is no UTF-8 stay apart:
+    // a bookmark, a file and a list entry each, and each opens its own file.
+    void namesThatDifferOnlyInBytesThatAreNoUTF8KeepTheirOwnBookmarks() {
+        ScratchFolder library;
+        const std::filesystem::path first = library / std::string("na\xefve.xps");
+        const std::filesystem::path second = library / std::string("na\xeeve.xps");
+        std::filesystem::copy_file(m_Sample, first);
+        std::filesystem::copy_file(m_Sample, second);
+        Application application;
+        BookmarkController *controller = application.bookmarkController();
+        const struct {
+            std::filesystem::path file;
+            QString title;
+        } bookmarks[] = {{first, QStringLiteral("First")}, {second, QStringLiteral("Second")}};
+        for (const auto &bookmark : bookmarks) {
+            DocumentWindow *window = application.OpenFile(bookmark.file);
+            QVERIFY(window);
+            QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
+            window->pageView()->goToPage(3);
+            window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+            controller->titleField()->setText(bookmark.title);
+            controller->addPanel()->accept();
+            window->close();
+            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        }
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
+        QCOMPARE(controller->store().allFiles().size(), size_t(2));
+        QCOMPARE(ResolveSecurityScopedBookmark(first, kBookmarkURLFileName), first);
+        QCOMPARE(ResolveSecurityScopedBookmark(second, kBookmarkURLFileName), second);
+
+        for (const auto &bookmark : bookmarks) {
+            QMenu menu;
+            controller->menuNeedsUpdate(&menu);
+            QAction *item = nullptr;
+            for (QAction *action : menu.actions())
+                if (action->text() == bookmark.title)
+                    item = action;
+            QVERIFY(item && item->isEnabled());
+            item->trigger();
+            QCOMPARE(application.windows().size(), size_t(1));
+            DocumentWindow *window = application.windows().front();
+            QCOMPARE(window->document().filePath(), bookmark.file);
+            QVERIFY(WaitFor([window] { return window->pageView()->hasDocument(); }));
+            QCOMPARE(window->pageView()->currentPage(), 3);
+            QCOMPARE(window->windowTitle(), QStringLiteral("na\uFFFDve.xps (page 4 of 9)"));
+            window->close();
+            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        }
+    }
+
     void bookmarkOfAMissingFileOffersRemoval() {
         ScratchFolder library;
         std::filesystem::copy_file(m_Sample, library / "Gone.xps");
         BookmarkController controller;
         QVERIFY(
-            controller.store().AddBookmark("Gone.xpspageNo:2", "t", Q(library / "Gone.xps"), "Gone.xps", {}));
+            controller.store().AddBookmark("Gone.xpspageNo:2", "t", library / "Gone.xps", "Gone.xps", {}));
         std::filesystem::remove(library / "Gone.xps");
         QVERIFY(!controller.openBookmark("Gone.xpspageNo:2"));
         QMessageBox *alert = controller.missingFileAlert();

@@ -78,12 +78,13 @@ private:
         int outlineEntries = 0;
         int lastEntryPage = -1;
     };
-    // Starts the viewer, opens the sample, waits until its pages and outline are up and nothing converts,
-    // and ends the viewer.
-    Shown ShowInNewStart() {
+    // Starts the viewer, opens the file (the sample by default), waits until its pages and outline are up and
+    // nothing converts, and ends the viewer.
+    Shown ShowInNewStart() { return ShowInNewStart(m_Sample); }
+    Shown ShowInNewStart(const std::filesystem::path &file) {
         Shown shown;
         Application application;
-        DocumentWindow *window = application.OpenFile(m_Sample);
+        DocumentWindow *window = application.OpenFile(file);
         if (!window)
             return shown;
         connect(window->progressSheet(), &ProgressSheet::progressReset, [&shown] { shown.converted = true; });
@@ -102,7 +103,8 @@ private:
         return shown;
     }
 
-    void AddAndWait(ImageBrowserController &collections, const QStringList &paths, int index) {
+    void AddAndWait(ImageBrowserController &collections, const std::vector<std::filesystem::path> &paths,
+                    int index) {
         QSignalSpy added(&collections, &ImageBrowserController::itemsAdded);
         QVERIFY(collections.addImagesWithPaths(paths, index));
         QVERIFY(added.wait(30000));
@@ -135,7 +137,7 @@ private slots:
         {
             ImageBrowserController collections;
             QCOMPARE(collections.windowTitle(), QStringLiteral("Collections"));
-            AddAndWait(collections, {Q(library.Path())}, 0);
+            AddAndWait(collections, {library.Path()}, 0);
             QCOMPARE(collections.model()->rowCount(), 3);
             QCOMPARE(collections.windowTitle(), QStringLiteral("Collections (3 files)"));
             QCOMPARE(collections.sortPopUpButton()->currentData().toInt(), int(kSortNone));
@@ -150,11 +152,12 @@ private slots:
             QVERIFY(collections.isDescendingOrder());
 
             // A file already there moves to the insertion point.
-            AddAndWait(collections, {Q(library / "alpha.oxps")}, 0);
+            AddAndWait(collections, {library / "alpha.oxps"}, 0);
             QCOMPARE(Titles(collections), (QStringList{"alpha", "Gamma", "Beta"}));
             QCOMPARE(collections.model()->rowCount(), 3);
 
-            collections.AddFileToCollections(library / "Gamma.XPS", cachedPDF, 2, RecordOfFile(cachedPDF));
+            collections.AddFileToCollections(library / "Gamma.XPS", cachedPDF, 2, RecordOfFile(cachedPDF),
+                                             RecordOfSource(library / "Gamma.XPS"));
             collections.AddFileToCollections(library / "Beta.xps", userPDF, 2);
             QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "Gamma.XPS").path, cachedPDF);
             QCOMPARE(collections.CheckAndGetPDFURLFromCollections(library / "gamma.xps").path,
@@ -194,7 +197,7 @@ private slots:
         std::filesystem::copy_file(m_Sample, library / "Two.xps");
         {
             ImageBrowserController collections;
-            AddAndWait(collections, {Q(library / "One.xps"), Q(library / "Two.xps")}, 0);
+            AddAndWait(collections, {library / "One.xps", library / "Two.xps"}, 0);
         }
         std::filesystem::rename(library / "Two.xps", library / "Moved.xps");
         ImageBrowserController collections;
@@ -212,7 +215,7 @@ private slots:
         }
         ImageBrowserController collections;
         QCOMPARE(collections.model()->rowCount(), 1);
-        QCOMPARE(collections.model()->at(0).xpsPath, Q(file));
+        QCOMPARE(collections.model()->at(0).xpsPath, file);
         QCOMPARE(collections.model()->data(collections.model()->index(0), Qt::DisplayRole).toString(),
                  QStringLiteral("it's \"ünïcode\" & <more>\nline"));
     }
@@ -304,34 +307,37 @@ private slots:
         QCOMPARE(GetUserDefault(QStringLiteral("CollectionsSortOrder")).toBool(), false);
     }
 
+    // Files dropped from outside go where they fall, a name that is no UTF-8 by its bytes.
     void filesDroppedFromOutsideAreAddedWhereTheyFall() {
         ScratchFolder library;
-        for (const char *name : {"One.xps", "Two.xps", "Three.xps"})
+        for (const char *name : {"One.xps", "Two.xps", "Three.xps", "Fo\xfcr.xps"})
             std::filesystem::copy_file(m_Sample, library / name);
         ImageBrowserController collections;
         collections.resize(1200, 700);
         collections.show();
-        collections.addImagesWithPathsNow({Q(library / "One.xps"), Q(library / "Two.xps")}, 0);
+        collections.addImagesWithPathsNow({library / "One.xps", library / "Two.xps"}, 0);
         QCOMPARE(Titles(collections), (QStringList{"Two", "One"}));
         ImageBrowserView *view = collections.imageBrowser();
         QMimeData data;
-        data.setUrls(
-            {QUrl::fromLocalFile(Q(library / "Three.xps")), QUrl::fromLocalFile(Q(library / "Notes.txt"))});
+        data.setUrls({QUrl::fromLocalFile(Q(library / "Three.xps")),
+                      QUrl::fromLocalFile(Q(library / "Notes.txt")),
+                      QUrl::fromEncoded(QUrl::fromLocalFile(Q(library.Path())).toEncoded() + "/Fo%FCr.xps")});
         const QPoint onSecond = view->visualRect(collections.model()->index(1)).center();
         QDragEnterEvent enter(onSecond, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(view->viewport(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(onSecond, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(view->viewport(), &drop);
-        QCOMPARE(Titles(collections), (QStringList{"Two", "Three", "One"}));
-        QCOMPARE(StoredEntries().size(), 3);
+        QCOMPARE(Titles(collections), (QStringList{"Two", "Fo\uFFFDr", "Three", "One"}));
+        QCOMPARE(collections.model()->at(1).xpsPath, library / "Fo\xfcr.xps");
+        QCOMPARE(StoredEntries().size(), 4);
     }
 
     void missingFileOffersRemoval() {
         ScratchFolder library;
         std::filesystem::copy_file(m_Sample, library / "Gone.xps");
         ImageBrowserController collections;
-        AddAndWait(collections, {Q(library / "Gone.xps")}, 0);
+        AddAndWait(collections, {library / "Gone.xps"}, 0);
         std::filesystem::remove(library / "Gone.xps");
         collections.show();
         collections.cellWasDoubleClickedAtIndex(0);
@@ -469,16 +475,28 @@ private slots:
         QCOMPARE(third.pdf, again.pdf);
     }
 
-    // An entry from a store written without records keeps working: its cache cannot be told whole, so the
-    // file is converted once more, the old cache goes, and the entry keeps its keys and their types.
+    // An entry from a store written without one of the records keeps working: its cache cannot be told
+    // whole, or told to be of the file as it is, so the file is converted once more, the old cache goes, and
+    // the entry keeps its keys and their types.
+    void aCacheRecordedWithoutItsRecordIsConvertedOnceMore_data() {
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("the PDF's") << QStringList{"PDFFileSize", "PDFFileDigest"};
+        QTest::newRow("the XPS file's") << QStringList{"XPSFileSize", "XPSFileModified"};
+        QTest::newRow("both") << QStringList{"PDFFileSize", "PDFFileDigest", "XPSFileSize",
+                                             "XPSFileModified"};
+    }
     void aCacheRecordedWithoutItsRecordIsConvertedOnceMore() {
+        QFETCH(QStringList, missing);
         const Shown first = ShowInNewStart();
         QVariantMap store = StoredEntries();
         QVariantMap entry = store.value(Q(m_Sample)).toMap();
         QCOMPARE(entry.value("PDFFileSize").toLongLong(), qlonglong(std::filesystem::file_size(first.pdf)));
         QCOMPARE(entry.value("PDFFileDigest").toByteArray().size(), 32);
-        entry.remove("PDFFileSize");
-        entry.remove("PDFFileDigest");
+        const SourceFileRecord source = RecordOfSource(m_Sample);
+        QCOMPARE(entry.value("XPSFileSize").toLongLong(), qlonglong(std::filesystem::file_size(m_Sample)));
+        QCOMPARE(entry.value("XPSFileModified").toLongLong(), source.modified);
+        for (const QString &key : missing)
+            entry.remove(key);
         store.insert(Q(m_Sample), entry);
         QVERIFY(WriteInfoPlist(store, QStringLiteral("Collections.plist")));
 
@@ -492,7 +510,8 @@ private slots:
             QMetaType::Type type;
         } fields[] = {{"URLData", QMetaType::QByteArray},    {"PDFFile", QMetaType::QString},
                       {"PDFPageCount", QMetaType::LongLong}, {"Date", QMetaType::QDateTime},
-                      {"PDFFileSize", QMetaType::LongLong},  {"PDFFileDigest", QMetaType::QByteArray}};
+                      {"PDFFileSize", QMetaType::LongLong},  {"PDFFileDigest", QMetaType::QByteArray},
+                      {"XPSFileSize", QMetaType::LongLong},  {"XPSFileModified", QMetaType::LongLong}};
         QCOMPARE(entry.size(), qsizetype(std::size(fields)));
         for (const auto &field : fields)
             QVERIFY2(entry.value(QString::fromLatin1(field.key)).typeId() == field.type, field.key);
@@ -502,6 +521,146 @@ private slots:
         const Shown third = ShowInNewStart();
         QVERIFY(!third.converted);
         QCOMPARE(third.pdf, second.pdf);
+    }
+
+    // Adding a file already shown, through the add panel or a drop, keeps its cache and what is known of it.
+    void aFileAddedAgainKeepsItsCache() {
+        const Shown first = ShowInNewStart();
+        QVERIFY(first.converted);
+        {
+            ImageBrowserController collections;
+            AddAndWait(collections, {m_Sample}, 0);
+            QCOMPARE(collections.model()->rowCount(), 1);
+        }
+        const Shown again = ShowInNewStart();
+        QVERIFY(!again.converted);
+        QCOMPARE(again.pdf, first.pdf);
+    }
+
+    // A file replaced since its cache was made (another document copied over it, or the same bytes written
+    // again later) is converted again and shows its own pages; its old cache goes, and its entry counts its
+    // pages.
+    void aReplacedFileIsConvertedAgainAndItsOldCacheGoes_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("sameBytes");
+        QTest::newRow("a document of one page copied over it") << 1 << false;
+        QTest::newRow("the same bytes written again later") << 4 << true;
+    }
+    void aReplacedFileIsConvertedAgainAndItsOldCacheGoes() {
+        QFETCH(int, pages);
+        QFETCH(bool, sameBytes);
+        ScratchFolder library;
+        const std::filesystem::path file = library / "c.xps";
+        WriteSampleDocument(file, 4);
+        const Shown first = ShowInNewStart(file);
+        QVERIFY(first.converted);
+        QCOMPARE(first.title, QStringLiteral("c.xps (page 1 of 4)"));
+        const std::filesystem::file_time_type written = std::filesystem::last_write_time(file);
+        if (sameBytes) {
+            const std::string bytes = ReadFileBytes(file);
+            std::filesystem::remove(file);
+            WriteFileBytes(file, bytes);
+        } else {
+            WriteSampleDocument(library / "one.xps", 1);
+            std::filesystem::copy_file(library / "one.xps", file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        // However coarse the file system's clock.
+        std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+
+        const Shown again = ShowInNewStart(file);
+        QVERIFY(again.converted);
+        QVERIFY(!again.pdf.empty() && again.pdf != first.pdf);
+        QCOMPARE(again.title, QStringLiteral("c.xps (page 1 of %1)").arg(pages));
+        QCOMPARE(PDFPageCount(again.pdf), pages);
+        QCOMPARE(FileNames(m_Home->CacheFolder()), std::vector<std::string>{again.pdf.filename().string()});
+        const QVariantMap entry = StoredEntries().value(Q(file)).toMap();
+        QCOMPARE(entry.value("PDFPageCount").toLongLong(), pages);
+        QCOMPARE(entry.value("XPSFileSize").toLongLong(), qlonglong(std::filesystem::file_size(file)));
+        QCOMPARE(entry.value("XPSFileModified").toLongLong(), RecordOfSource(file).modified);
+
+        const Shown third = ShowInNewStart(file);
+        QVERIFY(!third.converted);
+        QCOMPARE(third.pdf, again.pdf);
+    }
+
+    // Two files whose names differ only in a byte that is no UTF-8, shown alike with U+FFFD, keep an entry
+    // and a cache each: open at once and after a new start, each window shows its own pages, nothing is
+    // converted twice, and removing one entry removes its cache alone.
+    void namesThatDifferOnlyInBytesThatAreNoUTF8KeepAnEntryEach() {
+        ScratchFolder library;
+        const std::filesystem::path four = library / std::string("na\xefve.xps");
+        const std::filesystem::path one = library / std::string("na\xeeve.xps");
+        WriteSampleDocument(four, 4);
+        WriteSampleDocument(one, 1);
+        const QString title = QStringLiteral("na\uFFFDve.xps (page 1 of %1)");
+        // Opens both at once; the windows, and how many conversions ran.
+        const auto openBoth = [&](Application &application, int &conversions) {
+            std::vector<DocumentWindow *> windows;
+            for (const std::filesystem::path &file : {four, one}) {
+                DocumentWindow *window = application.OpenFile(file);
+                if (!window)
+                    return windows;
+                connect(window->progressSheet(), &ProgressSheet::progressReset,
+                        [&conversions] { ++conversions; });
+                windows.push_back(window);
+            }
+            WaitFor([&] { return ShownAndSettled(windows[0]) && ShownAndSettled(windows[1]); });
+            return windows;
+        };
+        std::filesystem::path pdfOfFour, pdfOfOne;
+        {
+            Application application;
+            int conversions = 0;
+            const std::vector<DocumentWindow *> windows = openBoth(application, conversions);
+            QCOMPARE(windows.size(), size_t(2));
+            QVERIFY(windows[0] != windows[1]);
+            QCOMPARE(windows[0]->windowTitle(), title.arg(4));
+            QCOMPARE(windows[1]->windowTitle(), title.arg(1));
+            QCOMPARE(conversions, 2);
+            pdfOfFour = windows[0]->document().PDFFilePath();
+            pdfOfOne = windows[1]->document().PDFFilePath();
+            QVERIFY(pdfOfFour != pdfOfOne);
+            QCOMPARE(PDFPageCount(pdfOfFour), 4);
+            QCOMPARE(PDFPageCount(pdfOfOne), 1);
+            CloseAllWindows(application);
+        }
+        const auto storedPDFs = [] {
+            QStringList pdfs;
+            for (const QVariant &entry : StoredEntries())
+                pdfs.append(entry.toMap().value("PDFFile").toString());
+            pdfs.sort();
+            return pdfs;
+        };
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
+        QCOMPARE(storedPDFs(), sorted({Q(pdfOfFour), Q(pdfOfOne)}));
+        QCOMPARE(FileNames(m_Home->CacheFolder()).size(), size_t(2));
+
+        Application application;
+        int conversions = 0;
+        const std::vector<DocumentWindow *> windows = openBoth(application, conversions);
+        QCOMPARE(windows.size(), size_t(2));
+        QCOMPARE(windows[0]->windowTitle(), title.arg(4));
+        QCOMPARE(windows[1]->windowTitle(), title.arg(1));
+        QCOMPARE(windows[0]->document().PDFFilePath(), pdfOfFour);
+        QCOMPARE(windows[1]->document().PDFFilePath(), pdfOfOne);
+        QCOMPARE(conversions, 0);
+        QCOMPARE(FileNames(m_Home->CacheFolder()).size(), size_t(2));
+        ImageBrowserController *collections = application.imageBrowserController();
+        QCOMPARE(collections->model()->rowCount(), 2);
+        CloseAllWindows(application);
+
+        int row = 0;
+        while (row < collections->model()->rowCount() && collections->model()->at(row).xpsPath != one)
+            ++row;
+        collections->RemoveItemsAtIndexes({row});
+        QCOMPARE(collections->model()->rowCount(), 1);
+        QCOMPARE(FileNames(m_Home->CacheFolder()), std::vector<std::string>{pdfOfFour.filename().string()});
+        QCOMPARE(storedPDFs(), QStringList{Q(pdfOfFour)});
+        QVERIFY(std::filesystem::exists(four) && std::filesystem::exists(one));
     }
 
     void aDamagedStoreFoundWhenTheFirstDocumentOpensIsToldWhenCollectionsShows() {
@@ -542,7 +701,7 @@ private slots:
         CollectionsModel model;
         const auto item = [](const char *path) {
             CollectionItem made;
-            made.xpsPath = QString::fromLatin1(path);
+            made.xpsPath = path;
             made.pageCount = 1;
             return made;
         };

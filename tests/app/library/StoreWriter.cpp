@@ -27,8 +27,9 @@ int main(int argc, char **argv) {
                 item.xpsPath = QStringLiteral("/library/%1/%2 %3.xps")
                                    .arg(write)
                                    .arg(QString(100, QChar('n')))
-                                   .arg(more);
-                item.pdfPath = QStringLiteral("/cache/XPStoPDF%1-%2.pdf").arg(write).arg(more);
+                                   .arg(more)
+                                   .toStdString();
+                item.pdfPath = QStringLiteral("/cache/XPStoPDF%1-%2.pdf").arg(write).arg(more).toStdString();
                 item.pageCount = more + 1;
                 item.date = QDateTime::currentDateTimeUtc();
                 items.push_back(item);
@@ -52,7 +53,7 @@ int main(int argc, char **argv) {
         for (int count = 1;; ++count) {
             const QString url = QStringLiteral("File.xpspageNo:%1").arg(count);
             if (!store.AddBookmark(url, QString(2000, QChar('t')),
-                                   QStringLiteral("/library/File %1.xps").arg(count % 50),
+                                   QStringLiteral("/library/File %1.xps").arg(count % 50).toStdString(),
                                    QStringLiteral("File.xps"), QStringLiteral("one, two, tag%1").arg(count)))
                 return 1;
             std::printf("%d\n", count);

@@ -308,6 +308,51 @@ private slots:
         QCOMPARE(shownFolder("SaveAsPDFTitle"), out.Path().string());
     }
 
+    // A document in a folder whose name is no UTF-8: the panel shows the folder with U+FFFD and, left as it
+    // is, writes into that very folder; the alert names it as shown, Open Destination hands its bytes to the
+    // desktop, and the next panel, of another document, starts there again.
+    void aFolderWhoseNameIsNoUTF8IsKeptByItsBytes() {
+        ScratchFolder out;
+        const std::filesystem::path folder = out / std::string("caf\xe9");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(m_Sample, folder / "Doc.xps");
+        DocumentWindow *window = OpenShown(folder / "Doc.xps");
+        QVERIFY(window);
+        const auto save = [](DocumentWindow *saving) {
+            saving->findChild<QAction *>(QStringLiteral("SaveAsPDFTitle"))->trigger();
+            ConversionPanel *panel = saving->conversionPanel();
+            const QString shown = panel->findChild<QLineEdit *>(QStringLiteral("destinationFolder"))->text();
+            panel->accept();
+            WaitFor([saving] { return !saving->document().IsConverting(); });
+            QCoreApplication::processEvents();
+            return shown;
+        };
+        const QString shownFolder =
+            QString::fromStdString(out.Path().string()) + QStringLiteral("/caf\uFFFD");
+        {
+            FakeDesktopOpener opener;
+            AlertAnswerer openDestination(true);
+            QCOMPARE(save(window), shownFolder);
+            QCOMPARE(openDestination.count(), 1);
+            QCOMPARE(openDestination.lastMessage(),
+                     QStringLiteral("Saved as “Doc.pdf” in %1.").arg(shownFolder));
+            const std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
+            QVERIFY(call);
+            QCOMPARE(call->arguments,
+                     QStringList{QString::fromLatin1(
+                         QUrl::fromLocalFile(QString::fromStdString(out.Path().string())).toEncoded() +
+                         "/caf%E9")});
+        }
+        QCOMPARE(PDFPageCount(folder / "Doc.pdf"), 4);
+        QVERIFY(CloseWindows());
+
+        window = OpenShown();
+        QVERIFY(window);
+        AlertAnswerer answerer;
+        QCOMPARE(save(window), shownFolder);
+        QCOMPARE(FileNames(folder), (std::vector<std::string>{"Doc.pdf", "Doc.xps", "Folivo Sample.pdf"}));
+    }
+
     void aMissingFolderIsCreatedOnlyWhenTheUserAgrees() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);

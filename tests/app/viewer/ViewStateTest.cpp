@@ -107,6 +107,41 @@ private slots:
         QVERIFY(window->viewer()->sidebar()->isHidden());
     }
 
+    // Files whose names differ only in a byte that is no UTF-8 each come back at their own page, and an
+    // entry written under a name in UTF-8 before is read as it was.
+    void namesThatDifferOnlyInBytesThatAreNoUTF8KeepTheirOwnView() {
+        const std::filesystem::path first = m_Folder / std::string("na\xefve.xps");
+        const std::filesystem::path second = m_Folder / std::string("na\xeeve.xps");
+        const std::filesystem::path earlier = m_Folder / std::string("na\xc3\xafve.xps");
+        for (const std::filesystem::path &file : {first, second, earlier})
+            std::filesystem::copy_file(m_Sample, file, std::filesystem::copy_options::overwrite_existing);
+        SetUserDefault("Queltofilesinfo",
+                       QVariantMap{{QString::fromStdString(earlier.string()),
+                                    QVariantMap{{"PDFPageIndex", qlonglong(6)},
+                                                {"updated at", QDateTime::currentDateTimeUtc()}}}});
+        const auto leaveAt = [this](const std::filesystem::path &file, int page) {
+            DocumentWindow *window = OpenShown(file);
+            QVERIFY(window);
+            window->viewer()->GotoPageAtIndex(page);
+            window->close();
+            QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        };
+        leaveAt(first, 5);
+        leaveAt(second, 2);
+        const struct {
+            std::filesystem::path file;
+            int page;
+        } cases[] = {{first, 5}, {second, 2}, {earlier, 6}};
+        for (const auto &expected : cases) {
+            DocumentWindow *window = OpenShown(expected.file);
+            QVERIFY(window);
+            QCOMPARE(window->pageView()->currentPage() + 1, expected.page);
+            window->close();
+            QVERIFY(WaitFor([this] { return m_Application->windows().empty(); }));
+        }
+        QCOMPARE(GetUserDefault("Queltofilesinfo").toMap().size(), 3);
+    }
+
     void sidebarWidthIsSavedOnlyAbove150() {
         DocumentWindow *window = OpenShown();
         QVERIFY(window);

@@ -29,9 +29,7 @@ private:
         return window;
     }
 
-    QVariant Saved(const char *key) const {
-        return GetUserPreference(QString::fromStdString(m_Sample.string()), QString::fromLatin1(key));
-    }
+    QVariant Saved(const char *key) const { return GetUserPreference(m_Sample, QString::fromLatin1(key)); }
 
 private slots:
     void initTestCase() {
@@ -81,11 +79,10 @@ private slots:
     }
     void aFrameOffTheScreenComesBackOntoIt() {
         QFETCH(QRect, saved);
-        const QString file = QString::fromStdString(m_Sample.string());
-        SetUserPreferences(file, {{QStringLiteral("DocumentDisplayX"), qlonglong(saved.x())},
-                                  {QStringLiteral("DocumentDisplayY"), qlonglong(saved.y())},
-                                  {QStringLiteral("DocumentDisplayWidth"), qlonglong(saved.width())},
-                                  {QStringLiteral("DocumentDisplayHeight"), qlonglong(saved.height())}});
+        SetUserPreferences(m_Sample, {{QStringLiteral("DocumentDisplayX"), qlonglong(saved.x())},
+                                      {QStringLiteral("DocumentDisplayY"), qlonglong(saved.y())},
+                                      {QStringLiteral("DocumentDisplayWidth"), qlonglong(saved.width())},
+                                      {QStringLiteral("DocumentDisplayHeight"), qlonglong(saved.height())}});
         DocumentWindow *window = OpenPlaced();
         QVERIFY(window);
         const QRect area = window->screen()->availableGeometry();

@@ -5,6 +5,7 @@
 #include "IconFiles.h"
 #include "ImageMagickReport.h"
 #include "PDFRaster.h"
+#include "ThreadStartFailures.h"
 #include "imaging/ImageEmission.h"
 #include "kit/ImageFormats.h"
 
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <OpenEXR/ImfRgbaFile.h>
 #include <qpdf/QPDF.hh>
@@ -445,6 +447,36 @@ TEST_F(PDFToImagesTest, ThreadsWriteTheSameBytesAsOneThread) {
         ASSERT_EQ(FileNames(one), FileNames(many));
         for (const std::string &name : FileNames(one))
             EXPECT_EQ(RunCommand("cmp " + Quoted(one / name) + " " + Quoted(many / name) + " && echo same"),
+                      "same\n")
+                << name;
+    }
+}
+
+TEST_F(PDFToImagesTest, ThreadsTheSystemCannotStartAreDoneWithoutAndTheImagesAreTheSame) {
+    // With fewer than three processors the conversion asks for no second thread.
+    if (std::thread::hardware_concurrency() < 3)
+        GTEST_SKIP() << "no worker threads asked for here";
+    const fs::path pdf = m_Folder / "four.pdf";
+    MakeCairoPDF(pdf, 4);
+    const fs::path one = m_Folder / "one";
+    fs::create_directory(one);
+    ImageConversion single = Conversion(pdf, one, kImageFormatPNG, 30);
+    ASSERT_TRUE(ConvertPDFToImages(&single));
+    ASSERT_EQ(FileNames(one).size(), 4u);
+    for (const int allowed : {0, 1}) {
+        SCOPED_TRACE(std::to_string(allowed) + " threads started");
+        const fs::path fewer = m_Folder / ("fewer" + std::to_string(allowed));
+        fs::create_directory(fewer);
+        ImageConversion threaded = Conversion(pdf, fewer, kImageFormatPNG, 30);
+        threaded.useMultipleThreads = 1;
+        {
+            const ThreadStartFailures refusals(allowed);
+            EXPECT_TRUE(ConvertPDFToImages(&threaded));
+            EXPECT_GT(refusals.Refused(), 0);
+        }
+        ASSERT_EQ(FileNames(fewer), FileNames(one));
+        for (const std::string &name : FileNames(one))
+            EXPECT_EQ(RunCommand("cmp " + Quoted(one / name) + " " + Quoted(fewer / name) + " && echo same"),
                       "same\n")
                 << name;
     }

@@ -1,5 +1,6 @@
 #include "pdf/XPDFCompressingWriter.h"
 #include "PDFTools.h"
+#include "ThreadStartFailures.h"
 #include "XException.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,23 @@ TEST(XPDFCompressingWriter, StreamsWithoutFilterAreCompressedAndTheRestPassesThr
             EXPECT_EQ(view.Trailer().at("/Info"), "9 0 R");
             EXPECT_EQ(view.Trailer().at("/Size"), 10);
         }
+    }
+}
+
+TEST(XPDFCompressingWriter, WorkersTheSystemCannotStartAreDoneWithoutAndTheFileIsTheSame) {
+    const std::string input = SamplePDF();
+    const Written alone = Rewrite(input, 7, 0);
+    ASSERT_FALSE(alone.code);
+    for (const int allowed : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(allowed) + " of 3 workers started");
+        Written written;
+        {
+            const ThreadStartFailures refusals(allowed);
+            written = Rewrite(input, 7, 3);
+            EXPECT_GT(refusals.Refused(), 0);
+        }
+        ASSERT_FALSE(written.code);
+        EXPECT_EQ(written.bytes, alone.bytes);
     }
 }
 
