@@ -26,11 +26,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -38,11 +35,6 @@ XProgressInfo g_Progress;
 
 void OnInterrupt(int) {
     g_Progress.cancelRequested.store(1);
-}
-
-// A thread start that fails as it does when the process may start no more threads.
-std::thread NoThread(std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 int Usage() {
@@ -77,7 +69,7 @@ int main(int argc, char **argv) {
             return true;
         }
         if (name == "--no-helper-thread") {
-            XCairoCommandQueue::SetThreadStart(NoThread);
+            XCairoCommandQueue::UseHelperThreads(false);
             return true;
         }
         return false;

@@ -1,14 +1,15 @@
 #include "pdf/XCairoCommandQueue.h"
 
+#include "WorkerThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <system_error>
 #include <utility>
 
 namespace {
 
-std::atomic<XCairoCommandQueue::ThreadStart> g_ThreadStart{nullptr};
+std::atomic<bool> g_HelperThreads{true};
 
 // The path items a batch first makes room for.
 constexpr size_t kFirstBatchItems = 4096;
@@ -72,11 +73,11 @@ std::unique_ptr<XCairoCommandQueue::Batch> XCairoCommandQueue::BatchList::Pop() 
     return batch;
 }
 
-void XCairoCommandQueue::SetThreadStart(ThreadStart start) {
-    g_ThreadStart.store(start);
+void XCairoCommandQueue::UseHelperThreads(bool use) {
+    g_HelperThreads.store(use);
 }
 
-XCairoCommandQueue::XCairoCommandQueue() : m_ThreadStart(g_ThreadStart.load()) {}
+XCairoCommandQueue::XCairoCommandQueue() : m_HelperAllowed(g_HelperThreads.load()) {}
 
 XCairoCommandQueue::~XCairoCommandQueue() {
     Sync();
@@ -85,8 +86,8 @@ XCairoCommandQueue::~XCairoCommandQueue() {
         m_Stop = true;
     }
     m_Added.notify_all();
-    if (m_Helper.joinable())
-        m_Helper.join();
+    for (std::thread &helper : m_Helper)
+        helper.join();
 }
 
 void XCairoCommandQueue::Save(cairo_t *cairo) {
@@ -257,15 +258,8 @@ void XCairoCommandQueue::Run(Batch &batch) {
 }
 
 bool XCairoCommandQueue::StartHelper() {
-    if (m_Helper.joinable())
-        return true;
-    try {
-        std::function<void()> work = [this] { Work(); };
-        m_Helper = m_ThreadStart ? m_ThreadStart(std::move(work)) : std::thread(std::move(work));
-    } catch (const std::system_error &) {
-    }
     // Without a helper thread every call is made here.
-    m_HelperEnabled = m_Helper.joinable();
+    m_HelperEnabled = !m_Helper.empty() || StartWorkerThreads(m_Helper, 1, [this] { Work(); }) == 1;
     return m_HelperEnabled;
 }
 

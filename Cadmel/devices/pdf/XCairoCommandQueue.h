@@ -53,11 +53,9 @@ public:
     // kept for reuse.
     static constexpr size_t kMaxHeldBytes = size_t(8) << 20;
 
-    // Starts a helper thread running `work`, as std::thread does: std::system_error when none can start.
-    using ThreadStart = std::thread (*)(std::function<void()> work);
-    // The queues made after this call start their helper thread through `start`; null is std::thread. For
-    // tests of a thread that cannot start, and to time the calls without the helper.
-    static void SetThreadStart(ThreadStart start);
+    // With false, the queues made after this call make every call on the calling thread, as when no thread
+    // can be started: to time the calls without the helper thread.
+    static void UseHelperThreads(bool use);
 
     XCairoCommandQueue();
     // Makes what is left and stops the helper thread.
@@ -67,7 +65,7 @@ public:
 
     // Lets long runs of calls go to the helper thread: for a caller that makes all its cairo calls through
     // the queue, or syncs first.
-    void EnableHelper() { m_HelperEnabled = true; }
+    void EnableHelper() { m_HelperEnabled = m_HelperAllowed; }
 
     void Save(cairo_t *cairo);
     // cairo_restore; then, when cairo reports an error, "Failed to restore" printed `failureLines` times.
@@ -143,7 +141,7 @@ private:
     void Reserve(size_t items, bool call);
     static void Run(const Command &command, std::span<const XPathItem> items, std::function<void()> *call);
     static void Run(Batch &batch);
-    // Starts the helper thread unless it runs; false when it cannot be started.
+    // Starts the helper thread unless it runs; false when the system refuses it.
     bool StartHelper();
     // Hands the current batch to the helper thread.
     void Post();
@@ -151,7 +149,6 @@ private:
     // Makes every call queued, the helper thread's first.
     void MakeQueued();
 
-    ThreadStart m_ThreadStart;
     // The calls added and not yet made or handed on; m_CurrentBytes is its storage, changed under m_Mutex.
     std::unique_ptr<Batch> m_Current = std::make_unique<Batch>();
     size_t m_CurrentBytes = 0;
@@ -159,6 +156,8 @@ private:
     size_t m_Run = 0;
     bool m_Queueing = false;
     bool m_HelperEnabled = false;
+    // Set by UseHelperThreads when the queue was made.
+    bool m_HelperAllowed;
     size_t m_Posted = 0;
 
     mutable std::mutex m_Mutex;
@@ -170,5 +169,6 @@ private:
     size_t m_OtherBytes = 0;
     size_t m_Made = 0;
     bool m_Stop = false;
-    std::thread m_Helper;
+    // The helper thread, once started.
+    std::vector<std::thread> m_Helper;
 };

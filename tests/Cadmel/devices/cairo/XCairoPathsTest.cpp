@@ -1,5 +1,6 @@
 #include "CairoTestSupport.h"
 #include "StarPolygon.h"
+#include "ThreadStartFailures.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "geometry/XPath.h"
@@ -14,11 +15,9 @@
 #include <array>
 #include <clocale>
 #include <cmath>
-#include <functional>
 #include <limits>
+#include <optional>
 #include <regex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -362,11 +361,6 @@ TEST(CairoPaths, NumbersIgnoreADecimalCommaLocale) {
 
 namespace {
 
-// Tries to start a thread as the system does when the process may start no more.
-std::thread NoThread(std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-}
-
 // Two pages of many small fills, each in a state of its own inside the page clip, with a stroke (which
 // calls cairo at once) now and then, on `device`, whose PDF surface is `surface`. The second page is larger
 // than a PDF page can be, so that the surface scales what is drawn on it.
@@ -443,15 +437,19 @@ TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
     const std::string expected = DecodedObjects(path);
     ASSERT_NE(expected.find("%QDF"), std::string::npos) << expected.substr(0, 200);
 
-    // The device on a PDF surface hands long runs of fills to the surface's helper thread; where that thread
-    // cannot start, it makes them itself.
-    for (const bool threadStarts : {true, false}) {
-        SCOPED_TRACE(threadStarts ? "helper thread" : "no thread can start");
-        XCairoCommandQueue::SetThreadStart(threadStarts ? nullptr : NoThread);
+    // The device on a PDF surface hands long runs of fills to the surface's helper thread; where no thread
+    // can start, as under a limit on the user's processes, the device makes them itself.
+    for (const bool threadsStart : {true, false}) {
+        SCOPED_TRACE(threadsStart ? "helper thread" : "no thread can start");
+        std::optional<ThreadStartFailures> refusals;
+        if (!threadsStart)
+            refusals.emplace(0);
         CairoPDF queued;
-        XCairoCommandQueue::SetThreadStart(nullptr);
         DrawManyFills(queued.Surface(), queued.Device());
         ASSERT_TRUE(FinishedCleanly(queued));
+        if (refusals) {
+            EXPECT_GT(refusals->Refused(), 0);
+        }
         EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
         EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
     }

@@ -3,6 +3,7 @@
 #include "pdf/XCairoCommandQueue.h"
 
 #include "StarPolygon.h"
+#include "ThreadStartFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
-#include <system_error>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -78,24 +78,6 @@ std::array<double, 4> Translucent(int i) {
     return c;
 }
 
-// Tries to start a thread as the system does when the process may start no more.
-std::atomic<int> g_ThreadStarts{0};
-std::thread NoThread(std::function<void()>) {
-    ++g_ThreadStarts;
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-}
-
-// Queues made while it lives start their helper thread through `start`.
-class ThreadStartOverride {
-public:
-    explicit ThreadStartOverride(XCairoCommandQueue::ThreadStart start) {
-        XCairoCommandQueue::SetThreadStart(start);
-    }
-    ~ThreadStartOverride() { XCairoCommandQueue::SetThreadStart(nullptr); }
-    ThreadStartOverride(const ThreadStartOverride &) = delete;
-    ThreadStartOverride &operator=(const ThreadStartOverride &) = delete;
-};
-
 } // namespace
 
 TEST(XCairoCommandQueue, LongRunsGoToTheHelperThreadInOrderAndDrawAsDirectCalls) {
@@ -151,8 +133,10 @@ TEST(XCairoCommandQueue, ShortRunsAndQueuesWithoutTheHelperAreMadeAtOnce) {
         SCOPED_TRACE(helper == Helper::kNotEnabled ? "no helper"
                      : helper == Helper::kEnabled  ? "helper enabled"
                                                    : "helper thread cannot start");
-        const ThreadStartOverride start(helper == Helper::kCannotStart ? NoThread : nullptr);
-        g_ThreadStarts = 0;
+        // Every thread start fails, as under a limit on the user's processes.
+        std::optional<ThreadStartFailures> refusals;
+        if (helper == Helper::kCannotStart)
+            refusals.emplace(0);
         Image image;
         XCairoCommandQueue queue;
         if (helper != Helper::kNotEnabled)
@@ -167,7 +151,9 @@ TEST(XCairoCommandQueue, ShortRunsAndQueuesWithoutTheHelperAreMadeAtOnce) {
             ASSERT_EQ(ranOn, std::this_thread::get_id()) << "call " << run;
         }
         // A thread that could not start is not tried again for every run.
-        EXPECT_EQ(g_ThreadStarts, helper == Helper::kCannotStart ? 1 : 0);
+        if (refusals) {
+            EXPECT_EQ(refusals->Refused(), 1);
+        }
     }
 }
 
