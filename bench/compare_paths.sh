@@ -28,10 +28,7 @@ document="${3:-}"
 source "$(dirname "$0")/require_built.sh"
 source "$(dirname "$0")/compare_stats.sh"
 require_built compare_paths.sh "$bench" make_path_document cairo_paths xps_convert
-if [[ ! -x /usr/bin/time ]]; then
-    echo "compare_paths.sh: /usr/bin/time is missing (Debian package time)" >&2
-    exit 1
-fi
+require_time compare_paths.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

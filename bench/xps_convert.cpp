@@ -18,8 +18,11 @@
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
 //
+// --no-helper-thread makes the cairo calls of the PDF surface's command queue on the converting thread, as
+// when the process can start no more threads: the queue's helper thread timed against its absence.
+//
 // xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] [--quality Q]
-//             [--core-graphics] INPUT OUTPUT
+//             [--core-graphics] [--no-helper-thread] INPUT OUTPUT
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
@@ -30,6 +33,7 @@
 #include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
 #include "kit/KitPDFDocument.h"
+#include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
 #include "stream/XSafeOutputFile.h"
 
@@ -62,7 +66,7 @@ void OnPage(void *, int64_t pageNumber) {
 
 int Usage() {
     std::fputs("usage: xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] "
-               "[--quality Q] [--core-graphics] INPUT OUTPUT\n",
+               "[--quality Q] [--core-graphics] [--no-helper-thread] INPUT OUTPUT\n",
                stderr);
     return 2;
 }
@@ -109,6 +113,10 @@ int main(int argc, char **argv) {
             return values.Value(settings.quality);
         if (name == "--core-graphics") {
             settings.useCoreGraphicsPDF = true;
+            return true;
+        }
+        if (name == "--no-helper-thread") {
+            XCairoCommandQueue::UseHelperThreads(false);
             return true;
         }
         return false;

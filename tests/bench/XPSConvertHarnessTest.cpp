@@ -158,6 +158,7 @@ TEST(XPSConvertHarness, PrintsThePagesWritten) {
         {"--range 2 2 ", "pages=1 "},
         {"--core-graphics ", "pages=3 "},
         {"--core-graphics --range 2 2 ", "pages=3 "},
+        {"--no-helper-thread ", "pages=3 "},
     };
     ScratchFolder folder;
     const fs::path input = folder.File("in.xps");

@@ -1,8 +1,20 @@
 #include "pdf/XCairoCommandQueue.h"
 
+#include "WorkerThreads.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <system_error>
 #include <utility>
+
+namespace {
+
+std::atomic<bool> g_HelperThreads{true};
+
+// The path items a batch first makes room for.
+constexpr size_t kFirstBatchItems = 4096;
+
+} // namespace
 
 void AppendCairoPath(cairo_t *cairo, std::span<const XPathItem> items) {
     for (size_t i = 0; i < items.size();) {
@@ -41,7 +53,40 @@ void XCairoCommandQueue::Batch::Clear() {
     calls.clear();
 }
 
-XCairoCommandQueue::XCairoCommandQueue() = default;
+size_t XCairoCommandQueue::Batch::Bytes() const {
+    return commands.capacity() * sizeof(Command) + items.capacity() * sizeof(XPathItem) +
+           calls.capacity() * sizeof(std::function<void()>);
+}
+
+XCairoCommandQueue::BatchList::~BatchList() {
+    while (Pop()) {
+    }
+}
+
+void XCairoCommandQueue::BatchList::Push(std::unique_ptr<Batch> batch) {
+    Batch *added = batch.get();
+    if (m_Last)
+        m_Last->next = std::move(batch);
+    else
+        m_First = std::move(batch);
+    m_Last = added;
+}
+
+std::unique_ptr<XCairoCommandQueue::Batch> XCairoCommandQueue::BatchList::Pop() {
+    if (!m_First)
+        return nullptr;
+    std::unique_ptr<Batch> batch = std::move(m_First);
+    m_First = std::move(batch->next);
+    if (!m_First)
+        m_Last = nullptr;
+    return batch;
+}
+
+void XCairoCommandQueue::UseHelperThreads(bool use) {
+    g_HelperThreads.store(use);
+}
+
+XCairoCommandQueue::XCairoCommandQueue() : m_HelperAllowed(g_HelperThreads.load()) {}
 
 XCairoCommandQueue::~XCairoCommandQueue() {
     Sync();
@@ -50,8 +95,8 @@ XCairoCommandQueue::~XCairoCommandQueue() {
         m_Stop = true;
     }
     m_Added.notify_all();
-    if (m_Helper.joinable())
-        m_Helper.join();
+    for (std::thread &helper : m_Helper)
+        helper.join();
 }
 
 void XCairoCommandQueue::Save(cairo_t *cairo) {
@@ -87,39 +132,88 @@ void XCairoCommandQueue::Path(cairo_t *cairo, const cairo_matrix_t *matrix, Path
 void XCairoCommandQueue::Call(std::function<void()> call) {
     Command command;
     command.kind = Command::Kind::kCall;
-    Add(command, {}, std::move(call));
+    Add(command, {}, &call);
     // A call is a large piece of work (a page written): the helper thread starts on it at once.
     if (m_Queueing)
         Post();
 }
 
-void XCairoCommandQueue::Add(Command command, std::span<const XPathItem> items, std::function<void()> call) {
-    if (command.kind == Command::Kind::kCall) {
-        command.first = m_Current.calls.size();
-        m_Current.calls.push_back(std::move(call));
-    } else {
-        command.first = m_Current.items.size();
-        command.count = items.size();
-        m_Current.items.insert(m_Current.items.end(), items.begin(), items.end());
-    }
-    m_Current.commands.push_back(command);
-    if (!m_Queueing) {
-        // Nothing is handed on: the call is made at once, here.
-        Run(m_Current);
-        m_Current.Clear();
-        m_Queueing = m_HelperEnabled && ++m_Run >= kRunToQueue;
+size_t XCairoCommandQueue::HeldBytes() const {
+    std::lock_guard lock(m_Mutex);
+    return m_CurrentBytes + m_OtherBytes;
+}
+
+void XCairoCommandQueue::Add(const Command &command, std::span<const XPathItem> items,
+                             std::function<void()> *call) {
+    if (m_Queueing) {
+        if (Enqueue(command, items, call))
+            return;
+        // Made here, after the calls before it, with nothing copied.
+        MakeQueued();
+        Run(command, items, call);
         return;
     }
-    if (m_Current.commands.size() >= kBatchCalls)
+    Run(command, items, call);
+    if (m_HelperEnabled && ++m_Run >= kRunToQueue)
+        m_Queueing = StartHelper();
+}
+
+bool XCairoCommandQueue::Enqueue(Command command, std::span<const XPathItem> items,
+                                 std::function<void()> *call) {
+    if (items.size() > kBatchItems)
+        return false;
+    if (m_Current->commands.size() >= kBatchCalls || m_Current->items.size() + items.size() > kBatchItems)
         Post();
+    Reserve(items.size(), call != nullptr);
+    Batch &batch = *m_Current;
+    if (call) {
+        command.first = batch.calls.size();
+        batch.calls.push_back(std::move(*call));
+    } else {
+        command.first = batch.items.size();
+        command.count = items.size();
+        batch.items.insert(batch.items.end(), items.begin(), items.end());
+    }
+    batch.commands.push_back(command);
+    if (batch.commands.size() >= kBatchCalls || batch.items.size() >= kBatchItems)
+        Post();
+    return true;
 }
 
-void XCairoCommandQueue::Run(Batch &batch) {
-    for (const Command &command : batch.commands)
-        Run(batch, command);
+void XCairoCommandQueue::Reserve(size_t items, bool call) {
+    Batch &batch = *m_Current;
+    const size_t commandCapacity = std::max(batch.commands.capacity(), kBatchCalls);
+    size_t itemCapacity = batch.items.capacity();
+    if (batch.items.size() + items > itemCapacity)
+        itemCapacity =
+            std::min(kBatchItems, std::max({2 * itemCapacity, batch.items.size() + items, kFirstBatchItems}));
+    size_t callCapacity = batch.calls.capacity();
+    if (call && batch.calls.size() == callCapacity)
+        callCapacity = std::min(kBatchCalls, std::max<size_t>(2 * callCapacity, 8));
+    const size_t bytes = commandCapacity * sizeof(Command) + itemCapacity * sizeof(XPathItem) +
+                         callCapacity * sizeof(std::function<void()>);
+    // Only this thread changes m_CurrentBytes.
+    if (bytes == m_CurrentBytes)
+        return;
+    {
+        std::unique_lock lock(m_Mutex);
+        // Spare batches give their storage up first; then the caller waits for the helper thread.
+        while (m_OtherBytes + bytes > kMaxHeldBytes) {
+            if (const std::unique_ptr<Batch> spare = m_Spare.Pop()) {
+                m_OtherBytes -= spare->Bytes();
+                continue;
+            }
+            m_Done.wait(lock);
+        }
+        m_CurrentBytes = bytes;
+    }
+    batch.commands.reserve(commandCapacity);
+    batch.items.reserve(itemCapacity);
+    batch.calls.reserve(callCapacity);
 }
 
-void XCairoCommandQueue::Run(const Batch &batch, const Command &command) {
+void XCairoCommandQueue::Run(const Command &command, std::span<const XPathItem> items,
+                             std::function<void()> *call) {
     cairo_t *cairo = command.cairo;
     switch (command.kind) {
     case Command::Kind::kSave:
@@ -131,7 +225,7 @@ void XCairoCommandQueue::Run(const Batch &batch, const Command &command) {
             ReportCairoRestoreFailure(cairo, command.failureLines);
         return;
     case Command::Kind::kCall:
-        batch.calls[command.first]();
+        (*call)();
         return;
     case Command::Kind::kPath:
         break;
@@ -150,7 +244,7 @@ void XCairoCommandQueue::Run(const Batch &batch, const Command &command) {
     case PathUse::kClip:
         break;
     }
-    AppendCairoPath(cairo, std::span(batch.items).subspan(command.first, command.count));
+    AppendCairoPath(cairo, items);
     cairo_set_fill_rule(cairo, command.rule);
     if (command.use == PathUse::kClip) {
         cairo_clip_preserve(cairo);
@@ -161,34 +255,37 @@ void XCairoCommandQueue::Run(const Batch &batch, const Command &command) {
     cairo_fill(cairo);
 }
 
+void XCairoCommandQueue::Run(Batch &batch) {
+    const std::span<const XPathItem> items(batch.items);
+    for (const Command &command : batch.commands) {
+        if (command.kind == Command::Kind::kCall)
+            Run(command, {}, &batch.calls[command.first]);
+        else
+            Run(command, items.subspan(command.first, command.count), nullptr);
+    }
+}
+
+bool XCairoCommandQueue::StartHelper() {
+    // Without a helper thread every call is made here.
+    m_HelperEnabled = !m_Helper.empty() || StartWorkerThreads(m_Helper, 1, [this] { Work(); }) == 1;
+    return m_HelperEnabled;
+}
+
 void XCairoCommandQueue::Post() {
-    if (m_Current.Empty())
+    if (m_Current->Empty())
         return;
     std::unique_lock lock(m_Mutex);
-    if (!m_Helper.joinable()) {
-        try {
-            m_Helper = std::thread([this] { Work(); });
-        } catch (const std::system_error &) {
-            // Without a helper thread every call is made here.
-            m_HelperEnabled = false;
-            m_Queueing = false;
-            lock.unlock();
-            Run(m_Current);
-            m_Current.Clear();
-            return;
-        }
-    }
-    // Memory stays bounded: the caller waits while the helper thread is far behind.
-    m_Done.wait(lock, [this] { return m_Posted - m_Made < kMaxWaitingBatches; });
-    std::unique_ptr<Batch> batch;
-    if (m_Spare.empty()) {
-        batch = std::make_unique<Batch>();
-    } else {
-        batch = std::move(m_Spare.back());
-        m_Spare.pop_back();
-    }
-    std::swap(*batch, m_Current);
-    m_Waiting.push_back(std::move(batch));
+    // A new batch only while a full one more fits within the bound; else the next the helper thread frees.
+    m_Done.wait(lock, [this] {
+        return !m_Spare.Empty() || m_OtherBytes + m_CurrentBytes + kMaxBatchBytes <= kMaxHeldBytes;
+    });
+    std::unique_ptr<Batch> next = m_Spare.Pop();
+    if (!next)
+        next = std::make_unique<Batch>();
+    const size_t nextBytes = next->Bytes();
+    m_OtherBytes = m_OtherBytes + m_CurrentBytes - nextBytes;
+    m_CurrentBytes = nextBytes;
+    m_Waiting.Push(std::exchange(m_Current, std::move(next)));
     ++m_Posted;
     lock.unlock();
     m_Added.notify_one();
@@ -197,24 +294,27 @@ void XCairoCommandQueue::Post() {
 void XCairoCommandQueue::Work() {
     std::unique_lock lock(m_Mutex);
     while (true) {
-        m_Added.wait(lock, [this] { return m_Stop || !m_Waiting.empty(); });
-        if (m_Waiting.empty())
+        m_Added.wait(lock, [this] { return m_Stop || !m_Waiting.Empty(); });
+        std::unique_ptr<Batch> batch = m_Waiting.Pop();
+        if (!batch)
             return;
-        std::unique_ptr<Batch> batch = std::move(m_Waiting.front());
-        m_Waiting.pop_front();
         lock.unlock();
         Run(*batch);
         batch->Clear();
         lock.lock();
-        m_Spare.push_back(std::move(batch));
+        m_Spare.Push(std::move(batch));
         ++m_Made;
         m_Done.notify_all();
     }
 }
 
-void XCairoCommandQueue::WaitForHelper() {
-    std::unique_lock lock(m_Mutex);
-    m_Done.wait(lock, [this] { return m_Made == m_Posted; });
+void XCairoCommandQueue::MakeQueued() {
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Done.wait(lock, [this] { return m_Made == m_Posted; });
+    }
+    Run(*m_Current);
+    m_Current->Clear();
 }
 
 void XCairoCommandQueue::Sync() {
@@ -222,7 +322,5 @@ void XCairoCommandQueue::Sync() {
     if (!m_Queueing)
         return;
     m_Queueing = false;
-    WaitForHelper();
-    Run(m_Current);
-    m_Current.Clear();
+    MakeQueued();
 }

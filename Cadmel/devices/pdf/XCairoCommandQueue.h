@@ -4,6 +4,10 @@
 // surface or its contexts in any other way first calls Sync, after which no call of the queue is running
 // until the next one is added.
 //
+// What the queue holds is bounded in bytes (kMaxHeldBytes): the caller waits for the helper thread rather
+// than run further ahead of cairo. A path too long for a batch is made on the calling thread once the calls
+// before it are made. When the helper thread cannot be started, every call is made on the calling thread.
+//
 // One thread adds and syncs; the calls run on the helper thread or on that one, never on both at once.
 #pragma once
 
@@ -12,11 +16,9 @@
 #include <cairo.h>
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,10 +50,17 @@ public:
 
     // Calls made in a run of this many before a sync go to the helper thread.
     static constexpr size_t kRunToQueue = 64;
-    // Calls handed to the helper thread at once.
+    // A batch is handed to the helper thread once it holds this many calls, or this many bytes of path
+    // points; a path of more is made on the calling thread.
     static constexpr size_t kBatchCalls = 512;
-    // Batches handed on and not yet made before the caller waits.
-    static constexpr size_t kMaxWaitingBatches = 64;
+    static constexpr size_t kBatchPathBytes = size_t(1) << 20;
+    // The most the queue's batches hold, their storage counted whole: those filled, waiting, being made and
+    // kept for reuse.
+    static constexpr size_t kMaxHeldBytes = size_t(8) << 20;
+
+    // With false, the queues made after this call make every call on the calling thread, as when no thread
+    // can be started: to time the calls without the helper thread.
+    static void UseHelperThreads(bool use);
 
     XCairoCommandQueue();
     // Makes what is left and stops the helper thread.
@@ -61,7 +70,7 @@ public:
 
     // Lets long runs of calls go to the helper thread: for a caller that makes all its cairo calls through
     // the queue, or syncs first.
-    void EnableHelper() { m_HelperEnabled = true; }
+    void EnableHelper() { m_HelperEnabled = m_HelperAllowed; }
 
     void Save(cairo_t *cairo);
     // cairo_restore; then, when cairo reports an error, ReportCairoRestoreFailure with `failureLines`.
@@ -75,6 +84,9 @@ public:
 
     // Makes every call added so far; then no call of the queue runs until the next one is added.
     void Sync();
+
+    // The bytes the queue's batches hold now, never more than kMaxHeldBytes; any thread may ask.
+    size_t HeldBytes() const;
 
 private:
     struct Command {
@@ -91,37 +103,77 @@ private:
         size_t first = 0;
         size_t count = 0;
     };
+    // Calls handed on together; a batch's storage is kept for the next batch it serves.
     struct Batch {
         std::vector<Command> commands;
         std::vector<XPathItem> items;
         std::vector<std::function<void()>> calls;
+        // The next batch of its list.
+        std::unique_ptr<Batch> next;
         bool Empty() const { return commands.empty(); }
         void Clear();
+        // The bytes of its storage.
+        size_t Bytes() const;
+    };
+    // Batches first in, first out; adding one allocates nothing.
+    class BatchList {
+    public:
+        BatchList() = default;
+        // Frees the batches one after another.
+        ~BatchList();
+        BatchList(const BatchList &) = delete;
+        BatchList &operator=(const BatchList &) = delete;
+        bool Empty() const { return !m_First; }
+        void Push(std::unique_ptr<Batch> batch);
+        std::unique_ptr<Batch> Pop();
+
+    private:
+        std::unique_ptr<Batch> m_First;
+        Batch *m_Last = nullptr;
     };
 
-    void Add(Command command, std::span<const XPathItem> items, std::function<void()> call);
+    static constexpr size_t kBatchItems = kBatchPathBytes / sizeof(XPathItem);
+    // The storage of a full batch.
+    static constexpr size_t kMaxBatchBytes =
+        kBatchCalls * (sizeof(Command) + sizeof(std::function<void()>)) + kBatchItems * sizeof(XPathItem);
+    static_assert(kMaxHeldBytes >= 2 * kMaxBatchBytes);
+
+    void Add(const Command &command, std::span<const XPathItem> items, std::function<void()> *call);
+    // Puts the command into the current batch; false when its path is too long for one.
+    bool Enqueue(Command command, std::span<const XPathItem> items, std::function<void()> *call);
+    // Gives the current batch room for one more command with `items` path items and maybe a call, within
+    // the bound.
+    void Reserve(size_t items, bool call);
+    static void Run(const Command &command, std::span<const XPathItem> items, std::function<void()> *call);
     static void Run(Batch &batch);
-    static void Run(const Batch &batch, const Command &command);
-    // Hands the current batch to the helper thread, starting it on first use.
+    // Starts the helper thread unless it runs; false when the system refuses it.
+    bool StartHelper();
+    // Hands the current batch to the helper thread.
     void Post();
     void Work();
-    // Waits until the helper thread made every batch handed on.
-    void WaitForHelper();
+    // Makes every call queued, the helper thread's first.
+    void MakeQueued();
 
-    // The calls added and not yet made or handed on.
-    Batch m_Current;
+    // The calls added and not yet made or handed on; m_CurrentBytes is its storage, changed under m_Mutex.
+    std::unique_ptr<Batch> m_Current = std::make_unique<Batch>();
+    size_t m_CurrentBytes = 0;
     // Calls added since the last sync; from kRunToQueue on they are handed on.
     size_t m_Run = 0;
     bool m_Queueing = false;
     bool m_HelperEnabled = false;
+    // Set by UseHelperThreads when the queue was made.
+    bool m_HelperAllowed;
     size_t m_Posted = 0;
 
-    std::mutex m_Mutex;
+    mutable std::mutex m_Mutex;
     std::condition_variable m_Added;
     std::condition_variable m_Done;
-    std::deque<std::unique_ptr<Batch>> m_Waiting;
-    std::vector<std::unique_ptr<Batch>> m_Spare;
+    BatchList m_Waiting;
+    BatchList m_Spare;
+    // The storage of the batches waiting, being made and spare.
+    size_t m_OtherBytes = 0;
     size_t m_Made = 0;
     bool m_Stop = false;
-    std::thread m_Helper;
+    // The helper thread, once started.
+    std::vector<std::thread> m_Helper;
 };

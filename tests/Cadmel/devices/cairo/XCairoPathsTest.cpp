@@ -1,9 +1,12 @@
 #include "CairoTestSupport.h"
+#include "StarPolygon.h"
+#include "ThreadStartFailures.h"
 
 #include "color/XDeviceColorSpaces.h"
 #include "geometry/XPath.h"
 #include "geometry/XPoint.h"
 #include "geometry/XStrokeState.h"
+#include "pdf/XCairoCommandQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -390,6 +394,15 @@ void DrawManyFills(XCairoPDFSurface &surface, XCairoDrawingContext &device) {
             if (i % 1000 == 999)
                 device.StrokePath(*LinePath(0, y, 100, y), Stroke(0.5), kPageCtm, *GetDeviceRGB(), kBlueRGB,
                                   1);
+            // Now and then a polygon of many corners: as many as a chart's has, and, once, more than a batch
+            // of the queue holds (3 path items a corner).
+            if (i % 1000 == 500) {
+                const int corners = page == 0 && i == 1500
+                                        ? int(XCairoCommandQueue::kBatchPathBytes / sizeof(XPathItem) / 3) + 1
+                                        : 2500;
+                device.FillPath(*StarPolygon(x, y, 5, 16, corners), false, kPageCtm, *GetDeviceRGB(),
+                                colours[i % 3], 0.5);
+            }
             device.RestoreState();
         }
         device.PopClip();
@@ -406,13 +419,9 @@ std::string DecodedObjects(const std::string &pdf) {
 } // namespace
 
 TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
-    // The device on a PDF surface hands long runs of fills to the surface's helper thread.
-    CairoPDF queued;
-    DrawManyFills(queued.Surface(), queued.Device());
-    ASSERT_TRUE(FinishedCleanly(queued));
-
     // Without the surface, the device calls cairo itself.
-    const std::string path = queued.File("direct.pdf");
+    ScratchFolder folder;
+    const std::string path = folder.File("direct.pdf");
     std::unique_ptr<XCairoPDFSurface> surface =
         XCairoPDFSurface::Create(path.c_str(), kPagePoints, kPagePoints);
     ASSERT_TRUE(surface);
@@ -425,11 +434,25 @@ TEST(CairoPaths, FillsThroughTheSurfacesQueueWriteWhatDirectCallsWrite) {
     device.reset();
     cairo_destroy(cr);
     ASSERT_TRUE(surface->Finish());
-
     const std::string expected = DecodedObjects(path);
     ASSERT_NE(expected.find("%QDF"), std::string::npos) << expected.substr(0, 200);
-    EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
-    EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+
+    // The device on a PDF surface hands long runs of fills to the surface's helper thread; where no thread
+    // can start, as under a limit on the user's processes, the device makes them itself.
+    for (const bool threadsStart : {true, false}) {
+        SCOPED_TRACE(threadsStart ? "helper thread" : "no thread can start");
+        std::optional<ThreadStartFailures> refusals;
+        if (!threadsStart)
+            refusals.emplace(0);
+        CairoPDF queued;
+        DrawManyFills(queued.Surface(), queued.Device());
+        ASSERT_TRUE(FinishedCleanly(queued));
+        if (refusals) {
+            EXPECT_GT(refusals->Refused(), 0);
+        }
+        EXPECT_TRUE(DecodedObjects(queued.Path()) == expected);
+        EXPECT_TRUE(QpdfCheckIsClean(queued.Path()));
+    }
 }
 
 TEST(CairoPaths, AWriteThatFailsUnderQueuedFillsFailsTheDeviceAndTheFile) {
