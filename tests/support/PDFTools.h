@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cairo.h>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,22 @@ public:
 private:
     nlohmann::json m_JSON;
 };
+
+// The file as `qpdf --qdf` rewrites it: streams uncompressed and taken out of object streams, so that
+// content operators can be read. `options` go to qpdf as well.
+inline std::string UncompressedPDF(const std::string &pdf, const std::string &options = {}) {
+    const std::string qdf = pdf + ".qdf";
+    RunTool("qpdf --qdf --object-streams=disable " + options + " '" + pdf + "'", qdf);
+    return ReadFileBytes(qdf);
+}
+
+// What two conversions of one source at different moments have in common: the uncompressed file with
+// qpdf's fixed /ID and every date the same. Some cairo releases derive the /ID and compressed object
+// streams from the time.
+inline std::string ComparablePDF(const std::string &pdf) {
+    return std::regex_replace(UncompressedPDF(pdf, "--static-id"), std::regex("D:[0-9]{14}"),
+                              "D:00000000000000");
+}
 
 // Every stream of the PDF's last revision, as qpdf reads it, is compressed with FlateDecode.
 inline ::testing::AssertionResult EveryStreamIsFlateDecoded(const std::string &pdf) {

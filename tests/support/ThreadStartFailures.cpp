@@ -9,18 +9,24 @@ namespace {
 
 std::atomic<bool> refusing{false};
 std::atomic<int> startsLeft{0};
+std::atomic<int> started{0};
 std::atomic<int> refused{0};
 
 } // namespace
 
 ThreadStartFailures::ThreadStartFailures(int allowed) {
     startsLeft = allowed;
+    started = 0;
     refused = 0;
     refusing = true;
 }
 
 ThreadStartFailures::~ThreadStartFailures() {
     refusing = false;
+}
+
+int ThreadStartFailures::Started() const {
+    return started;
 }
 
 int ThreadStartFailures::Refused() const {
@@ -35,5 +41,8 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
         ++refused;
         return EAGAIN;
     }
-    return next(thread, attributes, start, argument);
+    const int result = next(thread, attributes, start, argument);
+    if (refusing && result == 0)
+        ++started;
+    return result;
 }

@@ -11,6 +11,7 @@ public:
     ThreadStartFailures(const ThreadStartFailures &) = delete;
     ThreadStartFailures &operator=(const ThreadStartFailures &) = delete;
 
-    // The starts refused so far.
+    // The starts let through and refused so far.
+    int Started() const;
     int Refused() const;
 };

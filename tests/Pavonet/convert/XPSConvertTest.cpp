@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -1347,27 +1348,30 @@ TEST(ConvertXPSFile, ConvertedPagesLetGoOfTheirMarkup) {
 }
 
 TEST(ConvertXPSFile, ThreadsTheSystemCannotStartAreDoneWithoutAndThePDFIsTheSame) {
-    // With one processor the file is compressed on the converting thread.
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "no worker threads asked for here";
     ScratchFolder folder;
     WriteSampleDocument(folder.File("in.xps"), 6);
-    // The bytes of a conversion, its dates made those of every other.
     const auto converted = [&](const std::string &name) {
         XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File(name));
         EXPECT_TRUE(ConvertQuietly(settings));
         EXPECT_TRUE(QpdfCheckIsClean(folder.File(name)));
-        return std::regex_replace(ReadFileBytes(folder.File(name)), std::regex("D:[0-9]{14}"),
-                                  "D:00000000000000");
+        return ComparablePDF(folder.File(name));
     };
-    const std::string all = converted("all.pdf");
+    // The threads a run starts when none is refused (none with one processor, or where cairo's own
+    // compressed streams pass through).
+    int wanted = 0;
+    std::string all;
+    {
+        const ThreadStartFailures unlimited(std::numeric_limits<int>::max());
+        all = converted("all.pdf");
+        wanted = unlimited.Started();
+    }
     for (const int allowed : {0, 1, 2}) {
         SCOPED_TRACE(std::to_string(allowed) + " threads started");
         std::string fewer;
         {
             const ThreadStartFailures refusals(allowed);
             fewer = converted("fewer.pdf");
-            if (allowed == 0) {
+            if (allowed < wanted) {
                 EXPECT_GT(refusals.Refused(), 0);
             }
         }

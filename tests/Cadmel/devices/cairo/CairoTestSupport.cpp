@@ -86,9 +86,3 @@ std::vector<ListedImage> ListImages(const std::string &pdf) {
     }
     return images;
 }
-
-std::string UncompressedPDF(const std::string &pdf) {
-    const std::string qdf = pdf + ".qdf";
-    RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "' 2>/dev/null");
-    return ReadFileBytes(qdf);
-}

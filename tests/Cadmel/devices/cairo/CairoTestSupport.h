@@ -77,6 +77,3 @@ struct ListedImage {
     int object;
 };
 std::vector<ListedImage> ListImages(const std::string &pdf);
-
-// The file as `qpdf --qdf` rewrites it: streams uncompressed, so that content operators can be read.
-std::string UncompressedPDF(const std::string &pdf);
