@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -75,4 +76,22 @@ inline void PrintWriteFailure(const char *program, const char *output, int error
     if (file.InPlace() && !file.Folder().empty())
         line += " (written first into a temporary file in " + file.Folder().string() + ")";
     PrintFailure(program, line);
+}
+
+// After XSafeOutputFile's Open of `output` threw `code`: "PROGRAM: cannot write OUTPUT: it is SOURCE" where
+// the output is the source (`source` saying which), else PrintWriteFailure with the cause Open left.
+inline void PrintOpenFailure(const char *program, const char *output, int32_t code,
+                             const XSafeOutputFile &file, const char *source = "the input file") {
+    if (code == kOutputIsSource)
+        PrintFailure(program, std::string("cannot write ") + output + ": it is " + source);
+    else
+        PrintWriteFailure(program, output, file.Error(), file);
+}
+
+// "PROGRAM: cannot write [WHAT ]into FOLDER: " and the system's text for `error`: a folder of output files,
+// or the hidden folder inside it, that cannot be made or written.
+inline void PrintFolderFailure(const char *program, const std::string &folder, int error,
+                               const std::string &what = {}) {
+    PrintFailure(program, "cannot write " + (what.empty() ? what : what + " ") + "into " + folder + ": " +
+                              std::strerror(error));
 }

@@ -8,7 +8,6 @@
 #include "stream/ReplacedFileAccess.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,15 +74,9 @@ public:
 private:
     // Renames `file` over `destination`, which keeps its access where it is a file of this user's.
     static bool Replace(const std::filesystem::path &file, const std::filesystem::path &destination) {
-        const Descriptor replaced(::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info {};
-        if (replaced.Valid() && ::fstat(replaced.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid()) {
-            const Descriptor written(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-            if (!written.Valid() || !KeepReplacedFileAccess(replaced.Get(), info, written.Get()))
-                return false;
-        }
-        return ::rename(file.c_str(), destination.c_str()) == 0;
+        const Descriptor written(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        return KeepAccessOfUsersFile(AT_FDCWD, destination.c_str(), written.Get()) != false &&
+               ::rename(file.c_str(), destination.c_str()) == 0;
     }
 
     std::filesystem::path m_Folder;

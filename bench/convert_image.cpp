@@ -102,11 +102,7 @@ int main(int argc, char **argv) {
         try {
             file.Open(output, input);
         } catch (const XException &failure) {
-            if (failure.code == kOutputIsSource)
-                PrintFailure("convert_image",
-                             std::string("cannot write ") + output + ": it is the input file");
-            else
-                PrintWriteFailure("convert_image", output, file.Error(), file);
+            PrintOpenFailure("convert_image", output, failure.code, file);
             return "failed";
         }
         conversion.destinationURL = file.WritePath();

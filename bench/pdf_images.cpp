@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +67,7 @@ int main(int argc, char **argv) {
     StagingFolder staging;
     return RunAndPrintCountedResult("images", [&] {
         if (!staging.Make(output, "pdf_images")) {
-            const int error = errno;
-            PrintFailure("pdf_images",
-                         std::string("cannot write into ") + output + ": " + std::strerror(error));
+            PrintFolderFailure("pdf_images", output, errno);
             return CountedResult{"failed", 0};
         }
         conversion.destinationURL = staging.Path();

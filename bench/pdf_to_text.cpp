@@ -13,7 +13,6 @@
 #include "XException.h"
 #include "pdftotext/PDFToTextDocuments.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -96,23 +95,25 @@ int main(int argc, char **argv) {
     options.progressCallback = observer.Callback();
     CatchStopSignals();
 
-    const auto start = std::chrono::steady_clock::now();
-    const std::set<fs::path> before = FolderEntries(output);
-    bool converted = false;
-    bool unreadable = false;
-    try {
-        converted = ConvertPDFToTextDocuments(options);
-    } catch (const XException &) {
-        unreadable = true;
-    }
-    const bool cancelled = StopSignalReceived();
-    if (cancelled && !options.onePerPage)
-        for (const fs::path &entry : EntriesAdded(output, before)) {
-            std::error_code error;
-            fs::remove_all(entry, error);
+    return RunAndPrintResult([&] {
+        const std::set<fs::path> before = FolderEntries(output);
+        bool converted = false;
+        bool unreadable = false;
+        try {
+            converted = ConvertPDFToTextDocuments(options);
+        } catch (const XException &) {
+            unreadable = true;
         }
-    if (!cancelled && !converted)
-        PrintCause(options, unreadable);
-    PrintResultLine(ResultOfRun(converted), std::chrono::steady_clock::now() - start);
-    return converted && !cancelled ? 0 : 1;
+        const char *result = ResultOfRun(converted);
+        if (std::string_view(result) == "cancelled") {
+            if (!options.onePerPage)
+                for (const fs::path &entry : EntriesAdded(output, before)) {
+                    std::error_code error;
+                    fs::remove_all(entry, error);
+                }
+        } else if (!converted) {
+            PrintCause(options, unreadable);
+        }
+        return result;
+    });
 }

@@ -30,7 +30,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -162,8 +161,7 @@ bool OpenOutput(ToPDFRun &run, XSafeOutputFile &file, StagingFolder &staging) {
     const std::string output = run.output.string();
     if (!run.single) {
         if (!staging.Make(run.output, "to_pdf")) {
-            const int error = errno;
-            PrintFailure("to_pdf", "cannot write into " + output + ": " + std::strerror(error));
+            PrintFolderFailure("to_pdf", output, errno);
             return false;
         }
         run.output = staging.Path();
@@ -173,10 +171,7 @@ bool OpenOutput(ToPDFRun &run, XSafeOutputFile &file, StagingFolder &staging) {
     try {
         file.Open(run.output);
     } catch (const XException &failure) {
-        if (failure.code == kOutputIsSource)
-            PrintFailure("to_pdf", "cannot write " + output + ": it is one of the inputs");
-        else
-            PrintWriteFailure("to_pdf", output.c_str(), file.Error(), file);
+        PrintOpenFailure("to_pdf", output.c_str(), failure.code, file, "one of the inputs");
         return false;
     }
     run.output = file.WritePath();

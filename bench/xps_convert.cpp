@@ -45,7 +45,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -157,10 +156,7 @@ int main(int argc, char **argv) {
             } catch (const XException &failure) {
                 if (toStandardOutput)
                     MoveMessagesToStandardError();
-                if (failure.code == kOutputIsSource)
-                    std::fprintf(stderr, "xps_convert: cannot write %s: it is the input file\n", output);
-                else
-                    PrintWriteFailure("xps_convert", output, file.Error(), file);
+                PrintOpenFailure("xps_convert", output, failure.code, file);
                 return CountedResult{"failed", 0};
             }
             settings.destinationURL = file.WritePath();
@@ -172,9 +168,7 @@ int main(int argc, char **argv) {
 
         if (extracts) {
             if (!staging.Make(output, "xps_convert")) {
-                const int error = errno;
-                std::fprintf(stderr, "xps_convert: cannot write the images into %s: %s\n", output,
-                             std::strerror(error));
+                PrintFolderFailure("xps_convert", output, errno, "the images");
                 return CountedResult{"failed", 0};
             }
             settings.destinationURL = staging.Path();
@@ -187,8 +181,7 @@ int main(int argc, char **argv) {
             if (settings.outputError != 0 && oneFile)
                 PrintWriteFailure("xps_convert", output, settings.outputError, file);
             else if (settings.outputError != 0)
-                std::fprintf(stderr, "xps_convert: cannot write the images into %s: %s\n", output,
-                             std::strerror(settings.outputError));
+                PrintFolderFailure("xps_convert", output, settings.outputError, "the images");
             else
                 std::fprintf(stderr, "xps_convert: %s could not be converted\n", input);
             return CountedResult{"failed", 0};

@@ -6,21 +6,27 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
+
+// Starts `thread` running `work`; false, with `thread` left as it was, when the system refuses it.
+template <typename Work> bool StartWorkerThread(std::thread &thread, Work &&work) {
+    try {
+        thread = std::thread(std::forward<Work>(work));
+    } catch (const std::system_error &) {
+        return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
 
 // Starts up to `count` more threads running `work`, added to `threads`, stopping at the first the system
 // refuses; returns how many started.
 template <typename Work>
 size_t StartWorkerThreads(std::vector<std::thread> &threads, size_t count, const Work &work) {
     size_t started = 0;
-    for (; started < count; ++started) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
-        } catch (const std::bad_alloc &) {
-            break;
-        }
-    }
+    for (std::thread thread; started < count && StartWorkerThread(thread, work); ++started)
+        threads.push_back(std::move(thread));
     return started;
 }

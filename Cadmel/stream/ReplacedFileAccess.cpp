@@ -1,12 +1,14 @@
 #include "stream/ReplacedFileAccess.h"
 
 #include "ByteOrder.h"
+#include "FileDescriptor.h"
 
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -114,4 +116,13 @@ bool KeepReplacedFileAccess(int replaced, const struct stat &info, int file) {
     // The group and the others get their rights from the ACL alone, never for a moment from the mode.
     return ::fchmod(file, mode & ~mode_t(077)) == 0 &&
            ::fsetxattr(file, kAccessACL, acl.data(), acl.size(), 0) == 0;
+}
+
+std::optional<bool> KeepAccessOfUsersFile(int folder, const char *name, int file) {
+    const ::Descriptor replaced(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!replaced.Valid() || ::fstat(replaced.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return std::nullopt;
+    return KeepReplacedFileAccess(replaced.Get(), info, file);
 }

@@ -1,7 +1,6 @@
 #include "stream/XSafeOutputFile.h"
 
 #include "FVUtil.h"
-#include "FileDescriptor.h"
 #include "XException.h"
 #include "stream/OutputCopy.h"
 #include "stream/OutputDestination.h"
@@ -16,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,15 +324,10 @@ bool XSafeOutputFile::NameTemporary() {
 bool XSafeOutputFile::CommitReplacing() {
     // A file of this user's keeps its group, permissions and ACL, never its set-user and set-group bits;
     // another user's file (root writing in a shared folder) gives way to a new file of this user's.
-    const ::Descriptor replaced(::openat(m_Folder, m_Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    bool kept = true;
-    if (replaced.Valid() && ::fstat(replaced.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_uid == ::geteuid())
-        kept = KeepReplacedFileAccess(replaced.Get(), info, m_File);
-    else if (!m_TemporaryName.empty())
+    const std::optional<bool> kept = KeepAccessOfUsersFile(m_Folder, m_Name.c_str(), m_File);
+    if (!kept && !m_TemporaryName.empty())
         ::fchmod(m_File, NewFileMode());
-    if (!kept || !NameTemporary() ||
+    if (kept == false || !NameTemporary() ||
         ::renameat(m_Folder, m_TemporaryName.c_str(), m_Folder, m_Name.c_str()) != 0)
         return false;
     m_TemporaryName.clear();

@@ -395,8 +395,5 @@ void Application::ShowOpenPanel() {
         nullptr, LocalizedString("OpenTitle"), OpenPanelFolder(), LocalizedString("XPSFilesFilter"));
     if (!files.isEmpty())
         m_LastOpenFolder = QFileInfo(files.front()).absolutePath();
-    std::vector<std::filesystem::path> paths;
-    for (const QString &file : files)
-        paths.push_back(PathOfText(file));
-    OpenFiles(paths);
+    OpenFiles(PathsOfTexts(files));
 }

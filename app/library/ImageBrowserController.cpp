@@ -438,11 +438,7 @@ void ImageBrowserController::addXPSButtonClicked() {
     dialog->setNameFilter(LocalizedString("XPSFilesFilter"));
     // Folders are chosen as a whole: their XPS files are added, one level deep.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
-        std::vector<std::filesystem::path> paths;
-        for (const QString &file : files)
-            paths.push_back(PathOfText(file));
-        addImagesWithPaths(paths, 0);
-    });
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this](const QStringList &files) { addImagesWithPaths(PathsOfTexts(files), 0); });
     dialog->open();
 }

@@ -29,6 +29,14 @@ std::filesystem::path PathOfText(const QString &text) {
     return QFile::encodeName(text).toStdString();
 }
 
+std::vector<std::filesystem::path> PathsOfTexts(const QStringList &texts) {
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(size_t(texts.size()));
+    for (const QString &text : texts)
+        paths.push_back(PathOfText(text));
+    return paths;
+}
+
 QString PathStoreText(const std::filesystem::path &path) {
     const QByteArray bytes = BytesOf(path);
     const QString text = QString::fromUtf8(bytes);

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <filesystem>
+#include <vector>
 
 QString PathText(const std::filesystem::path &path);
 // The bytes that name a text's path in the file system.
 std::filesystem::path PathOfText(const QString &text);
+// The same for each text of a list, such as a file dialog's.
+std::vector<std::filesystem::path> PathsOfTexts(const QStringList &texts);
 
 // A path as a store that holds only text keeps it (a property list, the bookmark store), giving the same
 // bytes back: a name in UTF-8 as it is, any other as "file://" followed by its bytes percent-encoded. The

@@ -1,5 +1,6 @@
 #include "platform/PropertyListWriter.h"
 
+#include "WorkerThreads.h"
 #include "platform/PropertyList.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -80,11 +80,8 @@ private:
 
     // Under the lock.
     bool Start() {
-        try {
-            m_Thread = std::thread([this] { Run(); });
-        } catch (const std::system_error &) {
+        if (!StartWorkerThread(m_Thread, [this] { Run(); }))
             return false;
-        }
         // Before the application's libraries go, what is waiting is written and the thread ends.
         qAddPostRoutine([] { TheWriter().Stop(); });
         return true;

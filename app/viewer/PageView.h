@@ -206,7 +206,6 @@ private:
     void ZoomAbout(QPointF point, double scale);
 
     QString m_Path;
-    // The main thread's own copy, opened once asked for.
     std::unique_ptr<PageRenderer> m_Renderer;
     std::unique_ptr<PageContents> m_Contents;
     std::unique_ptr<PageSizeReader> m_SizeReader;

@@ -122,9 +122,10 @@ void PageView::mousePressEvent(QMouseEvent *event) {
     event->accept();
     const int page = PageAt(event->position());
     // A press on a page whose links have not come in may be on a link: the release tells.
-    if (LinkAt(event->position()) || LinksAwaited(page))
+    const bool linksAwaited = LinksAwaited(page);
+    if (linksAwaited || LinkAt(event->position()))
         m_LinkPress = event->position();
-    if (LinksAwaited(page))
+    if (linksAwaited)
         ReadAround(page);
     if (page >= 0) {
         const QPointF onPage = PagePoint(page, event->position());

@@ -1,8 +1,9 @@
 #include "viewer/WorkerThread.h"
 
+#include "WorkerThreads.h"
+
 #include <condition_variable>
 #include <deque>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -23,15 +24,11 @@ public:
 
     void Adopt(std::thread thread) {
         std::unique_lock<std::mutex> lock(m_Lock);
-        if (!m_Joiner.joinable()) {
-            try {
-                m_Joiner = std::thread([this] { Join(); });
-            } catch (const std::system_error &) {
-                // Without a thread of its own the reaper cannot take it: it is waited for here.
-                lock.unlock();
-                thread.join();
-                return;
-            }
+        if (!m_Joiner.joinable() && !StartWorkerThread(m_Joiner, [this] { Join(); })) {
+            // Without a thread of its own the reaper cannot take it: it is waited for here.
+            lock.unlock();
+            thread.join();
+            return;
         }
         m_Threads.push_back(std::move(thread));
         lock.unlock();

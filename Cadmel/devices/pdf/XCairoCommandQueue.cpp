@@ -95,8 +95,8 @@ XCairoCommandQueue::~XCairoCommandQueue() {
         m_Stop = true;
     }
     m_Added.notify_all();
-    for (std::thread &helper : m_Helper)
-        helper.join();
+    if (m_Helper.joinable())
+        m_Helper.join();
 }
 
 void XCairoCommandQueue::Save(cairo_t *cairo) {
@@ -267,7 +267,7 @@ void XCairoCommandQueue::Run(Batch &batch) {
 
 bool XCairoCommandQueue::StartHelper() {
     // Without a helper thread every call is made here.
-    m_HelperEnabled = !m_Helper.empty() || StartWorkerThreads(m_Helper, 1, [this] { Work(); }) == 1;
+    m_HelperEnabled = m_Helper.joinable() || StartWorkerThread(m_Helper, [this] { Work(); });
     return m_HelperEnabled;
 }
 

@@ -175,5 +175,5 @@ private:
     size_t m_Made = 0;
     bool m_Stop = false;
     // The helper thread, once started.
-    std::vector<std::thread> m_Helper;
+    std::thread m_Helper;
 };
