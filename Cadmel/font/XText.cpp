@@ -42,7 +42,8 @@ XText::XText(XFont *font, const XMatrix &textMatrix, const XMatrix &orientationM
 
 XText::XText(const XText &run)
     : m_Font(run.m_Font), m_TextMatrix(run.m_TextMatrix), m_OrientationMatrix(run.m_OrientationMatrix),
-      m_FontSize(run.m_FontSize), m_Sideways(run.m_Sideways), m_Count(run.m_Count), m_Capacity(run.m_Count) {
+      m_FontSize(run.m_FontSize), m_Sideways(run.m_Sideways), m_RightToLeft(run.m_RightToLeft),
+      m_Count(run.m_Count), m_Capacity(run.m_Count) {
     if (m_Count > 0) {
         m_Items = AllocateItems(m_Count);
         std::copy(run.m_Items.get(), run.m_Items.get() + m_Count, m_Items.get());

@@ -56,6 +56,8 @@ public:
     double m_FontSize;
     // 1 for a sideways run.
     uint32_t m_Sideways;
+    // 1 for an upright run whose pen moves leftwards, each glyph drawn to the left of the one before.
+    uint32_t m_RightToLeft = 0;
 
 private:
     // Copies everything but adds no font reference; the items get exactly the capacity in use.

@@ -215,7 +215,7 @@ XPSPage *AddXPSPage(XPSDocument &document, const char *name, int32_t width, int3
         return found->second;
     if (document.pageCount == std::numeric_limits<int32_t>::max())
         XThrow(kXPSTooManyPages);
-    auto page = std::make_unique<XPSPage>(document.fontLocks.get(), &document);
+    auto page = std::make_unique<XPSPage>(document);
     page->name = name;
     page->index = document.pageCount;
     page->width = width;

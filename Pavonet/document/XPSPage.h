@@ -15,6 +15,8 @@ struct XPSPackage;
 
 struct XPSPage {
     XPSPage(XFontLocks *fontLocks, XPSDocument *document);
+    // The same empty page of a document, with the document's lock record.
+    explicit XPSPage(XPSDocument &document);
     // Frees the markup and every following page, one after the other.
     ~XPSPage();
     XPSPage(const XPSPage &) = delete;

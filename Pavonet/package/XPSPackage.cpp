@@ -180,12 +180,22 @@ void ReadCentralDirectoryRecords(XPSPackage &package, int64_t directoryOffset, i
     }
 }
 
+// Whether an entry's data, stored or deflated, can lie inside an archive of that size with its declared
+// sizes.
+bool StoredEntryFits(const XPSZipEntry &entry, int64_t dataOffset, int64_t archiveSize) {
+    return dataOffset + entry.uncompressedSize <= archiveSize;
+}
+bool DeflatedEntryFits(const XPSZipEntry &entry, int64_t dataOffset, int64_t archiveSize) {
+    return dataOffset + entry.compressedSize <= archiveSize &&
+           entry.uncompressedSize <= entry.compressedSize * kMaxInflateRatio + kInflateSlack;
+}
+
 // Checks, before anything is allocated for it, that an entry's data can lie inside the archive and
-// that its declared size is one its data can produce.
+// that its declared size is one its data can produce, stored or deflated (the method is read later).
 void CheckEntryFits(XPSPackage &package, const XPSZipEntry &entry) {
     const int64_t size = ArchiveSize(package);
-    if (entry.localHeaderOffset + kLocalHeaderSize + entry.compressedSize > size ||
-        entry.uncompressedSize > entry.compressedSize * kMaxInflateRatio + kInflateSlack)
+    const int64_t dataOffset = entry.localHeaderOffset + kLocalHeaderSize;
+    if (!StoredEntryFits(entry, dataOffset, size) && !DeflatedEntryFits(entry, dataOffset, size))
         XThrow(kZipBadSize);
 }
 
@@ -200,25 +210,29 @@ const char *ZlibMessage(const z_stream &zs, int result) {
     return zs.msg ? zs.msg : zError(result);
 }
 
-// True when libdeflate inflated the entry to exactly its declared size; it does the whole buffer in one call
-// about twice as fast as zlib.
-bool InflateWholeEntry(const uint8_t *compressed, const XPSZipEntry &entry, uint8_t *destination) {
+// The bytes libdeflate inflated the entry to when its stream ends within the declared size, else -1; it
+// does the whole buffer in one call about twice as fast as zlib.
+int64_t InflateWholeEntry(const uint8_t *compressed, const XPSZipEntry &entry, uint8_t *destination) {
     thread_local const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
         decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     size_t produced = 0;
-    return decompressor &&
-           libdeflate_deflate_decompress(decompressor.get(), compressed, static_cast<size_t>(entry.compressedSize),
-                                         destination, static_cast<size_t>(entry.uncompressedSize),
-                                         &produced) == LIBDEFLATE_SUCCESS &&
-           produced == static_cast<size_t>(entry.uncompressedSize);
+    if (decompressor && libdeflate_deflate_decompress(decompressor.get(), compressed,
+                                                      static_cast<size_t>(entry.compressedSize), destination,
+                                                      static_cast<size_t>(entry.uncompressedSize),
+                                                      &produced) == LIBDEFLATE_SUCCESS)
+        return static_cast<int64_t>(produced);
+    return -1;
 }
 
-void InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destination) {
+// Inflates the entry into destination and returns the bytes its stream ends after: the declared size, or
+// fewer when the declared size overstates the data.
+int64_t InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destination) {
     auto compressed = AllocateBytes(std::max<int64_t>(entry.compressedSize, 1));
     if (ReadFully(stream, compressed.get(), entry.compressedSize) != entry.compressedSize)
         XThrow(kZipBadSize);
-    if (InflateWholeEntry(compressed.get(), entry, destination))
-        return;
+    const int64_t whole = InflateWholeEntry(compressed.get(), entry, destination);
+    if (whole >= 0)
+        return whole;
 
     // Anything else goes through zlib, whose verdict and message stand.
 
@@ -240,8 +254,7 @@ void InflateEntry(XStream &stream, const XPSZipEntry &entry, uint8_t *destinatio
     result = inflateEnd(&zs);
     if (result != Z_OK)
         ThrowFormattedError(kZipInflateEndFailed, "zlib inflateEnd error: %s", ZlibMessage(zs, result));
-    if (produced != static_cast<uLong>(entry.uncompressedSize))
-        XThrow(kZipBadSize);
+    return static_cast<int64_t>(produced);
 }
 
 std::string_view StripLeadingSlash(std::string_view partName) {
@@ -267,6 +280,12 @@ std::unique_ptr<XPSPart> NewPart(std::string_view partName, int64_t length) {
     return part;
 }
 
+// Cuts a part to the bytes its entries gave, when they gave fewer than declared.
+void EndPartAt(XPSPart &part, int64_t length) {
+    part.length = length;
+    part.data[static_cast<size_t>(length)] = 0;
+}
+
 } // namespace
 
 XPSPackage::XPSPackage() = default;
@@ -274,15 +293,52 @@ XPSPackage::XPSPackage() = default;
 XPSPackage::~XPSPackage() = default;
 
 void XPSPackage::SetStream(std::unique_ptr<XStream> newStream) {
+    // Entries of another archive would point into this one.
+    ClearXPSPackageDirectory(*this);
     stream = std::move(newStream);
     archiveSize = -1;
 }
 
-bool OpenXPSPackageFile(XPSPackage &package, const char *path) {
+namespace {
+
+// Opens the file at a NUL-terminated path as the package's stream; the result is XFileStream::Open's.
+bool OpenFileStream(XPSPackage &package, const char *path) {
     auto file = std::make_unique<XFileStream>();
-    file->Open(path);
+    const bool opened = file->Open(path);
     package.SetStream(std::move(file));
+    return opened;
+}
+
+} // namespace
+
+bool OpenXPSPackageFile(XPSPackage &package, const char *path) {
+    OpenFileStream(package, path);
     return true;
+}
+
+bool OpenXPSPackageFile(XPSPackage &package, std::string_view path) {
+    if (path.find('\0') != std::string_view::npos)
+        XThrow(kStreamCannotOpenFile);
+    return OpenFileStream(package, std::string(path).c_str());
+}
+
+bool OpenXPSPackagePath(XPSPackage &package, const std::filesystem::path &path) {
+    if (path.native().find('\0') != std::string::npos)
+        XThrow(kStreamCannotOpenFile);
+    return OpenFileStream(package, path.c_str());
+}
+
+void ResetXPSPackage(XPSPackage &package) {
+    ClearXPSPackageDirectory(package);
+    package.stream.reset();
+    package.reserved = 0;
+    package.archiveSize = -1;
+}
+
+void ClearXPSPackageDirectory(XPSPackage &package) {
+    package.entries.clear();
+    package.entries.shrink_to_fit();
+    package.entryCount = 0;
 }
 
 uint32_t ReadZipUInt32(XStream &stream) {
@@ -309,22 +365,29 @@ void FindZipEndOfCentralDirectory(XPSPackage &package) {
     stream.Seek(tailStart, 0);
     const int64_t got = ReadFully(stream, tail.data(), tailLength);
 
-    // Nearest the end wins, among signatures whose record and declared comment fit in the file.
+    // Nearest the end wins among the records whose declared comment fits in the file (a record that a
+    // comment quotes loses to the real one before it); when no comment fits, the nearest record wins
+    // whatever length it declares.
+    int64_t nearest = -1;
     for (int64_t i = got - kEndRecordSize; i >= 0; --i) {
         const uint8_t *p = &tail[static_cast<size_t>(i)];
-        if (ReadLittleEndian32(p) == kEndRecordSignature &&
-            i + kEndRecordSize + ReadLittleEndian16(p + 20) <= got) {
-            ReadZipCentralDirectory(package, tailStart + i);
-            return;
+        if (ReadLittleEndian32(p) != kEndRecordSignature)
+            continue;
+        if (i + kEndRecordSize + ReadLittleEndian16(p + 20) <= got) {
+            nearest = i;
+            break;
         }
+        if (nearest < 0)
+            nearest = i;
     }
+    if (nearest >= 0)
+        ReadZipCentralDirectory(package, tailStart + nearest);
 }
 
 void ReadZipCentralDirectory(XPSPackage &package, int64_t endRecordOffset) {
     XASSERT(package.stream);
     XStream &stream = *package.stream;
-    package.entries.clear();
-    package.entryCount = 0;
+    ClearXPSPackageDirectory(package);
 
     stream.Seek(endRecordOffset, 0);
     const uint32_t signature = ReadZipUInt32(stream);
@@ -404,7 +467,7 @@ std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partN
         if (entry->uncompressedSize > limit)
             XThrow(kZipBadSize);
         auto part = NewPart(partName, entry->uncompressedSize);
-        ReadZipEntryData(package, *entry, part->data.get());
+        EndPartAt(*part, ReadZipEntryData(package, *entry, part->data.get()));
         return part;
     }
 
@@ -429,14 +492,13 @@ std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partN
 
     auto part = NewPart(partName, length);
     int64_t at = 0;
-    for (const XPSZipEntry *piece : pieces) {
-        ReadZipEntryData(package, *piece, part->data.get() + at);
-        at += piece->uncompressedSize;
-    }
+    for (const XPSZipEntry *piece : pieces)
+        at += ReadZipEntryData(package, *piece, part->data.get() + at);
+    EndPartAt(*part, at);
     return part;
 }
 
-void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination) {
+int64_t ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination) {
     const int64_t size = ArchiveSize(package);
     XStream &stream = *package.stream;
     stream.Seek(entry.localHeaderOffset, 0);
@@ -449,21 +511,29 @@ void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *de
     const uint16_t nameLength = ReadZipUInt16(stream);
     const uint16_t extraLength = ReadZipUInt16(stream);
     const int64_t dataOffset = entry.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
-    if (dataOffset + entry.compressedSize > size)
-        XThrow(kZipBadSize);
-    stream.Seek(dataOffset, 0);
-
+    int64_t produced = entry.uncompressedSize;
     if (method == 0) {
-        if (entry.compressedSize != entry.uncompressedSize ||
-            ReadFully(stream, destination, entry.uncompressedSize) != entry.uncompressedSize)
+        // A stored entry is its declared uncompressed size, whatever compressed size is recorded.
+        if (!StoredEntryFits(entry, dataOffset, size))
+            XThrow(kZipBadSize);
+        stream.Seek(dataOffset, 0);
+        if (ReadFully(stream, destination, entry.uncompressedSize) != entry.uncompressedSize)
             XThrow(kZipBadSize);
     } else if (method == 8) {
-        InflateEntry(stream, entry, destination);
+        if (!DeflatedEntryFits(entry, dataOffset, size))
+            XThrow(kZipBadSize);
+        stream.Seek(dataOffset, 0);
+        produced = InflateEntry(stream, entry, destination);
+        if (produced != entry.uncompressedSize)
+            std::printf("warning: zip entry '%s' inflates to %lld bytes, not %lld as recorded\n",
+                        entry.name.c_str(), static_cast<long long>(produced),
+                        static_cast<long long>(entry.uncompressedSize));
     } else {
         XThrow(kZipUnknownMethod);
     }
-    const uint32_t crc = libdeflate_crc32(0, destination, static_cast<size_t>(entry.uncompressedSize));
+    const uint32_t crc = libdeflate_crc32(0, destination, static_cast<size_t>(produced));
     if (crc != entry.crc)
         std::printf("warning: zip entry '%s' has CRC-32 0x%08x, not 0x%08x as recorded\n", entry.name.c_str(),
                     crc, entry.crc);
+    return produced;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -153,17 +154,28 @@ inline constexpr int kZipInflateFailed = -103;
 inline constexpr int kZipInflateEndFailed = -104;
 // An entry stored with a method other than stored or deflated.
 inline constexpr int kZipUnknownMethod = -105;
-// A part's sizes cannot be what the archive holds: data past its end, stored sizes that differ, more
-// output than the input can inflate to, a part beyond 2^31 - 1 bytes or its kind's limit, less output
-// than declared, no memory for it.
+// A part's sizes cannot be what the archive holds: data past its end, more output than the input can
+// inflate to, a part beyond 2^31 - 1 bytes or its kind's limit, no memory for it.
 inline constexpr int kZipBadSize = -109;
 
 // Opens the file at a UTF-8 path as the package's stream; throws kStreamCannotOpenFile when it cannot be
 // opened.
 bool OpenXPSPackageFile(XPSPackage &package, const char *path);
 
+// The same for a UTF-8 path that need not end in a NUL, and for a path as the file system holds it; each
+// returns what XFileStream::Open returns. A name holding a NUL names no file: kStreamCannotOpenFile.
+bool OpenXPSPackageFile(XPSPackage &package, std::string_view path);
+bool OpenXPSPackagePath(XPSPackage &package, const std::filesystem::path &path);
+
+// Returns the package to the state of a new record: no stream, no entries.
+void ResetXPSPackage(XPSPackage &package);
+
+// Empties the directory and keeps the stream, as before the directory is read.
+void ClearXPSPackageDirectory(XPSPackage &package);
+
 // Locates the end of central directory record and reads the directory; an archive without one is
-// left with no entries.
+// left with no entries. The record nearest the end whose declared comment fits in the archive is taken,
+// or, when none fits, the one nearest the end.
 void FindZipEndOfCentralDirectory(XPSPackage &package);
 
 // Reads the central directory whose end record starts at endRecordOffset.
@@ -190,9 +202,11 @@ int64_t XPSPartSizeLimit(XPSPartKind kind);
 // allocated when the part is larger than its kind's limit.
 std::unique_ptr<XPSPart> ReadXPSPart(XPSPackage &package, std::string_view partName, XPSPartKind kind);
 
-// Reads one entry's data into destination, which holds entry.uncompressedSize bytes. Data of the declared
-// size whose CRC-32 differs from the recorded one is kept, after a warning on standard output.
-void ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination);
+// Reads one entry's data into destination, which holds entry.uncompressedSize bytes, and returns the bytes
+// read: a stored entry is read as its uncompressed size whatever compressed size is recorded; a deflated
+// stream that ends before the declared size gives what it inflates to, after a warning on standard output.
+// Data whose CRC-32 differs from the recorded one is kept, after a warning.
+int64_t ReadZipEntryData(XPSPackage &package, const XPSZipEntry &entry, uint8_t *destination);
 
 // Little-endian integers read byte by byte; bytes past the end of the stream read as all ones.
 uint32_t ReadZipUInt32(XStream &stream);

@@ -135,6 +135,7 @@ XPSGlyphRun BuildXPSGlyphRun(XFont &font, bool sideways, int64_t bidiLevel, cons
     bool readingIndices = *p != '\0';
     const size_t maxGlyphs = std::strlen(p) + codePoints.Size() + 1;
     const bool rightToLeft = (bidiLevel & 1) != 0;
+    run->m_RightToLeft = rightToLeft && !sideways ? 1 : 0;
     const double unit = kIndicesUnit * emSize;
     double pen = originX;
 

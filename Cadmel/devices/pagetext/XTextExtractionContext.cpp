@@ -131,6 +131,10 @@ void XTextExtractionContext::ExtractText(const XText &run, const XMatrix &ctm, X
     const double smallestSpace = static_cast<double>(0.2f) * size;
     const double largestSpace = 15 * size;
 
+    // A right-to-left run's pen moves leftwards with each glyph's advance: a glyph continues the text where
+    // its right edge meets the pen, and leaves the pen at its left edge, its origin.
+    const bool rightToLeft = run.m_RightToLeft != 0 && !run.m_Sideways;
+
     double advance = 0;
     for (int32_t i = 0; i < count;) {
         const XTextItem &item = items[i];
@@ -140,9 +144,18 @@ void XTextExtractionContext::ExtractText(const XText &run, const XMatrix &ctm, X
         const XMatrix m = XMatrix::Concat(glyphMatrix, ctm);
         const XPoint origin(m.e, m.f);
 
+        if (face && item.glyph >= 0) {
+            FreeTypeHold hold(m_Locks);
+            FT_Fixed value = 0;
+            if (FT_Get_Advance(face, static_cast<FT_UInt>(item.glyph), kAdvanceLoadFlags, &value) == 0)
+                advance = static_cast<double>(value) * (1.0 / 65536);
+        }
+        const XPoint end(origin.x + advanceDirection.x * advance, origin.y + advanceDirection.y * advance);
+        const XPoint start = rightToLeft ? end : origin;
+
         XPoint delta(0, 0);
         if (!(m_Pen.x == -1 && m_Pen.y == -1))
-            delta = XPoint(m_Pen.x - origin.x, m_Pen.y - origin.y);
+            delta = XPoint(m_Pen.x - start.x, m_Pen.y - start.y);
         const double distance = std::hypot(delta.x, delta.y);
         if (distance > 0) {
             const double dot = (delta.x * unit.x + delta.y * unit.y) / distance;
@@ -154,7 +167,10 @@ void XTextExtractionContext::ExtractText(const XText &run, const XMatrix &ctm, X
             } else if (std::fabs(dot) > static_cast<double>(0.95f) && smallestSpace < distance &&
                        distance < largestSpace) {
                 if (m_LastChar != 32) {
-                    const XRect spaceBox{static_cast<double>(-0.2f), descender, 0, ascender};
+                    const double spaceWidth = static_cast<double>(0.2f);
+                    const XRect spaceBox = rightToLeft
+                                               ? XRect{advance, descender, advance + spaceWidth, ascender}
+                                               : XRect{-spaceWidth, descender, 0, ascender};
                     AddCharExpandingLigature(style, 32, XRect::Transform(m, spaceBox));
                     m_LastChar = 32;
                 }
@@ -164,14 +180,8 @@ void XTextExtractionContext::ExtractText(const XText &run, const XMatrix &ctm, X
             }
         }
 
-        if (face && item.glyph >= 0) {
-            FreeTypeHold hold(m_Locks);
-            FT_Fixed value = 0;
-            if (FT_Get_Advance(face, static_cast<FT_UInt>(item.glyph), kAdvanceLoadFlags, &value) == 0)
-                advance = static_cast<double>(value) * (1.0 / 65536);
-        }
         const XRect box = XRect::Transform(m, XRect{0, descender, advance, ascender});
-        m_Pen = XPoint(origin.x + advanceDirection.x * advance, origin.y + advanceDirection.y * advance);
+        m_Pen = rightToLeft ? origin : end;
 
         int32_t clusterLength = 1;
         while (i + clusterLength < count && items[i + clusterLength].glyph < 0)

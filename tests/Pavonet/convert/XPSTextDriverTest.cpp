@@ -33,6 +33,14 @@ std::string Line(const std::string &text, int y) {
            std::to_string(y) + R"(" UnicodeString=")" + text + R"("/>)";
 }
 
+// A right-to-left run (BidiLevel 1) of DejaVu Sans at 12 units per em whose first glyph ends at (x, y).
+std::string RightToLeftLine(const std::string &text, int x, int y) {
+    return R"(<Glyphs Fill="#000000" FontUri="/Fonts/DejaVuSans.ttf" FontRenderingEmSize="12" BidiLevel="1" )"
+           R"(OriginX=")" +
+           std::to_string(x) + R"(" OriginY=")" + std::to_string(y) + R"(" UnicodeString=")" + text +
+           R"("/>)";
+}
+
 std::string TextPage(const std::string &content) {
     return RenderFixtures::Page(content, R"(Width="600" Height="800")");
 }
@@ -111,6 +119,35 @@ TEST_F(TextDriver, TextBeyondTheBasicPlaneIsWrittenAsSurrogatePairsInUTF16) {
                                    "a\xF0\x9D\x90\x80"
                                    "b\r\n");
     EXPECT_EQ(ReadFileBytes(utf16), "\xFF\xFE" + UTF16LEBytes(u"a\U0001D400b\r\n"));
+}
+
+// Right-to-left text is drawn with the pen moving leftwards: its words come out as words, in reading order.
+TEST_F(TextDriver, RightToLeftRunsGiveWordsInReadingOrder) {
+    const std::string sentence = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D5\u05DE\u05D4 "
+                                 "\u05E9\u05DC\u05D5\u05DE\u05DA \u05D4\u05D9\u05D5\u05DD";
+    const std::string peace = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string world = "\u05E2\u05D5\u05DC\u05DD";
+    const struct {
+        const char *label;
+        std::string page;
+        std::string text;
+    } cases[] = {
+        {"one run", RightToLeftLine(sentence, 500, 40), sentence + "\r\n"},
+        // The first word's four letters end well right of 440, where the second word starts.
+        {"a run per word, each left of the one before",
+         RightToLeftLine(peace, 500, 40) + RightToLeftLine(world, 440, 40), peace + " " + world + "\r\n"},
+        {"beside left-to-right lines",
+         Line("Hello World", 40) + RightToLeftLine(sentence, 500, 80) + Line("Bye", 120),
+         "Hello World\r\n" + sentence + "\r\nBye\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path source = WritePackage({c.page});
+        const fs::path destination = m_Folder / "hebrew.txt";
+        XPStoPDFConversionSettings settings = Settings(source, destination, kTypeUTF8);
+        ASSERT_TRUE(Convert(settings));
+        EXPECT_EQ(ReadFileBytes(destination), "\xEF\xBB\xBF" + c.text);
+    }
 }
 
 TEST_F(TextDriver, PageRangeLimitsTheTextAndIsWrittenBack) {

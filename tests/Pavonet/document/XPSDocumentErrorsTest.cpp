@@ -48,6 +48,50 @@ TEST(XPSDocumentErrors, SoundPackageOpens) {
     EXPECT_EQ(zip64->document.pageCount, 2);
 }
 
+// Records that overstate what the archive holds, as packages that other readers open have them: an end record
+// whose comment is missing, a stored part whose compressed size is larger than its data, a deflated part
+// whose recorded size is larger than its stream inflates to.
+TEST(XPSDocumentErrors, PackagesWithOverstatedRecordsOpen) {
+    const struct {
+        const char *what;
+        std::function<void(ZipArchive &)> damage;
+        std::string printed;
+    } cases[] = {
+        {"end record declares a comment of 10 bytes and has none",
+         [](ZipArchive &a) { PatchU16(a, a.layout.endRecord + 20, 10); }, ""},
+        {"stored sequence with its compressed size raised by 4",
+         [](ZipArchive &a) {
+             const ZipEntryLayout &e = a.layout.entries[EntryOf(a, "seq.fdseq")];
+             SetCentralSizes(a, EntryOf(a, "seq.fdseq"), e.compressedSize + 4, e.uncompressedSize);
+         },
+         ""},
+        {"deflated relationships with their size raised by 4",
+         [](ZipArchive &a) {
+             const ZipEntryLayout &e = a.layout.entries[EntryOf(a, "_rels/.rels")];
+             SetCentralSizes(a, EntryOf(a, "_rels/.rels"), e.compressedSize, e.uncompressedSize + 4);
+         },
+         "inflates to"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SoundParts parts;
+        XPSPackageBuilder stored;
+        stored.AddPart("/_rels/.rels", parts.relationships);
+        stored.AddPart("/seq.fdseq", parts.sequence, XPSPartOptions(ZipMethod::Stored));
+        stored.AddPart("/d/doc.fdoc", parts.document, parts.documentOptions);
+        ZipArchive archive = stored.Build();
+        c.damage(archive);
+        const auto opened = OpenArchive(archive);
+        ASSERT_TRUE(opened->opened) << opened->output;
+        EXPECT_EQ(opened->document.pageCount, 2);
+        EXPECT_EQ(PageNames(opened->document), (std::vector<std::string>{"/d/1.fpage", "/d/2.fpage"}));
+        if (c.printed.empty())
+            EXPECT_EQ(opened->output, "");
+        else
+            EXPECT_NE(opened->output.find(c.printed), std::string::npos) << opened->output;
+    }
+}
+
 TEST(XPSDocumentErrors, NoStartPartFailsWithMinus108) {
     const std::string message = "cannot find fixed document sequence start part-108";
     struct Case {

@@ -43,6 +43,39 @@ TEST(XPSDocument, NewDocumentHasDefaultsAndAFaceLock) {
     EXPECT_EQ(document.imageQuality, 0.75);
 }
 
+// Both forms of a new page give an empty record that knows its document and the document's lock record;
+// the pages the walk adds carry them too.
+TEST(XPSDocument, NewPagesKnowTheirDocumentAndItsLockRecord) {
+    XPSDocument document;
+    const XPSPage fromDocument(document);
+    const XPSPage fromParts(document.fontLocks.get(), &document);
+    for (const XPSPage *page : {&fromDocument, &fromParts}) {
+        EXPECT_EQ(page->document, &document);
+        EXPECT_EQ(page->fontLocks, document.fontLocks.get());
+        EXPECT_TRUE(page->name.empty());
+        EXPECT_EQ(page->tree, nullptr);
+        EXPECT_EQ(page->next, nullptr);
+        EXPECT_EQ(page->package, nullptr);
+        EXPECT_EQ(page->index, 0);
+        EXPECT_EQ(page->width, 0);
+        EXPECT_EQ(page->height, 0);
+        EXPECT_EQ(page->linksRecorded, 0);
+        EXPECT_EQ(page->links, nullptr);
+    }
+
+    const auto opened = OpenBuilt([] {
+        XPSPackageBuilder builder;
+        builder.AddDocument(ThreePages(XPSFlavor::XPS));
+        return builder;
+    }());
+    ASSERT_TRUE(opened->opened) << opened->output;
+    for (const XPSPage *page = opened->document.pages.get(); page; page = page->next.get()) {
+        EXPECT_EQ(page->document, &opened->document);
+        EXPECT_EQ(page->fontLocks, opened->document.fontLocks.get());
+        EXPECT_EQ(page->package, &opened->document.package);
+    }
+}
+
 TEST(XPSDocument, XPSAndOpenXPSPackagesOpenAlike) {
     for (XPSFlavor flavor : {XPSFlavor::XPS, XPSFlavor::OpenXPS}) {
         SCOPED_TRACE(Flavor(flavor));

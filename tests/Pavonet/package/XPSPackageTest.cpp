@@ -95,6 +95,76 @@ TEST(ZipReader, MissingFileFailsWithMinus101) {
               kStreamCannotOpenFile);
 }
 
+// The further openers return what opening the file returns, and open the same archive.
+TEST(ZipReader, EveryOpenerOpensTheFileAndReportsTheOpen) {
+    XPSPackageBuilder builder;
+    builder.AddPart("/a.xml", "opened");
+    ScratchFile file("package \xff name.xps");
+    builder.WriteTo(file.Path());
+    const std::function<bool(XPSPackage &, const std::string &)> openers[] = {
+        [](XPSPackage &p, const std::string &path) { return OpenXPSPackageFile(p, path.c_str()); },
+        [](XPSPackage &p, const std::string &path) { return OpenXPSPackageFile(p, std::string_view(path)); },
+        [](XPSPackage &p, const std::string &path) {
+            return OpenXPSPackagePath(p, std::filesystem::path(path));
+        },
+    };
+    for (size_t i = 0; i < std::size(openers); ++i) {
+        SCOPED_TRACE(i);
+        XPSPackage package;
+        ASSERT_TRUE(openers[i](package, file.Path()));
+        FindZipEndOfCentralDirectory(package);
+        EXPECT_EQ(ReadText(package, "/a.xml"), "opened");
+
+        XPSPackage missing;
+        EXPECT_EQ(ThrownCode([&] { openers[i](missing, file.Path() + ".absent"); }), kStreamCannotOpenFile);
+        EXPECT_EQ(missing.stream, nullptr);
+    }
+    // A name cut at a NUL would be another file's: refused.
+    XPSPackage package;
+    const std::string withNul = file.Path() + std::string(1, '\0') + "x";
+    EXPECT_EQ(ThrownCode([&] { OpenXPSPackageFile(package, std::string_view(withNul)); }),
+              kStreamCannotOpenFile);
+    EXPECT_EQ(ThrownCode([&] { OpenXPSPackagePath(package, std::filesystem::path(withNul)); }),
+              kStreamCannotOpenFile);
+    EXPECT_EQ(package.stream, nullptr);
+}
+
+// Resetting gives the state of a new record; clearing the directory, or adopting another stream, leaves no
+// entry of the old archive behind.
+TEST(ZipReader, ResetAndClearLeaveNoEntryOfTheOldArchive) {
+    XPSPackageBuilder first;
+    first.AddPart("/a.xml", "first");
+    first.AddPart("/b.xml", "first too");
+    MemoryPackage memory(first.Build().bytes);
+    ASSERT_EQ(Open(memory), 0);
+    ASSERT_EQ(memory.package.entryCount, 2);
+
+    ClearXPSPackageDirectory(memory.package);
+    EXPECT_EQ(memory.package.entryCount, 0);
+    EXPECT_TRUE(memory.package.entries.empty());
+    EXPECT_FALSE(XPSPartExists(memory.package, "/a.xml"));
+    ASSERT_NE(memory.package.stream, nullptr);
+    ASSERT_EQ(Open(memory), 0); // the stream is kept: the directory reads again
+    EXPECT_EQ(ReadText(memory.package, "/b.xml"), "first too");
+
+    // A stream without an end record has no entries, not the previous archive's.
+    const std::vector<uint8_t> noArchive(600, 'x');
+    memory.package.SetStream(
+        std::make_unique<XMemoryStream>(noArchive.data(), static_cast<int64_t>(noArchive.size())));
+    ASSERT_EQ(Open(memory), 0);
+    EXPECT_EQ(memory.package.entryCount, 0);
+    EXPECT_FALSE(XPSPartExists(memory.package, "/a.xml"));
+
+    ASSERT_EQ(Open(memory), 0);
+    memory.package.reserved = 7;
+    ResetXPSPackage(memory.package);
+    EXPECT_EQ(memory.package.stream, nullptr);
+    EXPECT_EQ(memory.package.entryCount, 0);
+    EXPECT_TRUE(memory.package.entries.empty());
+    EXPECT_EQ(memory.package.reserved, 0u);
+    EXPECT_EQ(memory.package.archiveSize, -1);
+}
+
 TEST(ZipReader, PartDataEndsWithAZeroByteAlsoWhenEmpty) {
     for (ZipMethod method : {ZipMethod::Stored, ZipMethod::Deflated}) {
         XPSPackageBuilder builder;
@@ -421,6 +491,29 @@ TEST(ZipReader, EndRecordInsideACommentWinsWhenItsOwnCommentFits) {
     EXPECT_EQ(memory.package.entryCount, 0);
 }
 
+// An end record that declares a longer comment than the file holds is still the archive's end record.
+TEST(ZipReader, EndRecordWhoseCommentIsMissingIsTaken) {
+    const struct {
+        uint16_t declared;
+        std::string comment;
+    } cases[] = {
+        {10, ""}, {0xFFFF, ""}, {100, "short"}, {1, ""}, {40, std::string("mentions PK\x05\x06", 14)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.declared);
+        XPSPackageBuilder builder;
+        builder.AddPart("/a.xml", "a");
+        builder.AddPart("/b.xml", "b", XPSPartOptions(ZipMethod::Stored));
+        builder.SetComment(c.comment);
+        ZipArchive archive = builder.Build();
+        PatchU16(archive, archive.layout.endRecord + 20, c.declared);
+        MemoryPackage memory(archive.bytes);
+        ASSERT_EQ(Open(memory), 0);
+        EXPECT_EQ(memory.package.entryCount, 2);
+        EXPECT_EQ(ReadText(memory.package, "/a.xml"), "a");
+        EXPECT_EQ(ReadText(memory.package, "/b.xml"), "b");
+    }
+}
+
 TEST(ZipReader, StoredInnerArchiveDoesNotHideTheOuterDirectory) {
     XPSPackageBuilder inner;
     inner.AddPart("/inner.xml", "inner");
@@ -554,11 +647,6 @@ const BrokenCase kBrokenCases[] = {
          SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize - 1);
      },
      Stage::Read, "/b.xml", kZipInflateFailed, "zlib inflate error: buffer error"},
-    {"DeflatedSizeTooLarge", false,
-     [](ZipArchive &a) {
-         SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
-     },
-     Stage::Read, "/b.xml", kZipBadSize, ""},
     {"DeflateBomb", false,
      [](ZipArchive &a) { SetCentralSizes(a, 1, Entry(a, 1).compressedSize, 0x7FFFFFFF); }, Stage::Read,
      "/b.xml", kZipBadSize, ""},
@@ -567,24 +655,17 @@ const BrokenCase kBrokenCases[] = {
      "/b.xml", kZipBadSize, ""},
     {"CorruptDeflateData", false, [](ZipArchive &a) { a.bytes[Entry(a, 1).data] = 0xFF; }, Stage::Read,
      "/b.xml", kZipInflateFailed, "zlib inflate error: invalid block type"},
-    {"StoredSizesDiffer", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 11, 10); }, Stage::Read, "/a.xml",
-     kZipBadSize, ""},
-    {"DeflatedCrcAndSizeTooLarge", false,
-     [](ZipArchive &a) {
-         SetCrc(a, 1, Entry(a, 1).crc ^ 1);
-         SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
-     },
-     Stage::Read, "/b.xml", kZipBadSize, ""},
-    {"StoredCrcAndSizesDiffer", false,
-     [](ZipArchive &a) {
-         SetCrc(a, 0, 0);
-         SetCentralSizes(a, 0, 11, 10);
-     },
-     Stage::Read, "/a.xml", kZipBadSize, ""},
     {"LocalHeaderOffsetPastTheEnd", false, [](ZipArchive &a) { SetCentralLocalHeaderOffset(a, 0, Size(a)); },
      Stage::Read, "/a.xml", kZipBadSize, ""},
     {"StoredDataPastTheEnd", false, [](ZipArchive &a) { SetCentralSizes(a, 0, Size(a), Size(a)); },
      Stage::Read, "/a.xml", kZipBadSize, ""},
+    {"StoredUncompressedSizePastTheEnd", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 11, Size(a)); },
+     Stage::Read, "/a.xml", kZipBadSize, ""},
+    {"DeflatedDataCutShort", false,
+     [](ZipArchive &a) {
+         SetCentralSizes(a, 1, Entry(a, 1).compressedSize - 8, Entry(a, 1).uncompressedSize);
+     },
+     Stage::Read, "/b.xml", kZipInflateFailed, "zlib inflate error: buffer error"},
     {"LocalExtraPastTheEnd", false, [](ZipArchive &a) { PatchU16(a, Entry(a, 1).localHeader + 28, 0xFFFF); },
      Stage::Read, "/b.xml", kZipBadSize, ""},
     {"LocalHeaderPointsAtCentralHeader", false,
@@ -632,6 +713,118 @@ TEST(ZipReader, OtherPartsStayReadableBesideABrokenOne) {
     EXPECT_EQ(ReadText(memory.package, "/b.xml"), kPageMarkup);
 }
 
+namespace {
+
+std::string CrcWarning(const char *entry, std::string_view data, uint32_t recorded) {
+    const auto actual = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
+    char text[160];
+    std::snprintf(text, sizeof text, "warning: zip entry '%s' has CRC-32 0x%08x, not 0x%08x as recorded\n",
+                  entry, actual, recorded);
+    return text;
+}
+
+std::string ShortInflateWarning(const char *entry, size_t produced, int64_t recorded) {
+    return "warning: zip entry '" + std::string(entry) + "' inflates to " + std::to_string(produced) +
+           " bytes, not " + std::to_string(recorded) + " as recorded\n";
+}
+
+} // namespace
+
+// Sizes that other readers look past: a stored entry is its uncompressed size whatever compressed size is
+// recorded, and a deflated stream that ends before its recorded size gives what it inflates to.
+TEST(ZipReader, RecordedSizesThatOverstateTheDataAreReadLeniently) {
+    struct Case {
+        const char *label;
+        bool zip64;
+        std::function<void(ZipArchive &)> damage;
+        const char *part;
+        std::function<std::string(const ZipArchive &)> text;    // the part as read
+        std::function<std::string(const ZipArchive &)> printed; // the warnings
+    };
+    auto none = [](const ZipArchive &) { return std::string(); };
+    auto stored = [](const ZipArchive &) { return std::string("stored text"); };
+    auto deflated = [](const ZipArchive &) { return kPageMarkup; };
+    auto oneLonger = [](const ZipArchive &a) {
+        return ShortInflateWarning("b.xml", kPageMarkup.size(), Entry(a, 1).uncompressedSize + 1);
+    };
+    const Case cases[] = {
+        {"stored, compressed size raised by 4", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 15, 11); },
+         "/a.xml", stored, none},
+        {"stored, compressed size 0", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 0, 11); }, "/a.xml",
+         stored, none},
+        {"stored, ZIP64 compressed size raised by 4", true,
+         [](ZipArchive &a) { SetCentralSizes(a, 0, 15, 11); }, "/a.xml", stored, none},
+        {"stored, uncompressed size lowered", false, [](ZipArchive &a) { SetCentralSizes(a, 0, 11, 10); },
+         "/a.xml", [](const ZipArchive &) { return std::string("stored tex"); },
+         [](const ZipArchive &a) { return CrcWarning("a.xml", "stored tex", Entry(a, 0).crc); }},
+        {"deflated, uncompressed size one too large", false,
+         [](ZipArchive &a) {
+             SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
+         },
+         "/b.xml", deflated, oneLonger},
+        {"deflated, ZIP64 uncompressed size one too large", true,
+         [](ZipArchive &a) {
+             SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
+         },
+         "/b.xml", deflated, oneLonger},
+        {"deflated, both sizes overstated", false,
+         [](ZipArchive &a) {
+             SetCentralSizes(a, 1, Entry(a, 1).compressedSize + 4, Entry(a, 1).uncompressedSize + 4000);
+         },
+         "/b.xml", deflated,
+         [](const ZipArchive &a) {
+             return ShortInflateWarning("b.xml", kPageMarkup.size(), Entry(a, 1).uncompressedSize + 4000);
+         }},
+        {"deflated, size and CRC-32 wrong", false,
+         [](ZipArchive &a) {
+             SetCrc(a, 1, Entry(a, 1).crc ^ 1);
+             SetCentralSizes(a, 1, Entry(a, 1).compressedSize, Entry(a, 1).uncompressedSize + 1);
+         },
+         "/b.xml", deflated,
+         [&](const ZipArchive &a) {
+             return oneLonger(a) + CrcWarning("b.xml", kPageMarkup, Entry(a, 1).crc ^ 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ZipArchive archive = BaseArchive(c.zip64);
+        c.damage(archive);
+        MemoryPackage memory(archive.bytes);
+        ASSERT_EQ(Open(memory), 0);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<XPSPart> part;
+        const int code = ThrownCode([&] { part = ReadXPSPart(memory.package, c.part, XPSPartKind::Markup); });
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(code, 0) << printed;
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char *>(part->data.get()), static_cast<size_t>(part->length)),
+            c.text(archive));
+        EXPECT_EQ(printed, c.printed(archive));
+        // The part still ends with a 0 byte right after the data read.
+        EXPECT_EQ(part->data[static_cast<size_t>(part->length)], 0);
+    }
+}
+
+// A piece that inflates to less than recorded is followed directly by the next piece.
+TEST(ZipReader, PieceThatInflatesShortIsJoinedToTheNext) {
+    XPSPackageBuilder builder;
+    const std::string whole = "first piece;second piece;third";
+    builder.AddPart("/p.xml", whole, XPSPartOptions(ZipMethod::Deflated, 3));
+    ZipArchive archive = builder.Build();
+    SetCentralSizes(archive, 0, Entry(archive, 0).compressedSize, Entry(archive, 0).uncompressedSize + 7);
+    MemoryPackage memory(archive.bytes);
+    ASSERT_EQ(Open(memory), 0);
+    testing::internal::CaptureStdout();
+    std::string text;
+    const int code = ThrownCode([&] { text = ReadText(memory.package, "/p.xml"); });
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << printed;
+    EXPECT_EQ(text, whole);
+    EXPECT_EQ(printed, ShortInflateWarning("p.xml/[0].piece", size_t(Entry(archive, 0).uncompressedSize),
+                                           Entry(archive, 0).uncompressedSize + 7));
+}
+
 // Data that has its declared size but not its recorded CRC-32 is read as it is, with a warning.
 TEST(ZipReader, ChecksumMismatchIsAWarning) {
     struct Case {
@@ -661,13 +854,7 @@ TEST(ZipReader, ChecksumMismatchIsAWarning) {
         const std::string text = ReadText(memory.package, c.part);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(text, c.text);
-        const auto actual = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef *>(c.text.data()), static_cast<uInt>(c.text.size())));
-        char expected[120];
-        std::snprintf(expected, sizeof expected,
-                      "warning: zip entry '%s' has CRC-32 0x%08x, not 0x%08x as recorded\n", c.part + 1,
-                      actual, recorded);
-        EXPECT_EQ(printed, expected);
+        EXPECT_EQ(printed, CrcWarning(c.part + 1, c.text, recorded));
     }
 }
 
@@ -714,20 +901,28 @@ std::vector<std::string> MixedPartTexts(const ZipArchive &archive) {
 }
 
 // Opens the damaged archive and reads every part: each read gives the original bytes or a known code.
-// With `dataChanged`, a read may also give data of the original size, which only fails its checksum.
+// With `dataChanged`, a read may also give data of the original size, which only fails its checksum, or data
+// of another size (a changed size field) read with a warning.
 void ExpectOriginalOrKnownCode(const std::vector<uint8_t> &damaged, const std::vector<std::string> &originals,
                                const std::string &what, bool dataChanged = false) {
     MemoryPackage memory(damaged);
+    testing::internal::CaptureStdout();
     const int openCode = Open(memory);
+    testing::internal::GetCapturedStdout();
     if (openCode != 0) {
         EXPECT_TRUE(kArchiveCodes.count(openCode)) << what << ": open gave " << openCode;
         return;
     }
     for (size_t i = 0; i < std::size(kMixedParts); ++i) {
         std::string bytes;
+        testing::internal::CaptureStdout();
         const int code = ThrownCode([&] { bytes = ReadText(memory.package, kMixedParts[i]); });
+        const std::string printed = testing::internal::GetCapturedStdout();
         if (code == 0 && dataChanged) {
-            EXPECT_EQ(bytes.size(), originals[i].size()) << what << ", part " << kMixedParts[i];
+            if (bytes.size() != originals[i].size()) {
+                EXPECT_NE(printed.find("warning: zip entry"), std::string::npos)
+                    << what << ", part " << kMixedParts[i] << " read " << bytes.size() << " bytes silently";
+            }
         } else if (code == 0) {
             EXPECT_EQ(bytes, originals[i]) << what << ", part " << kMixedParts[i];
         } else {
@@ -743,13 +938,11 @@ TEST(ZipReader, EveryTruncationFailsCleanly) {
         const ZipArchive archive = MixedArchive(zip64);
         const std::vector<std::string> originals = MixedPartTexts(archive);
         ASSERT_EQ(originals.size(), std::size(kMixedParts));
-        testing::internal::CaptureStdout();
         for (size_t length = 0; length <= archive.bytes.size(); ++length) {
             std::vector<uint8_t> cut(archive.bytes.begin(),
                                      archive.bytes.begin() + static_cast<ptrdiff_t>(length));
             ExpectOriginalOrKnownCode(cut, originals, "cut at " + std::to_string(length));
         }
-        testing::internal::GetCapturedStdout();
     }
 }
 
@@ -758,7 +951,6 @@ TEST(ZipReader, EveryDamagedByteFailsCleanly) {
         const ZipArchive archive = MixedArchive(zip64);
         const std::vector<std::string> originals = MixedPartTexts(archive);
         ASSERT_EQ(originals.size(), std::size(kMixedParts));
-        testing::internal::CaptureStdout();
         for (size_t at = 0; at < archive.bytes.size(); ++at) {
             for (uint8_t value : {0x00, 0x7F, 0x80, 0xFF}) {
                 std::vector<uint8_t> damaged = archive.bytes;
@@ -770,7 +962,6 @@ TEST(ZipReader, EveryDamagedByteFailsCleanly) {
                                           true);
             }
         }
-        testing::internal::GetCapturedStdout();
     }
 }
 

@@ -60,6 +60,18 @@ inline double AddWord(XText &run, std::u32string_view text, double x, double y) 
     return run.m_Sideways ? y : x;
 }
 
+// Marks the run right-to-left and appends the glyphs of `text` leftwards from (x, y), each glyph drawn to the
+// left of the pen with the font's advances; returns where the pen stops.
+inline double AddRightToLeftWord(XText &run, std::u32string_view text, double x, double y) {
+    run.m_RightToLeft = 1;
+    for (const char32_t c : text) {
+        x -= EmAdvance(*run.m_Font, c) * run.m_FontSize;
+        run.AddGlyph(static_cast<int32_t>(FT_Get_Char_Index(run.m_Font->Face(), c)), static_cast<int32_t>(c),
+                     x, y);
+    }
+    return x;
+}
+
 // A span of `style` whose characters are `text`, each `width` wide from `x`, between `top` and `bottom`.
 inline XTextSpan MakeSpan(XTextStyle *style, std::u32string_view text, double x, double width = 10,
                           double top = 0, double bottom = 10) {

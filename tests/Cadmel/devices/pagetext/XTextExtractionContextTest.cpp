@@ -99,6 +99,61 @@ INSTANTIATE_TEST_SUITE_P(
                       GapCase{"Backwards", -3, "ab cd\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+
+constexpr std::u32string_view kPeace = U"\u05E9\u05DC\u05D5\u05DD";
+constexpr std::u32string_view kWorld = U"\u05E2\u05D5\u05DC\u05DD";
+
+class TextExtractionRightToLeftGap : public TextExtraction, public ::testing::WithParamInterface<GapCase> {};
+
+} // namespace
+
+// A right-to-left run's pen moves leftwards: the gap is measured from where it stopped to the right edge of
+// the next run, which reads on in the same line.
+TEST_P(TextExtractionRightToLeftGap, GapLeftOfThePenDecidesBetweenNothingSpaceAndNewLine) {
+    auto first = MakeRun(m_Font.get(), kSize);
+    const double end = AddRightToLeftWord(*first, kPeace, 500, 200);
+    auto second = MakeRun(m_Font.get(), kSize);
+    AddRightToLeftWord(*second, kWorld, end - GetParam().gap * kSize, 200);
+    m_Device->IgnoreText(*first, XMatrix());
+    m_Device->IgnoreText(*second, XMatrix());
+    EXPECT_EQ(Text(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextExtractionRightToLeftGap,
+    ::testing::Values(
+        GapCase{"Touching", 0, "\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u05DD\r\n"},
+        GapCase{"BelowSmallestSpace", 0.19, "\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u05DD\r\n"},
+        GapCase{"ThreeTenths", 0.3, "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\r\n"},
+        GapCase{"WideGap", 14, "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\r\n"},
+        GapCase{"BeyondLargestSpace", 16, "\u05E9\u05DC\u05D5\u05DD\r\n\u05E2\u05D5\u05DC\u05DD\r\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TextExtraction, RightToLeftRunGivesItsWordsInReadingOrder) {
+    auto run = MakeRun(m_Font.get(), kSize);
+    AddRightToLeftWord(*run, std::u32string(kPeace) + U" " + std::u32string(kWorld), 500, 200);
+    m_Device->IgnoreText(*run, XMatrix());
+    EXPECT_EQ(Text(), "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\r\n");
+}
+
+TEST_F(TextExtraction, SpaceInsertedInRightToLeftTextSitsRightOfTheGlyphThatFollowsTheGap) {
+    auto first = MakeRun(m_Font.get(), kSize);
+    const double end = AddRightToLeftWord(*first, U"\u05D0", 500, 200);
+    const double start = end - 0.5 * kSize;
+    auto second = MakeRun(m_Font.get(), kSize);
+    AddRightToLeftWord(*second, U"\u05D1", start, 200);
+    m_Device->IgnoreText(*first, XMatrix());
+    m_Device->IgnoreText(*second, XMatrix());
+    Finish();
+    const std::vector<XTextChar> chars = AllChars();
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[1].unicode, 32);
+    EXPECT_NEAR(chars[1].box.x1, start, 1e-9);
+    EXPECT_NEAR(chars[1].box.x2, start + static_cast<double>(0.2f) * kSize, 1e-9);
+    EXPECT_NEAR(chars[2].box.x2, start, 1e-9);
+}
+
 TEST_F(TextExtraction, RunOneLineLowerStartsANewLineAndBlock) {
     double end = 0;
     m_Device->IgnoreText(*Word(U"ab", 100, 200, &end), XMatrix());
