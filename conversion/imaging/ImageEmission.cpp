@@ -4,6 +4,7 @@
 #include "imageio/ImageMemorySink.h"
 #include "imageio/WriteImageFile.h"
 #include "imaging/FileAttributes.h"
+#include "imaging/SourceImageLoading.h"
 #include "kit/ImageConversionContext.h"
 #include "kit/ImageFormats.h"
 
@@ -96,6 +97,25 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
     return WriteImageFile(path, GetOutputTypeIdentifier(context), raster,
                           CreateDestinationProperties(context)) &&
            ApplyFileAttributes(path, context.fileAttributes.get());
+}
+
+bool EmitImageThroughTIFF(ImageConversionContext &context, const ImageRaster &raster,
+                          const std::filesystem::path &url, const std::function<void()> &encoded) {
+    std::shared_ptr<KitImageRep> decoded;
+    try {
+        const int32_t format = context.imageFormat;
+        context.imageFormat = kImageFormatTIFF;
+        std::vector<uint8_t> tiff;
+        const bool made = EncodeImageToData(context, raster, tiff);
+        context.imageFormat = format;
+        if (encoded)
+            encoded();
+        if (!made || !CreateImageFromData(tiff, decoded))
+            return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return EmitImage(context, decoded->image.Raster(), url);
 }
 
 bool EmitNewImageFile(const ImageConversionContext &context, const ImageRaster &raster,
