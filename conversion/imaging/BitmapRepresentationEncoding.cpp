@@ -1,8 +1,6 @@
 #include "imaging/BitmapRepresentationEncoding.h"
 
 #include "XException.h"
-#include "imageio/ImageEncoder.h"
-#include "imageio/ImageMemorySink.h"
 #include "imaging/ImageEmission.h"
 #include "imaging/ImageRedraw.h"
 #include "kit/ImageFormats.h"
@@ -63,15 +61,10 @@ ImageProperties CreateBitmapRepresentationProperties(const ImageConversionContex
 bool EncodeBitmapRepresentation(const ImageConversionContext &context, const KitImageRep &representation,
                                 std::vector<uint8_t> &data) {
     const std::string_view type = TypeOfBitmapFileType(GetBitmapFileType(context.imageFormat));
-    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(type);
     DecodedFileImage rgb;
     const DecodedFileImage &image = InModelTheEncoderTakes(type, representation.image, rgb);
-    ImageMemorySink sink;
-    if (!encoder ||
-        !encoder->Encode(image.Raster(), CreateBitmapRepresentationProperties(context, representation), sink))
-        return false;
-    data = std::move(sink.Bytes());
-    return true;
+    return EncodeRasterToData(type, image.Raster(),
+                              CreateBitmapRepresentationProperties(context, representation), data);
 }
 
 bool EncodeFirstBitmapRepresentation(ImageConversionContext &context, std::vector<uint8_t> &data) {

@@ -50,16 +50,22 @@ ImageProperties CreateDestinationProperties(const ImageConversionContext &contex
     return properties;
 }
 
-bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
-                       std::vector<uint8_t> &data) {
-    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
+bool EncodeRasterToData(std::string_view typeIdentifier, const ImageRaster &raster,
+                        const ImageProperties &properties, std::vector<uint8_t> &data) {
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
     if (!encoder)
         return false;
     ImageMemorySink sink;
-    if (!encoder->Encode(raster, CreateDestinationProperties(context), sink))
+    if (!encoder->Encode(raster, properties, sink))
         return false;
     data = std::move(sink.Bytes());
     return true;
+}
+
+bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
+                       std::vector<uint8_t> &data) {
+    return EncodeRasterToData(GetOutputTypeIdentifier(context), raster, CreateDestinationProperties(context),
+                              data);
 }
 
 bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,

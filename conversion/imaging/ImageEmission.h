@@ -29,6 +29,10 @@ std::string GetOutputTypeIdentifier(const ImageConversionContext &context);
 // Orientation, resolution, alpha (2, 3 and 7), fast PNG, TIFF compression (LZW for 10, 13 and 23) and lossy
 // quality (3, 4 and 24).
 ImageProperties CreateDestinationProperties(const ImageConversionContext &context);
+// Encodes the raster as `typeIdentifier` with the properties into `data`; false when the type has no encoder
+// here or encoding failed.
+bool EncodeRasterToData(std::string_view typeIdentifier, const ImageRaster &raster,
+                        const ImageProperties &properties, std::vector<uint8_t> &data);
 // Encodes the raster with the context's type into `data`; false when the type has no encoder here or
 // encoding failed.
 bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
