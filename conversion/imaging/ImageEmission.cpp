@@ -4,6 +4,7 @@
 #include "imageio/ImageMemorySink.h"
 #include "imageio/WriteImageFile.h"
 #include "imaging/FileAttributes.h"
+#include "imaging/SourceImageLoading.h"
 #include "kit/ImageConversionContext.h"
 #include "kit/ImageFormats.h"
 
@@ -49,16 +50,22 @@ ImageProperties CreateDestinationProperties(const ImageConversionContext &contex
     return properties;
 }
 
-bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
-                       std::vector<uint8_t> &data) {
-    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
+bool EncodeRasterToData(std::string_view typeIdentifier, const ImageRaster &raster,
+                        const ImageProperties &properties, std::vector<uint8_t> &data) {
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
     if (!encoder)
         return false;
     ImageMemorySink sink;
-    if (!encoder->Encode(raster, CreateDestinationProperties(context), sink))
+    if (!encoder->Encode(raster, properties, sink))
         return false;
     data = std::move(sink.Bytes());
     return true;
+}
+
+bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
+                       std::vector<uint8_t> &data) {
+    return EncodeRasterToData(GetOutputTypeIdentifier(context), raster, CreateDestinationProperties(context),
+                              data);
 }
 
 bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,
@@ -96,6 +103,25 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
     return WriteImageFile(path, GetOutputTypeIdentifier(context), raster,
                           CreateDestinationProperties(context)) &&
            ApplyFileAttributes(path, context.fileAttributes.get());
+}
+
+bool EmitImageThroughTIFF(ImageConversionContext &context, const ImageRaster &raster,
+                          const std::filesystem::path &url, const std::function<void()> &encoded) {
+    std::shared_ptr<KitImageRep> decoded;
+    try {
+        const int32_t format = context.imageFormat;
+        context.imageFormat = kImageFormatTIFF;
+        std::vector<uint8_t> tiff;
+        const bool made = EncodeImageToData(context, raster, tiff);
+        context.imageFormat = format;
+        if (encoded)
+            encoded();
+        if (!made || !CreateImageFromData(tiff, decoded))
+            return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return EmitImage(context, decoded->image.Raster(), url);
 }
 
 bool EmitNewImageFile(const ImageConversionContext &context, const ImageRaster &raster,

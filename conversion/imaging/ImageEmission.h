@@ -29,6 +29,10 @@ std::string GetOutputTypeIdentifier(const ImageConversionContext &context);
 // Orientation, resolution, alpha (2, 3 and 7), fast PNG, TIFF compression (LZW for 10, 13 and 23) and lossy
 // quality (3, 4 and 24).
 ImageProperties CreateDestinationProperties(const ImageConversionContext &context);
+// Encodes the raster as `typeIdentifier` with the properties into `data`; false when the type has no encoder
+// here or encoding failed.
+bool EncodeRasterToData(std::string_view typeIdentifier, const ImageRaster &raster,
+                        const ImageProperties &properties, std::vector<uint8_t> &data);
 // Encodes the raster with the context's type into `data`; false when the type has no encoder here or
 // encoding failed.
 bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster &raster,
@@ -40,6 +44,11 @@ bool EncodeImageToData(const ImageConversionContext &context, const ImageRaster 
 // the caller can release the pixels of the raster.
 bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const std::filesystem::path &url,
                const std::function<void()> &encoded = {});
+// EmitImage of the raster after a round trip through TIFF: encoded as TIFF in memory (format 10 for that
+// one call), decoded again and emitted in the context's format. `encoded`, when given, is called once the
+// TIFF bytes exist, so that the caller can release the raster's pixels. False when any step failed.
+bool EmitImageThroughTIFF(ImageConversionContext &context, const ImageRaster &raster,
+                          const std::filesystem::path &url, const std::function<void()> &encoded = {});
 // EmitImage's file road into a new file of `folder` named "base.ext", else "base N.ext" with the first N
 // free (WriteNewImageFile): the name is taken only once the file is complete and nothing is replaced.
 // False when the file could not be written.

@@ -85,18 +85,6 @@ void ApplyOutputResolution(ImageConversionContext &context, int64_t width, int64
     }
 }
 
-// The image itself, or its RGB copy made in `rgb` when the encoder of the output type cannot write its model.
-const DecodedFileImage &InModelTheEncoderTakes(const ImageConversionContext &context,
-                                               const DecodedFileImage &image, DecodedFileImage &rgb) {
-    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(GetOutputTypeIdentifier(context));
-    if (!encoder || encoder->Accepts(image.model))
-        return image;
-    rgb = FileImageFromARGBImage(ARGBImageFromFileImage(image), ImageColorModel::RGB, image.hasAlpha);
-    rgb.resolutionX = image.resolutionX;
-    rgb.resolutionY = image.resolutionY;
-    return rgb;
-}
-
 // Draws `source` into `drawRect` under the orientation transform `t` of a canvas `canvasHeight` pixels
 // high whose drawing rectangle and transforms have their origin at the lower left.
 void DrawOriented(cairo_t *cr, cairo_surface_t *source, double canvasHeight, const XMatrix &t,
@@ -194,10 +182,21 @@ bool EmitWebPImage(ImageConversionContext &context, const DecodedFileImage &imag
     return written && ApplyFileAttributes(context.outputURL, context.fileAttributes.get());
 }
 
+const DecodedFileImage &InModelTheEncoderTakes(std::string_view typeIdentifier, const DecodedFileImage &image,
+                                               DecodedFileImage &rgb) {
+    const std::unique_ptr<ImageEncoder> encoder = ImageEncoder::ForType(typeIdentifier);
+    if (!encoder || encoder->Accepts(image.model))
+        return image;
+    rgb = FileImageFromARGBImage(ARGBImageFromFileImage(image), ImageColorModel::RGB, image.hasAlpha);
+    rgb.resolutionX = image.resolutionX;
+    rgb.resolutionY = image.resolutionY;
+    return rgb;
+}
+
 bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image) {
     try {
         DecodedFileImage rgb;
-        const DecodedFileImage &output = InModelTheEncoderTakes(context, image, rgb);
+        const DecodedFileImage &output = InModelTheEncoderTakes(GetOutputTypeIdentifier(context), image, rgb);
         const bool writesFile =
             !context.returnImage && !context.encodedDataHandler && !context.keepEncodedData;
         if (writesFile && context.imageFormat == kImageFormatWebP)

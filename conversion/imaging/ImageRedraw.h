@@ -7,6 +7,7 @@
 #include "kit/ImageConversionContext.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct ARGBImage;
@@ -44,6 +45,9 @@ void ApplyAlphaMask(DecodedFileImage &image, const AlphaMask &mask);
 // cannot be made or the image cannot be written.
 bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64_t canvasWidth,
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect);
+// The image itself, or its RGB copy made in `rgb` when the encoder of the type cannot write its model.
+const DecodedFileImage &InModelTheEncoderTakes(std::string_view typeIdentifier, const DecodedFileImage &image,
+                                               DecodedFileImage &rgb);
 // Writes a converted image: WebP through a temporary TIFF file, metadata copied from the source when
 // asked and the format holds it, a colour model the format cannot hold turned into RGB; otherwise as
 // EmitImage does, the image's samples released before encoded bytes go to the handler.

@@ -216,3 +216,8 @@ void DrawTextStamp(const ImageConversionContext &, cairo_t *cr, const WatermarkO
     cairo_paint_with_alpha(cr, stamp.textAlpha);
     cairo_glyph_free(glyphs);
 }
+
+void DrawContextTextStamp(const ImageConversionContext &context, cairo_t *cr, double canvasWidth,
+                          double canvasHeight) {
+    DrawTextStamp(context, cr, context.stamp, canvasWidth, canvasHeight);
+}

@@ -25,3 +25,6 @@ void DrawImageStamp(const ImageConversionContext &context, cairo_t *cr, double c
 // alpha, spacing, rotation and shadow.
 void DrawTextStamp(const ImageConversionContext &context, cairo_t *cr, const WatermarkOptions &stamp,
                    double canvasWidth, double canvasHeight);
+// DrawTextStamp of the context's own copy of the stamp settings.
+void DrawContextTextStamp(const ImageConversionContext &context, cairo_t *cr, double canvasWidth,
+                          double canvasHeight);

@@ -17,37 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t FormatOfKind(ImageFileKind kind) {
-    switch (kind) {
-    case ImageFileKind::JPEG:
-        return kImageFormatJPEG;
-    case ImageFileKind::PNG:
-        return kImageFormatPNG;
-    case ImageFileKind::TIFF:
-        return kImageFormatTIFF;
-    case ImageFileKind::GIF:
-        return kImageFormatGIF;
-    case ImageFileKind::BMP:
-        return kImageFormatBMP;
-    case ImageFileKind::JPEG2000:
-        return kImageFormatJPEG2000;
-    case ImageFileKind::ICO:
-        return kImageFormatWindowsIcon;
-    case ImageFileKind::PSD:
-        return kImageFormatPhotoshop;
-    case ImageFileKind::OpenEXR:
-        return kImageFormatOpenEXR;
-    case ImageFileKind::ICNS:
-        return kImageFormatAppleIcon;
-    case ImageFileKind::TGA:
-        return kImageFormatTGA;
-    case ImageFileKind::SGI:
-        return kImageFormatSGI;
-    default:
-        return 0;
-    }
-}
-
 const KitImageRep *Current(const ImageConversionContext &context) {
     return context.currentRepresentation.get();
 }
@@ -56,7 +25,8 @@ const KitImageRep *Current(const ImageConversionContext &context) {
 std::shared_ptr<KitImage> NewKitImage(const fs::path &url, const std::vector<uint8_t> &bytes) {
     auto image = std::make_shared<KitImage>();
     image->url = url;
-    image->sourceFormat = FormatOfKind(DetectImageFileKind(bytes.data(), bytes.size()));
+    image->sourceFormat = GetImageFormatForUTI(
+        GetTypeIdentifierOfImageFileKind(DetectImageFileKind(bytes.data(), bytes.size())), false);
     return image;
 }
 

@@ -1,5 +1,6 @@
 #include "kit/ImageConversionContext.h"
 
+#include "kit/ImageFormatOfURL.h"
 #include "kit/ImageFormats.h"
 
 #include <algorithm>
@@ -143,6 +144,10 @@ void SetStampOptions(ImageConversionContext &context, const WatermarkOptions &op
         stamp.referenceSize = options.referenceSize;
         context.addImageStamp = 1;
     }
+}
+
+int32_t SourceImageFormat(const ImageConversionContext &context) {
+    return GetImageFormatOfURL(context.sourceURL);
 }
 
 std::string GetOutputFileExtension(const ImageConversionContext &context) {

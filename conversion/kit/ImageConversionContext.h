@@ -115,6 +115,8 @@ void SetStampOptions(ImageConversionContext &context, const WatermarkOptions &op
 // context; at most `count`); type 1 the page firstPage (1 when outside); otherwise every page.
 void ResolvePageRange(ImageConversionContext &context, int64_t count, int64_t &first, int64_t &last);
 
+// The format code of the source file (GetImageFormatOfURL of sourceURL); 0 when it has none.
+int32_t SourceImageFormat(const ImageConversionContext &context);
 // The file extension of the output format.
 std::string GetOutputFileExtension(const ImageConversionContext &context);
 // The output type identifier of the context's imageFormat.

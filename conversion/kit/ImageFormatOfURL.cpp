@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -55,4 +58,54 @@ std::string GetTypeIdentifierOfURL(const std::filesystem::path &url) {
 int32_t GetImageFormatOfURL(const std::filesystem::path &url) {
     const std::string type = GetTypeIdentifierOfURL(url);
     return type.empty() ? 0 : GetImageFormatForUTI(type, true);
+}
+
+std::string_view GetTypeIdentifierOfImageFileKind(ImageFileKind kind) {
+    switch (kind) {
+    case ImageFileKind::JPEG:
+        return "public.jpeg";
+    case ImageFileKind::PNG:
+        return "public.png";
+    case ImageFileKind::TIFF:
+        return "public.tiff";
+    case ImageFileKind::GIF:
+        return "com.compuserve.gif";
+    case ImageFileKind::BMP:
+        return "com.microsoft.bmp";
+    case ImageFileKind::ICO:
+        return "com.microsoft.ico";
+    case ImageFileKind::WebP:
+        return "org.webmproject.webp";
+    case ImageFileKind::JPEG2000:
+        return "public.jpeg-2000";
+    case ImageFileKind::PSD:
+        return "com.adobe.photoshop-image";
+    case ImageFileKind::OpenEXR:
+        return "com.ilm.openexr-image";
+    case ImageFileKind::ICNS:
+        return "com.apple.icns";
+    case ImageFileKind::SGI:
+        return "com.sgi.sgi-image";
+    case ImageFileKind::TGA:
+        return "com.truevision.tga-image";
+    default:
+        return {};
+    }
+}
+
+int32_t GetImageFormatOfImageSource(const std::filesystem::path &url) {
+    // Enough for every signature; a FIFO or device is not waited on.
+    uint8_t bytes[64];
+    ssize_t length = -1;
+    const int fd = url.empty() ? -1 : ::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        length = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (length <= 0)
+        return 0;
+    return GetImageFormatForUTI(
+        GetTypeIdentifierOfImageFileKind(DetectImageFileKind(bytes, static_cast<size_t>(length))), false);
 }

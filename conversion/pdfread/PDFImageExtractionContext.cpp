@@ -16,7 +16,5 @@ void ReleasePDFImageExtractionContext(PDFImageExtractionContext &context) {
     DestroyImageConversionContext(context);
     context.objects.reset();
     context.pageColorSpaces = QPDFObjectHandle();
-    context.savedImages.clear();
-    context.walkingForms.clear();
-    context.walkedForms.clear();
+    context.walkedListings.clear();
 }

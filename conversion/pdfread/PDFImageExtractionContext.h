@@ -1,5 +1,5 @@
 // The working record of one run of the PDF image extractor: the kit's converter context with the image
-// names, the document's objects and what was already written or is being walked.
+// names, the document's objects and the listings of XObjects walked on the page.
 #pragma once
 
 #include "kit/ImageConversionContext.h"
@@ -26,15 +26,12 @@ struct PDFImageExtractionContext : ImageConversionContext {
     std::filesystem::path destinationFolder;
     // The document's objects, read through qpdf.
     std::shared_ptr<QPDF> objects;
-    // Image XObjects already written, each written once.
-    std::set<QPDFObjGen> savedImages;
-    // Form XObjects being walked.
-    std::set<QPDFObjGen> walkingForms;
     // Images rebuilt, and those of them written to their files.
     int64_t imagesMade = 0;
     int64_t imagesWritten = 0;
-    // Form XObjects walked on the current page: each is walked once, however many places list it.
-    std::set<QPDFObjGen> walkedForms;
+    // The XObject dictionaries walked (or being walked) on the current page, each walked once however many
+    // paths lead to it.
+    std::set<QPDFObjGen> walkedListings;
 };
 
 // Clears the context (InitImageConversionContext, counter 0).

@@ -115,7 +115,36 @@ void HandleInlineImage(PDFImageExtractionContext &context, PDFContentScanner &sc
     SaveExtractedImage(context, stream.getDict(), stream);
 }
 
+// The place where a resource dictionary lists its XObjects: the XObject dictionary, else the resource
+// dictionary holding it, else their owner, whichever is the first indirect object.
+QPDFObjGen XObjectListing(QPDFObjectHandle owner, QPDFObjectHandle resources, QPDFObjectHandle xobjects) {
+    if (xobjects.isIndirect())
+        return xobjects.getObjGen();
+    if (resources.isIndirect())
+        return resources.getObjGen();
+    return owner.getObjGen();
+}
+
 } // namespace
+
+void ScanXObjectDictionary(PDFImageExtractionContext &context, QPDFObjectHandle owner,
+                           QPDFObjectHandle resources, int depth) {
+    if (!resources.isDictionary())
+        return;
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary() ||
+        !context.walkedListings.insert(XObjectListing(owner, resources, xobjects)).second)
+        return;
+    for (const std::string &key : xobjects.getKeys()) {
+        try {
+            ScanXObject(context, xobjects.getKey(key), depth);
+        } catch (const XException &) {
+            // A form that cannot be walked leaves out only what it lists.
+            if (depth > 0)
+                throw;
+        }
+    }
+}
 
 bool OpenPDFImageExtractionSource(PDFImageExtractionContext &context, const fs::path &url) {
     return OpenSourcePDF(context, url);
@@ -143,7 +172,15 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
     std::vector<uint8_t> rgba;
     bool written = false;
     try {
-        written = EmitImage(context, RasterFor(context, image, rgba), url);
+        const ImageRaster raster = RasterFor(context, image, rgba);
+        // PDF, and any format whose writing failed, after a round trip through TIFF.
+        if (context.imageFormat != kImageFormatPDF)
+            written = EmitImage(context, raster, url);
+        if (!written)
+            written = EmitImageThroughTIFF(context, raster, url, [&image, &rgba] {
+                image = PDFExtractedImage();
+                rgba = std::vector<uint8_t>();
+            });
     } catch (const std::bad_alloc &) {
         written = false;
     }
@@ -155,20 +192,7 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
 void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, int depth) {
     if (depth > kPDFFormMaxNesting)
         XThrow(kPDFFormNestingTooDeep);
-    const QPDFObjGen id = form.getObjGen();
-    if (context.walkedForms.count(id) || !context.walkingForms.insert(id).second)
-        return;
-    QPDFObjectHandle xobjects = form.getDict().getKey("/Resources").getKey("/XObject");
-    try {
-        if (xobjects.isDictionary())
-            for (const std::string &key : xobjects.getKeys())
-                ScanXObject(context, xobjects.getKey(key), depth + 1);
-    } catch (...) {
-        context.walkingForms.erase(id);
-        throw;
-    }
-    context.walkingForms.erase(id);
-    context.walkedForms.insert(id);
+    ScanXObjectDictionary(context, form, form.getDict().getKey("/Resources"), depth + 1);
 }
 
 void ScanXObject(PDFImageExtractionContext &context, QPDFObjectHandle object, int depth) {
@@ -178,13 +202,10 @@ void ScanXObject(PDFImageExtractionContext &context, QPDFObjectHandle object, in
     QPDFObjectHandle subtype = dictionary.getKey("/Subtype");
     if (!subtype.isName())
         return;
-    if (subtype.getName() == "/Image") {
-        if (object.isIndirect() && !context.savedImages.insert(object.getObjGen()).second)
-            return;
+    if (subtype.getName() == "/Image")
         SaveExtractedImage(context, dictionary, object);
-    } else if (subtype.getName() == "/Form") {
+    else if (subtype.getName() == "/Form")
         ScanFormXObject(context, object, depth);
-    }
 }
 
 void ScanPageXObjects(PDFImageExtractionContext &context, QPDFObjectHandle page) {
@@ -192,16 +213,7 @@ void ScanPageXObjects(PDFImageExtractionContext &context, QPDFObjectHandle page)
     if (!resources.isDictionary())
         return;
     context.pageColorSpaces = resources.getKey("/ColorSpace");
-    QPDFObjectHandle xobjects = resources.getKey("/XObject");
-    if (!xobjects.isDictionary())
-        return;
-    for (const std::string &key : xobjects.getKeys()) {
-        try {
-            ScanXObject(context, xobjects.getKey(key));
-        } catch (const XException &) {
-            context.walkingForms.clear();
-        }
-    }
+    ScanXObjectDictionary(context, page, resources, 0);
 }
 
 bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context) {
@@ -229,7 +241,7 @@ bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context) {
         if (number < 1 || number > count)
             continue;
         QPDFObjectHandle page = pages[static_cast<size_t>(number - 1)].getObjectHandle();
-        context.walkedForms.clear();
+        context.walkedListings.clear();
         try {
             ScanPageXObjects(context, page);
             PDFContentScanner scanner(

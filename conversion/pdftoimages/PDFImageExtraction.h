@@ -28,10 +28,15 @@ bool ExtractImagesFromPDF(ImageConversion *conversion);
 bool ExtractImagesFromPDFPages(PDFImageExtractionContext &context);
 // The images of a page's resources, descending into Form XObjects.
 void ScanPageXObjects(PDFImageExtractionContext &context, QPDFObjectHandle page);
+// Every entry of the XObject dictionary of `resources` (of the page or form `owner`), `depth` forms down
+// (0: the page's own). A dictionary already walked on this page is passed over, so each place that lists
+// an image saves it once per page however many paths lead there, and a form that lists itself ends.
+// Below the page, a form that cannot be walked throws on to its page.
+void ScanXObjectDictionary(PDFImageExtractionContext &context, QPDFObjectHandle owner,
+                           QPDFObjectHandle resources, int depth);
 // An image XObject is saved, a Form XObject walked; anything else is passed over.
 void ScanXObject(PDFImageExtractionContext &context, QPDFObjectHandle object, int depth = 0);
-// The XObjects of a form's resources. A form being walked or already walked on this page is passed over;
-// throws kPDFFormNestingTooDeep beyond kPDFFormMaxNesting levels.
+// The XObjects of a form's resources; throws kPDFFormNestingTooDeep beyond kPDFFormMaxNesting levels.
 void ScanFormXObject(PDFImageExtractionContext &context, QPDFObjectHandle form, int depth);
 // Rebuilds and writes one image; the counter moves on when an image was made.
 void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dictionary,

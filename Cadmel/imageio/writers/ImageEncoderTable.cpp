@@ -9,7 +9,7 @@ namespace {
 
 using EncoderMaker = std::unique_ptr<ImageEncoder> (*)();
 
-constexpr std::array<std::pair<std::string_view, EncoderMaker>, 15> kEncoders = {{
+constexpr std::array<std::pair<std::string_view, EncoderMaker>, 16> kEncoders = {{
     {"public.jpeg", MakeJPEGImageEncoder},
     {"public.jpeg-2000", MakeJPEG2000ImageEncoder},
     {"public.png", MakePNGImageEncoder},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<std::string_view, EncoderMaker>, 15> kEncoders = 
     {"com.sgi.sgi-image", MakeSGIImageEncoder},
     {"public.xbitmap-image", MakeXBMImageEncoder},
     {"org.webmproject.webp", MakeWebPImageEncoder},
+    {"com.adobe.pdf", MakePDFImageEncoder},
 }};
 
 } // namespace

@@ -36,3 +36,6 @@ std::unique_ptr<ImageEncoder> MakeSGIImageEncoder();
 std::unique_ptr<ImageEncoder> MakeXBMImageEncoder();
 // Lossy WebP of RGB or RGBA at the given quality.
 std::unique_ptr<ImageEncoder> MakeWebPImageEncoder();
+// One-page PDF showing the image upright at its resolution (72 dots per inch without one): RGB, gray or
+// CMYK samples compressed with Flate, alpha as a soft mask.
+std::unique_ptr<ImageEncoder> MakePDFImageEncoder();

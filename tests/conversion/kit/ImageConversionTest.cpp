@@ -222,3 +222,19 @@ TEST(ImageConversionContext, StampOptionsCopyOnlyTheirPart) {
     EXPECT_TRUE(image.stamp.text.empty());
     EXPECT_EQ(image.stamp.fontSize, 0);
 }
+
+TEST(ImageConversionContext, SourceFormatIsThatOfTheSourceFile) {
+    const ScratchFolder folder;
+    std::ofstream(folder / "scan.TIF") << "x";
+    std::ofstream(folder / "icon.sgi") << "x";
+    ImageConversionContext context;
+    InitImageConversionContext(context);
+    EXPECT_EQ(SourceImageFormat(context), 0);
+    context.sourceURL = folder / "scan.TIF";
+    EXPECT_EQ(SourceImageFormat(context), 10);
+    // Written but not read: no input format.
+    context.sourceURL = folder / "icon.sgi";
+    EXPECT_EQ(SourceImageFormat(context), 0);
+    context.sourceURL = folder / "gone.png";
+    EXPECT_EQ(SourceImageFormat(context), 0);
+}

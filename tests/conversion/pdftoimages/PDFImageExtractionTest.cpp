@@ -386,15 +386,104 @@ TEST(PDFImageExtraction, InlineImagesFormsAndNamesOfEveryPage) {
     fs::create_directory(folder / "out");
     ImageConversion conversion = Conversion(folder / "in.pdf", folder / "out");
     ASSERT_TRUE(ExtractImagesFromPDF(&conversion));
-    EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"doc_Page1_1.png", "doc_Page1_2.png",
-                                                                   "doc_Page1_3.png", "doc_Page1_4.png"}));
+    // Page 1: the shared image as the page lists it, then the form's entries in name order (the shared image
+    // again, the inner one; the form listing itself ends there), then the inline images. Page 2: the shared
+    // image once more.
+    EXPECT_EQ(FileNames(folder / "out"),
+              (std::vector<std::string>{"doc_Page1_1.png", "doc_Page1_2.png", "doc_Page1_3.png",
+                                        "doc_Page1_4.png", "doc_Page1_5.png", "doc_Page2_1.png"}));
     std::vector<std::vector<uint8_t>> pixels;
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 5; ++i)
         pixels.push_back(Pixels(folder / "out" / ("doc_Page1_" + std::to_string(i) + ".png")));
     EXPECT_EQ(pixels[0], (std::vector<uint8_t>{17, 17, 17}));
-    EXPECT_EQ(pixels[1], (std::vector<uint8_t>{34, 34, 34}));
-    EXPECT_EQ(pixels[2], (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
-    EXPECT_EQ(pixels[3], (std::vector<uint8_t>{51, 51, 51}));
+    EXPECT_EQ(pixels[1], (std::vector<uint8_t>{17, 17, 17}));
+    EXPECT_EQ(pixels[2], (std::vector<uint8_t>{34, 34, 34}));
+    EXPECT_EQ(pixels[3], (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+    EXPECT_EQ(pixels[4], (std::vector<uint8_t>{51, 51, 51}));
+    EXPECT_EQ(Pixels(folder / "out" / "doc_Page2_1.png"), (std::vector<uint8_t>{17, 17, 17}));
+}
+
+TEST(PDFImageExtraction, EveryPlaceThatListsAnImageSavesItOncePerPage) {
+    // One image listed by page 1's resources, by two forms on page 1 (one of them listed twice) and by page
+    // 2; a third form takes page 1's own resource dictionary as its resources, which lists nothing new.
+    ScratchFolder folder;
+    TestPDF pdf;
+    QPDFObjectHandle image =
+        pdf.Image("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x11");
+    QPDFObjectHandle first = pdf.Form({{"/I", image}});
+    QPDFObjectHandle second = pdf.Form({{"/J", image}});
+    QPDFObjectHandle resources = pdf.Objects().makeIndirectObject(
+        pdf.Resources({{"/I", image}, {"/F1", first}, {"/F2", second}, {"/G", first}}));
+    QPDFObjectHandle borrowing = pdf.Form({});
+    borrowing.getDict().replaceKey("/Resources", resources);
+    resources.getKey("/XObject").replaceKey("/S", borrowing);
+    pdf.AddPage({});
+    pdf.AddPage({{"/I", image}});
+    QPDFPageDocumentHelper(pdf.Objects())
+        .getAllPages()
+        .front()
+        .getObjectHandle()
+        .replaceKey("/Resources", resources);
+    pdf.Write(folder / "in.pdf");
+    fs::create_directory(folder / "out");
+    ImageConversion conversion = Conversion(folder / "in.pdf", folder / "out");
+    ASSERT_TRUE(ExtractImagesFromPDF(&conversion));
+    const std::vector<std::string> names = {"doc_Page1_1.png", "doc_Page1_2.png", "doc_Page1_3.png",
+                                            "doc_Page2_1.png"};
+    EXPECT_EQ(FileNames(folder / "out"), names);
+    for (const std::string &name : names)
+        EXPECT_EQ(Pixels(folder / "out" / name), (std::vector<uint8_t>{17, 17, 17})) << name;
+
+    // Only page 2: its own listing.
+    const fs::path second2 = folder / "page2";
+    fs::create_directory(second2);
+    conversion = Conversion(folder / "in.pdf", second2);
+    conversion.options.pageRangeType = 1;
+    conversion.options.firstPage = 2;
+    ASSERT_TRUE(ExtractImagesFromPDF(&conversion));
+    EXPECT_EQ(FileNames(second2), std::vector<std::string>{"doc_Page2_1.png"});
+}
+
+TEST(PDFImageExtraction, PDFOutputHoldsEachImageAsAOnePagePDF) {
+    // Gray, RGB with a soft mask (which PDF output does not carry) and CMYK, each written as a PDF whose one
+    // image keeps the samples.
+    ScratchFolder folder;
+    TestPDF pdf;
+    QPDFObjectHandle masked =
+        pdf.Image("/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", "\x01\x02\x03");
+    masked.getDict().replaceKey(
+        "/SMask", pdf.Image("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x40"));
+    pdf.AddPage(
+        {{"/A", pdf.Image("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x11\x22")},
+         {"/B", masked},
+         {"/C",
+          pdf.Image("/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", "\x0a\x14\x1e\x28")}});
+    pdf.Write(folder / "in.pdf");
+    fs::create_directory(folder / "out");
+    ImageConversion conversion = Conversion(folder / "in.pdf", folder / "out", 8);
+    ASSERT_TRUE(ExtractImagesFromPDF(&conversion));
+    EXPECT_EQ(FileNames(folder / "out"),
+              (std::vector<std::string>{"doc_Page1_1.pdf", "doc_Page1_2.pdf", "doc_Page1_3.pdf"}));
+    const struct {
+        const char *name;
+        const char *space;
+        std::string samples;
+    } cases[] = {
+        {"doc_Page1_1.pdf", "/DeviceGray", "\x11\x22"},
+        {"doc_Page1_2.pdf", "/DeviceRGB", "\x01\x02\x03"},
+        {"doc_Page1_3.pdf", "/DeviceCMYK", "\x0a\x14\x1e\x28"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / "out" / c.name).string();
+        const ToolResult check = RunCommandWithStatus("qpdf --check '" + file + "' 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const std::string list = RunCommand("pdfimages -list '" + file + "'");
+        EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3) << list;
+        EXPECT_EQ(list.find("smask"), std::string::npos) << list;
+        EXPECT_NE(RunCommand("qpdf --show-object=5 '" + file + "'").find(c.space), std::string::npos);
+        EXPECT_EQ(RunCommand("qpdf --show-object=5 --filtered-stream-data '" + file + "'"), c.samples);
+    }
 }
 
 TEST(PDFImageExtraction, ImagesTakeTheirNamesOnlyOnceWholeReplacingOldFiles) {
@@ -573,15 +662,17 @@ TEST(PDFImageExtractionContext, OpenByURLAndRelease) {
 TEST(PDFImageExtraction, SharedFormsAndFunctionsAreWalkedOnce) {
     // Forms that each list the next one twice, 31 deep (2^31 paths to the image), and a tint transform of
     // 16 stitching levels that each list the next one four times (4^16 paths): each form is walked and
-    // each function read once, and the image comes out with its colour.
+    // each function read once, and the image comes out with its colour, once per place that lists it (the
+    // last form lists it under two names).
     ScratchFolder folder;
     const struct {
         const char *name;
         std::string pdf;
         std::vector<int> rgb;
+        std::vector<std::string> files;
     } cases[] = {
-        {"forms.pdf", FormDAGPDF(31, 2), {128, 128, 128}},
-        {"functions.pdf", FunctionDAGPDF(16, 4), {128, 64, 0}},
+        {"forms.pdf", FormDAGPDF(31, 2), {128, 128, 128}, {"doc_Page1_1.png", "doc_Page1_2.png"}},
+        {"functions.pdf", FunctionDAGPDF(16, 4), {128, 64, 0}, {"doc_Page1_1.png"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,10 +681,12 @@ TEST(PDFImageExtraction, SharedFormsAndFunctionsAreWalkedOnce) {
         fs::create_directory(out);
         ImageConversion conversion = Conversion(folder / c.name, out);
         EXPECT_TRUE(ExtractImagesFromPDF(&conversion));
-        ASSERT_EQ(FileNames(out), (std::vector<std::string>{"doc_Page1_1.png"}));
-        const std::vector<uint8_t> pixels = Pixels(out / "doc_Page1_1.png");
-        ASSERT_EQ(pixels.size(), 8u * 8 * 3);
-        ExpectNear({pixels[0], pixels[1], pixels[2]}, c.rgb, 1, c.name);
+        ASSERT_EQ(FileNames(out), c.files);
+        for (const std::string &file : c.files) {
+            const std::vector<uint8_t> pixels = Pixels(out / file);
+            ASSERT_EQ(pixels.size(), 8u * 8 * 3);
+            ExpectNear({pixels[0], pixels[1], pixels[2]}, c.rgb, 1, c.name);
+        }
     }
 }
 
