@@ -3,7 +3,7 @@
 // place only when the run ends "ok". SIGINT or SIGTERM lets the conversion end, removes its temporary
 // files and writes nothing: a new name stays absent and an existing file keeps its bytes. A failure says
 // why on standard error. When OUT is standard output, only the image goes there; the messages and the
-// result line go to standard error.
+// result line go to standard error. A negative size or a unit other than 1 to 6 is refused with the usage.
 //
 // convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] [--rotate DEG]
 //               [--sharpen] [--text-stamp TEXT] IN OUT
@@ -68,10 +68,12 @@ int main(int argc, char **argv) {
             return values.Value(conversion.options.imageFormat);
         if (name == "--width" || name == "--height") {
             resize.resizeEnabled = resize.resizeBySize = 1;
-            return values.Value(name == "--width" ? resize.width : resize.height);
+            double &side = name == "--width" ? resize.width : resize.height;
+            return values.Value(side) && side >= 0;
         }
+        // Percent, pixels, inches, centimetres, millimetres, points.
         if (name == "--unit")
-            return values.Value(resize.unit);
+            return values.Value(resize.unit) && resize.unit >= 1 && resize.unit <= 6;
         if (name == "--fit")
             return values.Value(resize.fitMode);
         if (name == "--color-mode")

@@ -1,11 +1,15 @@
 // Writes a PDF of 100 pages holding 500 distinct images (Flate RGB and gray, 4-bit indexed, each 256 x 256)
-// for the image-extraction benchmark. With OUT.pdf standard output, only the PDF goes there.
+// for the image-extraction benchmark, into a temporary file that takes OUT.pdf's place once whole (a failure
+// says why and leaves OUT.pdf as it was). With OUT.pdf standard output, only the PDF goes there.
 //
 // make_image_document OUT.pdf
 
 #include "FVProgramEntry.h"
+#include "HarnessFailures.h"
 #include "ProgramUsage.h"
 #include "StandardOutputFile.h"
+#include "XException.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -79,13 +83,23 @@ int main(int argc, char **argv) {
         page.replaceKey("/Contents", pdf.newStream(content));
         QPDFPageDocumentHelper(pdf).addPage(page, false);
     }
+    // Written into a temporary file that takes the output's place once whole.
+    XSafeOutputFile file;
     try {
-        QPDFWriter writer(pdf, output.c_str());
+        file.Open(output);
+        QPDFWriter writer(pdf, file.WritePath().c_str());
         writer.setCompressStreams(true);
         writer.setStreamDataMode(qpdf_s_compress);
         writer.write();
+    } catch (const XException &) {
+        PrintWriteFailure("make_image_document", files->front(), file.Error(), file);
+        return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_image_document: %s\n", e.what());
+        return 1;
+    }
+    if (!file.Commit()) {
+        PrintWriteFailure("make_image_document", files->front(), file.Error(), file);
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 // raster_paths [--resolution R] [FIRST_PAGE.png]
 
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "PathDocumentShapes.h"
 #include "ProgramUsage.h"
 #include "StandardOutputFile.h"
@@ -22,6 +23,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -89,7 +92,14 @@ int main(int argc, char **argv) {
                     page->WritePNG(output.c_str(), 0);
             }
         } catch (const XException &error) {
-            std::printf("raster_paths: code %d\n", error.code);
+            // A page image that could not be written says why, else the code of the failure.
+            const int cause =
+                named ? UnreportedWriteError(std::filesystem::absolute(output).parent_path()) : 0;
+            if (cause != 0)
+                PrintFailure("raster_paths",
+                             "cannot write " + std::string(named) + ": " + std::strerror(cause));
+            else
+                PrintFailure("raster_paths", "code " + std::to_string(error.code));
             return CountedResult{"failed", PathDocument::kPages};
         }
         return CountedResult{"ok", PathDocument::kPages};

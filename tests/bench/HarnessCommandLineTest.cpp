@@ -118,7 +118,8 @@ TEST(HarnessCommandLine, ValuesThatAskForNothingAreRefused) {
         std::string files;
     };
     std::vector<Case> cases = {
-        // The engine writes nothing for these conversion types.
+        // The engine writes nothing for these conversion types; the other values make no output that makes
+        // sense (a page or image of negative size, a unit the kit has not).
         {"xps_convert", "--type 1", "in.xps out.pdf"},
         {"xps_convert", "--type 9", "in.xps out.pdf"},
         {"xps_convert", "--type -1", "in.xps out.pdf"},
@@ -127,6 +128,8 @@ TEST(HarnessCommandLine, ValuesThatAskForNothingAreRefused) {
         {"pdf_to_text", "--format 0", "in.pdf out"},
         {"pdf_to_text", "--format 8", "in.pdf out"},
         {"pdf_to_images", "--resolution -5", "in.pdf out"},
+        {"convert_image", "--width -5", "in.png out.jpg"},
+        {"convert_image", "--width 10 --unit 99", "in.png out.jpg"},
         {"xps_render", "--resolution 0", "in.xps out/page"},
     };
 #ifdef FOLIVO_TO_PDF

@@ -40,6 +40,7 @@ std::vector<Case> Cases() {
         {bench + "pdf_images --format 7 in.pdf OUT", true, true},
         {bench + "make_named_document 200 OUT", false, false},
         {bench + "make_long_path_document geometry 1 OUT", false, false},
+        {bench + "make_image_document OUT", false, false},
     };
 #ifdef FOLIVO_TO_PDF
     cases.push_back({bench + "to_pdf --images --single OUT in.png", false, true});
