@@ -45,10 +45,11 @@ public:
     }
 
     // Hands every argument starting with "--" to `option`, which takes its values with Value() and is false
-    // for an unknown option or a bad value; the other arguments are the two file names. False on any error
-    // or without exactly two file names.
+    // for an unknown option or a bad value; the other arguments are the file names, two (`input` and
+    // `output`) or, with `fileCount` 1, one (`input`). False on any error or without exactly that many file
+    // names.
     bool Read(const std::function<bool(std::string_view, HarnessArguments &)> &option, const char *&input,
-              const char *&output) {
+              const char *&output, int fileCount = 2) {
         const char *files[2] = {nullptr, nullptr};
         int count = 0;
         while (m_Next < m_Argc) {
@@ -56,7 +57,7 @@ public:
             if (std::string_view(arg).starts_with("--")) {
                 if (!option(arg, *this))
                     return false;
-            } else if (count < 2) {
+            } else if (count < fileCount) {
                 files[count++] = arg;
             } else {
                 return false;
@@ -64,7 +65,7 @@ public:
         }
         input = files[0];
         output = files[1];
-        return count == 2;
+        return count == fileCount;
     }
 
 private:

@@ -1,13 +1,15 @@
 // What the conversion harnesses say on standard error when a run fails: the cause where the harness can
 // tell it (an input that cannot be read, a PDF that does not open or stays locked, an output that cannot be
-// written), else that the conversion failed.
+// written, a file-size limit or a full disk), else that the conversion failed.
 #pragma once
 
+#include "FVProgramEntry.h"
 #include "kit/KitPDFDocument.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+// Why writing into `folder` failed where the writer kept no cause: a file-size limit reached (EFBIG, see
+// CatchFileSizeLimit), or a file system with no room left (ENOSPC); 0 when neither holds.
+inline int UnreportedWriteError(const std::filesystem::path &folder) {
+    if (FileSizeLimitReached())
+        return EFBIG;
+    struct statvfs room {};
+    if (!folder.empty() && ::statvfs(folder.c_str(), &room) == 0 &&
+        (::geteuid() == 0 ? room.f_bfree : room.f_bavail) == 0)
+        return ENOSPC;
+    return 0;
+}
 
 // Prints "PROGRAM: MESSAGE" on standard error.
 inline void PrintFailure(const char *program, const std::string &message) {
@@ -46,6 +60,13 @@ inline std::string UnwritableFolderCause(const std::filesystem::path &folder) {
         error = ENOTDIR;
     else if (::access(folder.c_str(), W_OK | X_OK) != 0)
         error = errno;
+    return error == 0 ? std::string() : "cannot write into " + folder.string() + ": " + std::strerror(error);
+}
+
+// "cannot write into FOLDER: " and the system's text for UnreportedWriteError(folder); empty when there is no
+// such cause.
+inline std::string UnreportedFolderCause(const std::filesystem::path &folder) {
+    const int error = UnreportedWriteError(folder);
     return error == 0 ? std::string() : "cannot write into " + folder.string() + ": " + std::strerror(error);
 }
 

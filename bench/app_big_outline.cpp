@@ -21,7 +21,9 @@
 // app_big_outline [--pages N] [--case CASE]   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
 #include "FVProgramEntry.h"
+#include "HarnessArguments.h"
 #include "HostileFiles.h"
+#include "ProgramUsage.h"
 #include "ScratchFolder.h"
 #include "ViewerDataHome.h"
 #include "WrappedConvertEntry.h"
@@ -146,28 +148,29 @@ extern "C" bool FOLIVO_WRAPPED_CONVERT_ENTRY(XPStoPDFConversionSettings *setting
 }
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv,
+                             "app_big_outline [--pages N] [--case open|click|close-early|close-listed|"
+                             "close-complete|replace-early|replace-listed|wait-early|wait-listed|find-next]");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     XCairoPDFFile::LeaveStreamsToWriter();
     int pages = 20000;
     std::string which;
-    bool usage = false;
+    bool wrong = false;
     for (int i = 1; i < argc; i += 2) {
         if (i + 1 < argc && std::strcmp(argv[i], "--pages") == 0)
-            pages = std::atoi(argv[i + 1]);
+            wrong = wrong || !ParseNumber(argv[i + 1], pages);
         else if (i + 1 < argc && std::strcmp(argv[i], "--case") == 0)
             which = argv[i + 1];
         else
-            usage = true;
+            wrong = true;
     }
     if (!which.empty() &&
         std::none_of(std::begin(kCases), std::end(kCases), [&](const char *name) { return which == name; }))
-        usage = true;
-    if (usage || pages < 2) {
-        std::fputs("usage: app_big_outline [--pages N] [--case open|click|close-early|close-listed|"
-                   "close-complete|replace-early|replace-listed|wait-early|wait-listed|find-next]\n",
-                   stderr);
-        return 2;
-    }
+        wrong = true;
+    if (wrong || pages < 2)
+        return usage.Wrong();
     if (which.empty()) {
         QCoreApplication application(argc, argv);
         return RunAll(argv[0], pages);

@@ -8,6 +8,8 @@
 
 #include "EventLoopWait.h"
 #include "FVProgramEntry.h"
+#include "HarnessArguments.h"
+#include "ProgramUsage.h"
 #include "application/Application.h"
 #include "library/CollectionsModel.h"
 #include "library/CollectionsStore.h"
@@ -58,6 +60,13 @@ qint64 OpenToFirstPage(Application &application, const std::filesystem::path &xp
 } // namespace
 
 int main(int argc, char **argv) {
+    // Answered before the toolkit starts, which needs a display.
+    const ProgramUsage usage(argc, argv, "app_collections XPS [ITEMS]");
+    const auto operands = usage.Operands(1, 2);
+    int itemCount = 2000;
+    if (usage.HelpAsked() || !operands ||
+        (operands->size() == 2 && (!ParseNumber((*operands)[1], itemCount) || itemCount < 1)))
+        return usage.Refuse();
     SetProgramMallocThresholds();
     QTemporaryDir home;
     if (!home.isValid())
@@ -65,15 +74,16 @@ int main(int argc, char **argv) {
     setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
     QApplication qtApplication(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fputs("usage: app_collections XPS [ITEMS]\n", stderr);
-        return 2;
-    }
-    const int itemCount = argc == 3 ? std::atoi(argv[2]) : 2000;
     const std::filesystem::path library = std::filesystem::path(home.path().toStdString()) / "library";
     std::filesystem::create_directories(library);
     const std::filesystem::path xps = library / "Document.xps";
-    std::filesystem::copy_file(argv[1], xps);
+    std::error_code copyError;
+    std::filesystem::copy_file(operands->front(), xps, copyError);
+    if (copyError) {
+        std::fprintf(stderr, "app_collections: cannot read %s: %s\n", operands->front(),
+                     copyError.message().c_str());
+        return 1;
+    }
 
     Application application;
     bool converted = false;

@@ -12,6 +12,8 @@
 // app_first_open [--runs N] XPS   (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
 #include "FVProgramEntry.h"
+#include "HarnessArguments.h"
+#include "ProgramUsage.h"
 #include "ViewerDataHome.h"
 #include "ViewingSettings.h"
 #include "WrappedConvertEntry.h"
@@ -38,6 +40,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char **environ;
@@ -167,16 +170,17 @@ int main(int argc, char **argv) {
     XCairoPDFFile::LeaveStreamsToWriter();
     if (argc == 3 && std::strcmp(argv[1], "--viewer") == 0)
         return RunViewer(argv[2]);
+    const ProgramUsage usage(argc, argv, "app_first_open [--runs N] XPS");
+    if (usage.HelpAsked())
+        return usage.Help();
     int runs = 3;
+    const auto option = [&runs](std::string_view name, HarnessArguments &values) {
+        return name == "--runs" && values.Value(runs) && runs >= 1;
+    };
     const char *file = nullptr;
-    if (argc == 4 && std::strcmp(argv[1], "--runs") == 0)
-        runs = std::max(1, std::atoi(argv[2])), file = argv[3];
-    else if (argc == 2)
-        file = argv[1];
-    if (!file) {
-        std::fputs("usage: app_first_open [--runs N] XPS\n", stderr);
-        return 2;
-    }
+    const char *extra = nullptr;
+    if (!HarnessArguments(argc, argv).Read(option, file, extra, 1))
+        return usage.Wrong();
     const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
     const std::filesystem::path absolute = std::filesystem::absolute(file);
     char folderTemplate[] = "/tmp/app_first_open.XXXXXX";

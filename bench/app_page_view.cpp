@@ -6,6 +6,7 @@
 
 #include "EventLoopWait.h"
 #include "FVProgramEntry.h"
+#include "ProgramUsage.h"
 #include "viewer/PageView.h"
 
 #include <QApplication>
@@ -33,12 +34,13 @@ long ResidentKilobytes() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Answered before the toolkit starts, which needs a display.
+    const ProgramUsage usage(argc, argv, "app_page_view PDF");
+    const auto operands = usage.Operands(1, 1);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
     SetProgramMallocThresholds();
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: app_page_view PDF\n", stderr);
-        return 2;
-    }
     QElapsedTimer clock;
     clock.start();
     QMainWindow window;
@@ -53,7 +55,7 @@ int main(int argc, char **argv) {
         ++failedPages;
     });
     window.show();
-    if (!view->setDocument(QString::fromLocal8Bit(argv[1]))) {
+    if (!view->setDocument(QString::fromLocal8Bit(operands->front()))) {
         std::fputs("app_page_view: cannot open the PDF\n", stderr);
         return 1;
     }
@@ -69,11 +71,11 @@ int main(int argc, char **argv) {
             return 1;
         peakResident = std::max(peakResident, ResidentKilobytes());
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    rusage resources{};
+    getrusage(RUSAGE_SELF, &resources);
     std::printf("pages=%d first_page_ms=%lld paging_ms=%lld rss_kb_end=%ld rss_kb_max_while_paging=%ld "
                 "peak_rss_kb=%ld failed_pages=%d\n",
                 view->pageCount(), static_cast<long long>(firstPage), static_cast<long long>(clock.elapsed()),
-                ResidentKilobytes(), peakResident, usage.ru_maxrss, failedPages);
+                ResidentKilobytes(), peakResident, resources.ru_maxrss, failedPages);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "HostileFiles.h"
+#include "ProgramUsage.h"
 #include "ScratchFolder.h"
 #include "viewer/PageView.h"
 
@@ -28,6 +29,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -182,10 +184,43 @@ bool TimeDocument(const QString &path, const std::string &name) {
 
 } // namespace
 
-constexpr const char *kUsage =
-    "usage: app_pointer_moves [--links PAGES LINKS first|spread]... [--paths PAGES]... [PDF...]\n";
-
 int main(int argc, char **argv) {
+    // Read before the toolkit starts, which needs a display.
+    const ProgramUsage usage(
+        argc, argv, "app_pointer_moves [--links PAGES LINKS first|spread]... [--paths PAGES]... [PDF...]");
+    if (usage.HelpAsked())
+        return usage.Help();
+    // A document to write (pages, links, on the first page; links -1 for squares) or to open (a path).
+    struct Request {
+        int pages = 0;
+        int links = -1;
+        bool first = false;
+        const char *path = nullptr;
+    };
+    std::vector<Request> requests;
+    for (int i = 1; i < argc; ++i) {
+        Request request;
+        if (std::strcmp(argv[i], "--links") == 0) {
+            if (i + 3 >= argc || !ParseNumber(argv[i + 1], request.pages) ||
+                !ParseNumber(argv[i + 2], request.links) || request.pages < 1 || request.links < 0 ||
+                (std::strcmp(argv[i + 3], "first") != 0 && std::strcmp(argv[i + 3], "spread") != 0))
+                return usage.Wrong();
+            request.first = std::strcmp(argv[i + 3], "first") == 0;
+            i += 3;
+        } else if (std::strcmp(argv[i], "--paths") == 0) {
+            if (i + 1 >= argc || !ParseNumber(argv[i + 1], request.pages) || request.pages < 1)
+                return usage.Wrong();
+            ++i;
+        } else if (std::string_view(argv[i]).starts_with("--")) {
+            return usage.Wrong();
+        } else {
+            request.path = argv[i];
+        }
+        requests.push_back(request);
+    }
+    if (requests.empty())
+        return usage.Wrong();
+
     SetProgramMallocThresholds();
     QApplication application(argc, argv);
     ScratchFolder folder;
@@ -194,39 +229,21 @@ int main(int argc, char **argv) {
         std::string name;
     };
     std::vector<Document> documents;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--links") == 0) {
-            int pages = 0, links = 0;
-            if (i + 3 >= argc || !ParseNumber(argv[i + 1], pages) || !ParseNumber(argv[i + 2], links) ||
-                pages < 1 || links < 0 ||
-                (std::strcmp(argv[i + 3], "first") != 0 && std::strcmp(argv[i + 3], "spread") != 0)) {
-                std::fputs(kUsage, stderr);
-                return 2;
-            }
-            const bool first = std::strcmp(argv[i + 3], "first") == 0;
-            const std::string name = "links-" + std::to_string(pages) + "p-" + std::to_string(links) + '-' +
-                                     (first ? "first" : "spread");
-            const std::string path = folder.File(name + ".pdf");
-            std::ofstream(path, std::ios::binary) << LinkDocument(pages, links, first);
-            documents.push_back({QString::fromStdString(path), name});
-            i += 3;
-        } else if (std::strcmp(argv[i], "--paths") == 0) {
-            int pages = 0;
-            if (i + 1 >= argc || !ParseNumber(argv[i + 1], pages) || pages < 1) {
-                std::fputs(kUsage, stderr);
-                return 2;
-            }
-            const std::string name = "paths-" + std::to_string(pages) + 'p';
-            const std::string path = folder.File(name + ".pdf");
-            std::ofstream(path, std::ios::binary) << PathDocument(pages);
-            documents.push_back({QString::fromStdString(path), name});
-            ++i;
-        } else
-            documents.push_back({QString::fromLocal8Bit(argv[i]), std::filesystem::path(argv[i]).filename()});
-    }
-    if (documents.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    for (const Request &request : requests) {
+        if (request.path) {
+            documents.push_back(
+                {QString::fromLocal8Bit(request.path), std::filesystem::path(request.path).filename()});
+            continue;
+        }
+        const std::string name = request.links >= 0 ? "links-" + std::to_string(request.pages) + "p-" +
+                                                          std::to_string(request.links) + '-' +
+                                                          (request.first ? "first" : "spread")
+                                                    : "paths-" + std::to_string(request.pages) + 'p';
+        const std::string path = folder.File(name + ".pdf");
+        std::ofstream(path, std::ios::binary)
+            << (request.links >= 0 ? LinkDocument(request.pages, request.links, request.first)
+                                   : PathDocument(request.pages));
+        documents.push_back({QString::fromStdString(path), name});
     }
     for (const Document &document : documents)
         if (!TimeDocument(document.path, document.name))

@@ -8,6 +8,7 @@
 
 #include "EventLoopWait.h"
 #include "FVProgramEntry.h"
+#include "ProgramUsage.h"
 #include "application/Application.h"
 #include "controls/FVImageBrowserView.h"
 #include "viewer/DocumentSidebar.h"
@@ -65,17 +66,19 @@ void Pump(int milliseconds) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Answered before the toolkit starts, which needs a display.
+    const ProgramUsage usage(argc, argv, "app_sidebar XPS [QUERY]");
+    const auto operands = usage.Operands(1, 2);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
     SetProgramMallocThresholds();
     QApplication qtApplication(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fputs("usage: app_sidebar XPS [QUERY]\n", stderr);
-        return 2;
-    }
-    const QString query = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("page");
+    const QString query =
+        operands->size() == 2 ? QString::fromLocal8Bit((*operands)[1]) : QStringLiteral("page");
     Application application;
     QElapsedTimer clock;
     clock.start();
-    DocumentWindow *window = application.OpenFile(argv[1]);
+    DocumentWindow *window = application.OpenFile(operands->front());
     if (!window || !WaitUntil([window] { return window->pageView()->pagesPainted() > 0; }, 300000)) {
         std::fputs("app_sidebar: the document did not open\n", stderr);
         return 1;

@@ -4,25 +4,34 @@
 // shapes are made): the PDF surface's pages, the page clip, then for every path a saved state, the matrix,
 // the path, the fill rule, the colour and the fill. The floor for the conversion's time; prints the page
 // count, the wall time and the peak memory. Sets the malloc thresholds of the application and, where our PDF
-// writer knows cairo, CAIRO_DEBUG_PDF, as the application does.
+// writer knows cairo, CAIRO_DEBUG_PDF, as the application does. With OUTPUT standard output, only the PDF
+// goes there and the result line goes to standard error. The PDF is written into a temporary file that takes
+// OUTPUT's place once whole: a run that fails (a full disk, a file-size limit) says why and leaves OUTPUT as
+// it was.
 //
 // cairo_paths OUTPUT
 
 #include "PathDocumentShapes.h"
 
 #include "FVProgramEntry.h"
+#include "HarnessFailures.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "geometry/XPath.h"
 #include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
 #include "pdf/XCairoPDFSurface.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <cairo.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -72,17 +81,23 @@ void DrawPage(XCairoCommandQueue &queue, cairo_t *cr, int page, PathDocument::Sh
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: cairo_paths OUTPUT\n", stderr);
-        return 2;
-    }
+    const ProgramUsage usage(argc, argv, "cairo_paths OUTPUT");
+    const auto files = usage.Operands(1, 1);
+    if (usage.HelpAsked() || !files)
+        return usage.Refuse();
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     XCairoPDFFile::LeaveStreamsToWriter();
+    const std::string output = KeepStandardOutputForFile(files->front());
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<XCairoPDFSurface> pdf =
-        XCairoPDFSurface::Create(argv[1], PathDocument::kPageWidth, PathDocument::kPageHeight);
+    // Written into a temporary file that takes the output's place once whole, as the conversion does.
+    XSafeOutputFile file;
+    std::unique_ptr<XCairoPDFSurface> pdf;
+    if (file.TryOpen(output))
+        pdf = XCairoPDFSurface::Create(file.WritePath().c_str(), PathDocument::kPageWidth,
+                                       PathDocument::kPageHeight);
     if (!pdf) {
-        std::fputs("cairo_paths: cannot create the output\n", stderr);
+        PrintWriteFailure("cairo_paths", files->front(), file.Error() != 0 ? file.Error() : errno, file);
         return 1;
     }
     cairo_t *cr = cairo_create(pdf->Surface());
@@ -98,12 +113,18 @@ int main(int argc, char **argv) {
     }
     queue.Sync();
     cairo_destroy(cr);
-    const bool ok = pdf->Finish();
+    bool ok = pdf->Finish();
+    if (!ok)
+        PrintWriteFailure("cairo_paths", files->front(), pdf->WriteError(), file);
+    else if (!file.Commit()) {
+        PrintWriteFailure("cairo_paths", files->front(), file.Error(), file);
+        ok = false;
+    }
     const auto wall =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    rusage resources{};
+    getrusage(RUSAGE_SELF, &resources);
     std::printf("pages=%d result=%s wall_ms=%lld peak_rss_kb=%ld\n", PathDocument::kPages,
-                ok ? "ok" : "failed", static_cast<long long>(wall.count()), usage.ru_maxrss);
+                ok ? "ok" : "failed", static_cast<long long>(wall.count()), resources.ru_maxrss);
     return ok ? 0 : 1;
 }

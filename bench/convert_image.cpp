@@ -2,7 +2,8 @@
 // the wall time and the peak memory. The image is written into a temporary file that takes the output's
 // place only when the run ends "ok". SIGINT or SIGTERM lets the conversion end, removes its temporary
 // files and writes nothing: a new name stays absent and an existing file keeps its bytes. A failure says
-// why on standard error.
+// why on standard error. When OUT is standard output, only the image goes there; the messages and the
+// result line go to standard error. A negative size or a unit other than 1 to 6 is refused with the usage.
 //
 // convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] [--rotate DEG]
 //               [--sharpen] [--text-stamp TEXT] IN OUT
@@ -10,6 +11,8 @@
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "StopSignalObserver.h"
 #include "XException.h"
 #include "imaging/ImageToImage.h"
@@ -24,13 +27,8 @@
 
 namespace {
 
-int Usage() {
-    std::fputs(
-        "usage: convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] "
-        "[--rotate DEG] [--sharpen] [--text-stamp TEXT] IN OUT\n",
-        stderr);
-    return 2;
-}
+constexpr char kSynopsis[] = "convert_image [--format CODE] [--width W --height H --unit U --fit F] "
+                             "[--color-mode M] [--rotate DEG] [--sharpen] [--text-stamp TEXT] IN OUT";
 
 // A stamp near the lower left corner of a 550 x 550 reference, in white with a shadow.
 void SetTextStamp(ImageConversion &conversion, const char *text) {
@@ -54,6 +52,9 @@ void SetTextStamp(ImageConversion &conversion, const char *text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, kSynopsis);
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     ImageConversion conversion;
     conversion.options.imageFormat = 4;
@@ -67,10 +68,12 @@ int main(int argc, char **argv) {
             return values.Value(conversion.options.imageFormat);
         if (name == "--width" || name == "--height") {
             resize.resizeEnabled = resize.resizeBySize = 1;
-            return values.Value(name == "--width" ? resize.width : resize.height);
+            double &side = name == "--width" ? resize.width : resize.height;
+            return values.Value(side) && side >= 0;
         }
+        // Percent, pixels, inches, centimetres, millimetres, points.
         if (name == "--unit")
-            return values.Value(resize.unit);
+            return values.Value(resize.unit) && resize.unit >= 1 && resize.unit <= 6;
         if (name == "--fit")
             return values.Value(resize.fitMode);
         if (name == "--color-mode")
@@ -93,14 +96,16 @@ int main(int argc, char **argv) {
     const char *input = nullptr;
     const char *output = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, output))
-        return Usage();
+        return usage.Wrong();
     conversion.sourceURL = input;
     CatchStopSignals();
+    CatchFileSizeLimit();
+    const std::string written = KeepStandardOutputForFile(output);
 
     XSafeOutputFile file;
     return RunAndPrintResult([&] {
         try {
-            file.Open(output, input);
+            file.Open(written, input);
         } catch (const XException &failure) {
             PrintOpenFailure("convert_image", output, failure.code, file);
             return "failed";
@@ -112,8 +117,12 @@ int main(int argc, char **argv) {
             return result;
         if (!converted) {
             const std::string cause = UnreadableInputCause(input);
-            PrintFailure("convert_image",
-                         cause.empty() ? std::string(input) + " could not be converted" : cause);
+            const int writeError = cause.empty() ? UnreportedWriteError(file.Folder()) : 0;
+            if (writeError != 0)
+                PrintWriteFailure("convert_image", output, writeError, file);
+            else
+                PrintFailure("convert_image",
+                             cause.empty() ? std::string(input) + " could not be converted" : cause);
             return result;
         }
         if (!file.Commit()) {

@@ -11,6 +11,7 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "ProgramUsage.h"
 #include "pdftoimages/PDFToImages.h"
 
 #include <cairo-pdf.h>
@@ -28,11 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int Usage() {
-    std::fputs("usage: crowded_folder [--pages N...] [--files M] [--resolution R]\n", stderr);
-    return 2;
-}
 
 // A PDF of `pages` one-inch pages, each with a small square.
 bool WriteTinyPagesPDF(const fs::path &path, int64_t pages) {
@@ -79,7 +75,11 @@ double ConvertInto(const fs::path &pdf, const fs::path &folder, int64_t resoluti
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "crowded_folder [--pages N...] [--files M] [--resolution R]");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     std::vector<int64_t> pageCounts;
     int64_t files = 100000;
     int64_t resolution = 7;
@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
                    resolution > 0) {
             ++i;
         } else {
-            return Usage();
+            return usage.Wrong();
         }
     }
     if (pageCounts.empty())

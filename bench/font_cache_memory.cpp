@@ -2,12 +2,15 @@
 // conversions, to show whether the fonts of finished conversions stay in memory. The harness is the only
 // cairo user, so it permits the reset of cairo's font caches after each conversion; --keep-font-caches
 // leaves cairo's caches as they are, for comparison. Converts with the settings for viewing. Sets the malloc
-// thresholds of the application.
+// thresholds of the application. With OUTPUT standard output, only the PDFs go there (one a conversion) and
+// the memory lines go to standard error.
 //
 // font_cache_memory [--rounds R] [--every N] [--keep-font-caches] INPUT OUTPUT
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "ViewingSettings.h"
 #include "cairo/XCairoFontCaches.h"
 #include "convert/XPSConvert.h"
@@ -19,12 +22,6 @@
 #include <string_view>
 
 namespace {
-
-int Usage() {
-    std::fputs("usage: font_cache_memory [--rounds R] [--every N] [--keep-font-caches] INPUT OUTPUT\n",
-               stderr);
-    return 2;
-}
 
 // VmRSS of /proc/self/status in kB; -1 when it cannot be read.
 long ResidentKilobytes() {
@@ -45,7 +42,12 @@ long ResidentKilobytes() {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv,
+                             "font_cache_memory [--rounds R] [--every N] [--keep-font-caches] INPUT OUTPUT");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     XCairoPDFFile::LeaveStreamsToWriter();
     int rounds = 400;
     int every = 25;
@@ -62,9 +64,10 @@ int main(int argc, char **argv) {
         return false;
     };
     const char *input = nullptr;
-    const char *output = nullptr;
-    if (!HarnessArguments(argc, argv).Read(option, input, output))
-        return Usage();
+    const char *named = nullptr;
+    if (!HarnessArguments(argc, argv).Read(option, input, named))
+        return usage.Wrong();
+    const std::string output = KeepStandardOutputForFile(named);
     if (!keepCaches)
         PermitCairoFontCacheReset();
 

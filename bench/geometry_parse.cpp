@@ -1,6 +1,7 @@
 // Parses a page of 100,000 paths with realistic "Data" strings: once as bare strings through the
 // abbreviated-syntax reader, once as page markup through the XML reader and then the geometry reader, and
 // once more as PathGeometry markup. Prints paths per second for each.
+#include "ProgramUsage.h"
 #include "render/XPSRenderInternal.h"
 
 #include "xml/XXMLDocument.h"
@@ -86,7 +87,10 @@ template <typename Work> double PathsPerSecond(Work work) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "geometry_parse");
+    if (usage.HelpAsked() || !usage.Operands(0, 0))
+        return usage.Refuse();
     DataMaker maker;
     std::vector<std::string> data;
     data.reserve(kPaths);

@@ -10,6 +10,7 @@
 
 #include "FVProgramEntry.h"
 #include "HostileFiles.h"
+#include "ProgramUsage.h"
 #include "imaging/ImageToImage.h"
 #include "kit/ImageConversion.h"
 #include "pdftoimages/PDFImageExtraction.h"
@@ -100,6 +101,7 @@ std::vector<Fixture> Fixtures() {
 // The child's work: one conversion; exit status 0 when it succeeded.
 int RunOne(std::string_view road, const char *input, const char *output) {
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     if (road == "pdf") {
         ImagesToPDFConversionOptions options;
         options.saveAsSinglePDF = 1;
@@ -126,16 +128,14 @@ bool ReadNumber(const char *text, int64_t &value) {
     return std::from_chars(text, end, value).ptr == end && value > 0;
 }
 
-int Usage() {
-    std::fputs("usage: hostile_kit [--keep FOLDER] [--seconds S] [--cap-mb M] [NAME...]\n", stderr);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc == 5 && std::string_view(argv[1]) == "--run")
         return RunOne(argv[2], argv[3], argv[4]);
+    const ProgramUsage usage(argc, argv, "hostile_kit [--keep FOLDER] [--seconds S] [--cap-mb M] [NAME...]");
+    if (usage.HelpAsked())
+        return usage.Help();
     fs::path keep;
     int64_t seconds = 120;
     int64_t capMB = 6144;
@@ -144,13 +144,15 @@ int main(int argc, char **argv) {
         const std::string_view argument = argv[i];
         const bool valued = argument == "--keep" || argument == "--seconds" || argument == "--cap-mb";
         if (valued && i + 1 >= argc)
-            return Usage();
+            return usage.Wrong();
         if (argument == "--keep")
             keep = argv[++i];
         else if (argument == "--seconds"  ? !ReadNumber(argv[++i], seconds)
                  : argument == "--cap-mb" ? !ReadNumber(argv[++i], capMB)
                                           : false)
-            return Usage();
+            return usage.Wrong();
+        else if (!valued && argument.starts_with("-"))
+            return usage.Wrong();
         else if (!valued)
             names.emplace_back(argument);
     }
@@ -185,8 +187,8 @@ int main(int argc, char **argv) {
                 _exit(127);
             }
             int status = 0;
-            rusage usage{};
-            wait4(child, &status, 0, &usage);
+            rusage resources{};
+            wait4(child, &status, 0, &resources);
             const auto wall = std::chrono::steady_clock::now() - start;
             const char *result = WIFEXITED(status) ? (WEXITSTATUS(status) == 0 ? "ok" : "failed")
                                  : WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU ? "timeout"
@@ -196,7 +198,7 @@ int main(int argc, char **argv) {
                 "%-26s %10lld %-7s %9lld %9lld %9lld %9lld\n", label.c_str(),
                 static_cast<long long>(fs::file_size(input)), result,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
-                static_cast<long long>(usage.ru_maxrss / 1024),
+                static_cast<long long>(resources.ru_maxrss / 1024),
                 static_cast<long long>(fixture.largestImage / kMB),
                 static_cast<long long>((fixture.largestImage * 5 / 2) / kMB + 64));
             std::error_code ignored;

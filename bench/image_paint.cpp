@@ -7,6 +7,7 @@
 // image_paint [--size W H] [--repeat N] [--page W H]
 
 #include "HarnessArguments.h"
+#include "ProgramUsage.h"
 
 #include "FVProgramEntry.h"
 #include "XException.h"
@@ -40,6 +41,9 @@ void Stage(const char *name, int repeat, const std::function<void()> &body) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "image_paint [--size W H] [--repeat N] [--page W H]");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     int width = 2400, height = 1800, repeat = 20, pageWidth = 1240, pageHeight = 1754;
     for (int i = 1; i < argc; ++i) {
@@ -51,10 +55,8 @@ int main(int argc, char **argv) {
             ok = ParseNumber(argv[++i], repeat);
         else if (option == "--page" && i + 2 < argc)
             ok = ParseNumber(argv[++i], pageWidth) && ParseNumber(argv[++i], pageHeight);
-        if (!ok || width < 2 || height < 2 || repeat < 1) {
-            std::fprintf(stderr, "usage: image_paint [--size W H] [--repeat N] [--page W H]\n");
-            return 2;
-        }
+        if (!ok || width < 2 || height < 2 || repeat < 1 || pageWidth < 1 || pageHeight < 1)
+            return usage.Wrong();
     }
     const auto start = Clock::now();
     const char *result = "ok";

@@ -8,8 +8,10 @@
 // Convert each with xps_convert (which prints wall time and peak memory): the image documents to PDF, the
 // runs to PDF and to text (--type 2); the images also to extracted images (--type 6).
 
+#include "FVProgramEntry.h"
 #include "HostileFiles.h"
 #include "PNGBytes.h"
+#include "ProgramUsage.h"
 #include "XPSPackageBuilder.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/ImageMemorySink.h"
@@ -114,11 +116,12 @@ std::string DistinctImages(int count, int side, const std::string &prefix, Resou
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_hostile_documents FOLDER\n", stderr);
-        return 2;
-    }
-    const std::string folder = std::string(argv[1]) + "/";
+    const ProgramUsage usage(argc, argv, "make_hostile_documents FOLDER");
+    const auto operands = usage.Operands(1, 1);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
+    const std::string folder = std::string(operands->front()) + "/";
+    CatchFileSizeLimit();
     try {
         Write(folder + "huge-jpeg.xps", {ImagePath("/Resources/huge.jpg", 16000, 10, 10, 700)},
               {{"/Resources/huge.jpg", HugeFrameJPEG(16000)}});

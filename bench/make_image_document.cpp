@@ -1,13 +1,22 @@
 // Writes a PDF of 100 pages holding 500 distinct images (Flate RGB and gray, 4-bit indexed, each 256 x 256)
-// for the image-extraction benchmark.
+// for the image-extraction benchmark, into a temporary file that takes OUT.pdf's place once whole (a failure
+// says why and leaves OUT.pdf as it was). With OUT.pdf standard output, only the PDF goes there.
 //
 // make_image_document OUT.pdf
+
+#include "FVProgramEntry.h"
+#include "HarnessFailures.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
+#include "XException.h"
+#include "stream/XSafeOutputFile.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace {
@@ -50,10 +59,12 @@ QPDFObjectHandle Image(QPDF &pdf, int index) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_image_document OUT.pdf\n", stderr);
-        return 2;
-    }
+    const ProgramUsage usage(argc, argv, "make_image_document OUT.pdf");
+    const auto files = usage.Operands(1, 1);
+    if (usage.HelpAsked() || !files)
+        return usage.Refuse();
+    const std::string output = KeepStandardOutputForFile(files->front());
+    CatchFileSizeLimit();
     QPDF pdf;
     pdf.emptyPDF();
     for (int p = 0; p < kPages; ++p) {
@@ -72,9 +83,24 @@ int main(int argc, char **argv) {
         page.replaceKey("/Contents", pdf.newStream(content));
         QPDFPageDocumentHelper(pdf).addPage(page, false);
     }
-    QPDFWriter writer(pdf, argv[1]);
-    writer.setCompressStreams(true);
-    writer.setStreamDataMode(qpdf_s_compress);
-    writer.write();
+    // Written into a temporary file that takes the output's place once whole.
+    XSafeOutputFile file;
+    try {
+        file.Open(output);
+        QPDFWriter writer(pdf, file.WritePath().c_str());
+        writer.setCompressStreams(true);
+        writer.setStreamDataMode(qpdf_s_compress);
+        writer.write();
+    } catch (const XException &) {
+        PrintWriteFailure("make_image_document", files->front(), file.Error(), file);
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_image_document: %s\n", e.what());
+        return 1;
+    }
+    if (!file.Commit()) {
+        PrintWriteFailure("make_image_document", files->front(), file.Error(), file);
+        return 1;
+    }
     return 0;
 }

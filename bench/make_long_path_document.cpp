@@ -2,14 +2,18 @@
 //   polygons: each page fills 2,000 random polygons of 2,500 corners, each its own Path;
 //   geometry: each page keeps one geometry of 5,000 line segments in its resources and fills it 400 times,
 //             in a grid of smaller copies.
-// The shapes come from a fixed seed, so every run writes the same document.
+// The shapes come from a fixed seed, so every run writes the same document. With OUTPUT standard output,
+// only the document goes there and the line printed goes to standard error.
 //
 // make_long_path_document polygons|geometry PAGES OUTPUT
 
+#include "FVProgramEntry.h"
+#include "HarnessArguments.h"
 #include "PathDocumentShapes.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "XPSPackageBuilder.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -25,11 +29,6 @@ constexpr int kGeometrySegments = 5000;
 constexpr int kGeometryUses = 400;
 constexpr int kGeometryColumns = 20;
 constexpr int kMaxPages = 1000;
-
-int Usage() {
-    std::fputs("usage: make_long_path_document polygons|geometry PAGES OUTPUT\n", stderr);
-    return 2;
-}
 
 class Random {
 public:
@@ -106,16 +105,17 @@ std::string GeometryPage(Random &random) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4)
-        return Usage();
-    const std::string_view kind = argv[1];
-    if (kind != "polygons" && kind != "geometry")
-        return Usage();
-    const std::string_view pagesText = argv[2];
+    const ProgramUsage usage(argc, argv, "make_long_path_document polygons|geometry PAGES OUTPUT");
+    const auto operands = usage.Operands(3, 3);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
+    const std::string_view kind = (*operands)[0];
     int pages = 0;
-    const auto [end, ec] = std::from_chars(pagesText.data(), pagesText.data() + pagesText.size(), pages);
-    if (ec != std::errc() || end != pagesText.data() + pagesText.size() || pages < 1 || pages > kMaxPages)
-        return Usage();
+    if ((kind != "polygons" && kind != "geometry") || !ParseNumber((*operands)[1], pages) || pages < 1 ||
+        pages > kMaxPages)
+        return usage.Wrong();
+    const std::string output = KeepStandardOutputForFile((*operands)[2]);
+    CatchFileSizeLimit();
 
     XPSDocumentParts document;
     XPSFixedDocumentParts &fixed = document.documents.emplace_back();
@@ -130,11 +130,11 @@ int main(int argc, char **argv) {
     XPSPackageBuilder builder;
     builder.AddDocument(document);
     try {
-        builder.WriteTo(argv[3]);
+        builder.WriteTo(output);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_long_path_document: %s\n", e.what());
         return 1;
     }
-    std::printf("kind=%s pages=%d\n", argv[1], pages);
+    std::printf("kind=%s pages=%d\n", std::string(kind).c_str(), pages);
     return 0;
 }

@@ -1,40 +1,38 @@
 // Writes a one-page document of COUNT small filled squares in a grid. Each square is a Path named "n<i>"
 // with a LinkTarget of the same name in the fixed document, so converting it registers COUNT named
-// destinations; with --plain the squares carry no names and the document lists no targets.
+// destinations; with --plain the squares carry no names and the document lists no targets. With OUTPUT
+// standard output, only the document goes there and the counts printed go to standard error.
 //
 // make_named_document [--plain] COUNT OUTPUT
 
+#include "FVProgramEntry.h"
+#include "HarnessArguments.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "XPSPackageBuilder.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
 
-namespace {
-
-int Usage() {
-    std::fputs("usage: make_named_document [--plain] COUNT OUTPUT\n", stderr);
-    return 2;
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
-    int arg = 1;
+    const ProgramUsage usage(argc, argv, "make_named_document [--plain] COUNT OUTPUT");
+    if (usage.HelpAsked())
+        return usage.Help();
     bool plain = false;
-    if (arg < argc && std::string_view(argv[arg]) == "--plain") {
-        plain = true;
-        ++arg;
-    }
-    if (argc - arg != 2)
-        return Usage();
-    const std::string_view countText = argv[arg];
+    const auto option = [&plain](std::string_view name, HarnessArguments &) {
+        plain = name == "--plain";
+        return plain;
+    };
+    const char *countText = nullptr;
+    const char *named = nullptr;
     int count = 0;
-    const auto [end, ec] = std::from_chars(countText.data(), countText.data() + countText.size(), count);
-    if (ec != std::errc() || end != countText.data() + countText.size() || count < 1)
-        return Usage();
+    if (!HarnessArguments(argc, argv).Read(option, countText, named) || !ParseNumber(countText, count) ||
+        count < 1)
+        return usage.Wrong();
+    const std::string output = KeepStandardOutputForFile(named);
+    CatchFileSizeLimit();
 
     // Squares of 1 x 1 unit on a 2-unit grid across the page, rows as needed.
     constexpr int kColumns = 400;
@@ -62,7 +60,7 @@ int main(int argc, char **argv) {
     XPSPackageBuilder builder;
     builder.AddDocument(document);
     try {
-        builder.WriteTo(argv[arg + 1]);
+        builder.WriteTo(output);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_named_document: %s\n", e.what());
         return 1;

@@ -1,9 +1,13 @@
 // Writes the path-heavy benchmark document: 36 pages of 816 x 1056 holding 600,000 small filled
-// polygons in all, written in the abbreviated geometry syntax with a few fill colours.
+// polygons in all, written in the abbreviated geometry syntax with a few fill colours. With OUTPUT standard
+// output, only the document goes there and the counts printed go to standard error.
 //
 // make_path_document OUTPUT
 
+#include "FVProgramEntry.h"
 #include "PathDocumentShapes.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "XPSPackageBuilder.h"
 
 #include <cstdio>
@@ -36,10 +40,12 @@ void AppendPath(std::string &markup, const PathDocument::Shape &shape) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_path_document OUTPUT\n", stderr);
-        return 2;
-    }
+    const ProgramUsage usage(argc, argv, "make_path_document OUTPUT");
+    const auto files = usage.Operands(1, 1);
+    if (usage.HelpAsked() || !files)
+        return usage.Refuse();
+    const std::string output = KeepStandardOutputForFile(files->front());
+    CatchFileSizeLimit();
     XPSDocumentParts document;
     XPSFixedDocumentParts &fixed = document.documents.emplace_back();
     fixed.pageWidth = std::to_string(PathDocument::kPageWidth);
@@ -58,7 +64,7 @@ int main(int argc, char **argv) {
     XPSPackageBuilder builder;
     builder.AddDocument(document);
     try {
-        builder.WriteTo(argv[1]);
+        builder.WriteTo(output);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_path_document: %s\n", e.what());
         return 1;

@@ -4,17 +4,21 @@
 //
 // make_scan_document FOLDER
 
+#include "FVProgramEntry.h"
+#include "ProgramUsage.h"
 #include "ScanFixtures.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_scan_document FOLDER\n", stderr);
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
+    const ProgramUsage usage(argc, argv, "make_scan_document FOLDER");
+    const auto operands = usage.Operands(1, 1);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
+    const std::filesystem::path folder = operands->front();
+    CatchFileSizeLimit();
     const struct {
         const char *name;
         const char *part;
@@ -24,10 +28,15 @@ int main(int argc, char **argv) {
         {"scan-tif.xps", "/Resources/scan.tif", &ScanFixture::Group4TIFF},
         {"scan-jpg.xps", "/Resources/scan.jpg", &ScanFixture::GrayJPEG},
     };
-    for (const auto &kind : kinds) {
-        const Bytes file = kind.make();
-        ScanFixture::WritePackage((folder / kind.name).string(), kind.part, file);
-        std::printf("%s: image part of %zu bytes\n", kind.name, file.size());
+    try {
+        for (const auto &kind : kinds) {
+            const Bytes file = kind.make();
+            ScanFixture::WritePackage((folder / kind.name).string(), kind.part, file);
+            std::printf("%s: image part of %zu bytes\n", kind.name, file.size());
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_scan_document: %s\n", e.what());
+        return 1;
     }
     return 0;
 }

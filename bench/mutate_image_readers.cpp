@@ -8,6 +8,7 @@
 #include "FVUtil.h"
 #include "HarnessArguments.h"
 #include "ImageReaderSamples.h"
+#include "ProgramUsage.h"
 #include "XException.h"
 #include "imageio/ImageDecoder.h"
 #include "webp/WebPConversion.h"
@@ -60,13 +61,15 @@ Bytes Mutate(const Bytes &seed, std::mt19937 &random) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "mutate_image_readers [INPUTS] [SEED]");
+    const auto operands = usage.Operands(0, 2);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
     int64_t inputs = 5000;
     uint32_t seed = 20261214;
-    if ((argc > 1 && !ParseNumber(argv[1], inputs)) || (argc > 2 && !ParseNumber(argv[2], seed)) ||
-        argc > 3) {
-        std::fputs("usage: mutate_image_readers [INPUTS] [SEED]\n", stderr);
-        return 2;
-    }
+    if ((operands->size() > 0 && !ParseNumber((*operands)[0], inputs)) ||
+        (operands->size() > 1 && !ParseNumber((*operands)[1], seed)))
+        return usage.Wrong();
     const std::vector<Bytes> seeds = ImageReaderSamples();
     std::mt19937 random(seed);
     std::map<int, int64_t> codes;

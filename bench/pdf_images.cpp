@@ -10,6 +10,7 @@
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
 #include "PageRangeOptions.h"
+#include "ProgramUsage.h"
 #include "StagingFolder.h"
 #include "StopSignalObserver.h"
 #include "pdftoimages/PDFImageExtraction.h"
@@ -22,16 +23,13 @@
 
 namespace {
 
-int Usage() {
-    std::fputs("usage: pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER\n", stderr);
-    return 2;
-}
-
 // Why the extraction failed, on standard error.
 void PrintCause(const char *input, const char *output, const std::optional<std::string> &password) {
     std::string cause = UnreadableInputCause(input);
     if (cause.empty())
         cause = PDFInputCause(input, password ? &*password : nullptr, true);
+    if (cause.empty())
+        cause = UnreportedFolderCause(output);
     if (cause.empty())
         cause = std::string("no image of ") + input + " could be written into " + output;
     PrintFailure("pdf_images", cause);
@@ -40,6 +38,10 @@ void PrintCause(const char *input, const char *output, const std::optional<std::
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv,
+                             "pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     ImageConversion conversion;
     conversion.options.imageFormat = 7;
@@ -58,11 +60,12 @@ int main(int argc, char **argv) {
     const char *input = nullptr;
     const char *output = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, output))
-        return Usage();
+        return usage.Wrong();
     conversion.sourceURL = input;
     StopSignalObserver observer;
     conversion.progressCallback = observer.Callback();
     CatchStopSignals();
+    CatchFileSizeLimit();
 
     StagingFolder staging;
     return RunAndPrintCountedResult("images", [&] {

@@ -2,7 +2,8 @@
 // the pages written, the result, the wall time and the peak memory. SIGINT (Ctrl-C) or SIGTERM cancels the
 // conversion: the whole page files written stay, nothing that was in the folder goes, and a multi-page TIFF
 // file, which the kit names only once every page is in it, is not written. The count printed is the pages
-// in the files the run added to the folder. A failure says why on standard error.
+// in the files the run added to the folder. A failure says why on standard error. A negative resolution is
+// refused with the usage (0 renders at 72 dots per inch).
 //
 // pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] IN.pdf OUT_FOLDER
 
@@ -11,6 +12,7 @@
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
 #include "PageRangeOptions.h"
+#include "ProgramUsage.h"
 #include "StopSignalObserver.h"
 #include "kit/ImageFormats.h"
 #include "pdftoimages/PDFToImages.h"
@@ -24,14 +26,6 @@
 #include <string_view>
 
 namespace {
-
-int Usage() {
-    std::fputs(
-        "usage: pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] "
-        "IN.pdf OUT_FOLDER\n",
-        stderr);
-    return 2;
-}
 
 // The pages a multi-page TIFF file holds; 0 when it cannot be read.
 int64_t TIFFPages(const std::filesystem::path &file) {
@@ -60,6 +54,8 @@ void PrintCause(const char *input, const char *output) {
     if (cause.empty())
         cause = UnwritableFolderCause(output);
     if (cause.empty())
+        cause = UnreportedFolderCause(output);
+    if (cause.empty())
         cause = std::string("not every page of ") + input + " could be written into " + output;
     PrintFailure("pdf_to_images", cause);
 }
@@ -67,6 +63,11 @@ void PrintCause(const char *input, const char *output) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv,
+                             "pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] "
+                             "[--threads] IN.pdf OUT_FOLDER");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     ImageConversion conversion;
     conversion.options.imageFormat = 7;
@@ -75,7 +76,7 @@ int main(int argc, char **argv) {
     const auto option = [&conversion](std::string_view name, HarnessArguments &values) {
         ImageConversionOptions &options = conversion.options;
         if (name == "--resolution")
-            return values.Value(options.resolution);
+            return values.Value(options.resolution) && options.resolution >= 0;
         if (name == "--color-mode")
             return values.Value(options.colorMode);
         if (name == "--threads") {
@@ -87,12 +88,13 @@ int main(int argc, char **argv) {
     const char *input = nullptr;
     const char *output = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, output))
-        return Usage();
+        return usage.Wrong();
     conversion.sourceURL = input;
     conversion.destinationURL = output;
     StopSignalObserver observer;
     conversion.progressCallback = observer.Callback();
     CatchStopSignals();
+    CatchFileSizeLimit();
 
     return RunAndPrintCountedResult("pages", [&] {
         const std::set<std::filesystem::path> before = FolderEntries(output);

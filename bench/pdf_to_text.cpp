@@ -1,7 +1,7 @@
 // Writes the text of a PDF's pages into text documents through the kit's PDF-to-text entry and prints the
 // result, the wall time and the peak memory. SIGINT or SIGTERM cancels the conversion: the pages written
 // whole stay, but the one document of --one-file, which the kit writes with the pages read so far, is
-// removed again. A failure says why on standard error.
+// removed again. A failure says why on standard error. A format other than 1 to 7 is refused with the usage.
 //
 // pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER
 
@@ -9,6 +9,7 @@
 #include "FolderEntries.h"
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
+#include "ProgramUsage.h"
 #include "StopSignalObserver.h"
 #include "XException.h"
 #include "pdftotext/PDFToTextDocuments.h"
@@ -23,12 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-int Usage() {
-    std::fputs("usage: pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER\n",
-               stderr);
-    return 2;
-}
 
 const char *ExtensionOf(uint32_t format) {
     switch (format) {
@@ -58,6 +53,8 @@ void PrintCause(const PDFToTextConversionOptions &options, bool unreadable) {
     if (cause.empty())
         cause = UnwritableFolderCause(options.destinationURL);
     if (cause.empty())
+        cause = UnreportedFolderCause(options.destinationURL);
+    if (cause.empty())
         cause = "no text of " + input + " could be written into " + options.destinationURL.string();
     PrintFailure("pdf_to_text", cause);
 }
@@ -65,13 +62,18 @@ void PrintCause(const PDFToTextConversionOptions &options, bool unreadable) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(
+        argc, argv, "pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     PDFToTextConversionOptions options;
     options.onePerPage = 1;
     bool formatGiven = false;
     const auto option = [&](std::string_view name, HarnessArguments &values) {
         if (name == "--format")
-            return formatGiven = values.Value(options.outputFormat);
+            return formatGiven = values.Value(options.outputFormat) && options.outputFormat >= kPDFTextUTF8 &&
+                                 options.outputFormat <= kPDFTextODT;
         if (name == "--one-file") {
             options.onePerPage = 0;
             return true;
@@ -87,13 +89,14 @@ int main(int argc, char **argv) {
     const char *input = nullptr;
     const char *output = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, output) || !formatGiven)
-        return Usage();
+        return usage.Wrong();
     options.sourceURL = input;
     options.destinationURL = output;
     options.fileExtension = ExtensionOf(options.outputFormat);
     StopSignalObserver observer;
     options.progressCallback = observer.Callback();
     CatchStopSignals();
+    CatchFileSizeLimit();
 
     return RunAndPrintResult([&] {
         const std::set<fs::path> before = FolderEntries(output);

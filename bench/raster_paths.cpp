@@ -2,12 +2,16 @@
 // code: fill flattening, the anti-aliased scan converter and the row compositors, one white RGB page at
 // a time. The floor of the raster road's time for that document; prints the page count, the wall time
 // and the peak memory, and writes the first page as a PNG when an output is given. Sets the malloc
-// thresholds of the application.
+// thresholds of the application. With the output standard output, only the PNG goes there and the result
+// line goes to standard error.
 //
 // raster_paths [--resolution R] [FIRST_PAGE.png]
 
 #include "HarnessArguments.h"
+#include "HarnessFailures.h"
 #include "PathDocumentShapes.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 
 #include "FVProgramEntry.h"
 #include "XException.h"
@@ -19,6 +23,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -51,23 +58,25 @@ void FillPage(XClippingsContext &cc, XPixelMap &page, const XMatrix &ctm, int pa
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "raster_paths [--resolution R] [FIRST_PAGE.png]");
+    if (usage.HelpAsked())
+        return usage.Help();
     double resolution = 150;
-    const char *output = nullptr;
+    const char *named = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--resolution" && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], resolution) || resolution <= 0) {
-                std::fputs("raster_paths: bad resolution\n", stderr);
-                return 2;
-            }
-        } else if (!output && !arg.starts_with("--")) {
-            output = argv[i];
+            if (!ParseNumber(argv[++i], resolution) || resolution <= 0)
+                return usage.Wrong();
+        } else if (!named && !arg.starts_with("--")) {
+            named = argv[i];
         } else {
-            std::fputs("usage: raster_paths [--resolution R] [FIRST_PAGE.png]\n", stderr);
-            return 2;
+            return usage.Wrong();
         }
     }
+    const std::string output = named ? KeepStandardOutputForFile(named) : std::string();
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     const double scale = resolution / 96;
     const XMatrix ctm = XMatrix::Scale(scale, scale);
     return RunAndPrintCountedResult("pages", [&] {
@@ -79,11 +88,18 @@ int main(int argc, char **argv) {
             PathDocument::ShapeMaker maker;
             for (int p = 0; p < PathDocument::kPages; ++p) {
                 FillPage(cc, *page, ctm, p, maker);
-                if (p == 0 && output)
-                    page->WritePNG(output, 0);
+                if (p == 0 && named)
+                    page->WritePNG(output.c_str(), 0);
             }
         } catch (const XException &error) {
-            std::printf("raster_paths: code %d\n", error.code);
+            // A page image that could not be written says why, else the code of the failure.
+            const int cause =
+                named ? UnreportedWriteError(std::filesystem::absolute(output).parent_path()) : 0;
+            if (cause != 0)
+                PrintFailure("raster_paths",
+                             "cannot write " + std::string(named) + ": " + std::strerror(cause));
+            else
+                PrintFailure("raster_paths", "code " + std::to_string(error.code));
             return CountedResult{"failed", PathDocument::kPages};
         }
         return CountedResult{"ok", PathDocument::kPages};

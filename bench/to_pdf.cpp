@@ -3,7 +3,9 @@
 // temporary file that takes OUT's place, or the files of a folder into a hidden folder inside OUT from which
 // they move into OUT under the names the kit gives them, once the conversion has ended. SIGINT or SIGTERM
 // cancels the conversion, which then ends the normal way and writes nothing: a new name stays absent and an
-// existing file keeps its bytes. A failure says why on standard error.
+// existing file keeps its bytes. A failure says why on standard error. When the one file goes to standard
+// output, only the PDF goes there; the messages and the result line go to standard error. A paper without
+// area or a negative margin is refused with the usage.
 //
 // to_pdf (--images|--text|--mixed|--html) [--single] [--paper W H] [--margins L R T B] [--landscape]
 //        OUT INPUT...
@@ -13,7 +15,9 @@
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
 #include "MixedFilesToPDF.h"
+#include "ProgramUsage.h"
 #include "StagingFolder.h"
+#include "StandardOutputFile.h"
 #include "StopSignalObserver.h"
 #include "TextToPDF.h"
 #include "XException.h"
@@ -30,6 +34,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,12 +43,9 @@
 
 namespace {
 
-int Usage() {
-    std::fputs("usage: to_pdf (--images|--text|--mixed|--html) [--single] [--paper W H] [--margins L R T B] "
-               "[--landscape] OUT INPUT...\n",
-               stderr);
-    return 2;
-}
+constexpr char kSynopsis[] =
+    "to_pdf (--images|--text|--mixed|--html) [--single] [--paper W H] [--margins L R T B] [--landscape] "
+    "OUT INPUT...";
 
 // What the command line asks for; the paper is US Letter with one-inch margins unless given.
 struct ToPDFRun {
@@ -157,8 +159,8 @@ constexpr Mode kModes[] = {
 
 // Where the converters write: a temporary file for the one file, else a hidden folder inside the output
 // folder. False, saying why, when it cannot be made.
-bool OpenOutput(ToPDFRun &run, XSafeOutputFile &file, StagingFolder &staging) {
-    const std::string output = run.output.string();
+// `output` is OUT as given, for the messages.
+bool OpenOutput(ToPDFRun &run, const std::string &output, XSafeOutputFile &file, StagingFolder &staging) {
     if (!run.single) {
         if (!staging.Make(run.output, "to_pdf")) {
             PrintFolderFailure("to_pdf", output, errno);
@@ -178,8 +180,10 @@ bool OpenOutput(ToPDFRun &run, XSafeOutputFile &file, StagingFolder &staging) {
     return true;
 }
 
-// Why the conversion failed, on standard error: the inputs that cannot be read, else that it failed.
-void PrintCause(const ToPDFRun &run, const std::filesystem::path &output) {
+// Why the conversion failed, on standard error: the inputs that cannot be read, else an output that could not
+// be written (into `folder`, that of the one file or the output folder), else that it failed.
+void PrintCause(const ToPDFRun &run, const std::filesystem::path &output,
+                const std::filesystem::path &folder) {
     bool named = false;
     for (const std::filesystem::path &input : run.inputs) {
         const std::string cause = UnreadableInputCause(input);
@@ -187,13 +191,19 @@ void PrintCause(const ToPDFRun &run, const std::filesystem::path &output) {
             PrintFailure("to_pdf", cause);
         named = named || !cause.empty();
     }
-    if (!named)
+    const int writeError = named ? 0 : UnreportedWriteError(folder);
+    if (writeError != 0)
+        PrintFailure("to_pdf", "cannot write " + output.string() + ": " + std::strerror(writeError));
+    else if (!named)
         PrintFailure("to_pdf", "the inputs could not be converted into " + output.string());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, kSynopsis);
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
     ToPDFRun run;
     const Mode *mode = nullptr;
@@ -207,11 +217,13 @@ int main(int argc, char **argv) {
         } else if (name == "--landscape") {
             run.landscape = true;
         } else if (name == "--paper") {
-            valid = arguments.Value(run.width) && arguments.Value(run.height);
+            valid =
+                arguments.Value(run.width) && arguments.Value(run.height) && run.width > 0 && run.height > 0;
             run.paperGiven = true;
         } else if (name == "--margins") {
             valid = arguments.Value(run.left) && arguments.Value(run.right) && arguments.Value(run.top) &&
-                    arguments.Value(run.bottom);
+                    arguments.Value(run.bottom) && run.left >= 0 && run.right >= 0 && run.top >= 0 &&
+                    run.bottom >= 0;
         } else if (name.starts_with("--")) {
             valid = false;
             for (const Mode &known : kModes)
@@ -225,10 +237,10 @@ int main(int argc, char **argv) {
             run.inputs.emplace_back(argument);
         }
         if (!valid)
-            return Usage();
+            return usage.Wrong();
     }
     if (!mode || run.output.empty() || run.inputs.empty())
-        return Usage();
+        return usage.Wrong();
 
     // The text and web converters draw with Qt Gui, which needs an application object; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -240,11 +252,14 @@ int main(int argc, char **argv) {
     StopSignalObserver observer;
     run.progress = observer.Callback();
     CatchStopSignals();
+    CatchFileSizeLimit();
     const std::filesystem::path output = run.output;
+    if (run.single)
+        run.output = KeepStandardOutputForFile(output.c_str());
     XSafeOutputFile file;
     StagingFolder staging;
     return RunAndPrintResult([&]() -> const char * {
-        if (!OpenOutput(run, file, staging))
+        if (!OpenOutput(run, output.string(), file, staging))
             return "failed";
         // Web pages load on the main thread while the converter waits on a thread of its own, one that Qt
         // started: the text layout starts timers, which a thread started otherwise cannot have.
@@ -260,7 +275,7 @@ int main(int argc, char **argv) {
         if (std::string_view(result) == "cancelled")
             return result;
         if (!converted)
-            PrintCause(run, output);
+            PrintCause(run, output, run.single ? file.Folder() : output);
         // The files of a folder stay also when the last input failed, as the kit leaves them.
         if (!run.single)
             staging.MoveInto(false);

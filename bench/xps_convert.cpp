@@ -15,6 +15,9 @@
 // output, standard output carries the output alone: the engine's messages and the result line go to
 // standard error.
 //
+// --type takes the types the engine writes something for (0 PDF, 2 and 3 text, 4 to 8 extracted images);
+// another is refused with the usage, as is any wrong argument; --help prints the usage on standard output.
+//
 // --core-graphics writes the PDF through the page-description drawing device instead of the cairo device.
 // That road reports no progress and converts every page, so its page count is read from the PDF written.
 //
@@ -27,7 +30,9 @@
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
+#include "ProgramUsage.h"
 #include "StagingFolder.h"
+#include "StandardOutputFile.h"
 #include "ViewingSettings.h"
 #include "XException.h"
 #include "cairo/XCairoFontCaches.h"
@@ -36,9 +41,6 @@
 #include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
 #include "stream/XSafeOutputFile.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,43 +65,32 @@ void OnPage(void *, int64_t pageNumber) {
     g_LastReported.store(pageNumber);
 }
 
-int Usage() {
-    std::fputs("usage: xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] "
-               "[--quality Q] [--core-graphics] [--no-helper-thread] INPUT OUTPUT\n",
-               stderr);
-    return 2;
+constexpr char kSynopsis[] = "xps_convert [--type N] [--range FIRST LAST] [--resolution R] [--compression C] "
+                             "[--quality Q] [--core-graphics] [--no-helper-thread] INPUT OUTPUT";
+
+// The conversion types the engine writes something for.
+bool IsKnownType(int32_t type) {
+    return type == kXPSConvertToPDF || (type >= kXPSConvertToUTF8Text && type <= kXPSExtractBMPImages);
 }
 
 bool WritesOneFile(int32_t type) {
     return type == kXPSConvertToPDF || type == kXPSConvertToUTF8Text || type == kXPSConvertToUTF16Text;
 }
 
-// True when `path` names the file open as standard output.
-bool IsStandardOutput(const char *path) {
-    struct stat named {
-    }, open{};
-    return ::stat(path, &named) == 0 && ::fstat(STDOUT_FILENO, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
-}
-
-// From now on what the process prints on standard output goes to standard error, a line at a time so that
-// it keeps its place among the harness's own messages there; the output keeps its own descriptor. Called
-// before anything is printed.
-void MoveMessagesToStandardError() {
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, kSynopsis);
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     XCairoPDFFile::LeaveStreamsToWriter();
     PermitCairoFontCacheReset();
     XPStoPDFConversionSettings settings = ViewingSettings();
     const auto option = [&settings](std::string_view name, HarnessArguments &values) {
         if (name == "--type")
-            return values.Value(settings.conversionType);
+            return values.Value(settings.conversionType) && IsKnownType(settings.conversionType);
         if (name == "--range") {
             settings.pageRangeType = kXPSPageSpan;
             return values.Value(settings.startPage) && values.Value(settings.endPage);
@@ -123,7 +114,7 @@ int main(int argc, char **argv) {
     const char *input = nullptr;
     const char *output = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, output))
-        return Usage();
+        return usage.Wrong();
     const int64_t askedFirst = settings.startPage;
     const int64_t askedLast = settings.endPage;
     const bool ranged = settings.pageRangeType == kXPSPageSpan;
@@ -139,8 +130,8 @@ int main(int argc, char **argv) {
         settings.conversionType >= kXPSExtractJPEGImages && settings.conversionType <= kXPSExtractBMPImages;
     // The page-description road converts every page, and a type that asks for nothing reads no range.
     const bool rangeApplies = ranged && !(pdf && settings.useCoreGraphicsPDF) && (oneFile || extracts);
-    // Looked at before the output is opened, which then has a descriptor of its own.
-    const bool toStandardOutput = oneFile && IsStandardOutput(output);
+    // Looked at before the output is opened.
+    const std::string written = oneFile ? KeepStandardOutputForFile(output) : std::string(output);
     const auto selectsNoPage = [&] {
         std::fprintf(stderr, "xps_convert: the range %lld %lld selects no page\n",
                      static_cast<long long>(askedFirst), static_cast<long long>(askedLast));
@@ -152,17 +143,13 @@ int main(int argc, char **argv) {
     return RunAndPrintCountedResult("pages", [&] {
         if (oneFile) {
             try {
-                file.Open(output, input);
+                file.Open(written, input);
             } catch (const XException &failure) {
-                if (toStandardOutput)
-                    MoveMessagesToStandardError();
                 PrintOpenFailure("xps_convert", output, failure.code, file);
                 return CountedResult{"failed", 0};
             }
             settings.destinationURL = file.WritePath();
         }
-        if (toStandardOutput)
-            MoveMessagesToStandardError();
         if (rangeApplies && askedFirst < 1)
             return selectsNoPage();
 

@@ -6,6 +6,7 @@
 
 #include "FVProgramEntry.h"
 #include "HarnessArguments.h"
+#include "ProgramUsage.h"
 #include "XException.h"
 #include "convert/XPSConvertInternal.h"
 #include "document/XPSDocument.h"
@@ -25,11 +26,6 @@
 #include <vector>
 
 namespace {
-
-int Usage() {
-    std::fputs("usage: xps_render [--resolution R] [--range FIRST LAST] INPUT OUT_PREFIX\n", stderr);
-    return 2;
-}
 
 // The rows of a rendered page without its alpha channel: the page is opaque, so PNG files of three
 // channels hold all of it.
@@ -93,7 +89,11 @@ int64_t RenderPages(XPSDocument &document, int64_t first, int64_t last, const st
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "xps_render [--resolution R] [--range FIRST LAST] INPUT OUT_PREFIX");
+    if (usage.HelpAsked())
+        return usage.Help();
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     double resolution = 96;
     int64_t first = 1;
     int64_t last = std::numeric_limits<int64_t>::max();
@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
     const char *input = nullptr;
     const char *prefix = nullptr;
     if (!HarnessArguments(argc, argv).Read(option, input, prefix))
-        return Usage();
+        return usage.Wrong();
 
     return RunAndPrintCountedResult("pages", [&] {
         XPSDocument document(input);

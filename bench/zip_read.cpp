@@ -1,7 +1,13 @@
 // Reads every part of a large generated package (stored images, deflated pages, interleaved pieces)
 // through the package reader and prints the throughput. With a path argument the package is written
-// there and kept, so that other tools can be timed on the same file.
+// there and kept, so that other tools can be timed on the same file; when that path is standard output the
+// package is read from a temporary file and then copied there alone, the throughput going to standard error.
+//
+// zip_read [PATH]
 
+#include "FVProgramEntry.h"
+#include "ProgramUsage.h"
+#include "StandardOutputFile.h"
 #include "XException.h"
 #include "XPSPackageBuilder.h"
 #include "package/XPSPackage.h"
@@ -10,8 +16,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -41,6 +49,15 @@ std::string PageMarkup(uint32_t seed, size_t paths) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const ProgramUsage usage(argc, argv, "zip_read [PATH]");
+    const auto operands = usage.Operands(0, 1);
+    if (usage.HelpAsked() || !operands)
+        return usage.Refuse();
+    const bool keep = !operands->empty();
+    const std::string kept = keep ? KeepStandardOutputForFile(operands->front()) : std::string();
+    CatchFileSizeLimit();
+    // A file given through standard output's descriptor may be a pipe, which cannot be read back.
+    const bool copyAtEnd = keep && kept != operands->front();
     XPSPackageBuilder builder;
     std::vector<std::string> partNames;
     for (int i = 0; i < 80; ++i) {
@@ -63,15 +80,15 @@ int main(int argc, char **argv) {
     }
     builder.SetEntryOrder(XPSEntryOrder::Interleaved);
 
-    const bool keep = argc > 1;
     const std::string path =
-        keep ? argv[1] : (std::filesystem::temp_directory_path() / "zip_read_bench.xps").string();
-    builder.WriteTo(path);
-    const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-
+        keep && !copyAtEnd ? kept : (std::filesystem::temp_directory_path() / "zip_read_bench.xps").string();
     double best = 1e30;
     double partMB = 0;
+    double fileMB = 0;
+    std::string failure;
     try {
+        builder.WriteTo(path);
+        fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
         for (int round = 0; round < 5; ++round) {
             const auto start = std::chrono::steady_clock::now();
             XPSPackage package;
@@ -84,12 +101,22 @@ int main(int argc, char **argv) {
             best = std::min(best, seconds.count());
             partMB = static_cast<double>(bytes) / 1e6;
         }
+        if (copyAtEnd)
+            builder.WriteTo(kept);
     } catch (const XException &e) {
-        std::fprintf(stderr, "read failed with %d\n", e.code);
+        failure = "read failed with " + std::to_string(e.code);
+    } catch (const std::exception &e) {
+        failure = e.what();
+    }
+    // The temporary package goes; a package asked for stays.
+    if (!keep || copyAtEnd) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "zip_read: %s\n", failure.c_str());
         return 1;
     }
-    if (!keep)
-        std::filesystem::remove(path);
 
     std::printf("package %.1f MB, %zu parts, %.1f MB of part data\n", fileMB, partNames.size(), partMB);
     std::printf("best of 5: %.3f s, %.0f MB/s of part data, %.0f MB/s of package\n", best, partMB / best,

@@ -9,9 +9,14 @@
 namespace {
 
 std::atomic<bool> g_StopSignal{false};
+std::atomic<bool> g_FileSizeLimit{false};
 
 void OnStopSignal(int) {
     g_StopSignal.store(true);
+}
+
+void OnFileSizeLimit(int) {
+    g_FileSizeLimit.store(true);
 }
 
 } // namespace
@@ -33,4 +38,17 @@ void CatchStopSignals() {
 
 bool StopSignalReceived() {
     return g_StopSignal.load();
+}
+
+void CatchFileSizeLimit() {
+    // Caught rather than ignored, to tell that it happened; the write that raised it fails with EFBIG.
+    struct sigaction action {};
+    action.sa_handler = OnFileSizeLimit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
+bool FileSizeLimitReached() {
+    return g_FileSizeLimit.load();
 }

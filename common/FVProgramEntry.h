@@ -23,3 +23,10 @@ bool SetProgramMallocThresholds();
 void CatchStopSignals();
 // True once SIGINT or SIGTERM arrived after CatchStopSignals.
 bool StopSignalReceived();
+
+// A file-size limit (ulimit -f) reached by a write makes that write fail with EFBIG ("File too large") rather
+// than end the process by SIGXFSZ: the program fails as on a full disk, saying why, and what it would have
+// replaced stays. May be called again, e.g. after a library has reset the handlers.
+void CatchFileSizeLimit();
+// True once a write of the process reached the file-size limit after CatchFileSizeLimit.
+bool FileSizeLimitReached();

@@ -162,7 +162,10 @@ void XSafeOutputFile::Open(const fs::path &destination, const fs::path &source) 
             return;
         }
         // A file without write permission is not replaced, also not by its owner, as a file manager has it.
-        if ((info.st_mode & 0222) == 0 || ::faccessat(place.folder, place.name.c_str(), W_OK, 0) != 0) {
+        // The system's answer comes first: on a read-only file system it names that cause (EROFS).
+        if (::faccessat(place.folder, place.name.c_str(), W_OK, 0) != 0)
+            XThrow(kOutputFileFailed);
+        if ((info.st_mode & 0222) == 0) {
             errno = EACCES;
             XThrow(kOutputFileFailed);
         }

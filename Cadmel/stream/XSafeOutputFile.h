@@ -36,16 +36,16 @@ public:
     // Prepares writing to `destination`. Throws kOutputIsSource when it is the same file as `source`
     // (device and inode, links followed; an empty source is no file) or a guarded source (XSourceFileGuard),
     // and kOutputFileFailed, before anything is made, when it is a folder, a file without write permission
-    // (EACCES), a link that may not be followed, in the folders of the path as in its last part (EACCES: in
-    // a sticky folder writable by all, a link that neither this user nor the folder's owner made, as the
-    // kernel's protected links have it), a FIFO or regular file in such a folder that belongs to neither
-    // (EACCES, as the kernel's protected FIFOs and regular files have it), a link that never ends (ELOOP),
-    // a name longer than 255 bytes (ENAMETOOLONG), a pipe without a reader (ENXIO), a descriptor not open
-    // for writing (EBADF), a destination that cannot be examined (its stat error), a system without /proc
-    // (ENOTSUP), or no temporary file can be made. A destination that is a link is written at its target,
-    // which is made when missing, so the link stays. The temporary file of another output of the process
-    // (/proc/self/fd/N, as WritePath gives) is written in place. An output already open is discarded first.
-    // After a throw errno tells why.
+    // (EACCES; EROFS on a read-only file system), a link that may not be followed, in the folders of the path
+    // as in its last part (EACCES: in a sticky folder writable by all, a link that neither this user nor the
+    // folder's owner made, as the kernel's protected links have it), a FIFO or regular file in such a folder
+    // that belongs to neither (EACCES, as the kernel's protected FIFOs and regular files have it), a link
+    // that never ends (ELOOP), a name longer than 255 bytes (ENAMETOOLONG), a pipe without a reader (ENXIO),
+    // a descriptor not open for writing (EBADF), a destination that cannot be examined (its stat error), a
+    // system without /proc (ENOTSUP), or no temporary file can be made. A destination that is a link is
+    // written at its target, which is made when missing, so the link stays. The temporary file of another
+    // output of the process (/proc/self/fd/N, as WritePath gives) is written in place. An output already open
+    // is discarded first. After a throw errno tells why.
     void Open(const std::filesystem::path &destination, const std::filesystem::path &source = {});
     // Open for callers that report failure as false rather than a code.
     bool TryOpen(const std::filesystem::path &destination, const std::filesystem::path &source = {});

@@ -1,10 +1,15 @@
 #include "stream/ZipWriter.h"
 
+#include "stream/XSafeOutputFile.h"
+
 #include <zlib.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -225,9 +230,24 @@ size_t ZipLayout::IndexOf(std::string_view name) const {
 }
 
 void ZipArchive::WriteTo(const std::string &path) const {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
+    const auto fail = [&path](int error) {
+        throw std::runtime_error("cannot write " + path +
+                                 (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+    };
+    // Written whole into a temporary file that then takes the file's place: a failure leaves it as it was.
+    XSafeOutputFile file;
+    if (!file.TryOpen(path))
+        fail(file.Error());
+    std::FILE *out = std::fopen(file.WritePath().c_str(), "wb");
+    if (!out)
+        fail(errno);
+    errno = 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+    int error = written ? 0 : errno;
+    written = std::fclose(out) == 0 && written;
+    if (!written)
+        fail(error != 0 ? error : errno);
+    // Made again when lost, so not waited for on the disk.
+    if (!file.Commit(XSafeOutputFile::Sync::Later))
+        fail(file.Error());
 }

@@ -40,6 +40,8 @@ struct ZipArchive {
     std::vector<uint8_t> bytes;
     ZipLayout layout;
 
+    // Creates or replaces the file (through XSafeOutputFile: a failure leaves it as it was); throws
+    // std::runtime_error naming it and the cause when it cannot be written whole.
     void WriteTo(const std::string &path) const;
 };
 

@@ -53,6 +53,7 @@ bool Print(std::FILE *stream, const std::string &text) {
 
 int main(int argc, char **argv) {
     SetProgramMallocThresholds();
+    CatchFileSizeLimit();
     const CommandLine command = ReadCommandLine(argc, argv);
     switch (command.request) {
     case CommandLine::Request::Help:

@@ -4,6 +4,7 @@
 #include "PNGBytes.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "SmallFileSystem.h"
 #include "XPSHarnessFixtures.h"
 #include "XPSPackageBuilder.h"
 
@@ -75,29 +76,6 @@ size_t Occurrences(const std::string &text, const std::string &part) {
         ++count;
     return count;
 }
-
-// A tmpfs of `size` mounted on a folder of its own while the object lives.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const std::string &size) {
-        fs::create_directory(m_Place / "mount");
-        m_Mounted = RunCommandWithStatus("mount -t tmpfs -o size=" + size + " tmpfs " +
-                                         Quoted(m_Place / "mount") + " 2>&1")
-                        .exitCode == 0;
-    }
-    ~SmallFileSystem() {
-        if (m_Mounted)
-            RunCommandWithStatus("umount " + Quoted(m_Place / "mount") + " 2>&1");
-    }
-    SmallFileSystem(const SmallFileSystem &) = delete;
-    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-    bool Mounted() const { return m_Mounted; }
-    fs::path Path() const { return m_Place / "mount"; }
-
-private:
-    ScratchFolder m_Place;
-    bool m_Mounted = false;
-};
 
 } // namespace
 
@@ -209,8 +187,8 @@ TEST(XPSConvertHarness, AFullDiskEndsTheRunAtOnceAndSaysWhy) {
         const ShellRun run = RunShell(folder, command);
         EXPECT_EQ(run.exitCode, 1);
         const std::string printed = run.out + run.err;
-        // A context in error fails every restore after: said once.
-        EXPECT_EQ(Occurrences(printed, "Failed to restore"), 1u) << printed;
+        // The cause alone is said: the context's write error is not a failed restore.
+        EXPECT_EQ(Occurrences(printed, "Failed to restore"), 0u) << printed;
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
         EXPECT_NE(printed.find("pages=0 result=failed "), std::string::npos) << printed;
         EXPECT_TRUE(FileNames(disk.Path()).empty());

@@ -40,7 +40,8 @@ void AppendCairoPath(cairo_t *cairo, std::span<const XPathItem> items) {
 
 void ReportCairoRestoreFailure(cairo_t *cairo, int lines) {
     static const cairo_user_data_key_t reported{};
-    if (cairo_get_user_data(cairo, &reported))
+    // An output that could not be written is the cause, which the conversion names.
+    if (cairo_status(cairo) == CAIRO_STATUS_WRITE_ERROR || cairo_get_user_data(cairo, &reported))
         return;
     cairo_set_user_data(cairo, &reported, cairo, nullptr);
     for (int i = 0; i < lines; ++i)

@@ -30,8 +30,9 @@
 void AppendCairoPath(cairo_t *cairo, std::span<const XPathItem> items);
 
 // After a cairo_restore that left `cairo` in an error state: "Failed to restore" printed `lines` times, the
-// first time only. An error stays with its context, so each later restore would only repeat it (a full disk
-// would print it for every restore of the document).
+// first time only. An error stays with its context, so each later restore would only repeat it. Nothing is
+// printed for an output that could not be written (a full disk, a file-size limit): the conversion names
+// that cause itself.
 void ReportCairoRestoreFailure(cairo_t *cairo, int lines);
 
 class XCairoCommandQueue {

@@ -151,13 +151,9 @@ TEST(ConvertXPSFile, AnOutputThatCannotBeWrittenStopsTheConversionAndSaysWhy) {
             ASSERT_TRUE(unlimited.converted);
             EXPECT_LT(Occurrences(run.printed, "save count"), Occurrences(unlimited.printed, "save count"));
         }
-        // A context in error fails every restore after: it is said once.
-        const size_t restores = Occurrences(run.printed, "Failed to restore");
-        if (c.type == kXPSConvertToPDF && !c.coreGraphics) {
-            EXPECT_EQ(restores, 1u);
-        } else {
-            EXPECT_EQ(restores, 0u);
-        }
+        // The output's failure is the cause, which the caller names: the restores that find the context in
+        // that error say nothing.
+        EXPECT_EQ(Occurrences(run.printed, "Failed to restore"), 0u) << run.printed;
     }
 }
 
