@@ -73,10 +73,11 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
         if (page != m_PageView->currentPage())
             Jump(page);
     });
+    connect(m_Sidebar, &DocumentSidebar::goToPlace, this, qOverload<const PagePlace &>(&DocumentViewer::Jump));
     connect(m_Sidebar->tabBar(), &FVTabBar::tabViewSelectionHandler, this,
             [this](int phase, FVTabBarItem *, qsizetype index) {
                 if (phase == 1 && index == 1)
-                    m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
+                    m_Sidebar->revealThumbnail(int(m_Document->currPageIndex) - 1);
             });
     connect(m_PageView, &PageView::currentPageChanged, this, &DocumentViewer::updateGotoButton);
     connect(m_PageView, &PageView::pageSizesChanged, this, [this] {
@@ -300,13 +301,17 @@ void DocumentViewer::validateAll() {
 }
 
 void DocumentViewer::Jump(int page) {
+    Jump(PagePlace{page, std::nullopt, std::nullopt});
+}
+
+void DocumentViewer::Jump(const PagePlace &place) {
     if (!m_PageView->hasDocument())
         return;
-    page = std::clamp(page, 0, m_PageView->pageCount() - 1);
+    const int page = std::clamp(place.page, 0, m_PageView->pageCount() - 1);
     const int from = m_PageView->currentPage();
     if (page != from && !m_Jumping)
         RememberForBack(from);
-    m_PageView->goToPage(page);
+    m_PageView->goToPlace({page, place.left, place.top});
     updateGotoButton();
 }
 
@@ -442,7 +447,7 @@ void DocumentViewer::ShowOutlineTab() {
 void DocumentViewer::ShowThumbnailTab() {
     restoreSidebar();
     m_Sidebar->selectTab(1);
-    m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
+    m_Sidebar->revealThumbnail(int(m_Document->currPageIndex) - 1);
 }
 
 void DocumentViewer::ShowSearchTab() {

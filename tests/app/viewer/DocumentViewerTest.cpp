@@ -4,6 +4,7 @@
 #include "AppTestCase.h"
 #include "PDFRaster.h"
 #include "SampleDocument.h"
+#include "XPSPackageBuilder.h"
 #include "application/Application.h"
 #include "controls/DataCellView.h"
 #include "controls/FVImageBrowserView.h"
@@ -31,6 +32,7 @@
 #include <QListView>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
@@ -144,6 +146,51 @@ private slots:
         QCOMPARE(window->pageView()->currentPage(), 3);
         window->pageView()->goToNextPage();
         QCOMPARE(view->selectionModel()->selectedIndexes().value(0).row(), 4);
+    }
+
+    // The thumbnails tab, from its tab button or View ▸ Thumbnails, scrolls the browser back to the page
+    // shown, although its thumbnail is selected already.
+    void theThumbnailsTabComesBackToThePageShown() {
+        const std::filesystem::path many = m_Folder / "Many.xps";
+        XPSPackageBuilder::Package(
+            XPSPackageBuilder::SamePages(XPSFlavor::XPS, 60,
+                                         "<Path Data=\"M 20,20 h 160 v 160 h -160 Z\" Fill=\"#FF3366CC\"/>",
+                                         "200", "200"))
+            .WriteTo(many.string());
+        DocumentWindow *window = OpenShown(many);
+        QVERIFY(window);
+        window->viewer()->ShowThumbnailTab();
+        DocumentSidebar *sidebar = window->viewer()->sidebar();
+        QListView *thumbnails = sidebar->thumbnailView();
+        QCOMPARE(window->pageView()->currentPage(), 0);
+        QCOMPARE(thumbnails->selectionModel()->selectedIndexes().value(0).row(), 0);
+        const auto pageOneInView = [thumbnails] {
+            return thumbnails->viewport()->rect().intersects(
+                thumbnails->visualRect(thumbnails->model()->index(0, 0)));
+        };
+        const auto tabButton = [sidebar](int index) {
+            return sidebar->tabBar()->tabBarItems()[index]->tabBarItemButton();
+        };
+        const std::function<void()> comeBack[] = {
+            [&] {
+                QTest::mousePress(tabButton(0), Qt::LeftButton);
+                QTest::mousePress(tabButton(1), Qt::LeftButton);
+            },
+            [&] {
+                window->viewer()->ShowOutlineTab();
+                Command(window, "ShowThumbnailTab")->trigger();
+            }};
+        for (const std::function<void()> &back : comeBack) {
+            QVERIFY(pageOneInView());
+            // The browser scrolled to its end, far from page 1 and its selected thumbnail.
+            thumbnails->verticalScrollBar()->setValue(thumbnails->verticalScrollBar()->maximum());
+            QVERIFY(!pageOneInView());
+            back();
+            QCOMPARE(sidebar->selectedTabIdentifier(), 2);
+            QVERIFY(pageOneInView());
+            QCOMPARE(thumbnails->selectionModel()->selectedIndexes().value(0).row(), 0);
+            QCOMPARE(window->pageView()->currentPage(), 0);
+        }
     }
 
     void thumbnailCellsShowThePageAndItsNumberInTheBrowserLayout() {
