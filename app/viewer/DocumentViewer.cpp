@@ -4,6 +4,7 @@
 #include "controls/NumberFields.h"
 #include "controls/ScreenFit.h"
 #include "core/Document.h"
+#include "platform/FindPasteboard.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentSidebar.h"
@@ -515,6 +516,9 @@ void DocumentViewer::performFindPanelAction(int tag) {
     switch (tag) {
     case 1:
         ShowSearchTab();
+        // An empty field takes the text kept by the last Use Selection for Find.
+        if (search->searchField()->text().isEmpty())
+            search->searchField()->setText(FindPasteboardText());
         search->searchField()->setFocus();
         search->searchField()->selectAll();
         break;
@@ -526,9 +530,17 @@ void DocumentViewer::performFindPanelAction(int tag) {
         if (!search->searchField()->text().isEmpty())
             search->findPrevious();
         break;
-    case 7:
+    case 7: {
         ShowSearchTab();
+        // The field holds one line: the selection's line breaks become spaces.
+        const QString text = m_PageView->selectedText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (text.isEmpty())
+            break;
+        SetFindPasteboardText(text);
+        search->searchField()->setText(text);
+        search->doSearch();
         break;
+    }
     case 4:
     case 5:
     case 6:
