@@ -74,7 +74,8 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
         if (page != m_PageView->currentPage())
             Jump(page);
     });
-    connect(m_Sidebar, &DocumentSidebar::goToPlace, this, qOverload<const PagePlace &>(&DocumentViewer::Jump));
+    connect(m_Sidebar, &DocumentSidebar::goToPlace, this,
+            qOverload<const PagePlace &>(&DocumentViewer::Jump));
     connect(m_Sidebar->tabBar(), &FVTabBar::tabViewSelectionHandler, this,
             [this](int phase, FVTabBarItem *, qsizetype index) {
                 if (phase == 1 && index == 1)

@@ -259,8 +259,8 @@ void PageView::goToPlace(const PagePlace &place) {
         return;
     const int x = place.left ? int(std::lround(rect.left() + *place.left * rect.width()))
                              : horizontalScrollBar()->value();
-    const int y = place.top ? int(std::lround(rect.top() + *place.top * rect.height()))
-                            : verticalScrollBar()->value();
+    const int y =
+        place.top ? int(std::lround(rect.top() + *place.top * rect.height())) : verticalScrollBar()->value();
     ScrollTo(x, y);
     RememberPlace();
     viewport()->update();

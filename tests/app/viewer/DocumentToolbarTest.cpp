@@ -184,8 +184,8 @@ private slots:
     // Text Only, chosen from the toolbar's own menu, stands for the windows opened later, as the defaults
     // file keeps it across starts; choosing it again brings the icons back the same way.
     void theTextOnlyChoiceIsKeptForTheWindowsThatFollow() {
-        const auto forget = qScopeGuard(
-            [] { RemoveUserDefault(QString::fromLatin1(DocumentToolbar::kToolbarTextOnlyKey)); });
+        const auto forget =
+            qScopeGuard([] { RemoveUserDefault(QString::fromLatin1(DocumentToolbar::kToolbarTextOnlyKey)); });
         for (const bool on : {true, false}) {
             DocumentWindow *window = OpenShown();
             QVERIFY(window);

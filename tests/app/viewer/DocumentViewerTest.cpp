@@ -174,15 +174,14 @@ private slots:
         const auto tabButton = [sidebar](int index) {
             return sidebar->tabBar()->tabBarItems()[index]->tabBarItemButton();
         };
-        const std::function<void()> comeBack[] = {
-            [&] {
-                QTest::mousePress(tabButton(0), Qt::LeftButton);
-                QTest::mousePress(tabButton(1), Qt::LeftButton);
-            },
-            [&] {
-                window->viewer()->ShowOutlineTab();
-                Command(window, "ShowThumbnailTab")->trigger();
-            }};
+        const std::function<void()> comeBack[] = {[&] {
+                                                      QTest::mousePress(tabButton(0), Qt::LeftButton);
+                                                      QTest::mousePress(tabButton(1), Qt::LeftButton);
+                                                  },
+                                                  [&] {
+                                                      window->viewer()->ShowOutlineTab();
+                                                      Command(window, "ShowThumbnailTab")->trigger();
+                                                  }};
         for (const std::function<void()> &back : comeBack) {
             QVERIFY(pageOneInView());
             // The browser scrolled to its end, far from page 1 and its selected thumbnail.
@@ -398,7 +397,8 @@ private slots:
         QVERIFY(Activate(window));
         QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(search->searchField()->text(), QStringLiteral("Folivo sample document"));
-        QVERIFY(WaitFor([search] { return !search->isFinding() && search->resultsTable()->rowCount() == 5; }));
+        QVERIFY(
+            WaitFor([search] { return !search->isFinding() && search->resultsTable()->rowCount() == 5; }));
         QCOMPARE(search->foundText(), QStringLiteral("Found on 5 pages"));
         QCOMPARE(Count(search->resultsTable(), 0), QStringLiteral("1 Match"));
 

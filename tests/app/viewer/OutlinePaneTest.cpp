@@ -186,14 +186,10 @@ private slots:
         const struct {
             const char *title;
             PagePlace place;
-        } expected[] = {{"XYZ", {1, 0.25, 0.7}},
-                        {"XYZ top only", {2, std::nullopt, 0.25}},
-                        {"FitH", {3, std::nullopt, 0.8}},
-                        {"FitV", {4, 0.15, std::nullopt}},
-                        {"FitR", {5, 0.1, 0.1}},
-                        {"Fit", {6, std::nullopt, std::nullopt}},
-                        {"Named", {9, 0.0, 0.5}},
-                        {"Off the page", {7, 1.0, 1.0}}};
+        } expected[] = {{"XYZ", {1, 0.25, 0.7}},          {"XYZ top only", {2, std::nullopt, 0.25}},
+                        {"FitH", {3, std::nullopt, 0.8}}, {"FitV", {4, 0.15, std::nullopt}},
+                        {"FitR", {5, 0.1, 0.1}},          {"Fit", {6, std::nullopt, std::nullopt}},
+                        {"Named", {9, 0.0, 0.5}},         {"Off the page", {7, 1.0, 1.0}}};
         for (const auto &entry : expected) {
             QTreeWidgetItem *item = Item(pane, QString::fromLatin1(entry.title));
             QVERIFY2(item, entry.title);
@@ -258,7 +254,8 @@ private slots:
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualItemRect(entry).center());
         QCOMPARE(view->currentPage(), 1);
         const QRect page = view->pageRect(1);
-        QVERIFY2(std::abs(page.top() + *place.top * page.height()) <= 2, qPrintable(QString::number(page.top())));
+        QVERIFY2(std::abs(page.top() + *place.top * page.height()) <= 2,
+                 qPrintable(QString::number(page.top())));
         // The red line fills the top of the view once the page is drawn.
         const auto red = [](QColor c) { return c.red() > 180 && c.green() < 60 && c.blue() < 60; };
         QVERIFY(WaitFor([&] {
