@@ -11,6 +11,7 @@
 #include "library/BookmarkStore.h"
 #include "library/SecurityScopedBookmarks.h"
 #include "platform/InfoPlist.h"
+#include "platform/PathText.h"
 #include "platform/PropertyList.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -404,7 +406,8 @@ private slots:
         QCOMPARE(RefCount(m_Sample), 1);
         addBookmark(QStringLiteral("pageNo:7"), QStringLiteral("Page seven"), QString());
         QCOMPARE(RefCount(m_Sample), 2);
-        const std::optional<XPSBookmark> stored = controller->store().bookmarkByURL("Sample.xpspageNo:7");
+        const QString seventh = PathStoreText(m_Sample) + QStringLiteral("pageNo:7");
+        const std::optional<XPSBookmark> stored = controller->store().bookmarkByURL(seventh);
         QVERIFY(stored);
         QCOMPARE(stored->title, QStringLiteral("Page seven"));
         window->pageView()->goToPage(1);
@@ -444,7 +447,7 @@ private slots:
         QCOMPARE(controller->tableView()->item(0, 1)->text(), QStringLiteral("draft, review"));
         controller->tableView()->selectRow(0);
         controller->remove();
-        QVERIFY(!controller->store().bookmarkByURL("Sample.xpspageNo:7"));
+        QVERIFY(!controller->store().bookmarkByURL(seventh));
         QCOMPARE(RefCount(m_Sample), 2);
         QCOMPARE(outline->topLevelItem(1)->childCount(), 1);
         QCOMPARE(controller->tableView()->rowCount(), 1);
@@ -501,6 +504,149 @@ private slots:
             window->close();
             QVERIFY(WaitFor([&] { return application.windows().empty(); }));
         }
+    }
+
+    // Page 1 of docs/report.xps as "first", then page 1 of docs2/report.xps as "second": both bookmarks stay,
+    // each with its file, and each opens its own file at its page.
+    void filesOfOneNameInTwoFoldersKeepABookmarkEach() {
+        ScratchFolder library;
+        const std::filesystem::path first = library / "docs" / "report.xps";
+        const std::filesystem::path second = library / "docs2" / "report.xps";
+        for (const std::filesystem::path &file : {first, second}) {
+            std::filesystem::create_directories(file.parent_path());
+            std::filesystem::copy_file(m_Sample, file);
+        }
+        Application application;
+        BookmarkController *controller = application.bookmarkController();
+        const struct {
+            std::filesystem::path file;
+            QString title;
+        } bookmarks[] = {{first, QStringLiteral("first")}, {second, QStringLiteral("second")}};
+        for (const auto &bookmark : bookmarks) {
+            DocumentWindow *window = application.OpenFile(bookmark.file);
+            QVERIFY(window);
+            QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
+            QCOMPARE(BookmarkController::currentURL(window), PathStoreText(bookmark.file) + "pageNo:1");
+            window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+            // Nothing is proposed from the other file's bookmark.
+            QCOMPARE(controller->tagField()->text(), QString());
+            controller->titleField()->setText(bookmark.title);
+            controller->tagField()->setText(bookmark.title == "first" ? "one" : "two");
+            controller->addPanel()->accept();
+            window->close();
+            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        }
+        // Read back with SQLite itself.
+        QCOMPARE(QueryValue(StorePath(), "SELECT count(*) FROM Bookmark"), QStringLiteral("2"));
+        QCOMPARE(QueryValue(StorePath(), "SELECT group_concat(title, ',') FROM (SELECT title FROM Bookmark "
+                                         "ORDER BY title)"),
+                 QStringLiteral("first,second"));
+        QCOMPARE(controller->store().allFiles().size(), size_t(2));
+        for (const auto &bookmark : bookmarks) {
+            const std::optional<XPSBookmark> stored =
+                controller->store().bookmarkByURL(PathStoreText(bookmark.file) + "pageNo:1");
+            QVERIFY(stored);
+            QCOMPARE(stored->title, bookmark.title);
+            QCOMPARE(stored->file.path, bookmark.file);
+        }
+        auto *byFile = new QMenu;
+        const auto forget = qScopeGuard([byFile] { delete byFile; });
+        controller->groupByFilesMenuNeedsUpdate(byFile);
+        QCOMPARE(byFile->actions().size(), 2);
+        for (const auto &bookmark : bookmarks) {
+            QMenu menu;
+            controller->menuNeedsUpdate(&menu);
+            QAction *item = nullptr;
+            for (QAction *action : menu.actions())
+                if (action->text() == bookmark.title)
+                    item = action;
+            QVERIFY(item && item->isEnabled());
+            item->trigger();
+            QCOMPARE(application.windows().size(), size_t(1));
+            DocumentWindow *window = application.windows().front();
+            QCOMPARE(window->document().filePath(), bookmark.file);
+            QVERIFY(WaitFor([window] { return window->pageView()->hasDocument(); }));
+            QCOMPARE(window->pageView()->currentPage(), 0);
+            window->close();
+            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+        }
+    }
+
+    // A bookmark stored before, under the file's name and the page, is still found for its file (its tags
+    // proposed, and adding it again updates it rather than making a second), opened at the page after "No:"
+    // and removed; another file of the same name does not take it.
+    void bookmarksStoredUnderTheFileNameStillWork() {
+        ScratchFolder library;
+        const std::filesystem::path mine = library / "docs" / "report.xps";
+        const std::filesystem::path other = library / "docs2" / "report.xps";
+        for (const std::filesystem::path &file : {mine, other}) {
+            std::filesystem::create_directories(file.parent_path());
+            std::filesystem::copy_file(m_Sample, file);
+        }
+        {
+            BookmarkStore store;
+            QVERIFY(store.Open(StorePath()));
+            QVERIFY(store.AddBookmark("report.xpspageNo:3", "old third", mine, "report.xps", "kept"));
+            QVERIFY(store.AddBookmark("report.xpspageNo:5", "old fifth", mine, "report.xps", {}));
+        }
+        Application application;
+        BookmarkController *controller = application.bookmarkController();
+        // Opened from the menu at its page.
+        QMenu menu;
+        controller->menuNeedsUpdate(&menu);
+        QAction *fifth = nullptr;
+        for (QAction *action : menu.actions())
+            if (action->text() == QStringLiteral("old fifth"))
+                fifth = action;
+        QVERIFY(fifth && fifth->isEnabled());
+        fifth->trigger();
+        QCOMPARE(application.windows().size(), size_t(1));
+        DocumentWindow *window = application.windows().front();
+        QCOMPARE(window->document().filePath(), mine);
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
+        QCOMPARE(window->pageView()->currentPage(), 4);
+
+        // Found for its own file: its tags are proposed, and adding it again keeps one bookmark.
+        window->pageView()->goToPage(2);
+        window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+        QCOMPARE(controller->tagField()->text(), QStringLiteral("kept"));
+        controller->titleField()->setText(QStringLiteral("third"));
+        controller->addPanel()->accept();
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
+        QVERIFY(!controller->store().bookmarkByURL("report.xpspageNo:3"));
+        const std::optional<XPSBookmark> third =
+            controller->store().bookmarkByURL(PathStoreText(mine) + "pageNo:3");
+        QVERIFY(third);
+        QCOMPARE(third->title, QStringLiteral("third"));
+        QCOMPARE(controller->store().tagsString(third->id), QStringLiteral("kept"));
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+
+        // The other report.xps leaves the old bookmark of page 5 alone.
+        window = application.OpenFile(other);
+        QVERIFY(window);
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
+        window->pageView()->goToPage(4);
+        window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+        QCOMPARE(controller->tagField()->text(), QString());
+        controller->titleField()->setText(QStringLiteral("other fifth"));
+        controller->addPanel()->accept();
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(3));
+        QCOMPARE(controller->store().bookmarkByURL("report.xpspageNo:5")->file.path, mine);
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+
+        // Removed from the manage window.
+        controller->showWindow();
+        QTableWidget *table = controller->tableView();
+        QCOMPARE(table->rowCount(), 3);
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == QStringLiteral("old fifth"))
+                table->selectRow(row);
+        controller->remove();
+        QVERIFY(!controller->store().bookmarkByURL("report.xpspageNo:5"));
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
+        controller->close();
     }
 
     void bookmarkOfAMissingFileOffersRemoval() {
