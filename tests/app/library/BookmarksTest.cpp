@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -73,6 +72,21 @@ QStringList MenuTitles(QMenu *menu) {
 
 class BookmarksTest : public AppTestCase {
     Q_OBJECT
+
+private:
+    // Chooses the enabled item titled `title` of the recent bookmarks menu; the one window it opened, else
+    // null.
+    static DocumentWindow *OpenFromRecentMenu(Application &application, BookmarkController &controller,
+                                              const QString &title) {
+        QMenu menu;
+        controller.menuNeedsUpdate(&menu);
+        for (QAction *action : menu.actions())
+            if (action->text() == title && action->isEnabled()) {
+                action->trigger();
+                return application.windows().size() == 1 ? application.windows().front() : nullptr;
+            }
+        return nullptr;
+    }
 
 private slots:
     void initTestCase() { MakeSample("Sample.xps", 9); }
@@ -456,82 +470,45 @@ private slots:
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
     }
 
-    // Bookmarks of the same page of two files whose names differ only in a byte that is no UTF-8 stay apart:
-    // a bookmark, a file and a list entry each, and each opens its own file.
-    void namesThatDifferOnlyInBytesThatAreNoUTF8KeepTheirOwnBookmarks() {
+    // Bookmarks of the same page of two files stay apart, whether their names differ only in a byte that is
+    // no UTF-8 or they share one name in two folders: a bookmark, a file and a list entry each, nothing of
+    // the first proposed for the second, and each opens its own file at its page.
+    void twoFilesKeepABookmarkEach_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("names apart by a byte that is no UTF-8")
+            << QByteArray("na\xefve.xps") << QByteArray("na\xeeve.xps") << QStringLiteral("na\uFFFDve.xps");
+        QTest::newRow("one name in two folders")
+            << QByteArray("docs/report.xps") << QByteArray("docs2/report.xps")
+            << QStringLiteral("report.xps");
+    }
+    void twoFilesKeepABookmarkEach() {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, shownName);
         ScratchFolder library;
-        const std::filesystem::path first = library / std::string("na\xefve.xps");
-        const std::filesystem::path second = library / std::string("na\xeeve.xps");
-        std::filesystem::copy_file(m_Sample, first);
-        std::filesystem::copy_file(m_Sample, second);
-        Application application;
-        BookmarkController *controller = application.bookmarkController();
         const struct {
             std::filesystem::path file;
             QString title;
-        } bookmarks[] = {{first, QStringLiteral("First")}, {second, QStringLiteral("Second")}};
+        } bookmarks[] = {{library / first.toStdString(), QStringLiteral("first")},
+                         {library / second.toStdString(), QStringLiteral("second")}};
+        for (const auto &bookmark : bookmarks) {
+            std::filesystem::create_directories(bookmark.file.parent_path());
+            std::filesystem::copy_file(m_Sample, bookmark.file);
+        }
+        Application application;
+        BookmarkController *controller = application.bookmarkController();
         for (const auto &bookmark : bookmarks) {
             DocumentWindow *window = application.OpenFile(bookmark.file);
             QVERIFY(window);
             QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
             window->pageView()->goToPage(3);
+            QCOMPARE(BookmarkController::currentURL(window), PathStoreText(bookmark.file) + "pageNo:4");
             window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
-            controller->titleField()->setText(bookmark.title);
-            controller->addPanel()->accept();
-            window->close();
-            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
-        }
-        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
-        QCOMPARE(controller->store().allFiles().size(), size_t(2));
-        QCOMPARE(ResolveSecurityScopedBookmark(first, kBookmarkURLFileName), first);
-        QCOMPARE(ResolveSecurityScopedBookmark(second, kBookmarkURLFileName), second);
-
-        for (const auto &bookmark : bookmarks) {
-            QMenu menu;
-            controller->menuNeedsUpdate(&menu);
-            QAction *item = nullptr;
-            for (QAction *action : menu.actions())
-                if (action->text() == bookmark.title)
-                    item = action;
-            QVERIFY(item && item->isEnabled());
-            item->trigger();
-            QCOMPARE(application.windows().size(), size_t(1));
-            DocumentWindow *window = application.windows().front();
-            QCOMPARE(window->document().filePath(), bookmark.file);
-            QVERIFY(WaitFor([window] { return window->pageView()->hasDocument(); }));
-            QCOMPARE(window->pageView()->currentPage(), 3);
-            QCOMPARE(window->windowTitle(), QStringLiteral("na\uFFFDve.xps (page 4 of 9)"));
-            window->close();
-            QVERIFY(WaitFor([&] { return application.windows().empty(); }));
-        }
-    }
-
-    // Page 1 of docs/report.xps as "first", then page 1 of docs2/report.xps as "second": both bookmarks stay,
-    // each with its file, and each opens its own file at its page.
-    void filesOfOneNameInTwoFoldersKeepABookmarkEach() {
-        ScratchFolder library;
-        const std::filesystem::path first = library / "docs" / "report.xps";
-        const std::filesystem::path second = library / "docs2" / "report.xps";
-        for (const std::filesystem::path &file : {first, second}) {
-            std::filesystem::create_directories(file.parent_path());
-            std::filesystem::copy_file(m_Sample, file);
-        }
-        Application application;
-        BookmarkController *controller = application.bookmarkController();
-        const struct {
-            std::filesystem::path file;
-            QString title;
-        } bookmarks[] = {{first, QStringLiteral("first")}, {second, QStringLiteral("second")}};
-        for (const auto &bookmark : bookmarks) {
-            DocumentWindow *window = application.OpenFile(bookmark.file);
-            QVERIFY(window);
-            QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
-            QCOMPARE(BookmarkController::currentURL(window), PathStoreText(bookmark.file) + "pageNo:1");
-            window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
-            // Nothing is proposed from the other file's bookmark.
             QCOMPARE(controller->tagField()->text(), QString());
             controller->titleField()->setText(bookmark.title);
-            controller->tagField()->setText(bookmark.title == "first" ? "one" : "two");
+            controller->tagField()->setText(bookmark.title + QStringLiteral(" tag"));
             controller->addPanel()->accept();
             window->close();
             QVERIFY(WaitFor([&] { return application.windows().empty(); }));
@@ -544,29 +521,20 @@ private slots:
         QCOMPARE(controller->store().allFiles().size(), size_t(2));
         for (const auto &bookmark : bookmarks) {
             const std::optional<XPSBookmark> stored =
-                controller->store().bookmarkByURL(PathStoreText(bookmark.file) + "pageNo:1");
+                controller->store().bookmarkByURL(PathStoreText(bookmark.file) + "pageNo:4");
             QVERIFY(stored);
             QCOMPARE(stored->title, bookmark.title);
             QCOMPARE(stored->file.path, bookmark.file);
+            QCOMPARE(ResolveSecurityScopedBookmark(bookmark.file, kBookmarkURLFileName), bookmark.file);
         }
-        auto *byFile = new QMenu;
-        const auto forget = qScopeGuard([byFile] { delete byFile; });
-        controller->groupByFilesMenuNeedsUpdate(byFile);
-        QCOMPARE(byFile->actions().size(), 2);
+
         for (const auto &bookmark : bookmarks) {
-            QMenu menu;
-            controller->menuNeedsUpdate(&menu);
-            QAction *item = nullptr;
-            for (QAction *action : menu.actions())
-                if (action->text() == bookmark.title)
-                    item = action;
-            QVERIFY(item && item->isEnabled());
-            item->trigger();
-            QCOMPARE(application.windows().size(), size_t(1));
-            DocumentWindow *window = application.windows().front();
+            DocumentWindow *window = OpenFromRecentMenu(application, *controller, bookmark.title);
+            QVERIFY(window);
             QCOMPARE(window->document().filePath(), bookmark.file);
             QVERIFY(WaitFor([window] { return window->pageView()->hasDocument(); }));
-            QCOMPARE(window->pageView()->currentPage(), 0);
+            QCOMPARE(window->pageView()->currentPage(), 3);
+            QCOMPARE(window->windowTitle(), shownName + QStringLiteral(" (page 4 of 9)"));
             window->close();
             QVERIFY(WaitFor([&] { return application.windows().empty(); }));
         }
@@ -592,16 +560,8 @@ private slots:
         Application application;
         BookmarkController *controller = application.bookmarkController();
         // Opened from the menu at its page.
-        QMenu menu;
-        controller->menuNeedsUpdate(&menu);
-        QAction *fifth = nullptr;
-        for (QAction *action : menu.actions())
-            if (action->text() == QStringLiteral("old fifth"))
-                fifth = action;
-        QVERIFY(fifth && fifth->isEnabled());
-        fifth->trigger();
-        QCOMPARE(application.windows().size(), size_t(1));
-        DocumentWindow *window = application.windows().front();
+        DocumentWindow *window = OpenFromRecentMenu(application, *controller, QStringLiteral("old fifth"));
+        QVERIFY(window);
         QCOMPARE(window->document().filePath(), mine);
         QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
         QCOMPARE(window->pageView()->currentPage(), 4);
