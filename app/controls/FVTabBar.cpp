@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 FVTabBarButton::FVTabBarButton(QWidget *parent) : QAbstractButton(parent) {
     setCheckable(true);
@@ -23,6 +24,42 @@ void FVTabBarButton::mousePressEvent(QMouseEvent *event) {
 
 void FVTabBarButton::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
+}
+
+bool FVTabBarButton::event(QEvent *event) {
+    if (event->type() == QEvent::Shortcut) {
+        if (isEnabled())
+            emit pressedDown();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void FVTabBarButton::setKeyEquivalent(const QString &key) {
+    m_KeyEquivalent = key;
+    UpdateShortcut();
+}
+
+void FVTabBarButton::setKeyEquivalentModifierMask(quint64 mask) {
+    m_KeyEquivalentModifiers = mask;
+    UpdateShortcut();
+}
+
+void FVTabBarButton::UpdateShortcut() {
+    const QKeySequence key(m_KeyEquivalent.left(1));
+    if (key.isEmpty()) {
+        setShortcut(QKeySequence());
+        return;
+    }
+    Qt::KeyboardModifiers modifiers;
+    const std::pair<quint64, Qt::KeyboardModifier> kModifiers[] = {{kShiftKeyMask, Qt::ShiftModifier},
+                                                                   {kControlKeyMask, Qt::MetaModifier},
+                                                                   {kAlternateKeyMask, Qt::AltModifier},
+                                                                   {kCommandKeyMask, Qt::ControlModifier}};
+    for (const auto &[flag, modifier] : kModifiers)
+        if (m_KeyEquivalentModifiers & flag)
+            modifiers |= modifier;
+    setShortcut(QKeySequence(QKeyCombination(modifiers, key[0].key())));
 }
 
 void FVTabBarButton::paintEvent(QPaintEvent *) {
@@ -93,6 +130,24 @@ QString FVTabBarItem::toolTip() const {
 void FVTabBarItem::setToolTip(const QString &toolTip) {
     if (m_Button)
         m_Button->setToolTip(toolTip);
+}
+
+QString FVTabBarItem::keyEquivalent() const {
+    return m_Button ? m_Button->keyEquivalent() : QString();
+}
+
+void FVTabBarItem::setKeyEquivalent(const QString &key) {
+    if (m_Button)
+        m_Button->setKeyEquivalent(key);
+}
+
+quint64 FVTabBarItem::keyEquivalentModifierMask() const {
+    return m_Button ? m_Button->keyEquivalentModifierMask() : 0;
+}
+
+void FVTabBarItem::setKeyEquivalentModifierMask(quint64 mask) {
+    if (m_Button)
+        m_Button->setKeyEquivalentModifierMask(mask);
 }
 
 qint64 FVTabBarItem::state() const {

@@ -5,19 +5,36 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-// The button of an item: acts as the mouse goes down, never toggles itself, draws the selected look.
+// The modifier flags of a key equivalent; Command stands for Ctrl here, as Control for the Meta key.
+enum FVKeyEquivalentModifier : quint64 {
+    kShiftKeyMask = quint64(1) << 17,
+    kControlKeyMask = quint64(1) << 18,
+    kAlternateKeyMask = quint64(1) << 19,
+    kCommandKeyMask = quint64(1) << 20,
+};
+
+// The button of an item: acts as the mouse goes down, or as its key equivalent is typed; never toggles
+// itself, draws the selected look.
 class FVTabBarButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     explicit FVTabBarButton(QWidget *parent = nullptr);
     QSize sizeHint() const override { return QSize(32, 24); }
+
+    // A key (its character, e.g. "2") and the modifier flags it is typed with; together they make the
+    // button's shortcut. An empty key makes none.
+    QString keyEquivalent() const { return m_KeyEquivalent; }
+    void setKeyEquivalent(const QString &key);
+    quint64 keyEquivalentModifierMask() const { return m_KeyEquivalentModifiers; }
+    void setKeyEquivalentModifierMask(quint64 mask);
 
 signals:
     void pressedDown();
@@ -26,12 +43,20 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The key equivalent acts as a press.
+    bool event(QEvent *event) override;
     // Keeps the state: only the bar changes it.
     void nextCheckState() override {}
+
+private:
+    void UpdateShortcut();
+
+    QString m_KeyEquivalent;
+    quint64 m_KeyEquivalentModifiers = 0;
 };
 
-// One item of the bar: a model object that forwards icon, tag, tool tip and state to its button; `enabled`
-// is kept in the item only.
+// One item of the bar: a model object that forwards icon, tag, tool tip, key equivalent and its modifier
+// mask, and state to its button; `enabled` is kept in the item only.
 class FVTabBarItem : public QObject {
     Q_OBJECT
 
@@ -48,6 +73,10 @@ public:
     void setTag(quint64 tag);
     QString toolTip() const;
     void setToolTip(const QString &toolTip);
+    QString keyEquivalent() const;
+    void setKeyEquivalent(const QString &key);
+    quint64 keyEquivalentModifierMask() const;
+    void setKeyEquivalentModifierMask(quint64 mask);
     qint64 state() const;
     void setState(qint64 state);
     bool enabled() const { return m_Enabled; }

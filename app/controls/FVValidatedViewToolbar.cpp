@@ -57,6 +57,8 @@ void FVValidatedViewToolbar::contextMenuEvent(QContextMenuEvent *event) {
     QAction *textOnly = menu.addAction(tr("Text Only"));
     textOnly->setCheckable(true);
     textOnly->setChecked(m_TextOnly);
-    if (menu.exec(event->globalPos()) == textOnly)
+    if (menu.exec(event->globalPos()) == textOnly) {
         setTextOnly(!m_TextOnly);
+        emit textOnlyChosen(m_TextOnly);
+    }
 }

@@ -20,6 +20,10 @@ public:
     void setTextOnly(bool on);
     bool isTextOnly() const { return m_TextOnly; }
 
+signals:
+    // The user chose Text Only, or no longer, from the toolbar's menu.
+    void textOnlyChosen(bool on);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

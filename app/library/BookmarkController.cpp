@@ -156,7 +156,12 @@ QString BookmarkController::currentTitle(DocumentWindow *window) {
 
 QString BookmarkController::currentURL(DocumentWindow *window) {
     const QString title = currentTitle(window);
-    // The name as it is kept, so that names told apart only by bytes that are no UTF-8 stay apart.
+    // The path as it is kept, so that names told apart only by bytes that are no UTF-8 stay apart.
+    return title.isEmpty() ? QString() : PathStoreText(window->document().filePath()) + title;
+}
+
+QString BookmarkController::FormerURL(DocumentWindow *window) {
+    const QString title = currentTitle(window);
     return title.isEmpty() ? QString() : PathStoreText(window->document().filePath().filename()) + title;
 }
 
@@ -168,7 +173,8 @@ void BookmarkController::showAddBookmark(DocumentWindow *window) {
     m_TitleField->setText(currentTitle(window));
     m_TitleField->selectAll();
     m_TitleField->setFocus();
-    const std::optional<XPSBookmark> existing = m_Store.bookmarkByURL(currentURL(window));
+    const std::optional<XPSBookmark> existing =
+        m_Store.BookmarkOfPage(currentURL(window), FormerURL(window), window->document().filePath());
     m_TagField->setText(existing ? m_Store.tagsString(existing->id) : QString());
     // A sheet: modal to the document's window only.
     m_AddPanel->setParent(window, Qt::Dialog);
@@ -186,7 +192,8 @@ void BookmarkController::addBookmarkDidEnd(int returnCode, DocumentWindow *windo
         return;
     const Document &document = window->document();
     const std::filesystem::path &path = document.filePath();
-    if (m_Store.AddBookmark(url, m_TitleField->text(), path, document.docTitle(), m_TagField->text()))
+    if (m_Store.AddBookmark(url, m_TitleField->text(), path, document.docTitle(), m_TagField->text(),
+                            FormerURL(window)))
         AddSecurityScopedBookmark(path, kBookmarkURLFileName);
 }
 

@@ -33,9 +33,12 @@ public:
     // A damaged store moved aside at start, or one held or not a regular file, left in place.
     const StoreTrouble &storeTrouble() const { return m_Store.trouble(); }
 
-    // "pageNo:N" for the page shown, and the file name followed by it; empty when nothing is shown.
+    // "pageNo:N" for the page shown, and the file's full path (as PathStoreText keeps it) followed by it, so
+    // that files of one name in two folders have bookmarks of their own; empty when nothing is shown.
     static QString currentTitle(DocumentWindow *window);
     static QString currentURL(DocumentWindow *window);
+    // The url a bookmark of the page had before: the file's name followed by "pageNo:N".
+    static QString FormerURL(DocumentWindow *window);
 
     // The add panel as a window-modal sheet on the document's window.
     void showAddBookmark(DocumentWindow *window);

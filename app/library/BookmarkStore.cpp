@@ -275,6 +275,18 @@ std::optional<XPSBookmark> BookmarkStore::bookmarkByURL(const QString &url) {
     return found.front();
 }
 
+std::optional<XPSBookmark> BookmarkStore::BookmarkOfPage(const QString &url, const QString &formerURL,
+                                                         const std::filesystem::path &filePath) {
+    if (std::optional<XPSBookmark> bookmark = bookmarkByURL(url))
+        return bookmark;
+    if (formerURL.isEmpty() || formerURL == url)
+        return std::nullopt;
+    std::optional<XPSBookmark> former = bookmarkByURL(formerURL);
+    if (former && former->file.id != 0 && former->file.path != filePath)
+        return std::nullopt;
+    return former;
+}
+
 std::optional<XPSFile> BookmarkStore::fileByPath(const std::filesystem::path &path) {
     if (!m_DB)
         return std::nullopt;
@@ -348,7 +360,7 @@ bool BookmarkStore::purge() {
 
 bool BookmarkStore::AddBookmark(const QString &url, const QString &title,
                                 const std::filesystem::path &filePath, const QString &fileTitle,
-                                const QString &tagsText) {
+                                const QString &tagsText, const QString &formerURL) {
     if (url.isEmpty())
         return false;
     Transaction transaction(m_DB);
@@ -365,11 +377,12 @@ bool BookmarkStore::AddBookmark(const QString &url, const QString &title,
     }
     const double now = Seconds(QDateTime::currentDateTimeUtc());
     int64_t bookmarkId = 0;
-    if (std::optional<XPSBookmark> bookmark = bookmarkByURL(url)) {
+    if (std::optional<XPSBookmark> bookmark = BookmarkOfPage(url, formerURL, filePath)) {
+        // A bookmark made before takes the url of today.
         bookmarkId = bookmark->id;
-        SQLiteStatement update(m_DB,
-                               "UPDATE Bookmark SET title = ?1, createdAt = ?2, file = ?3 WHERE id = ?4");
-        if (!update.Bind(1, title).Bind(2, now).Bind(3, fileId).Bind(4, bookmarkId).Run())
+        SQLiteStatement update(
+            m_DB, "UPDATE Bookmark SET url = ?1, title = ?2, createdAt = ?3, file = ?4 WHERE id = ?5");
+        if (!update.Bind(1, url).Bind(2, title).Bind(3, now).Bind(4, fileId).Bind(5, bookmarkId).Run())
             return false;
     } else {
         SQLiteStatement insert(m_DB,

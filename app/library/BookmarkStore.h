@@ -34,7 +34,9 @@ struct XPSTag {
 
 struct XPSBookmark {
     int64_t id = 0;
-    QString url; // the file name followed by "pageNo:" and the 1-based page number
+    // The file's path as it is kept (PathStoreText) followed by "pageNo:" and the 1-based page number; a
+    // bookmark made before holds the file's name in the path's place.
+    QString url;
     QString title;
     QDateTime createdAt;
     XPSFile file; // id 0 when the bookmark has none
@@ -60,6 +62,10 @@ public:
     const StoreTrouble &trouble() const { return m_Trouble; }
 
     std::optional<XPSBookmark> bookmarkByURL(const QString &url);
+    // The bookmark of a page of the file: the one with `url`, else one made before under `formerURL` (the
+    // file's name and the page) that belongs to this file or to none.
+    std::optional<XPSBookmark> BookmarkOfPage(const QString &url, const QString &formerURL,
+                                              const std::filesystem::path &filePath);
     std::optional<XPSFile> fileByPath(const std::filesystem::path &path);
     // Sorted by title; by tag.
     std::vector<XPSFile> allFiles();
@@ -69,10 +75,11 @@ public:
     // Deletes files without bookmarks; the others learn whether their file is there.
     bool purge();
 
-    // Adds the bookmark of a page, or updates the one with that url: title, the current date, the file
-    // (made when missing) and the tags of the text added. One transaction; false when it failed.
+    // Adds the bookmark of a page, or updates the one found as BookmarkOfPage finds it: url, title, the
+    // current date, the file (made when missing) and the tags of the text added. One transaction; false
+    // when it failed.
     bool AddBookmark(const QString &url, const QString &title, const std::filesystem::path &filePath,
-                     const QString &fileTitle, const QString &tagsText);
+                     const QString &fileTitle, const QString &tagsText, const QString &formerURL = {});
     // The bookmark's tags in the order they were given, separated by ", ".
     QString tagsString(int64_t bookmarkId);
     // Adds the tags of a comma-separated text; tags are never removed here.

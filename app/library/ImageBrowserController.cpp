@@ -1,5 +1,6 @@
 #include "library/ImageBrowserController.h"
 
+#include "controls/FileAndFolderDialog.h"
 #include "controls/ScreenFit.h"
 #include "core/XPSFileTypes.h"
 #include "library/CollectionsModel.h"
@@ -12,7 +13,6 @@
 #include "platform/UserDefaults.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -430,15 +430,13 @@ void ImageBrowserController::cellWasDoubleClickedAtIndex(int row) {
 }
 
 void ImageBrowserController::addXPSButtonClicked() {
-    auto *dialog = new QFileDialog(this, LocalizedString("OpenDialogTitle"));
+    auto *dialog = new FileAndFolderDialog(this, LocalizedString("OpenDialogTitle"),
+                                           LocalizedString("OpenDialogButton"));
     dialog->setObjectName(QStringLiteral("CollectionsOpenPanel"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setLabelText(QFileDialog::Accept, LocalizedString("OpenDialogButton"));
     dialog->setNameFilter(LocalizedString("XPSFilesFilter"));
     // Folders are chosen as a whole: their XPS files are added, one level deep.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    connect(dialog, &QFileDialog::filesSelected, this,
-            [this](const QStringList &files) { addImagesWithPaths(PathsOfTexts(files), 0); });
+    connect(dialog, &FileAndFolderDialog::pathsChosen, this,
+            [this](const QStringList &paths) { addImagesWithPaths(PathsOfTexts(paths), 0); });
     dialog->open();
 }

@@ -72,7 +72,7 @@ DocumentSidebar::DocumentSidebar(PageView *pageView, QWidget *parent) : QWidget(
                 if (phase == 0)
                     m_TabView->setCurrentIndex(int(index));
             });
-    connect(m_Outline, &OutlinePane::goToPage, this, &DocumentSidebar::goToPage);
+    connect(m_Outline, &OutlinePane::goToPlace, this, &DocumentSidebar::goToPlace);
     connect(m_Thumbnails->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList selected = m_Thumbnails->selectionModel()->selectedIndexes();
         if (!selected.isEmpty())
@@ -100,6 +100,13 @@ void DocumentSidebar::selectThumbnail(int page) {
     m_Thumbnails->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     m_Thumbnails->scrollTo(index);
     m_Thumbnails->viewport()->update();
+}
+
+void DocumentSidebar::revealThumbnail(int page) {
+    selectThumbnail(page);
+    const QModelIndex index = m_ThumbnailModel->index(page);
+    if (index.isValid())
+        m_Thumbnails->scrollTo(index);
 }
 
 void DocumentSidebar::UpdateCellSize() {

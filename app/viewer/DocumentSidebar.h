@@ -2,6 +2,8 @@
 // page thumbnails ("2") and the search ("3"), on the sidebar colour.
 #pragma once
 
+#include "viewer/PagePlace.h"
+
 #include <QWidget>
 
 class FVImageBrowserView;
@@ -33,11 +35,16 @@ public:
     int selectedTabIdentifier() const;
     // Selects the thumbnail of the page (0-based) alone and scrolls to it, unless it is selected already.
     void selectThumbnail(int page);
+    // The same, scrolling to it even when it is selected already: the browser shows the page again.
+    void revealThumbnail(int page);
     // The thumbnail cells are the sidebar width less 50, square.
     void UpdateCellSize();
 
 signals:
+    // A thumbnail chosen.
     void goToPage(int page);
+    // An outline entry chosen: the place of its destination.
+    void goToPlace(const PagePlace &place);
     void widthChanged(int width);
 
 protected:

@@ -6,8 +6,10 @@
 #include "controls/SegmentedControl.h"
 #include "controls/ThemeIcon.h"
 #include "platform/LocalizedString.h"
+#include "platform/UserDefaults.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/PageView.h"
+#include "viewer/ViewState.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -86,6 +88,11 @@ DocumentToolbar::DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, Pa
     AddButton("printButton", "printPDFDocument:", "document-print", "PrintToolbarTitle",
               &V::printPDFDocument);
     updateGotoButton(false, 0);
+    // Text only is the user's choice for every window, kept across starts.
+    if (BoolValue(GetUserDefault(QString::fromLatin1(kToolbarTextOnlyKey))).value_or(false))
+        m_Toolbar->setTextOnly(true);
+    connect(m_Toolbar, &FVValidatedViewToolbar::textOnlyChosen, this,
+            [](bool on) { SetUserDefault(QString::fromLatin1(kToolbarTextOnlyKey), on); });
 }
 
 SegmentedControl *DocumentToolbar::AddSegmentedItem(const char *identifier, const char *controlName,

@@ -19,6 +19,9 @@ class DocumentToolbar : public QObject {
     Q_OBJECT
 
 public:
+    // The user default that keeps the toolbar text only (a boolean).
+    static constexpr const char *kToolbarTextOnlyKey = "ToolbarTextOnly";
+
     // Adds the toolbar to `window`; control items take their enabled state from `validationTarget`.
     DocumentToolbar(QMainWindow *window, DocumentViewer *viewer, PageView *pageView,
                     QObject *validationTarget);

@@ -4,6 +4,7 @@
 #include "controls/NumberFields.h"
 #include "controls/ScreenFit.h"
 #include "core/Document.h"
+#include "platform/FindPasteboard.h"
 #include "platform/LocalizedString.h"
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentSidebar.h"
@@ -73,10 +74,12 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
         if (page != m_PageView->currentPage())
             Jump(page);
     });
+    connect(m_Sidebar, &DocumentSidebar::goToPlace, this,
+            qOverload<const PagePlace &>(&DocumentViewer::Jump));
     connect(m_Sidebar->tabBar(), &FVTabBar::tabViewSelectionHandler, this,
             [this](int phase, FVTabBarItem *, qsizetype index) {
                 if (phase == 1 && index == 1)
-                    m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
+                    m_Sidebar->revealThumbnail(int(m_Document->currPageIndex) - 1);
             });
     connect(m_PageView, &PageView::currentPageChanged, this, &DocumentViewer::updateGotoButton);
     connect(m_PageView, &PageView::pageSizesChanged, this, [this] {
@@ -300,13 +303,17 @@ void DocumentViewer::validateAll() {
 }
 
 void DocumentViewer::Jump(int page) {
+    Jump(PagePlace{page, std::nullopt, std::nullopt});
+}
+
+void DocumentViewer::Jump(const PagePlace &place) {
     if (!m_PageView->hasDocument())
         return;
-    page = std::clamp(page, 0, m_PageView->pageCount() - 1);
+    const int page = std::clamp(place.page, 0, m_PageView->pageCount() - 1);
     const int from = m_PageView->currentPage();
     if (page != from && !m_Jumping)
         RememberForBack(from);
-    m_PageView->goToPage(page);
+    m_PageView->goToPlace({page, place.left, place.top});
     updateGotoButton();
 }
 
@@ -442,7 +449,7 @@ void DocumentViewer::ShowOutlineTab() {
 void DocumentViewer::ShowThumbnailTab() {
     restoreSidebar();
     m_Sidebar->selectTab(1);
-    m_Sidebar->selectThumbnail(int(m_Document->currPageIndex) - 1);
+    m_Sidebar->revealThumbnail(int(m_Document->currPageIndex) - 1);
 }
 
 void DocumentViewer::ShowSearchTab() {
@@ -510,6 +517,9 @@ void DocumentViewer::performFindPanelAction(int tag) {
     switch (tag) {
     case 1:
         ShowSearchTab();
+        // An empty field takes the text kept by the last Use Selection for Find.
+        if (search->searchField()->text().isEmpty())
+            search->searchField()->setText(FindPasteboardText());
         search->searchField()->setFocus();
         search->searchField()->selectAll();
         break;
@@ -521,9 +531,17 @@ void DocumentViewer::performFindPanelAction(int tag) {
         if (!search->searchField()->text().isEmpty())
             search->findPrevious();
         break;
-    case 7:
+    case 7: {
         ShowSearchTab();
+        // The field holds one line: the selection's line breaks become spaces.
+        const QString text = m_PageView->selectedText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (text.isEmpty())
+            break;
+        SetFindPasteboardText(text);
+        search->searchField()->setText(text);
+        search->doSearch();
         break;
+    }
     case 4:
     case 5:
     case 6:

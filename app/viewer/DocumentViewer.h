@@ -4,6 +4,7 @@
 #pragma once
 
 #include "viewer/InspectorPanel.h"
+#include "viewer/PagePlace.h"
 
 #include <QImage>
 #include <QList>
@@ -100,8 +101,9 @@ public:
 
 private:
     QAction *AddCommand(QMenu *menu, const char *selector, const char *title, int tag = 0);
-    // Goes to a page (0-based), remembering the page left for going back.
+    // Goes to a page (0-based), or to a place of one, remembering the page left for going back.
     void Jump(int page);
+    void Jump(const PagePlace &place);
     // The page left becomes the place Back returns to; Forward's places are dropped.
     void RememberForBack(int page);
     void SaveSidebarWidth(int width);

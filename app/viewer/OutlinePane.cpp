@@ -28,16 +28,20 @@ int OutlinePane::EntryOf(const QTreeWidgetItem *item) const {
     if (!item)
         return -1;
     const int entry = item->data(0, kEntryRole).toInt();
-    return entry >= 0 && size_t(entry) < m_Pages.size() ? entry : -1;
+    return entry >= 0 && size_t(entry) < m_Places.size() ? entry : -1;
 }
 
 bool OutlinePane::PageKnown(const QTreeWidgetItem *item) const {
     const int entry = EntryOf(item);
-    return entry >= 0 && m_Pages[size_t(entry)] != kUnknownPage;
+    return entry >= 0 && m_Places[size_t(entry)].page != kUnknownPage;
 }
 
 int OutlinePane::PageOfItem(const QTreeWidgetItem *item) const {
-    return PageKnown(item) ? m_Pages[size_t(EntryOf(item))] : -1;
+    return PlaceOfItem(item).page;
+}
+
+PagePlace OutlinePane::PlaceOfItem(const QTreeWidgetItem *item) const {
+    return PageKnown(item) ? m_Places[size_t(EntryOf(item))] : PagePlace{};
 }
 
 void OutlinePane::setDocument(const QString &pdfPath) {
@@ -47,7 +51,7 @@ void OutlinePane::setDocument(const QString &pdfPath) {
     clear();
     m_IgnoreNotification = false;
     m_Items.clear();
-    m_Pages.clear();
+    m_Places.clear();
     m_Unknown = 0;
     m_EntriesRead = false;
     m_Following = -1;
@@ -77,7 +81,7 @@ void OutlinePane::setDocument(const QString &pdfPath) {
 void OutlinePane::EntriesRead(std::vector<OutlineReader::Entry> entries) {
     m_EntriesRead = true;
     m_Items.resize(entries.size());
-    m_Pages.assign(entries.size(), kUnknownPage);
+    m_Places.assign(entries.size(), PagePlace{kUnknownPage, std::nullopt, std::nullopt});
     m_Unknown = entries.size();
     // The tree is built apart and added in one step.
     QList<QTreeWidgetItem *> top;
@@ -102,17 +106,17 @@ void OutlinePane::EntriesRead(std::vector<OutlineReader::Entry> entries) {
 }
 
 void OutlinePane::PagesFound(const OutlineReader::Pages &pages) {
-    for (const auto &[entry, page] : pages) {
-        if (entry < 0 || size_t(entry) >= m_Pages.size() || m_Pages[size_t(entry)] != kUnknownPage)
+    for (const auto &[entry, place] : pages) {
+        if (entry < 0 || size_t(entry) >= m_Places.size() || m_Places[size_t(entry)].page != kUnknownPage)
             continue;
-        m_Pages[size_t(entry)] = page;
+        m_Places[size_t(entry)] = place;
         --m_Unknown;
     }
-    if (m_Following >= 0 && m_Pages[size_t(m_Following)] != kUnknownPage) {
+    if (m_Following >= 0 && m_Places[size_t(m_Following)].page != kUnknownPage) {
         const int entry = std::exchange(m_Following, -1);
         const QList<QTreeWidgetItem *> selected = selectedItems();
-        if (!selected.isEmpty() && EntryOf(selected.front()) == entry && m_Pages[size_t(entry)] >= 0)
-            emit goToPage(m_Pages[size_t(entry)]);
+        if (!selected.isEmpty() && EntryOf(selected.front()) == entry && m_Places[size_t(entry)].page >= 0)
+            emit goToPlace(m_Places[size_t(entry)]);
     }
     if (m_SelectionWaits)
         updateOutlineSelection(m_CurrentPage);
@@ -137,7 +141,7 @@ void OutlinePane::SelectionChanged() {
         return;
     }
     if (PageOfItem(selected.front()) >= 0)
-        emit goToPage(PageOfItem(selected.front()));
+        emit goToPlace(PlaceOfItem(selected.front()));
 }
 
 void OutlinePane::updateOutlineSelection(int page) {

@@ -1,6 +1,6 @@
-// The outline tab: the PDF's outline as a tree; a click goes to the entry's page, and the entry of the page
-// shown is selected without moving the view. The outline is read on a thread of its own: the entries come
-// first, their pages as they are found.
+// The outline tab: the PDF's outline as a tree; a click goes to the place of the entry's destination (its
+// page and point), and the entry of the page shown is selected without moving the view. The outline is read
+// on a thread of its own: the entries come first, their places as they are found.
 #pragma once
 
 #include "viewer/OutlineReader.h"
@@ -24,11 +24,13 @@ public:
     void updateOutlineSelection(int page);
     // The 0-based page of an entry; -1 without a destination, or while its page is not known yet.
     int PageOfItem(const QTreeWidgetItem *item) const;
+    // The place of an entry's destination; page -1 as above.
+    PagePlace PlaceOfItem(const QTreeWidgetItem *item) const;
     // True once every entry is listed with its page.
     bool isComplete() const { return m_Reader == nullptr || (m_EntriesRead && m_Unknown == 0); }
 
 signals:
-    void goToPage(int page);
+    void goToPlace(const PagePlace &place);
     // Every entry is listed with its page.
     void outlineComplete();
 
@@ -45,7 +47,7 @@ private:
     quint64 m_Serial = 0;
     bool m_EntriesRead = false;
     std::vector<QTreeWidgetItem *> m_Items; // by entry
-    std::vector<int> m_Pages;               // by entry
+    std::vector<PagePlace> m_Places;        // by entry
     size_t m_Unknown = 0;                   // entries whose page is not known yet
     // The entry chosen whose page is not known yet; -1 when none is.
     int m_Following = -1;

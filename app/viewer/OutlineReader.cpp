@@ -4,7 +4,9 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -29,10 +31,39 @@ void Flatten(const QVector<Poppler::OutlineItem> &items, int parent, int depth,
     }
 }
 
-int PageOf(const Poppler::OutlineItem &item) {
-    if (QSharedPointer<const Poppler::LinkDestination> destination = item.destination())
-        return destination->pageNumber() - 1;
-    return -1;
+std::optional<double> Fraction(bool set, double value) {
+    if (!set || !std::isfinite(value))
+        return std::nullopt;
+    return std::clamp(value, 0.0, 1.0);
+}
+
+PagePlace PlaceOf(const Poppler::OutlineItem &item) {
+    const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
+    if (!destination)
+        return {};
+    PagePlace place{destination->pageNumber() - 1, std::nullopt, std::nullopt};
+    // Poppler gives the point in fractions of the page, from its top left.
+    switch (destination->kind()) {
+    case Poppler::LinkDestination::destXYZ:
+        place.left = Fraction(destination->isChangeLeft(), destination->left());
+        place.top = Fraction(destination->isChangeTop(), destination->top());
+        break;
+    case Poppler::LinkDestination::destFitH:
+    case Poppler::LinkDestination::destFitBH:
+        place.top = Fraction(true, destination->top());
+        break;
+    case Poppler::LinkDestination::destFitV:
+    case Poppler::LinkDestination::destFitBV:
+        place.left = Fraction(true, destination->left());
+        break;
+    case Poppler::LinkDestination::destFitR:
+        place.left = Fraction(true, destination->left());
+        place.top = Fraction(true, destination->top());
+        break;
+    default:
+        break;
+    }
+    return place;
 }
 
 } // namespace
@@ -91,7 +122,7 @@ void OutlineReader::Read(const QString &pdfPath, const Sink &sink, Preferred &pr
             entry = int(next);
         }
         known[size_t(entry)] = true;
-        batch.emplace_back(entry, PageOf(items[size_t(entry)]));
+        batch.emplace_back(entry, PlaceOf(items[size_t(entry)]));
         if (isPreferred || batch.size() >= kBatchEntries ||
             std::chrono::steady_clock::now() - batchStart >= kBatchTime) {
             if (!link.ToOwner([&] { sink.pagesFound(std::exchange(batch, {})); }))

@@ -1,8 +1,9 @@
 // Reads a PDF's outline on a thread of its own, so that a large outline never holds the main thread: first
-// every entry's title and place in the tree, then the page of each entry's destination in the order the
-// entries are listed, an entry asked for going first.
+// every entry's title and place in the tree, then the place of each entry's destination (its page and
+// point) in the order the entries are listed, an entry asked for going first.
 #pragma once
 
+#include "viewer/PagePlace.h"
 #include "viewer/WorkerThread.h"
 
 #include <QString>
@@ -19,10 +20,10 @@ public:
         QString title;
         int parent = -1; // the index of the entry it belongs to; -1 at the top
     };
-    // Each entry's 0-based page, -1 for an entry without a destination in the document.
-    using Pages = std::vector<std::pair<int, int>>;
+    // Each entry's place; page -1 for an entry without a destination in the document.
+    using Pages = std::vector<std::pair<int, PagePlace>>;
     // Called on the reader's thread: the entries once (none without an outline, or for a PDF that cannot
-    // be read or is locked), parents before their children; then the pages of entries as they are found.
+    // be read or is locked), parents before their children; then the places of entries as they are found.
     struct Sink {
         std::function<void(std::vector<Entry>)> entriesRead;
         std::function<void(Pages)> pagesFound;
@@ -38,7 +39,7 @@ public:
     OutlineReader(const OutlineReader &) = delete;
     OutlineReader &operator=(const OutlineReader &) = delete;
 
-    // The page of the entry is found next, and handed over at once.
+    // The place of the entry is found next, and handed over at once.
     void Prefer(int entry);
 
 private:

@@ -250,6 +250,24 @@ void PageView::goToPage(int page) {
         emit currentPageChanged(m_CurrentPage);
 }
 
+void PageView::goToPlace(const PagePlace &place) {
+    goToPage(place.page);
+    if (m_PageSizes.empty() || (!place.left && !place.top))
+        return;
+    const QRectF rect = m_Layout.pageRects[size_t(m_CurrentPage)];
+    if (rect.isEmpty())
+        return;
+    const int x = place.left ? int(std::lround(rect.left() + *place.left * rect.width()))
+                             : horizontalScrollBar()->value();
+    const int y =
+        place.top ? int(std::lround(rect.top() + *place.top * rect.height())) : verticalScrollBar()->value();
+    ScrollTo(x, y);
+    RememberPlace();
+    viewport()->update();
+    if (isVisible())
+        RequestVisiblePages();
+}
+
 void PageView::goToNextPage() {
     const auto rows = PageRows(pageCount(), m_DisplayMode, m_DisplaysAsBook);
     const size_t row = size_t(RowOfPage(rows, m_CurrentPage));

@@ -12,6 +12,7 @@
 
 #include "viewer/PageLayout.h"
 #include "viewer/PageLinks.h"
+#include "viewer/PagePlace.h"
 #include "viewer/PageWords.h"
 
 #include <QAbstractScrollArea>
@@ -56,6 +57,8 @@ public:
     // 0-based.
     int currentPage() const { return m_CurrentPage; }
     void goToPage(int page);
+    // Goes to the page and brings the place's point, where it has one, to the top left of the view.
+    void goToPlace(const PagePlace &place);
     void goToNextPage();
     void goToPreviousPage();
 

@@ -105,7 +105,7 @@ private slots:
 
         window->findChild<QAction *>(QStringLiteral("ContactSupportAction"))->trigger();
         QVERIFY(WaitFor([&] { return alert() != nullptr; }, 20000));
-        QCOMPARE(alert()->informativeText(), QStringLiteral("Write to support@folivo.example."));
+        QCOMPARE(alert()->informativeText(), QStringLiteral("Visit https://folivo.example/support in a web browser."));
         alert()->accept();
     }
 
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(ContactSupportAction());
         std::optional<FakeDesktopOpener::Call> call = opener.NextCall();
         QVERIFY(call);
-        QCOMPARE(call->arguments, QStringList{QStringLiteral("mailto:support@folivo.example")});
+        QCOMPARE(call->arguments, QStringList{QStringLiteral("https://folivo.example/support")});
 
         const std::pair<const char *, bool> addresses[] = {{"https://example.org/support", true},
                                                            {"mailto:help@example.org", true},

@@ -1,5 +1,7 @@
-// The tab bar: centred buttons, one selected, the delegate told before and after a click only.
+// The tab bar: centred buttons, one selected, the delegate told before and after a click or a key
+// equivalent only.
 #include "controls/FVTabBar.h"
+#include "AppFixtures.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -97,6 +99,52 @@ private slots:
         QVERIFY(!item->enabled());
         QVERIFY(item->tabBarItemButton()->isEnabled());
         QCOMPARE(item->description(), QStringLiteral("[FVTabBarItem] tag=7 - title="));
+    }
+
+    // The key equivalent and its modifier mask live in the button, as its shortcut: Command is Ctrl there,
+    // Control the Meta key. Typed in the window, the key selects its item as a click does.
+    void aKeyEquivalentIsTheButtonsShortcutAndSelectsItsItem() {
+        QWidget window;
+        auto *bar = new FVTabBar(&window);
+        bar->resize(240, 26);
+        bar->setTabBarItems(Items(bar, 3));
+        FVTabBarItem *item = bar->tabBarItems()[2];
+        QCOMPARE(item->keyEquivalent(), QString());
+        QCOMPARE(item->keyEquivalentModifierMask(), quint64(0));
+        QVERIFY(item->tabBarItemButton()->shortcut().isEmpty());
+
+        const std::pair<quint64, QKeySequence> masks[] = {
+            {kCommandKeyMask, QKeySequence(Qt::CTRL | Qt::Key_3)},
+            {kCommandKeyMask | kShiftKeyMask, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3)},
+            {kAlternateKeyMask, QKeySequence(Qt::ALT | Qt::Key_3)},
+            {kControlKeyMask, QKeySequence(Qt::META | Qt::Key_3)},
+            {0, QKeySequence(Qt::Key_3)}};
+        item->setKeyEquivalent(QStringLiteral("3"));
+        for (const auto &[mask, shortcut] : masks) {
+            item->setKeyEquivalentModifierMask(mask);
+            QCOMPARE(item->keyEquivalentModifierMask(), mask);
+            QCOMPARE(item->tabBarItemButton()->keyEquivalentModifierMask(), mask);
+            QCOMPARE(item->keyEquivalent(), QStringLiteral("3"));
+            QCOMPARE(item->tabBarItemButton()->keyEquivalent(), QStringLiteral("3"));
+            QCOMPARE(item->tabBarItemButton()->shortcut(), shortcut);
+        }
+
+        item->setKeyEquivalentModifierMask(kCommandKeyMask);
+        window.show();
+        QVERIFY(Activate(&window));
+        QSignalSpy spy(bar, &FVTabBar::tabViewSelectionHandler);
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy[1][2].value<qsizetype>(), 2);
+        QCOMPARE(bar->selectedIndex(), 2);
+        QCOMPARE(States(*bar), (QList<qint64>{0, 0, 1}));
+        // An empty key takes the shortcut away.
+        item->setKeyEquivalent(QString());
+        QVERIFY(item->tabBarItemButton()->shortcut().isEmpty());
+        bar->setSelectedIndex(0);
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(bar->selectedIndex(), 0);
     }
 
     void drawsTheGradientAndTheBottomLine() {

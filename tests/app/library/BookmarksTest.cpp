@@ -11,6 +11,7 @@
 #include "library/BookmarkStore.h"
 #include "library/SecurityScopedBookmarks.h"
 #include "platform/InfoPlist.h"
+#include "platform/PathText.h"
 #include "platform/PropertyList.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
@@ -71,6 +72,21 @@ QStringList MenuTitles(QMenu *menu) {
 
 class BookmarksTest : public AppTestCase {
     Q_OBJECT
+
+private:
+    // Chooses the enabled item titled `title` of the recent bookmarks menu; the one window it opened, else
+    // null.
+    static DocumentWindow *OpenFromRecentMenu(Application &application, BookmarkController &controller,
+                                              const QString &title) {
+        QMenu menu;
+        controller.menuNeedsUpdate(&menu);
+        for (QAction *action : menu.actions())
+            if (action->text() == title && action->isEnabled()) {
+                action->trigger();
+                return application.windows().size() == 1 ? application.windows().front() : nullptr;
+            }
+        return nullptr;
+    }
 
 private slots:
     void initTestCase() { MakeSample("Sample.xps", 9); }
@@ -404,7 +420,8 @@ private slots:
         QCOMPARE(RefCount(m_Sample), 1);
         addBookmark(QStringLiteral("pageNo:7"), QStringLiteral("Page seven"), QString());
         QCOMPARE(RefCount(m_Sample), 2);
-        const std::optional<XPSBookmark> stored = controller->store().bookmarkByURL("Sample.xpspageNo:7");
+        const QString seventh = PathStoreText(m_Sample) + QStringLiteral("pageNo:7");
+        const std::optional<XPSBookmark> stored = controller->store().bookmarkByURL(seventh);
         QVERIFY(stored);
         QCOMPARE(stored->title, QStringLiteral("Page seven"));
         window->pageView()->goToPage(1);
@@ -444,7 +461,7 @@ private slots:
         QCOMPARE(controller->tableView()->item(0, 1)->text(), QStringLiteral("draft, review"));
         controller->tableView()->selectRow(0);
         controller->remove();
-        QVERIFY(!controller->store().bookmarkByURL("Sample.xpspageNo:7"));
+        QVERIFY(!controller->store().bookmarkByURL(seventh));
         QCOMPARE(RefCount(m_Sample), 2);
         QCOMPARE(outline->topLevelItem(1)->childCount(), 1);
         QCOMPARE(controller->tableView()->rowCount(), 1);
@@ -453,54 +470,143 @@ private slots:
         QVERIFY(WaitFor([&] { return application.windows().empty(); }));
     }
 
-    // Bookmarks of the same page of two files whose names differ only in a byte that is no UTF-8 stay apart:
-    // a bookmark, a file and a list entry each, and each opens its own file.
-    void namesThatDifferOnlyInBytesThatAreNoUTF8KeepTheirOwnBookmarks() {
+    // Bookmarks of the same page of two files stay apart, whether their names differ only in a byte that is
+    // no UTF-8 or they share one name in two folders: a bookmark, a file and a list entry each, nothing of
+    // the first proposed for the second, and each opens its own file at its page.
+    void twoFilesKeepABookmarkEach_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("names apart by a byte that is no UTF-8")
+            << QByteArray("na\xefve.xps") << QByteArray("na\xeeve.xps") << QStringLiteral("na\uFFFDve.xps");
+        QTest::newRow("one name in two folders")
+            << QByteArray("docs/report.xps") << QByteArray("docs2/report.xps")
+            << QStringLiteral("report.xps");
+    }
+    void twoFilesKeepABookmarkEach() {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, shownName);
         ScratchFolder library;
-        const std::filesystem::path first = library / std::string("na\xefve.xps");
-        const std::filesystem::path second = library / std::string("na\xeeve.xps");
-        std::filesystem::copy_file(m_Sample, first);
-        std::filesystem::copy_file(m_Sample, second);
-        Application application;
-        BookmarkController *controller = application.bookmarkController();
         const struct {
             std::filesystem::path file;
             QString title;
-        } bookmarks[] = {{first, QStringLiteral("First")}, {second, QStringLiteral("Second")}};
+        } bookmarks[] = {{library / first.toStdString(), QStringLiteral("first")},
+                         {library / second.toStdString(), QStringLiteral("second")}};
+        for (const auto &bookmark : bookmarks) {
+            std::filesystem::create_directories(bookmark.file.parent_path());
+            std::filesystem::copy_file(m_Sample, bookmark.file);
+        }
+        Application application;
+        BookmarkController *controller = application.bookmarkController();
         for (const auto &bookmark : bookmarks) {
             DocumentWindow *window = application.OpenFile(bookmark.file);
             QVERIFY(window);
             QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
             window->pageView()->goToPage(3);
+            QCOMPARE(BookmarkController::currentURL(window), PathStoreText(bookmark.file) + "pageNo:4");
             window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+            QCOMPARE(controller->tagField()->text(), QString());
             controller->titleField()->setText(bookmark.title);
+            controller->tagField()->setText(bookmark.title + QStringLiteral(" tag"));
             controller->addPanel()->accept();
             window->close();
             QVERIFY(WaitFor([&] { return application.windows().empty(); }));
         }
-        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
+        // Read back with SQLite itself.
+        QCOMPARE(QueryValue(StorePath(), "SELECT count(*) FROM Bookmark"), QStringLiteral("2"));
+        QCOMPARE(QueryValue(StorePath(), "SELECT group_concat(title, ',') FROM (SELECT title FROM Bookmark "
+                                         "ORDER BY title)"),
+                 QStringLiteral("first,second"));
         QCOMPARE(controller->store().allFiles().size(), size_t(2));
-        QCOMPARE(ResolveSecurityScopedBookmark(first, kBookmarkURLFileName), first);
-        QCOMPARE(ResolveSecurityScopedBookmark(second, kBookmarkURLFileName), second);
+        for (const auto &bookmark : bookmarks) {
+            const std::optional<XPSBookmark> stored =
+                controller->store().bookmarkByURL(PathStoreText(bookmark.file) + "pageNo:4");
+            QVERIFY(stored);
+            QCOMPARE(stored->title, bookmark.title);
+            QCOMPARE(stored->file.path, bookmark.file);
+            QCOMPARE(ResolveSecurityScopedBookmark(bookmark.file, kBookmarkURLFileName), bookmark.file);
+        }
 
         for (const auto &bookmark : bookmarks) {
-            QMenu menu;
-            controller->menuNeedsUpdate(&menu);
-            QAction *item = nullptr;
-            for (QAction *action : menu.actions())
-                if (action->text() == bookmark.title)
-                    item = action;
-            QVERIFY(item && item->isEnabled());
-            item->trigger();
-            QCOMPARE(application.windows().size(), size_t(1));
-            DocumentWindow *window = application.windows().front();
+            DocumentWindow *window = OpenFromRecentMenu(application, *controller, bookmark.title);
+            QVERIFY(window);
             QCOMPARE(window->document().filePath(), bookmark.file);
             QVERIFY(WaitFor([window] { return window->pageView()->hasDocument(); }));
             QCOMPARE(window->pageView()->currentPage(), 3);
-            QCOMPARE(window->windowTitle(), QStringLiteral("na\uFFFDve.xps (page 4 of 9)"));
+            QCOMPARE(window->windowTitle(), shownName + QStringLiteral(" (page 4 of 9)"));
             window->close();
             QVERIFY(WaitFor([&] { return application.windows().empty(); }));
         }
+    }
+
+    // A bookmark stored before, under the file's name and the page, is still found for its file (its tags
+    // proposed, and adding it again updates it rather than making a second), opened at the page after "No:"
+    // and removed; another file of the same name does not take it.
+    void bookmarksStoredUnderTheFileNameStillWork() {
+        ScratchFolder library;
+        const std::filesystem::path mine = library / "docs" / "report.xps";
+        const std::filesystem::path other = library / "docs2" / "report.xps";
+        for (const std::filesystem::path &file : {mine, other}) {
+            std::filesystem::create_directories(file.parent_path());
+            std::filesystem::copy_file(m_Sample, file);
+        }
+        {
+            BookmarkStore store;
+            QVERIFY(store.Open(StorePath()));
+            QVERIFY(store.AddBookmark("report.xpspageNo:3", "old third", mine, "report.xps", "kept"));
+            QVERIFY(store.AddBookmark("report.xpspageNo:5", "old fifth", mine, "report.xps", {}));
+        }
+        Application application;
+        BookmarkController *controller = application.bookmarkController();
+        // Opened from the menu at its page.
+        DocumentWindow *window = OpenFromRecentMenu(application, *controller, QStringLiteral("old fifth"));
+        QVERIFY(window);
+        QCOMPARE(window->document().filePath(), mine);
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
+        QCOMPARE(window->pageView()->currentPage(), 4);
+
+        // Found for its own file: its tags are proposed, and adding it again keeps one bookmark.
+        window->pageView()->goToPage(2);
+        window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+        QCOMPARE(controller->tagField()->text(), QStringLiteral("kept"));
+        controller->titleField()->setText(QStringLiteral("third"));
+        controller->addPanel()->accept();
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
+        QVERIFY(!controller->store().bookmarkByURL("report.xpspageNo:3"));
+        const std::optional<XPSBookmark> third =
+            controller->store().bookmarkByURL(PathStoreText(mine) + "pageNo:3");
+        QVERIFY(third);
+        QCOMPARE(third->title, QStringLiteral("third"));
+        QCOMPARE(controller->store().tagsString(third->id), QStringLiteral("kept"));
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+
+        // The other report.xps leaves the old bookmark of page 5 alone.
+        window = application.OpenFile(other);
+        QVERIFY(window);
+        QVERIFY(WaitFor([window] { return ShownAndSettled(window); }));
+        window->pageView()->goToPage(4);
+        window->findChild<QAction *>(QStringLiteral("AddBookmark"))->trigger();
+        QCOMPARE(controller->tagField()->text(), QString());
+        controller->titleField()->setText(QStringLiteral("other fifth"));
+        controller->addPanel()->accept();
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(3));
+        QCOMPARE(controller->store().bookmarkByURL("report.xpspageNo:5")->file.path, mine);
+        window->close();
+        QVERIFY(WaitFor([&] { return application.windows().empty(); }));
+
+        // Removed from the manage window.
+        controller->showWindow();
+        QTableWidget *table = controller->tableView();
+        QCOMPARE(table->rowCount(), 3);
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == QStringLiteral("old fifth"))
+                table->selectRow(row);
+        controller->remove();
+        QVERIFY(!controller->store().bookmarkByURL("report.xpspageNo:5"));
+        QCOMPARE(controller->store().AllBookmarks().size(), size_t(2));
+        controller->close();
     }
 
     void bookmarkOfAMissingFileOffersRemoval() {

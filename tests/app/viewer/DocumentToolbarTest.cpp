@@ -8,12 +8,15 @@
 #include "controls/FVValidatedViewToolbarItem.h"
 #include "controls/SegmentedControl.h"
 #include "controls/ThemeIcon.h"
+#include "platform/UserDefaults.h"
 #include "viewer/DocumentSidebar.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/PageView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,6 +24,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -90,6 +94,26 @@ private:
         }
     }
 
+    // Right-clicks the toolbar and takes "Text Only" from the menu that comes up.
+    static void ChooseTextOnlyFromTheMenu(FVValidatedViewToolbar *toolbar) {
+        bool chosen = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&chosen] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || chosen || menu->actions().isEmpty())
+                return;
+            QCOMPARE(menu->actions().front()->text(), QStringLiteral("Text Only"));
+            chosen = true;
+            menu->setActiveAction(menu->actions().front());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        answer.start(20);
+        const QPoint at = toolbar->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, toolbar->mapToGlobal(at));
+        QApplication::sendEvent(toolbar, &event);
+        QVERIFY(chosen);
+    }
+
 private slots:
     void initTestCase() {
         MakeSample("Folivo Sample.xps", 5);
@@ -155,6 +179,31 @@ private slots:
         toolbar->setTextOnly(false);
         QVERIFY(goTo->isVisible() && !goTo->menuFormRepresentation()->isVisible());
         QTRY_VERIFY(Control(window, "gotoSegmentedToolbarButton")->isVisible());
+    }
+
+    // Text Only, chosen from the toolbar's own menu, stands for the windows opened later, as the defaults
+    // file keeps it across starts; choosing it again brings the icons back the same way.
+    void theTextOnlyChoiceIsKeptForTheWindowsThatFollow() {
+        const auto forget =
+            qScopeGuard([] { RemoveUserDefault(QString::fromLatin1(DocumentToolbar::kToolbarTextOnlyKey)); });
+        for (const bool on : {true, false}) {
+            DocumentWindow *window = OpenShown();
+            QVERIFY(window);
+            QCOMPARE(window->toolbar()->toolbar()->isTextOnly(), !on);
+            ChooseTextOnlyFromTheMenu(window->toolbar()->toolbar());
+            QCOMPARE(window->toolbar()->toolbar()->isTextOnly(), on);
+            QCOMPARE(GetUserDefault(QString::fromLatin1(DocumentToolbar::kToolbarTextOnlyKey)), QVariant(on));
+            QVERIFY(CloseWindows());
+
+            window = OpenShown();
+            QVERIFY(window);
+            FVValidatedViewToolbar *toolbar = window->toolbar()->toolbar();
+            QCOMPARE(toolbar->isTextOnly(), on);
+            auto *goTo =
+                toolbar->findChild<FVValidatedViewToolbarItem *>(QStringLiteral("gotoPageToolbarButtonItem"));
+            QCOMPARE(goTo->isVisible(), !on);
+            QVERIFY(CloseWindows());
+        }
     }
 
     void segmentsFollowThePageAndThePageSegmentOpensTheSheet() {

@@ -4,12 +4,14 @@
 #include "AppTestCase.h"
 #include "PDFRaster.h"
 #include "SampleDocument.h"
+#include "XPSPackageBuilder.h"
 #include "application/Application.h"
 #include "controls/DataCellView.h"
 #include "controls/FVImageBrowserView.h"
 #include "controls/FVImageBrowserViewCell.h"
 #include "controls/FVTabBar.h"
 #include "controls/ImageBrowserCellGeometry.h"
+#include "platform/FindPasteboard.h"
 #include "viewer/DocumentSidebar.h"
 #include "viewer/DocumentWindow.h"
 #include "viewer/InspectorPanel.h"
@@ -22,6 +24,7 @@
 #include "viewer/ThumbnailModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
@@ -29,8 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
@@ -144,6 +149,50 @@ private slots:
         QCOMPARE(window->pageView()->currentPage(), 3);
         window->pageView()->goToNextPage();
         QCOMPARE(view->selectionModel()->selectedIndexes().value(0).row(), 4);
+    }
+
+    // The thumbnails tab, from its tab button or View ▸ Thumbnails, scrolls the browser back to the page
+    // shown, although its thumbnail is selected already.
+    void theThumbnailsTabComesBackToThePageShown() {
+        const std::filesystem::path many = m_Folder / "Many.xps";
+        XPSPackageBuilder::Package(
+            XPSPackageBuilder::SamePages(XPSFlavor::XPS, 60,
+                                         "<Path Data=\"M 20,20 h 160 v 160 h -160 Z\" Fill=\"#FF3366CC\"/>",
+                                         "200", "200"))
+            .WriteTo(many.string());
+        DocumentWindow *window = OpenShown(many);
+        QVERIFY(window);
+        window->viewer()->ShowThumbnailTab();
+        DocumentSidebar *sidebar = window->viewer()->sidebar();
+        QListView *thumbnails = sidebar->thumbnailView();
+        QCOMPARE(window->pageView()->currentPage(), 0);
+        QCOMPARE(thumbnails->selectionModel()->selectedIndexes().value(0).row(), 0);
+        const auto pageOneInView = [thumbnails] {
+            return thumbnails->viewport()->rect().intersects(
+                thumbnails->visualRect(thumbnails->model()->index(0, 0)));
+        };
+        const auto tabButton = [sidebar](int index) {
+            return sidebar->tabBar()->tabBarItems()[index]->tabBarItemButton();
+        };
+        const std::function<void()> comeBack[] = {[&] {
+                                                      QTest::mousePress(tabButton(0), Qt::LeftButton);
+                                                      QTest::mousePress(tabButton(1), Qt::LeftButton);
+                                                  },
+                                                  [&] {
+                                                      window->viewer()->ShowOutlineTab();
+                                                      Command(window, "ShowThumbnailTab")->trigger();
+                                                  }};
+        for (const std::function<void()> &back : comeBack) {
+            QVERIFY(pageOneInView());
+            // The browser scrolled to its end, far from page 1 and its selected thumbnail.
+            thumbnails->verticalScrollBar()->setValue(thumbnails->verticalScrollBar()->maximum());
+            QVERIFY(!pageOneInView());
+            back();
+            QCOMPARE(sidebar->selectedTabIdentifier(), 2);
+            QVERIFY(pageOneInView());
+            QCOMPARE(thumbnails->selectionModel()->selectedIndexes().value(0).row(), 0);
+            QCOMPARE(window->pageView()->currentPage(), 0);
+        }
     }
 
     void thumbnailCellsShowThePageAndItsNumberInTheBrowserLayout() {
@@ -307,6 +356,72 @@ private slots:
         QCOMPARE(table->rowCount(), 0);
         QVERIFY(search->foundText().isEmpty());
         QVERIFY(!window->pageView()->currentSelection());
+    }
+
+    // Use Selection for Find (Ctrl+E) puts the text selected in the pages into the search field, one line,
+    // and searches for it; the text is kept for the next Find, in this window or another, whose empty
+    // field takes it. Without a selection it shows the search tab alone.
+    void useSelectionForFindSearchesForTheSelectionAndKeepsItForTheNextFind() {
+        const auto forget = qScopeGuard([] { SetFindPasteboardText(QString()); });
+        DocumentWindow *window = OpenShown();
+        QVERIFY(window);
+        PageView *view = window->pageView();
+        SearchPane *search = window->viewer()->sidebar()->searchPane();
+        window->viewer()->ShowThumbnailTab();
+        Command(window, "performFindPanelAction7")->trigger();
+        QCOMPARE(window->viewer()->sidebar()->selectedTabIdentifier(), 3);
+        QVERIFY(search->searchField()->text().isEmpty());
+
+        // A drag over the title, then Ctrl+E.
+        const auto drag = [view](QPointF from, QPointF to) {
+            const QRect page = view->pageRect(0);
+            const auto at = [&page](QPointF xps) {
+                return QPoint(int(page.left() + xps.x() / 816 * page.width()),
+                              int(page.top() + xps.y() / 1056 * page.height()));
+            };
+            QWidget *target = view->viewport();
+            const auto send = [target](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)),
+                                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(target, &event);
+            };
+            send(QEvent::MouseButtonPress, at(from), Qt::LeftButton);
+            send(QEvent::MouseMove, (at(from) + at(to)) / 2, Qt::LeftButton);
+            send(QEvent::MouseMove, at(to), Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, at(to), Qt::NoButton);
+        };
+        view->goToPage(0);
+        drag({100, 115}, {600, 115});
+        QTRY_COMPARE(view->selectedText(), QStringLiteral("Folivo sample document"));
+        QVERIFY(Activate(window));
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(search->searchField()->text(), QStringLiteral("Folivo sample document"));
+        QVERIFY(
+            WaitFor([search] { return !search->isFinding() && search->resultsTable()->rowCount() == 5; }));
+        QCOMPARE(search->foundText(), QStringLiteral("Found on 5 pages"));
+        QCOMPARE(Count(search->resultsTable(), 0), QStringLiteral("1 Match"));
+
+        // Two lines make one.
+        drag({80, 120}, {600, 175});
+        QTRY_COMPARE(view->selectedText(), QStringLiteral("Folivo sample document\nPage 1 of 5"));
+        Command(window, "performFindPanelAction7")->trigger();
+        QCOMPARE(search->searchField()->text(), QStringLiteral("Folivo sample document Page 1 of 5"));
+        QVERIFY(WaitFor([search] { return !search->isFinding(); }));
+
+        // Another window's Find takes the text kept; a field with text of its own keeps it.
+        const std::filesystem::path other = m_Folder / "Other.xps";
+        std::filesystem::copy_file(m_Sample, other, std::filesystem::copy_options::overwrite_existing);
+        DocumentWindow *second = OpenShown(other);
+        QVERIFY(second);
+        QLineEdit *field = second->viewer()->sidebar()->searchPane()->searchField();
+        QVERIFY(field->text().isEmpty());
+        Command(second, "performFindPanelAction1")->trigger();
+        QCOMPARE(field->text(), QStringLiteral("Folivo sample document Page 1 of 5"));
+        QCOMPARE(field->selectedText(), field->text());
+        field->setText(QStringLiteral("page"));
+        Command(second, "performFindPanelAction1")->trigger();
+        QCOMPARE(field->text(), QStringLiteral("page"));
     }
 
     void nextAndPreviousWithoutResultsFindFromTheSelection() {

@@ -6,6 +6,8 @@
 #include "AppTestCase.h"
 #include "FileBytes.h"
 #include "HostileFiles.h"
+#include "XPSPackageBuilder.h"
+#include "XPSPackageMarkup.h"
 #include "viewer/DocumentSidebar.h"
 #include "viewer/DocumentViewer.h"
 #include "viewer/DocumentWindow.h"
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -159,9 +162,114 @@ private slots:
         QCOMPARE(Item(pane, "B.1")->parent()->text(0), QString::fromUtf8("Part B · Ω"));
     }
 
+    // Each entry keeps the point its destination sets, in fractions of the 200-point page from its top left;
+    // what a destination leaves unchanged (null, or a kind that sets no point) stays unset.
+    void entriesKeepThePointOfTheirDestination() {
+        const std::filesystem::path pdf = m_Folder / "Points.pdf";
+        const auto dest = [](int page, const std::string &rest) {
+            return "/Dest [" + PageRef(page) + " " + rest + "]";
+        };
+        WriteFileBytes(pdf, OutlinePDF({{"(XYZ)", dest(1, "/XYZ 50 60 null"), {}},
+                                        {"(XYZ top only)", dest(2, "/XYZ null 150 0"), {}},
+                                        {"(FitH)", dest(3, "/FitH 40"), {}},
+                                        {"(FitV)", dest(4, "/FitV 30"), {}},
+                                        {"(FitR)", dest(5, "/FitR 20 20 100 180"), {}},
+                                        {"(Fit)", dest(6, "/Fit"), {}},
+                                        {"(Named)", "/Dest (partB1)", {}},
+                                        {"(Off the page)", dest(7, "/XYZ 900 -50 0"), {}}}));
+        OutlinePane pane;
+        pane.resize(300, 400);
+        pane.show();
+        QSignalSpy moves(&pane, &OutlinePane::goToPlace);
+        pane.setDocument(Q(pdf));
+        QVERIFY(WaitComplete(pane));
+        const struct {
+            const char *title;
+            PagePlace place;
+        } expected[] = {{"XYZ", {1, 0.25, 0.7}},          {"XYZ top only", {2, std::nullopt, 0.25}},
+                        {"FitH", {3, std::nullopt, 0.8}}, {"FitV", {4, 0.15, std::nullopt}},
+                        {"FitR", {5, 0.1, 0.1}},          {"Fit", {6, std::nullopt, std::nullopt}},
+                        {"Named", {9, 0.0, 0.5}},         {"Off the page", {7, 1.0, 1.0}}};
+        for (const auto &entry : expected) {
+            QTreeWidgetItem *item = Item(pane, QString::fromLatin1(entry.title));
+            QVERIFY2(item, entry.title);
+            const PagePlace place = pane.PlaceOfItem(item);
+            QCOMPARE(place.page, entry.place.page);
+            QCOMPARE(place.left.has_value(), entry.place.left.has_value());
+            QCOMPARE(place.top.has_value(), entry.place.top.has_value());
+            if (place.left)
+                QVERIFY2(std::abs(*place.left - *entry.place.left) < 1e-6, entry.title);
+            if (place.top)
+                QVERIFY2(std::abs(*place.top - *entry.place.top) < 1e-6, entry.title);
+            // A click hands the place on.
+            pane.clearSelection();
+            QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, pane.visualItemRect(item).center());
+            QCOMPARE(moves.count(), 1);
+            QCOMPARE(moves.takeFirst().value(0).value<PagePlace>(), place);
+        }
+    }
+
+    // At 359 %, an entry whose destination lies two thirds down page 2 brings that line to the top of the
+    // view, as the page's pixels show; going back returns to page 1.
+    void anEntryClickedAtHighZoomBringsItsLineToTheTopOfTheView() {
+        if (!m_Application)
+            StartApplication();
+        const std::filesystem::path xps = m_Folder / "Line.xps";
+        {
+            XPSDocumentParts document;
+            XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+            const std::string pages[] = {
+                "<Path Name=\"start\" Data=\"M 100,100 h 600 v 40 h -600 Z\" Fill=\"#FF3366CC\"/>",
+                "<Path Name=\"line\" Data=\"M 94,700 h 600 v 40 h -600 Z\" Fill=\"#FFCC0000\"/>",
+                "<Path Data=\"M 100,100 h 600 v 40 h -600 Z\" Fill=\"#FF3366CC\"/>"};
+            for (size_t i = 0; i < std::size(pages); ++i)
+                fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(XPSFlavor::XPS, pages[i]),
+                                         i == 0   ? std::vector<std::string>{"start"}
+                                         : i == 1 ? std::vector<std::string>{"line"}
+                                                  : std::vector<std::string>{});
+            fixed.documentStructure = DocumentStructureMarkup(
+                "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"../FixedDocument.fdoc#start\" "
+                "Description=\"Start\"/>"
+                "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"../FixedDocument.fdoc#line\" "
+                "Description=\"The red line\"/>");
+            XPSPackageBuilder::Package(document).WriteTo(xps.string());
+        }
+        DocumentWindow *window = OpenShown(xps);
+        QVERIFY(window);
+        window->resize(900, 700);
+        window->viewer()->ShowOutlineTab();
+        window->viewer()->ZoomScaleAction(359);
+        OutlinePane *outline = window->viewer()->sidebar()->outlineView();
+        QVERIFY(WaitComplete(*outline));
+        QTreeWidgetItem *entry = outline->topLevelItem(1);
+        QVERIFY(entry);
+        QCOMPARE(outline->currentItem(), outline->topLevelItem(0));
+        // The element's top left: 94 and 700 of the page's 816 by 1056 units.
+        const PagePlace place = outline->PlaceOfItem(entry);
+        QCOMPARE(place.page, 1);
+        QVERIFY(place.left && std::abs(*place.left - 94.0 / 816) < 0.002);
+        QVERIFY(place.top && std::abs(*place.top - 700.0 / 1056) < 0.002);
+
+        PageView *view = window->pageView();
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualItemRect(entry).center());
+        QCOMPARE(view->currentPage(), 1);
+        const QRect page = view->pageRect(1);
+        QVERIFY2(std::abs(page.top() + *place.top * page.height()) <= 2,
+                 qPrintable(QString::number(page.top())));
+        // The red line fills the top of the view once the page is drawn.
+        const auto red = [](QColor c) { return c.red() > 180 && c.green() < 60 && c.blue() < 60; };
+        QVERIFY(WaitFor([&] {
+            const QImage shown = view->viewport()->grab().toImage();
+            return CountPixels(shown, QRect(0, 0, shown.width(), 40), red) > shown.width() * 10;
+        }));
+        window->viewer()->doGoBack();
+        QCOMPARE(view->currentPage(), 0);
+        QVERIFY(CloseWindows());
+    }
+
     void theEntryOfThePageIsSelectedAmongTheRowsShownWithoutMovingTheView() {
         OutlinePane pane;
-        QSignalSpy moves(&pane, &OutlinePane::goToPage);
+        QSignalSpy moves(&pane, &OutlinePane::goToPlace);
         pane.setDocument(Q(WriteBook()));
         QVERIFY(WaitComplete(pane));
         const auto selectedTitle = [&pane] {
@@ -194,7 +302,7 @@ private slots:
         OutlinePane pane;
         pane.resize(300, 400);
         pane.show();
-        QSignalSpy moves(&pane, &OutlinePane::goToPage);
+        QSignalSpy moves(&pane, &OutlinePane::goToPlace);
         pane.setDocument(Q(WriteBook()));
         QVERIFY(WaitComplete(pane));
         Item(pane, "Part B · Ω")->setExpanded(true);
@@ -204,9 +312,9 @@ private slots:
         };
         click("B.1");
         QCOMPARE(moves.count(), 1);
-        QCOMPARE(moves.takeFirst().value(0).toInt(), 9);
+        QCOMPARE(moves.takeFirst().value(0).value<PagePlace>().page, 9);
         click("Last");
-        QCOMPARE(moves.takeFirst().value(0).toInt(), 11);
+        QCOMPARE(moves.takeFirst().value(0).value<PagePlace>().page, 11);
         click("Web");
         click("No target");
         QCOMPARE(moves.count(), 0);
@@ -253,13 +361,13 @@ private slots:
         const std::filesystem::path large = m_Folder / "Long.pdf";
         WriteFileBytes(large, FlatOutlinePDF(kEntries));
         OutlinePane pane;
-        QSignalSpy moves(&pane, &OutlinePane::goToPage);
+        QSignalSpy moves(&pane, &OutlinePane::goToPlace);
         pane.setDocument(Q(large));
         QVERIFY(WaitFor([&pane] { return pane.topLevelItemCount() > 0; }));
         pane.setCurrentItem(pane.topLevelItem(kEntries - 1));
         QVERIFY(moves.count() == 1 || moves.wait(30000));
         QCOMPARE(moves.count(), 1);
-        QCOMPARE(moves.front().value(0).toInt(), kEntries - 1);
+        QCOMPARE(moves.front().value(0).value<PagePlace>().page, kEntries - 1);
     }
 
     void theReaderFindsTheEntryAskedForFirstAndHandsItOverAtOnce() {
@@ -307,13 +415,13 @@ private slots:
                 return found == 600;
             }));
         }
-        QCOMPARE(batches.front(), (OutlineReader::Pages{{599, 599}}));
+        QCOMPARE(batches.front(), (OutlineReader::Pages{{599, PagePlace{599, {}, {}}}}));
         // Every entry once, each with its page.
         std::vector<int> pages(600, -2);
         for (const OutlineReader::Pages &batch : batches)
-            for (const auto &[entry, page] : batch) {
+            for (const auto &[entry, place] : batch) {
                 QCOMPARE(pages[size_t(entry)], -2);
-                pages[size_t(entry)] = page;
+                pages[size_t(entry)] = place.page;
             }
         for (int i = 0; i < 600; ++i)
             QCOMPARE(pages[size_t(i)], i);
