@@ -9,6 +9,7 @@
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
+#include "HarnessPDFFixtures.h"
 #include "XPSHarnessFixtures.h"
 
 #include <cairo-pdf.h>
@@ -37,36 +38,6 @@ std::vector<std::string> NamesStartingWith(const fs::path &folder, const std::st
         if (item.path().filename().string().starts_with(prefix))
             names.push_back(item.path().filename().string());
     return names;
-}
-
-// A PDF of `pages` pages full of fine lines: slow enough to render that a signal arrives during the run.
-void WriteBusyPDF(const fs::path &path, int pages) {
-    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
-    cairo_t *cr = cairo_create(surface);
-    for (int page = 0; page < pages; ++page) {
-        for (int i = 0; i < 400; ++i) {
-            cairo_move_to(cr, (i * 7 + page) % 612, 0);
-            cairo_line_to(cr, (i * 13) % 612, 792);
-        }
-        cairo_set_line_width(cr, 0.3);
-        cairo_stroke(cr);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-}
-
-// A PDF of `pages` pages, each holding a few lines of text in a standard font (written by hand: cairo's text
-// would bring in fontconfig, whose caches stay until the process ends).
-void WriteTextPDF(const fs::path &path, int pages) {
-    std::vector<HandWrittenPage> written;
-    for (int page = 0; page < pages; ++page) {
-        std::string text = "BT /F1 12 Tf 72 720 Td 16 TL\n";
-        for (int line = 0; line < 40; ++line)
-            text += "(Line " + std::to_string(line) + " of page " + std::to_string(page) + ") '\n";
-        written.push_back({612, 792, text + "ET"});
-    }
-    WriteFileBytes(path, HandWrittenPDF(written));
 }
 
 // A PDF of `pages` pages, each showing `images` small images of noise: many image objects to extract.
@@ -180,10 +151,13 @@ TEST(StopSignalsHarness, PDFToImagesLeavesOnlyWholePagesBehind) {
             StartProgram(FOLIVO_PDF_TO_IMAGES, {"--format", "7", "--resolution", "300",
                                                 (source / "busy.pdf").string(), folder.Path().string()});
         ASSERT_GT(child, 0);
-        // Every page name is claimed first; the signal goes once the first page has been written.
+        // The signal goes once the first page has been written, into the hidden folder the pages move out
+        // of when the run ends.
         const bool started = WaitUntil([&] {
-            std::error_code error;
-            return fs::file_size(folder / "busy-01.png", error) > 0 && !error;
+            for (const auto &entry : FilesBelow(folder.Path()))
+                if (fs::path(entry.first).filename() == "busy-01.png")
+                    return true;
+            return false;
         });
         ASSERT_EQ(::kill(child, stop.signal), 0);
         EXPECT_EQ(WaitForProgram(child), 1);
