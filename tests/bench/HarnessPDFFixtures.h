@@ -6,6 +6,7 @@
 
 #include <cairo-pdf.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,3 +41,28 @@ inline void WriteTextPDF(const std::filesystem::path &path, int pages) {
     WriteFileBytes(path, HandWrittenPDF(written));
 }
 
+// A PDF of `pages` pages, each showing `images` small images of noise: many image objects to extract.
+inline void WriteImagesPDF(const std::filesystem::path &path, int pages, int images) {
+    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t *cr = cairo_create(surface);
+    uint32_t state = 1;
+    for (int page = 0; page < pages; ++page) {
+        for (int i = 0; i < images; ++i) {
+            cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 48, 48);
+            auto *pixels = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image));
+            const int stride = cairo_image_surface_get_stride(image) / 4;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    state = state * 1664525u + 1013904223u;
+                    pixels[y * stride + x] = state >> 8;
+                }
+            cairo_surface_mark_dirty(image);
+            cairo_set_source_surface(cr, image, 50 * (i % 10), 50 * (i / 10));
+            cairo_paint(cr);
+            cairo_surface_destroy(image);
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}

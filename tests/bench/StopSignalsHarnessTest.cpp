@@ -5,14 +5,12 @@
 #include "ChildProgram.h"
 #include "FakeProgram.h"
 #include "FileBytes.h"
-#include "HandWrittenPDF.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
 #include "HarnessPDFFixtures.h"
 #include "XPSHarnessFixtures.h"
 
-#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -38,32 +36,6 @@ std::vector<std::string> NamesStartingWith(const fs::path &folder, const std::st
         if (item.path().filename().string().starts_with(prefix))
             names.push_back(item.path().filename().string());
     return names;
-}
-
-// A PDF of `pages` pages, each showing `images` small images of noise: many image objects to extract.
-void WriteImagesPDF(const fs::path &path, int pages, int images) {
-    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
-    cairo_t *cr = cairo_create(surface);
-    uint32_t state = 1;
-    for (int page = 0; page < pages; ++page) {
-        for (int i = 0; i < images; ++i) {
-            cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 48, 48);
-            auto *pixels = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image));
-            const int stride = cairo_image_surface_get_stride(image) / 4;
-            for (int y = 0; y < 48; ++y)
-                for (int x = 0; x < 48; ++x) {
-                    state = state * 1664525u + 1013904223u;
-                    pixels[y * stride + x] = state >> 8;
-                }
-            cairo_surface_mark_dirty(image);
-            cairo_set_source_surface(cr, image, 50 * (i % 10), 50 * (i / 10));
-            cairo_paint(cr);
-            cairo_surface_destroy(image);
-        }
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 
 // Every file below `folder` (in its sub-folders too) with its bytes.
