@@ -1,8 +1,8 @@
 // Extracts the images of one PDF file through the kit's PDF image extractor and prints the images written,
 // the result, the wall time and the peak memory. The kit writes into a hidden folder inside the output
 // folder, and the images move into the output folder once it has ended, replacing files of their names as
-// the kit does. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) cancels the extraction, which then writes no image and replaces nothing.
-// A failure says why on standard error.
+// the kit does. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) cancels the extraction, which then writes no
+// image and replaces nothing. A failure says why on standard error.
 //
 // pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER
 
@@ -12,8 +12,8 @@
 #include "PageRangeOptions.h"
 #include "ProgramUsage.h"
 #include "StopSignalObserver.h"
-#include "stream/StagingFolder.h"
 #include "pdftoimages/PDFImageExtraction.h"
+#include "stream/StagingFolder.h"
 
 #include <cerrno>
 #include <cstdio>

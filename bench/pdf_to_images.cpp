@@ -24,9 +24,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
         if (std::string_view(result) == "failed")
             PrintCause(input, output);
         // The whole pages written stay, also when cancelled.
-        return CountedResult{result, PagesIn(staging.MoveInto(false), conversion.options.imageFormat ==
-                                                                          kImageFormatMultiPageTIFF)};
+        return CountedResult{result, PagesIn(staging.MoveInto(false),
+                                             conversion.options.imageFormat == kImageFormatMultiPageTIFF)};
     });
 }

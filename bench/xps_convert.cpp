@@ -11,10 +11,10 @@
 // Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT cancels the conversion (also while the output is copied
 // into a pipe), and a cancelled or failed run leaves a new name absent and an existing file as it was; a
 // hidden folder that a killed run left is removed by the next run into the same folder. A closed standard
-// output does not end the run: the result line is then lost, the exit status stays. The count printed is the pages written: 0
-// when nothing was. A range that selects no page (a first page below 1, or a last page before the first
-// once the first is known) fails. A failure says why on standard error. When the output is standard
-// output, standard output carries the output alone: the engine's messages and the result line go to
+// output does not end the run: the result line is then lost, the exit status stays. The count printed is the
+// pages written: 0 when nothing was. A range that selects no page (a first page below 1, or a last page
+// before the first once the first is known) fails. A failure says why on standard error. When the output is
+// standard output, standard output carries the output alone: the engine's messages and the result line go to
 // standard error.
 //
 // --type takes the types the engine writes something for (0 PDF, 2 and 3 text, 4 to 8 extracted images);

@@ -37,8 +37,14 @@ void CatchStopSignals(void (*onStop)()) {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (const int number : {SIGINT, SIGTERM})
         ::sigaction(number, &action, nullptr);
+    // A hangup or quit the program was started to ignore (nohup, a shell's background job) stays ignored.
+    for (const int number : {SIGHUP, SIGQUIT}) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            ::sigaction(number, &action, nullptr);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -20,7 +20,8 @@ bool SetProgramMallocThresholds();
 // The stop signals, SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT alike, only raise a flag that
 // the program polls to cancel its work and end the normal way, so its temporary files go with it, and call
 // `onStop` (from the signal handler: it may only do what a handler may) where given; a second signal of the
-// same kind ends the process at once. SIGPIPE is ignored: a write to a pipe without a reader fails with
+// same kind ends the process at once. SIGHUP and SIGQUIT stay ignored where the program was started so
+// (nohup, a shell's background job). SIGPIPE is ignored: a write to a pipe without a reader fails with
 // EPIPE, and a closed standard output never kills a run. May be called again, e.g. after a library has reset
 // the handlers.
 void CatchStopSignals(void (*onStop)() = nullptr);

@@ -79,8 +79,7 @@ bool StagingFolder::Make(const fs::path &folder, const std::string &prefix) {
             return false;
         const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         // A sweep that took the new folder before it was locked removed it: make another.
-        if (fd >= 0 && LockTemporary(fd) &&
-            StillNamed(fd, AT_FDCWD, pattern.c_str())) {
+        if (fd >= 0 && LockTemporary(fd) && StillNamed(fd, AT_FDCWD, pattern.c_str())) {
             m_Folder = folder;
             m_Path = pattern;
             m_Lock = fd;

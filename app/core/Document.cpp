@@ -51,8 +51,8 @@ bool ConvertIntoFolder(const ConversionDestination &destination,
     const bool converted = staging.Make(destination.url, "folivo") && convert(staging.Path());
     if (converted) {
         std::vector<std::filesystem::path> moved = staging.MoveInto(false);
-        runOutput = destination.createdFolder.empty() ? std::move(moved)
-                                                      : std::vector{destination.createdFolder};
+        runOutput =
+            destination.createdFolder.empty() ? std::move(moved) : std::vector{destination.createdFolder};
     }
     staging.Remove();
     if (!converted && !destination.createdFolder.empty())

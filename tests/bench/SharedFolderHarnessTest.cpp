@@ -43,10 +43,14 @@ TEST(SharedFolderHarness, ACancelledRunRemovesNoOneElsesFilesAndCountsOnlyItsOwn
         std::string result;
     };
     const Case cases[] = {
-        {FOLIVO_PDF_TO_TEXT, {"--format", "1", "--one-file", (source / "long.pdf").string()}, "",
+        {FOLIVO_PDF_TO_TEXT,
+         {"--format", "1", "--one-file", (source / "long.pdf").string()},
+         "",
          "result=cancelled "},
-        {FOLIVO_PDF_TO_IMAGES, {"--format", "7", "--resolution", "100", (source / "busy.pdf").string()},
-         "busy-01.png", "pages"},
+        {FOLIVO_PDF_TO_IMAGES,
+         {"--format", "7", "--resolution", "100", (source / "busy.pdf").string()},
+         "busy-01.png",
+         "pages"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(fs::path(c.program).filename().string());
@@ -60,7 +64,8 @@ TEST(SharedFolderHarness, ACancelledRunRemovesNoOneElsesFilesAndCountsOnlyItsOwn
         const pid_t child = StartProgram(c.program, arguments, {}, folder / "stdout.txt");
         ASSERT_GT(child, 0);
         const bool started = WaitUntil([&] {
-            return c.written.empty() ? !FilesOpenIn(child, source.Path()).empty() : NamedBelow(shared, c.written);
+            return c.written.empty() ? !FilesOpenIn(child, source.Path()).empty()
+                                     : NamedBelow(shared, c.written);
         });
         const bool made = MakeAnotherUsersFiles(shared);
         ASSERT_EQ(::kill(child, SIGINT), 0);
@@ -81,7 +86,8 @@ TEST(SharedFolderHarness, ACancelledRunRemovesNoOneElsesFilesAndCountsOnlyItsOwn
         const std::string result = ReadFileBytes(folder / "stdout.txt");
         if (c.result == "pages") {
             EXPECT_GE(pages, 1u);
-            EXPECT_TRUE(result.starts_with("pages=" + std::to_string(pages) + " result=cancelled ")) << result;
+            EXPECT_TRUE(result.starts_with("pages=" + std::to_string(pages) + " result=cancelled "))
+                << result;
         } else {
             EXPECT_EQ(pages, 0u);
             EXPECT_TRUE(result.starts_with(c.result)) << result;

@@ -193,16 +193,16 @@ TEST_F(StopSignalKindsHarness, AClosedStandardOutputOrASIGPIPEDoesNotEndTheRun) 
     ScratchFolder folder;
     // The PDF is committed, then the result line meets a pipe without a reader.
     int reader = -1;
-    const pid_t closed = StartIntoPipe(FOLIVO_XPS_CONVERT, {(*s_Source / "noise.xps").string(),
-                                                            (folder / "closed.pdf").string()},
+    const pid_t closed = StartIntoPipe(FOLIVO_XPS_CONVERT,
+                                       {(*s_Source / "noise.xps").string(), (folder / "closed.pdf").string()},
                                        reader, folder / "closed.txt", true);
     ASSERT_GT(closed, 0);
     EXPECT_EQ(WaitForProgram(closed), 0) << ReadFileBytes(folder / "closed.txt");
     // A SIGPIPE sent during the run, once it writes its output.
     fs::create_directory(folder / "out");
-    const pid_t signalled = StartProgram(FOLIVO_XPS_CONVERT, {(*s_Source / "noise.xps").string(),
-                                                               (folder / "out" / "signalled.pdf").string()},
-                                         {}, folder / "signalled.txt");
+    const pid_t signalled = StartProgram(
+        FOLIVO_XPS_CONVERT, {(*s_Source / "noise.xps").string(), (folder / "out" / "signalled.pdf").string()},
+        {}, folder / "signalled.txt");
     ASSERT_GT(signalled, 0);
     EXPECT_TRUE(WaitUntil([&] { return !FilesOpenIn(signalled, folder / "out").empty(); }));
     ASSERT_EQ(::kill(signalled, SIGPIPE), 0);
@@ -218,10 +218,10 @@ TEST_F(StopSignalKindsHarness, AClosedStandardOutputOrASIGPIPEDoesNotEndTheRun) 
 
 TEST_F(StopSignalKindsHarness, AStopDuringTheCopyIntoAPipeIsACancel) {
     ScratchFolder folder;
-    ASSERT_EQ(RunCommandWithStatus("convert -size 1500x1500 plasma:fractal '" + (folder / "big.png").string() +
-                                   "'")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunCommandWithStatus("convert -size 1500x1500 plasma:fractal '" + (folder / "big.png").string() + "'")
+            .exitCode,
+        0);
     struct Case {
         const char *program;
         std::vector<std::string> arguments;

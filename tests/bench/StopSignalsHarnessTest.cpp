@@ -5,10 +5,10 @@
 #include "ChildProgram.h"
 #include "FakeProgram.h"
 #include "FileBytes.h"
+#include "HarnessPDFFixtures.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
-#include "HarnessPDFFixtures.h"
 #include "XPSHarnessFixtures.h"
 
 #include <gtest/gtest.h>

@@ -110,3 +110,20 @@ TEST(ProgramEntry, AStopSignalCallsTheProgramsOwnStop) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(ProgramEntry, AHangupOrQuitIgnoredAtTheStartStaysIgnored) {
+    for (const int number : {SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(number);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(number, SIG_IGN);
+            CatchStopSignals();
+            ::raise(number);
+            ::_exit(StopSignalReceived() ? 10 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}

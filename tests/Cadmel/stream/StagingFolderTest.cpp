@@ -1,9 +1,9 @@
 // The hidden folders a program writes a folder of files into: moved in under their names, removed with what
 // is left in them, and those that a killed run left behind removed by a later run into the same folder,
 // never one that a live run holds, another user's, or a name of another form.
+#include "stream/StagingFolder.h"
 #include "FileBytes.h"
 #include "ScratchFolder.h"
-#include "stream/StagingFolder.h"
 
 #include <gtest/gtest.h>
 

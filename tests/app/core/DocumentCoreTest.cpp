@@ -7,12 +7,12 @@
 #include "PNGBytes.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
+#include "XPSPackageBuilder.h"
 #include "controls/CustomAlert.h"
 #include "controls/NumberFields.h"
 #include "convert/XPSConvert.h"
 #include "core/ConversionSettings.h"
 #include "core/Document.h"
-#include "XPSPackageBuilder.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
