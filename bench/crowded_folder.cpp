@@ -80,10 +80,11 @@ double ConvertInto(const fs::path &pdf, const fs::path &folder, int64_t resoluti
 
 // Runs the harness on every page of `pdf` into `folder`, its output thrown away; the wall time in
 // milliseconds, -1 when it fails.
-double RunHarness(const std::string &harness, const fs::path &pdf, const fs::path &folder, int64_t resolution) {
+double RunHarness(const std::string &harness, const fs::path &pdf, const fs::path &folder,
+                  int64_t resolution) {
     const std::string dpi = std::to_string(resolution);
-    const char *argv[] = {harness.c_str(), "--format", "7", "--resolution", dpi.c_str(), pdf.c_str(),
-                          folder.c_str(), nullptr};
+    const char *argv[] = {harness.c_str(), "--format",     "7",    "--resolution", dpi.c_str(),
+                          pdf.c_str(),     folder.c_str(), nullptr};
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -110,7 +111,8 @@ std::string HarnessBesideThisProgram() {
 } // namespace
 
 int main(int argc, char **argv) {
-    const ProgramUsage usage(argc, argv, "crowded_folder [--pages N...] [--files M] [--resolution R] [--harness PATH]");
+    const ProgramUsage usage(argc, argv,
+                             "crowded_folder [--pages N...] [--files M] [--resolution R] [--harness PATH]");
     if (usage.HelpAsked())
         return usage.Help();
     SetProgramMallocThresholds();
@@ -170,18 +172,20 @@ int main(int argc, char **argv) {
             const char *name;
             std::function<double(const fs::path &)> run;
         };
-        std::vector<Road> roads{{"kit", [&](const fs::path &folder) { return ConvertInto(pdf, folder, resolution); }}};
+        std::vector<Road> roads{
+            {"kit", [&](const fs::path &folder) { return ConvertInto(pdf, folder, resolution); }}};
         if (!harness.empty())
-            roads.push_back(
-                {"harness", [&](const fs::path &folder) { return RunHarness(harness, pdf, folder, resolution); }});
+            roads.push_back({"harness", [&](const fs::path &folder) {
+                                 return RunHarness(harness, pdf, folder, resolution);
+                             }});
         for (const Road &road : roads) {
             const double emptyMs = timeInto(0, road.run);
             const double crowdedMs = files > 0 ? timeInto(files, road.run) : 0;
-            std::printf("%s pages=%lld resolution=%lld empty_ms=%.0f", road.name, static_cast<long long>(pages),
-                        static_cast<long long>(resolution), emptyMs);
+            std::printf("%s pages=%lld resolution=%lld empty_ms=%.0f", road.name,
+                        static_cast<long long>(pages), static_cast<long long>(resolution), emptyMs);
             if (files > 0)
-                std::printf(" files=%lld crowded_ms=%.0f ratio=%.2f", static_cast<long long>(files), crowdedMs,
-                            emptyMs > 0 ? crowdedMs / emptyMs : 0.0);
+                std::printf(" files=%lld crowded_ms=%.0f ratio=%.2f", static_cast<long long>(files),
+                            crowdedMs, emptyMs > 0 ? crowdedMs / emptyMs : 0.0);
             std::printf("\n");
             std::fflush(stdout);
             if (emptyMs < 0 || crowdedMs < 0)

@@ -3,8 +3,8 @@
 // conversion: the pages written whole stay. The one document of --one-file, which the kit writes also when
 // cancelled with the pages read so far, is written into a hidden folder inside the output folder and moves
 // into it, under the first free name of its series, only when the run was not cancelled: a cancelled run
-// commits nothing and removes nothing but that folder. A failure says why on standard error. A format other than 1 to 7 is refused with the
-// usage.
+// commits nothing and removes nothing but that folder. A failure says why on standard error. A format other
+// than 1 to 7 is refused with the usage.
 //
 // pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER
 
@@ -24,7 +24,6 @@
 #include <string_view>
 
 namespace {
-
 
 const char *ExtensionOf(uint32_t format) {
     switch (format) {
