@@ -183,9 +183,12 @@ TEST(StopSignalsHarness, PDFToTextInOneFileWritesNothingWhenCancelled) {
             StartProgram(FOLIVO_PDF_TO_TEXT, {"--format", "1", "--one-file", (source / "long.pdf").string(),
                                               folder.Path().string()});
         ASSERT_GT(child, 0);
-        // The signal goes while the pages are read: a while after the PDF was opened (reading them all takes
-        // several seconds).
-        const bool started = WaitUntil([&] { return !FilesOpenIn(child, source.Path()).empty(); });
+        // The signal goes while the pages are read: a while after the run made its hidden folder or opened
+        // the PDF (reading them all takes several seconds).
+        const bool started = WaitUntil([&] {
+            return !NamesStartingWith(folder.Path(), ".").empty() ||
+                   !FilesOpenIn(child, source.Path()).empty();
+        });
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_EQ(::kill(child, stop.signal), 0);
         EXPECT_EQ(WaitForProgram(child), 1);
