@@ -1,9 +1,10 @@
 // Converts one image file through the kit's image converter (WebP for format 24) and prints the result,
 // the wall time and the peak memory. The image is written into a temporary file that takes the output's
-// place only when the run ends "ok". SIGINT or SIGTERM lets the conversion end, removes its temporary
-// files and writes nothing: a new name stays absent and an existing file keeps its bytes. A failure says
-// why on standard error. When OUT is standard output, only the image goes there; the messages and the
-// result line go to standard error. A negative size or a unit other than 1 to 6 is refused with the usage.
+// place only when the run ends "ok". A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) lets the conversion
+// end, removes its temporary files and writes nothing: a new name stays absent and an existing file keeps its
+// bytes. A failure says why on standard error. When OUT is standard output, only the image goes there; the
+// messages and the result line go to standard error. A negative size or a unit other than 1 to 6 is refused
+// with the usage.
 //
 // convert_image [--format CODE] [--width W --height H --unit U --fit F] [--color-mode M] [--rotate DEG]
 //               [--sharpen] [--text-stamp TEXT] IN OUT
@@ -126,6 +127,9 @@ int main(int argc, char **argv) {
             return result;
         }
         if (!file.Commit()) {
+            // A stop signal ends the wait for a pipe's reader: the run was cancelled.
+            if (StopSignalReceived())
+                return "cancelled";
             PrintWriteFailure("convert_image", output, file.Error(), file);
             return "failed";
         }

@@ -1,8 +1,8 @@
 // Extracts the images of one PDF file through the kit's PDF image extractor and prints the images written,
 // the result, the wall time and the peak memory. The kit writes into a hidden folder inside the output
 // folder, and the images move into the output folder once it has ended, replacing files of their names as
-// the kit does. SIGINT or SIGTERM cancels the extraction, which then writes no image and replaces nothing.
-// A failure says why on standard error.
+// the kit does. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) cancels the extraction, which then writes no
+// image and replaces nothing. A failure says why on standard error.
 //
 // pdf_images [--format CODE] [--password P] [--range F L] IN.pdf OUT_FOLDER
 
@@ -11,9 +11,9 @@
 #include "HarnessFailures.h"
 #include "PageRangeOptions.h"
 #include "ProgramUsage.h"
-#include "StagingFolder.h"
 #include "StopSignalObserver.h"
 #include "pdftoimages/PDFImageExtraction.h"
+#include "stream/StagingFolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -80,6 +80,6 @@ int main(int argc, char **argv) {
             return CountedResult{result, 0};
         if (!extracted)
             PrintCause(input, output, conversion.options.password);
-        return CountedResult{result, staging.MoveInto(true)};
+        return CountedResult{result, static_cast<int64_t>(staging.MoveInto(true).size())};
     });
 }

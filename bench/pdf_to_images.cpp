@@ -1,14 +1,15 @@
 // Converts the pages of one PDF file into image files through the kit's PDF-to-images entry and prints
-// the pages written, the result, the wall time and the peak memory. SIGINT (Ctrl-C) or SIGTERM cancels the
+// the pages written, the result, the wall time and the peak memory. The kit writes into a hidden folder
+// inside the output folder, and the page files move into the output folder once it has ended, under the
+// first free names of their series. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) cancels the
 // conversion: the whole page files written stay, nothing that was in the folder goes, and a multi-page TIFF
 // file, which the kit names only once every page is in it, is not written. The count printed is the pages
-// in the files the run added to the folder. A failure says why on standard error. A negative resolution is
+// in the files the run moved into the folder. A failure says why on standard error. A negative resolution is
 // refused with the usage (0 renders at 72 dots per inch).
 //
 // pdf_to_images [--format CODE] [--resolution R] [--color-mode M] [--range F L] [--threads] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
-#include "FolderEntries.h"
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
 #include "PageRangeOptions.h"
@@ -16,14 +17,16 @@
 #include "StopSignalObserver.h"
 #include "kit/ImageFormats.h"
 #include "pdftoimages/PDFToImages.h"
+#include "stream/StagingFolder.h"
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,11 +40,10 @@ int64_t TIFFPages(const std::filesystem::path &file) {
     return pages;
 }
 
-// The pages in the files added to the folder since `before`: one a file, those a multi-page TIFF holds.
-int64_t PagesWritten(const std::filesystem::path &folder, const std::set<std::filesystem::path> &before,
-                     bool multiPage) {
+// The pages in the files written: one a file, those a multi-page TIFF holds.
+int64_t PagesIn(const std::vector<std::filesystem::path> &files, bool multiPage) {
     int64_t pages = 0;
-    for (const std::filesystem::path &file : EntriesAdded(folder, before))
+    for (const std::filesystem::path &file : files)
         pages += multiPage ? TIFFPages(file) : 1;
     return pages;
 }
@@ -90,20 +92,24 @@ int main(int argc, char **argv) {
     if (!HarnessArguments(argc, argv).Read(option, input, output))
         return usage.Wrong();
     conversion.sourceURL = input;
-    conversion.destinationURL = output;
     StopSignalObserver observer;
     conversion.progressCallback = observer.Callback();
     CatchStopSignals();
     CatchFileSizeLimit();
 
+    StagingFolder staging;
     return RunAndPrintCountedResult("pages", [&] {
-        const std::set<std::filesystem::path> before = FolderEntries(output);
+        if (!staging.Make(output, "pdf_to_images")) {
+            PrintFolderFailure("pdf_to_images", output, errno);
+            return CountedResult{"failed", 0};
+        }
+        conversion.destinationURL = staging.Path();
         const bool converted = ConvertPDFToImages(&conversion);
         const char *result = ResultOfRun(converted);
         if (std::string_view(result) == "failed")
             PrintCause(input, output);
-        return CountedResult{
-            result,
-            PagesWritten(output, before, conversion.options.imageFormat == kImageFormatMultiPageTIFF)};
+        // The whole pages written stay, also when cancelled.
+        return CountedResult{result, PagesIn(staging.MoveInto(false),
+                                             conversion.options.imageFormat == kImageFormatMultiPageTIFF)};
     });
 }

@@ -1,29 +1,29 @@
 // Writes the text of a PDF's pages into text documents through the kit's PDF-to-text entry and prints the
-// result, the wall time and the peak memory. SIGINT or SIGTERM cancels the conversion: the pages written
-// whole stay, but the one document of --one-file, which the kit writes with the pages read so far, is
-// removed again. A failure says why on standard error. A format other than 1 to 7 is refused with the usage.
+// result, the wall time and the peak memory. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) cancels the
+// conversion: the pages written whole stay. The one document of --one-file, which the kit writes also when
+// cancelled with the pages read so far, is written into a hidden folder inside the output folder and moves
+// into it, under the first free name of its series, only when the run was not cancelled: a cancelled run
+// commits nothing and removes nothing but that folder. A failure says why on standard error. A format other
+// than 1 to 7 is refused with the usage.
 //
 // pdf_to_text --format N [--one-file] [--range F L] [--password P] IN.pdf OUT_FOLDER
 
 #include "FVProgramEntry.h"
-#include "FolderEntries.h"
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
 #include "ProgramUsage.h"
 #include "StopSignalObserver.h"
 #include "XException.h"
 #include "pdftotext/PDFToTextDocuments.h"
+#include "stream/StagingFolder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char *ExtensionOf(uint32_t format) {
     switch (format) {
@@ -98,8 +98,15 @@ int main(int argc, char **argv) {
     CatchStopSignals();
     CatchFileSizeLimit();
 
+    StagingFolder staging;
     return RunAndPrintResult([&] {
-        const std::set<fs::path> before = FolderEntries(output);
+        if (!options.onePerPage) {
+            if (!staging.Make(output, "pdf_to_text")) {
+                PrintFolderFailure("pdf_to_text", output, errno);
+                return "failed";
+            }
+            options.destinationURL = staging.Path();
+        }
         bool converted = false;
         bool unreadable = false;
         try {
@@ -107,15 +114,15 @@ int main(int argc, char **argv) {
         } catch (const XException &) {
             unreadable = true;
         }
+        options.destinationURL = output;
         const char *result = ResultOfRun(converted);
-        if (std::string_view(result) == "cancelled") {
-            if (!options.onePerPage)
-                for (const fs::path &entry : EntriesAdded(output, before)) {
-                    std::error_code error;
-                    fs::remove_all(entry, error);
-                }
-        } else if (!converted) {
+        if (std::string_view(result) == "cancelled")
+            return result;
+        if (!converted)
             PrintCause(options, unreadable);
+        else if (!options.onePerPage && staging.MoveInto(false).empty()) {
+            PrintFolderFailure("pdf_to_text", output, errno);
+            return "failed";
         }
         return result;
     });

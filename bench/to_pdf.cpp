@@ -1,11 +1,11 @@
 // Converts files to PDF through the kit's to-PDF entries and prints the result, the wall time and the peak
 // memory. OUT is the output folder, or the output file with --single. The kit writes the one file into a
 // temporary file that takes OUT's place, or the files of a folder into a hidden folder inside OUT from which
-// they move into OUT under the names the kit gives them, once the conversion has ended. SIGINT or SIGTERM
-// cancels the conversion, which then ends the normal way and writes nothing: a new name stays absent and an
-// existing file keeps its bytes. A failure says why on standard error. When the one file goes to standard
-// output, only the PDF goes there; the messages and the result line go to standard error. A paper without
-// area or a negative margin is refused with the usage.
+// they move into OUT under the names the kit gives them, once the conversion has ended. A stop signal
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT) cancels the conversion, which then ends the normal way and writes
+// nothing: a new name stays absent and an existing file keeps its bytes. A failure says why on standard
+// error. When the one file goes to standard output, only the PDF goes there; the messages and the result line
+// go to standard error. A paper without area or a negative margin is refused with the usage.
 //
 // to_pdf (--images|--text|--mixed|--html) [--single] [--paper W H] [--margins L R T B] [--landscape]
 //        OUT INPUT...
@@ -16,13 +16,13 @@
 #include "HarnessFailures.h"
 #include "MixedFilesToPDF.h"
 #include "ProgramUsage.h"
-#include "StagingFolder.h"
 #include "StandardOutputFile.h"
 #include "StopSignalObserver.h"
 #include "TextToPDF.h"
 #include "XException.h"
 #include "kit/ImageFormatOfURL.h"
 #include "pdfwrite/ImagesToPDF.h"
+#include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
 #include "stream/XSourceFileGuard.h"
 
@@ -280,6 +280,9 @@ int main(int argc, char **argv) {
         if (!run.single)
             staging.MoveInto(false);
         else if (converted && !file.Commit()) {
+            // A stop signal ends the wait for a pipe's reader: the run was cancelled.
+            if (StopSignalReceived())
+                return "cancelled";
             PrintWriteFailure("to_pdf", output.c_str(), file.Error(), file);
             return "failed";
         }

@@ -8,11 +8,13 @@
 // A PDF or text file is written into a temporary file that takes the output's place only when the run
 // ends "ok" or "incomplete", and extracted images into a hidden folder inside the output folder, from which
 // they then move into it under the names the engine gives them (a number added where a name is taken):
-// Ctrl-C (SIGINT) or SIGTERM cancels the conversion, and a cancelled or failed run leaves a new name absent
-// and an existing file as it was. The count printed is the pages written: 0
-// when nothing was. A range that selects no page (a first page below 1, or a last page before the first
-// once the first is known) fails. A failure says why on standard error. When the output is standard
-// output, standard output carries the output alone: the engine's messages and the result line go to
+// Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT cancels the conversion (also while the output is copied
+// into a pipe), and a cancelled or failed run leaves a new name absent and an existing file as it was; a
+// hidden folder that a killed run left is removed by the next run into the same folder. A closed standard
+// output does not end the run: the result line is then lost, the exit status stays. The count printed is the
+// pages written: 0 when nothing was. A range that selects no page (a first page below 1, or a last page
+// before the first once the first is known) fails. A failure says why on standard error. When the output is
+// standard output, standard output carries the output alone: the engine's messages and the result line go to
 // standard error.
 //
 // --type takes the types the engine writes something for (0 PDF, 2 and 3 text, 4 to 8 extracted images);
@@ -31,7 +33,6 @@
 #include "HarnessArguments.h"
 #include "HarnessFailures.h"
 #include "ProgramUsage.h"
-#include "StagingFolder.h"
 #include "StandardOutputFile.h"
 #include "ViewingSettings.h"
 #include "XException.h"
@@ -40,12 +41,12 @@
 #include "kit/KitPDFDocument.h"
 #include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
+#include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -57,7 +58,7 @@ XProgressInfo g_Progress;
 // The last page number the conversion reported.
 std::atomic<int64_t> g_LastReported{0};
 
-void OnInterrupt(int) {
+void OnStop() {
     g_Progress.cancelRequested.store(1);
 }
 
@@ -122,8 +123,7 @@ int main(int argc, char **argv) {
     settings.destinationURL = output;
     settings.progressInfo = &g_Progress;
     g_Progress.progressCallback = OnPage;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    CatchStopSignals(OnStop);
     const bool pdf = settings.conversionType == kXPSConvertToPDF;
     const bool oneFile = WritesOneFile(settings.conversionType);
     const bool extracts =
@@ -186,6 +186,9 @@ int main(int argc, char **argv) {
         if (g_Progress.cancelRequested.load() != 0)
             return CountedResult{"cancelled", 0};
         if (oneFile && !file.Commit()) {
+            // A stop signal ends the wait for a pipe's reader: the run was cancelled.
+            if (g_Progress.cancelRequested.load() != 0)
+                return CountedResult{"cancelled", 0};
             PrintWriteFailure("xps_convert", output, file.Error(), file);
             return CountedResult{"failed", 0};
         }

@@ -10,9 +10,12 @@ namespace {
 
 std::atomic<bool> g_StopSignal{false};
 std::atomic<bool> g_FileSizeLimit{false};
+std::atomic<void (*)()> g_OnStop{nullptr};
 
 void OnStopSignal(int) {
     g_StopSignal.store(true);
+    if (void (*const onStop)() = g_OnStop.load())
+        onStop();
 }
 
 void OnFileSizeLimit(int) {
@@ -27,13 +30,25 @@ bool SetProgramMallocThresholds() {
     return trim && mapped;
 }
 
-void CatchStopSignals() {
+void CatchStopSignals(void (*onStop)()) {
+    if (onStop)
+        g_OnStop.store(onStop);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (const int number : {SIGINT, SIGTERM})
         ::sigaction(number, &action, nullptr);
+    // A hangup or quit the program was started to ignore (nohup, a shell's background job) stays ignored.
+    for (const int number : {SIGHUP, SIGQUIT}) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            ::sigaction(number, &action, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool StopSignalReceived() {

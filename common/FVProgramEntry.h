@@ -17,11 +17,15 @@ bool SetProgramMallocThresholds();
 // A program entry that writes PDFs through cairo also links the target fv_fixed_printf
 // (entry/FixedNotationPrintf.cpp): its snprintf takes the place of libc's in the whole process.
 
-// SIGINT and SIGTERM alike only raise a flag that the program polls to cancel its work and end the normal
-// way, so its temporary files go with it; a second signal of the same kind ends the process at once. May be
-// called again, e.g. after a library has reset the handlers.
-void CatchStopSignals();
-// True once SIGINT or SIGTERM arrived after CatchStopSignals.
+// The stop signals, SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT alike, only raise a flag that
+// the program polls to cancel its work and end the normal way, so its temporary files go with it, and call
+// `onStop` (from the signal handler: it may only do what a handler may) where given; a second signal of the
+// same kind ends the process at once. SIGHUP and SIGQUIT stay ignored where the program was started so
+// (nohup, a shell's background job). SIGPIPE is ignored: a write to a pipe without a reader fails with
+// EPIPE, and a closed standard output never kills a run. May be called again, e.g. after a library has reset
+// the handlers.
+void CatchStopSignals(void (*onStop)() = nullptr);
+// True once a stop signal arrived after CatchStopSignals.
 bool StopSignalReceived();
 
 // A file-size limit (ulimit -f) reached by a write makes that write fail with EFBIG ("File too large") rather

@@ -10,14 +10,17 @@
 #include "pdftoimages/PDFToImages.h"
 #include "platform/LocalizedString.h"
 #include "platform/PathText.h"
+#include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
 
+#include <unistd.h>
+
+#include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -32,46 +35,37 @@ bool IsExtractionType(int32_t type) {
     return type >= kXPSExtractJPEGImages && type <= kXPSExtractBMPImages;
 }
 
-// The names in a folder, to find what a run added.
-std::set<std::filesystem::path> FolderEntries(const std::filesystem::path &folder) {
-    std::set<std::filesystem::path> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.insert(it->path());
-    return entries;
-}
-
 void RemoveAll(const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);
 }
 
-// What a run added to its destination folder: the per-file folder it made, else the entries that were not
-// there before.
-std::vector<std::filesystem::path> AddedOutput(const ConversionDestination &destination,
-                                               const std::set<std::filesystem::path> &before) {
-    if (!destination.createdFolder.empty())
-        return {destination.createdFolder};
-    std::vector<std::filesystem::path> added;
-    for (const std::filesystem::path &entry : FolderEntries(destination.url))
-        if (!before.count(entry))
-            added.push_back(entry);
-    return added;
-}
-
-void RemoveAddedOutput(const ConversionDestination &destination,
-                       const std::set<std::filesystem::path> &before) {
-    for (const std::filesystem::path &entry : AddedOutput(destination, before))
-        RemoveAll(entry);
+// Has `convert` write a folder of files into a hidden folder inside the destination folder; the files move
+// into it, under new names, only when it succeeded, and `runOutput` then holds the per-file folder made for
+// the run, else the files moved. A failed or cancelled run leaves the destination as it was: only the hidden
+// folder goes, and the per-file folder made for the run when nothing else is in it.
+bool ConvertIntoFolder(const ConversionDestination &destination,
+                       const std::function<bool(const std::filesystem::path &)> &convert,
+                       std::vector<std::filesystem::path> &runOutput) {
+    StagingFolder staging;
+    const bool converted = staging.Make(destination.url, "folivo") && convert(staging.Path());
+    if (converted) {
+        std::vector<std::filesystem::path> moved = staging.MoveInto(false);
+        runOutput =
+            destination.createdFolder.empty() ? std::move(moved) : std::vector{destination.createdFolder};
+    }
+    staging.Remove();
+    if (!converted && !destination.createdFolder.empty())
+        ::rmdir(destination.createdFolder.c_str());
+    return converted;
 }
 
 // The kit's page-image records: the page range of the temporary PDF and the base of the file names.
 void PrepareImageRecord(ImageConversion &conversion, const std::filesystem::path &temporaryPDF,
-                        const std::filesystem::path &source, const std::filesystem::path &destination) {
+                        const std::filesystem::path &source) {
     conversion.sourceURL = temporaryPDF;
     conversion.options.password.reset();
     conversion.baseName = GetBaseNameStringFromURL(source);
-    conversion.destinationURL = destination;
 }
 
 } // namespace
@@ -443,13 +437,7 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
             RemoveAll(destination.url);
         return false;
     }
-    const std::set<std::filesystem::path> before = FolderEntries(destination.url);
-    if (convert(destination.url)) {
-        m_RunOutput = AddedOutput(destination, before);
-        return true;
-    }
-    RemoveAddedOutput(destination, before);
-    return false;
+    return ConvertIntoFolder(destination, convert, m_RunOutput);
 }
 
 bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const ConversionOptions &options,
@@ -459,7 +447,7 @@ bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const Conversio
         GetDestinationURL(m_Source->filePath, m_DestinationURL, options.perFileFolder, {});
     if (!destination)
         return false;
-    PrepareImageRecord(imageSettings, temporaryPDF, m_Source->filePath, destination->url);
+    PrepareImageRecord(imageSettings, temporaryPDF, m_Source->filePath);
     DocumentProgressTarget target(this);
     imageSettings.progressCallback.object = &target;
     imageSettings.progressCallback.selector = [](ProgressTarget *object, int64_t pageNumber) {
@@ -477,13 +465,14 @@ bool Document::ConvertPDFtoImage(ImageConversion &imageSettings, const Conversio
     const QString label = LocalizedString("Processing");
     OnMainThread([this, maximum, label] { m_UI->ResetPageProcessingProgressBar(maximum, label); });
 
-    const std::set<std::filesystem::path> before = FolderEntries(destination->url);
-    const bool converted = ConvertPDFToImages(&imageSettings) && !isConversionCancelled();
+    const bool converted = ConvertIntoFolder(
+        *destination,
+        [&](const std::filesystem::path &folder) {
+            imageSettings.destinationURL = folder;
+            return ConvertPDFToImages(&imageSettings) && !isConversionCancelled();
+        },
+        m_RunOutput);
     RemoveAll(temporaryPDF);
-    if (converted)
-        m_RunOutput = AddedOutput(*destination, before);
-    else
-        RemoveAddedOutput(*destination, before);
     return converted;
 }
 

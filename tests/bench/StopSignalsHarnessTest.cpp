@@ -5,13 +5,12 @@
 #include "ChildProgram.h"
 #include "FakeProgram.h"
 #include "FileBytes.h"
-#include "HandWrittenPDF.h"
+#include "HarnessPDFFixtures.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ShellCommand.h"
 #include "XPSHarnessFixtures.h"
 
-#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -37,62 +36,6 @@ std::vector<std::string> NamesStartingWith(const fs::path &folder, const std::st
         if (item.path().filename().string().starts_with(prefix))
             names.push_back(item.path().filename().string());
     return names;
-}
-
-// A PDF of `pages` pages full of fine lines: slow enough to render that a signal arrives during the run.
-void WriteBusyPDF(const fs::path &path, int pages) {
-    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
-    cairo_t *cr = cairo_create(surface);
-    for (int page = 0; page < pages; ++page) {
-        for (int i = 0; i < 400; ++i) {
-            cairo_move_to(cr, (i * 7 + page) % 612, 0);
-            cairo_line_to(cr, (i * 13) % 612, 792);
-        }
-        cairo_set_line_width(cr, 0.3);
-        cairo_stroke(cr);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-}
-
-// A PDF of `pages` pages, each holding a few lines of text in a standard font (written by hand: cairo's text
-// would bring in fontconfig, whose caches stay until the process ends).
-void WriteTextPDF(const fs::path &path, int pages) {
-    std::vector<HandWrittenPage> written;
-    for (int page = 0; page < pages; ++page) {
-        std::string text = "BT /F1 12 Tf 72 720 Td 16 TL\n";
-        for (int line = 0; line < 40; ++line)
-            text += "(Line " + std::to_string(line) + " of page " + std::to_string(page) + ") '\n";
-        written.push_back({612, 792, text + "ET"});
-    }
-    WriteFileBytes(path, HandWrittenPDF(written));
-}
-
-// A PDF of `pages` pages, each showing `images` small images of noise: many image objects to extract.
-void WriteImagesPDF(const fs::path &path, int pages, int images) {
-    cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
-    cairo_t *cr = cairo_create(surface);
-    uint32_t state = 1;
-    for (int page = 0; page < pages; ++page) {
-        for (int i = 0; i < images; ++i) {
-            cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 48, 48);
-            auto *pixels = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image));
-            const int stride = cairo_image_surface_get_stride(image) / 4;
-            for (int y = 0; y < 48; ++y)
-                for (int x = 0; x < 48; ++x) {
-                    state = state * 1664525u + 1013904223u;
-                    pixels[y * stride + x] = state >> 8;
-                }
-            cairo_surface_mark_dirty(image);
-            cairo_set_source_surface(cr, image, 50 * (i % 10), 50 * (i / 10));
-            cairo_paint(cr);
-            cairo_surface_destroy(image);
-        }
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 
 // Every file below `folder` (in its sub-folders too) with its bytes.
@@ -180,10 +123,13 @@ TEST(StopSignalsHarness, PDFToImagesLeavesOnlyWholePagesBehind) {
             StartProgram(FOLIVO_PDF_TO_IMAGES, {"--format", "7", "--resolution", "300",
                                                 (source / "busy.pdf").string(), folder.Path().string()});
         ASSERT_GT(child, 0);
-        // Every page name is claimed first; the signal goes once the first page has been written.
+        // The signal goes once the first page has been written, into the hidden folder the pages move out
+        // of when the run ends.
         const bool started = WaitUntil([&] {
-            std::error_code error;
-            return fs::file_size(folder / "busy-01.png", error) > 0 && !error;
+            for (const auto &entry : FilesBelow(folder.Path()))
+                if (fs::path(entry.first).filename() == "busy-01.png")
+                    return true;
+            return false;
         });
         ASSERT_EQ(::kill(child, stop.signal), 0);
         EXPECT_EQ(WaitForProgram(child), 1);
@@ -237,9 +183,12 @@ TEST(StopSignalsHarness, PDFToTextInOneFileWritesNothingWhenCancelled) {
             StartProgram(FOLIVO_PDF_TO_TEXT, {"--format", "1", "--one-file", (source / "long.pdf").string(),
                                               folder.Path().string()});
         ASSERT_GT(child, 0);
-        // The signal goes while the pages are read: a while after the PDF was opened (reading them all takes
-        // several seconds).
-        const bool started = WaitUntil([&] { return !FilesOpenIn(child, source.Path()).empty(); });
+        // The signal goes while the pages are read: a while after the run made its hidden folder or opened
+        // the PDF (reading them all takes several seconds).
+        const bool started = WaitUntil([&] {
+            return !NamesStartingWith(folder.Path(), ".").empty() ||
+                   !FilesOpenIn(child, source.Path()).empty();
+        });
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_EQ(::kill(child, stop.signal), 0);
         EXPECT_EQ(WaitForProgram(child), 1);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -51,11 +54,14 @@ TEST(ProgramEntry, MallocThresholdsKeepMidSizedBlocksOnTheHeapAndFreedMemoryInIt
     EXPECT_EQ(ChildMallocBehaviour(false), 0);
 }
 
-TEST(ProgramEntry, SIGINTAndSIGTERMRaiseTheStopFlagOnceAndEndTheProcessTheSecondTime) {
-    for (const int number : {SIGINT, SIGTERM}) {
+TEST(ProgramEntry, EveryStopSignalRaisesTheStopFlagOnceAndEndsTheProcessTheSecondTime) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(number);
         const pid_t child = ::fork();
         if (child == 0) {
+            // SIGQUIT's default action dumps core: none is wanted here.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             CatchStopSignals();
             if (StopSignalReceived())
                 ::_exit(10);
@@ -70,5 +76,54 @@ TEST(ProgramEntry, SIGINTAndSIGTERMRaiseTheStopFlagOnceAndEndTheProcessTheSecond
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         EXPECT_EQ(WTERMSIG(status), number);
+    }
+}
+
+TEST(ProgramEntry, AClosedPipeFailsTheWriteInsteadOfEndingTheProcess) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CatchStopSignals();
+        int ends[2];
+        if (::pipe(ends) != 0)
+            ::_exit(10);
+        ::close(ends[0]);
+        ::raise(SIGPIPE);
+        const ssize_t written = ::write(ends[1], "x", 1);
+        ::_exit(written < 0 && errno == EPIPE && !StopSignalReceived() ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProgramEntry, AStopSignalCallsTheProgramsOwnStop) {
+    static std::atomic<int> stops{0};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CatchStopSignals([] { stops.fetch_add(1); });
+        ::raise(SIGHUP);
+        ::_exit(stops.load() == 1 && StopSignalReceived() ? 0 : 10);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProgramEntry, AHangupOrQuitIgnoredAtTheStartStaysIgnored) {
+    for (const int number : {SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(number);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(number, SIG_IGN);
+            CatchStopSignals();
+            ::raise(number);
+            ::_exit(StopSignalReceived() ? 10 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }

@@ -1,10 +1,13 @@
 // The document core without a window: the conversion for viewing into the cache folder, the four
 // commands into a scratch folder, cancellation, failures, settings, numeric fields and the alert.
 
+#include "AnotherUsersFiles.h"
 #include "AppTestCase.h"
 #include "FileBytes.h"
+#include "PNGBytes.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
+#include "XPSPackageBuilder.h"
 #include "controls/CustomAlert.h"
 #include "controls/NumberFields.h"
 #include "convert/XPSConvert.h"
@@ -16,7 +19,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -56,7 +62,13 @@ struct RecordingUI : DocumentUI {
         if (cancelAtReset)
             cancelAtReset->cancelConversion();
     }
-    void UpdatePageProgressStatus(const QString &label) override { updates.push_back(label); }
+    // Called with each progress report until it answers true.
+    std::function<bool()> atUpdate;
+    void UpdatePageProgressStatus(const QString &label) override {
+        updates.push_back(label);
+        if (atUpdate && atUpdate())
+            atUpdate = nullptr;
+    }
     void EndProgressSheet() override { ++ended; }
     int64_t ShowAlert(const QString &title, const QString &message, const QString &, const QString &,
                       uint64_t style) override {
@@ -92,6 +104,23 @@ struct RecordingUI : DocumentUI {
     void ShowViewingFailure(const QString &message) override { failure = message; }
     void CloseDocumentWindowOnCancel() override { closed = true; }
 };
+
+// A package of `pages` pages, each with a line and an image of a few pixels.
+void WriteManyPagesPackage(const std::filesystem::path &path, int pages) {
+    const std::string png =
+        MakeColorPNG(4, 4, [](uint32_t x, uint32_t y) { return (x + y) % 2 ? 0xFF0000u : 0xFFu; });
+    XPSDocumentParts document;
+    XPSFixedDocumentParts &fixed = document.documents.emplace_back();
+    for (int page = 0; page < pages; ++page)
+        fixed.pages.emplace_back(XPSPackageBuilder::FixedPage(
+            XPSFlavor::XPS, R"(<Path Data="M 10,10 L 200,10 200,100 10,100 Z"><Path.Fill><ImageBrush )"
+                            R"(ImageSource="/Images/dot.png" Viewbox="0,0,4,4" ViewboxUnits="Absolute" )"
+                            R"(Viewport="10,10,190,90" ViewportUnits="Absolute"/></Path.Fill></Path>)"));
+    document.resources.emplace_back("/Images/dot.png", png);
+    XPSPackageBuilder builder;
+    builder.AddDocument(document);
+    builder.WriteTo(path.string());
+}
 
 void RunToEnd(Document &document) {
     QVERIFY(WaitFor([&] { return !document.IsConverting(); }));
@@ -514,6 +543,45 @@ private slots:
         QCOMPARE(FileNames(run.out.Path()), std::vector<std::string>{"kept.txt"});
         QVERIFY(run.ui.closed);
         QVERIFY(run.ui.alertTitle.isEmpty());
+    }
+
+    // In a folder writable by all, another user makes a file and a folder while the run writes there; the
+    // cancel removes neither, nor anything else that is not the run's own.
+    void aCancelledRunRemovesNoOneElsesFiles_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<size_t>("resetsBefore");
+        QTest::newRow("Extract Images") << int(ConversionCommand::ExtractImages) << size_t(1);
+        QTest::newRow("Convert As Images") << int(ConversionCommand::ConvertAsImages) << size_t(2);
+    }
+    void aCancelledRunRemovesNoOneElsesFiles() {
+        QFETCH(int, command);
+        QFETCH(size_t, resetsBefore);
+        const std::filesystem::path source = m_Folder / "Many.xps";
+        WriteManyPagesPackage(source, 400);
+        CommandRun run{ConversionCommand(command)};
+        const std::filesystem::path shared = run.out / "shared";
+        std::filesystem::create_directory(shared);
+        QCOMPARE(::chmod(run.out.Path().c_str(), 0755), 0);
+        QCOMPARE(::chmod(shared.c_str(), 01777), 0);
+        run.options.folder = shared;
+        run.options.imageFormat = kImageFormatPNG;
+        run.options.perFileFolder = false;
+        // During the run's writing phase: the other user's files, then the cancel.
+        bool made = false;
+        run.ui.atUpdate = [&] {
+            if (run.ui.resets.size() < resetsBefore)
+                return false;
+            made = MakeAnotherUsersFiles(shared);
+            run.document.cancelConversion();
+            return true;
+        };
+        QVERIFY(run.document.ReadFromURL(source));
+        QVERIFY(run.Run());
+        QVERIFY(made);
+        QVERIFY(run.ui.closed);
+        QCOMPARE(FileNames(shared), (std::vector<std::string>{"dir", "notes.txt"}));
+        QVERIFY(AnotherUsersFilesAreWhole(shared));
+        std::filesystem::remove(source);
     }
 
     void failedExportLeavesTheFileOfTheSameNameAsItWas_data() {
