@@ -10,6 +10,7 @@
 #include "pdftoimages/PDFToImages.h"
 #include "platform/LocalizedString.h"
 #include "platform/PathText.h"
+#include "platform/QThreadStart.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
@@ -180,8 +181,22 @@ bool Document::Start(const ConversionOptions &options) {
     m_Thread->setStackSize(kConversionStackSize);
     connect(m_Thread.get(), &QThread::finished, this, &Document::ThreadEnded);
     m_Running = true;
-    m_Thread->start();
-    return true;
+    if (StartQThread(*m_Thread))
+        return true;
+    // The system refused the thread: nothing runs, and the window says so once it is there.
+    m_Thread.reset();
+    m_Running = false;
+    const bool viewing = m_DisplayConversion.exchange(false);
+    const QString message = LocalizedString("NoThreadMsg").arg(docTitle());
+    PostToMainThread([this, viewing, message] {
+        if (viewing && m_DisplayDestination.empty())
+            m_UI->ShowViewingFailure(message);
+        else
+            m_UI->ShowAlert(message, QString(), LocalizedString("OkButtonString"), QString(),
+                            CustomAlert::kWarningStyle);
+    });
+    QMetaObject::invokeMethod(this, &Document::conversionFinished, Qt::QueuedConnection);
+    return false;
 }
 
 void Document::cancelConversion() {

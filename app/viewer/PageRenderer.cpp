@@ -22,12 +22,20 @@ PageRenderer::~PageRenderer() {
 }
 
 void PageRenderer::Start(std::function<std::unique_ptr<Poppler::Document>()> open) {
-    m_Thread.Start([open = std::move(open), shared = m_Shared, owner = this](WorkerThread::Link &link) {
-        Loop(open(), *shared, link, owner);
-    });
+    m_NoThread =
+        !m_Thread.Start([open = std::move(open), shared = m_Shared, owner = this](WorkerThread::Link &link) {
+            Loop(open(), *shared, link, owner);
+        });
 }
 
 void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool dropOthers) {
+    if (m_NoThread) {
+        // Told later, as a render thread would.
+        for (const PageRenderRequest &request : requests)
+            QMetaObject::invokeMethod(
+                this, [this, request] { emit pageRefused(request.key, request.page); }, Qt::QueuedConnection);
+        return;
+    }
     Shared &shared = *m_Shared;
     shared.queue.Replace([&](std::deque<PageRenderRequest> &waiting) {
         bool askedAgain = false;

@@ -46,7 +46,8 @@ public:
 signals:
     // Emitted on the render thread; receivers on the main thread get it queued.
     void pageRendered(quint64 key, int page, const QImage &image);
-    // The PDF reader could not make the page at all (it refuses pages it deems malformed).
+    // The PDF reader could not make the page at all (it refuses pages it deems malformed), or the system
+    // refused the thread that renders.
     void pageRefused(quint64 key, int page);
 
 private:
@@ -70,4 +71,6 @@ private:
 
     std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     WorkerThread m_Thread;
+    // No thread could be started: every page is answered as refused.
+    bool m_NoThread = false;
 };
