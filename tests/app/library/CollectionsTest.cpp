@@ -7,6 +7,7 @@
 #include "FileBytes.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
+#include "ThreadStartFailures.h"
 #include "application/Application.h"
 #include "controls/FVImageBrowserViewCell.h"
 #include "library/CollectionsModel.h"
@@ -15,6 +16,7 @@
 #include "library/DocumentIcon.h"
 #include "library/ImageBrowserController.h"
 #include "library/ImageBrowserView.h"
+#include "library/PreviewMaker.h"
 #include "platform/InfoPlist.h"
 #include "platform/PropertyList.h"
 #include "platform/PropertyListWriter.h"
@@ -757,6 +759,28 @@ private slots:
         QVERIFY(!changed.isEmpty());
         model.RemoveRows({1});
         QCOMPARE(shown(), (QStringList{"Report", "Other"}));
+    }
+
+    // Without a thread to be had, files are still added and previews still made, between events.
+    void withoutThreadsFilesAreAddedAndPreviewsMade() {
+        const Shown shown = ShowInNewStart();
+        QVERIFY(!shown.pdf.empty());
+        const ThreadStartFailures refusals(0);
+        PreviewMaker maker;
+        QSignalSpy made(&maker, &PreviewMaker::previewMade);
+        maker.Request(QStringLiteral("key"), Q(shown.pdf), QSize(64, 64));
+        QVERIFY(made.count() == 1 || made.wait(30000));
+        QCOMPARE(made.first().first().toString(), QStringLiteral("key"));
+        QCOMPARE(made.first().last().value<QImage>().height(), 64);
+
+        ScratchFolder library;
+        WriteSampleDocument(library / "added.xps", 2);
+        ImageBrowserController collections;
+        QSignalSpy added(&collections, &ImageBrowserController::itemsAdded);
+        QVERIFY(collections.addImagesWithPaths({library.Path()}, 0));
+        QVERIFY(added.count() == 1 || added.wait(30000));
+        QVERIFY(Titles(collections).contains(QStringLiteral("added")));
+        QVERIFY(refusals.Refused() >= 2);
     }
 
     void previewsArriveInTheBackground() {

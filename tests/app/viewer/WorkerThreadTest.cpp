@@ -8,6 +8,7 @@
 #include "HostileFiles.h"
 #include "ScratchFolder.h"
 #include "ThreadStartFailures.h"
+#include "platform/DrawingThreads.h"
 #include "viewer/OpenedPDF.h"
 #include "viewer/OutlinePane.h"
 #include "viewer/PageLayout.h"
@@ -115,6 +116,24 @@ private slots:
         thread.Stop();
         QCOMPARE(refusals.Refused(), 1);
         QVERIFY(ended->load());
+    }
+
+    // Without any thread to be had, a page view shows that its pages cannot be shown, rather than ending
+    // the program or waiting for a thread; painting, whose pool was given its thread beforehand as under a
+    // limit on the user's processes, asks for none.
+    void withoutThreadsThePagesShowTheyCannotBeShown() {
+        QVERIFY(PrepareDrawingThreads(true));
+        QMainWindow window;
+        PageView *view = ShownPageView(window, kSinglePage);
+        QVERIFY(view);
+        QSignalSpy failed(view, &PageView::pageRenderFailed);
+        const ThreadStartFailures refusals(0);
+        QVERIFY(view->setDocument(m_PDF));
+        QTRY_VERIFY_WITH_TIMEOUT(view->pageFailed(0), 20000);
+        QCOMPARE(failed.first().first().toInt(), 0);
+        QVERIFY(refusals.Refused() >= 1);
+        WorkerThread thread;
+        QVERIFY(!thread.Start([](WorkerThread::Link &) {}));
     }
 
     // Stopped while it waits, the thread is not waited for; once it goes on, its steps to the owner do not
