@@ -2,6 +2,8 @@
 
 #include "WorkerThreads.h"
 
+#include <QDBusConnection>
+#include <QGuiApplication>
 #include <QThreadPool>
 
 #include <sys/resource.h>
@@ -16,6 +18,21 @@ bool UnderProcessLimit() {
     return ::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && ::geteuid() != 0;
 }
 
+// A thread can be had now.
+bool ThreadGranted() {
+    std::thread probe;
+    if (!StartWorkerThread(probe, [] {}))
+        return false;
+    probe.join();
+    return true;
+}
+
+// The platforms without a session bus behind them.
+bool OnDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 } // namespace
 
 bool PrepareDrawingThreads() {
@@ -23,10 +40,8 @@ bool PrepareDrawingThreads() {
 }
 
 bool PrepareDrawingThreads(bool limited) {
-    std::thread probe;
-    if (!StartWorkerThread(probe, [] {}))
+    if (!ThreadGranted())
         return false;
-    probe.join();
     if (!limited)
         return true;
     QThreadPool *pool = QThreadPool::globalInstance();
@@ -34,5 +49,11 @@ bool PrepareDrawingThreads(bool limited) {
     pool->setMaxThreadCount(1);
     // Its one thread, made now while the system grants it, and never let go.
     pool->start([] {});
+    if (!OnDisplay())
+        return true;
+    if (!ThreadGranted())
+        return false;
+    // The bus's thread, started now rather than at the first window.
+    QDBusConnection::sessionBus();
     return true;
 }
