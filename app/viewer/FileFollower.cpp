@@ -73,6 +73,7 @@ void FileFollower::Follow(const std::filesystem::path &file) {
     m_FolderText = PathText(file.parent_path());
     SharedWatcher::Instance().Add(m_FileText);
     SharedWatcher::Instance().Add(m_FolderText);
+    m_Told = RecordOfSource(file);
 }
 
 void FileFollower::Unwatch() {
@@ -104,6 +105,8 @@ void FileFollower::CheckSettled() {
         m_Settle.start();
         return;
     }
-    if (now.IsSet())
+    if (now.IsSet() && now != m_Told) {
+        m_Told = now;
         emit fileSettled(now);
+    }
 }

@@ -26,6 +26,7 @@ public:
 
 signals:
     // The file changed and has kept its new record for kSettleMilliseconds; `record` is that record.
+    // Emitted once for each new record.
     void fileSettled(const SourceFileRecord &record);
 
 private:
@@ -37,5 +38,8 @@ private:
     QString m_FileText;
     QString m_FolderText;
     SourceFileRecord m_Sample;
+    // The record when following began or was last told: changes in the folder that leave the file as it
+    // was tell nothing.
+    SourceFileRecord m_Told;
     QTimer m_Settle;
 };

@@ -121,6 +121,26 @@ private slots:
         QVERIFY(window->viewMessage().isEmpty());
     }
 
+    // A file that could not be shown is shown once it is replaced by a document that can; other files of
+    // its folder changing convert nothing.
+    void aFileThatCouldNotBeShownIsShownOnceReplaced() {
+        ScratchFolder folder;
+        const std::filesystem::path file = folder / "fixed.xps";
+        WriteDamagedPagePackage(file);
+        DocumentWindow *window = m_Application->OpenFile(file);
+        QVERIFY(window);
+        QVERIFY(WaitFor([window] { return !window->viewMessage().isEmpty() && !window->document().IsConverting(); }));
+        QSignalSpy converting(window->progressSheet(), &ProgressSheet::progressReset);
+        WriteSampleDocument(folder / "neighbour.xps", 1);
+        QTest::qWait(FileFollower::kSettleMilliseconds * 3);
+        QCOMPARE(converting.count(), 0);
+
+        Replace(file, 2, Replacement::RenamedOver);
+        QVERIFY(WaitFor([window] { return ShowsPages(window, 2); }));
+        QVERIFY(window->viewMessage().isEmpty());
+        QCOMPARE(window->windowTitle(), Title("fixed.xps", 1, 2));
+    }
+
     // Opening a file again once it was replaced shows it as it is now, at once.
     void openingAReplacedFileAgainShowsItAsItIsNow() {
         DocumentWindow *window = OpenNew("again.xps", 1);
