@@ -273,6 +273,8 @@ DocumentWindow *Application::OpenWindow(const std::filesystem::path &path) {
     for (DocumentWindow *window : windows()) {
         if (window->isVisible() && Normalised(window->document().filePath()) == normalised) {
             BringToFront(window);
+            // Opened again after it was replaced: the new document is shown.
+            window->FollowFile();
             return window;
         }
     }

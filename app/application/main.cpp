@@ -9,6 +9,7 @@
 #include "application/CommandLine.h"
 #include "controls/CustomAlert.h"
 #include "pdf/XCairoPDFFile.h"
+#include "platform/DrawingThreads.h"
 #include "platform/InstalledResources.h"
 #include "platform/LocalizedString.h"
 #include "platform/OpenRequestChannel.h"
@@ -95,6 +96,11 @@ int main(int argc, char **argv) {
         if (role == OpenRequestChannel::Role::HandedOver || role == OpenRequestChannel::Role::Refused)
             return channel->refusedFiles().empty() ? 0 : 1;
         application.ServeThrough(channel.get());
+    }
+    // Nothing can be drawn without a thread for Qt's painting: said before any window is made.
+    if (!PrepareDrawingThreads()) {
+        std::fprintf(stderr, "%s\n", qPrintable(LocalizedString("NoThreadAtStartMsg")));
+        return 1;
     }
     if (!application.OpenAtStart(command.files))
         return 0;

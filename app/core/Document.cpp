@@ -10,15 +10,19 @@
 #include "pdftoimages/PDFToImages.h"
 #include "platform/LocalizedString.h"
 #include "platform/PathText.h"
+#include "platform/QThreadStart.h"
 #include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <QThread>
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -66,6 +70,16 @@ void PrepareImageRecord(ImageConversion &conversion, const std::filesystem::path
     conversion.sourceURL = temporaryPDF;
     conversion.options.password.reset();
     conversion.baseName = GetBaseNameStringFromURL(source);
+}
+
+// The message of a conversion for viewing that failed: its output's cause when it was the output's (a full
+// disk, no permission), else the file's.
+QString ViewingFailureMessage(const QString &document, int outputError, const std::filesystem::path &folder) {
+    if (outputError == 0 || outputError == EEXIST)
+        return LocalizedString("ViewFailedMsg").arg(document);
+    return LocalizedString("ViewOutputFailedMsg")
+        .arg(document, QDir::toNativeSeparators(PathText(folder)),
+             QString::fromLocal8Bit(std::strerror(outputError)));
 }
 
 } // namespace
@@ -128,23 +142,55 @@ bool Document::StartViewingConversion(const CachedPDF &cached) {
 }
 
 bool Document::StartCommand(const ConversionOptions &options) {
-    if (!m_Source || options.command == ConversionCommand::View)
+    if (!m_Source || options.command == ConversionCommand::View || IsConverting())
         return false;
+    m_CommandSource = m_DisplaySource;
     return Start(options);
+}
+
+bool Document::FileChangedSinceShown() const {
+    const SourceFileRecord now = RecordOfSource(m_FilePath);
+    return now.IsSet() && m_DisplaySource.IsSet() && now != m_DisplaySource;
+}
+
+bool Document::Reload() {
+    if (IsConverting() || m_ShuttingDown || m_FilePath.empty())
+        return false;
+    const int64_t pages = GetXPSPageCount(m_FilePath);
+    if (pages < 1)
+        return false;
+    m_Source = SourceInfo{m_FilePath, pages};
+    m_Reloading = !m_DisplayDestination.empty();
+    return StartViewingConversion();
 }
 
 bool Document::Start(const ConversionOptions &options) {
     if (IsConverting() || m_ShuttingDown)
         return false;
     m_Cancelled.store(0);
+    m_SourceChanged.store(false);
     m_DisplayConversion.store(options.command == ConversionCommand::View);
     m_DestinationURL = options.folder;
     m_Thread.reset(QThread::create([this, options] { Run(options); }));
     m_Thread->setStackSize(kConversionStackSize);
     connect(m_Thread.get(), &QThread::finished, this, &Document::ThreadEnded);
     m_Running = true;
-    m_Thread->start();
-    return true;
+    if (StartQThread(*m_Thread))
+        return true;
+    // The system refused the thread: nothing runs, and the window says so once it is there.
+    m_Thread.reset();
+    m_Running = false;
+    const bool viewing = m_DisplayConversion.exchange(false);
+    const QString message = LocalizedString("NoThreadMsg").arg(docTitle());
+    PostToMainThread([this, viewing, message] {
+        if (viewing && m_DisplayDestination.empty())
+            m_UI->ShowViewingFailure(message);
+        else
+            m_UI->ShowAlert(message, QString(), LocalizedString("OkButtonString"), QString(),
+                            CustomAlert::kWarningStyle);
+    });
+    QMetaObject::invokeMethod(this, &Document::conversionFinished, Qt::QueuedConnection);
+    return false;
 }
 
 void Document::cancelConversion() {
@@ -258,6 +304,7 @@ void Document::Run(const ConversionOptions &options) {
 void Document::ThreadEnded() {
     m_Thread->wait();
     m_Running = false;
+    m_Reloading = false;
     // A cached PDF found whole is shown once no thread runs, so the commands answer as soon as it is.
     const std::optional<CachedPDF> whole = std::exchange(m_WholeCache, std::nullopt);
     if (whole && m_UI && !m_ShuttingDown && !isConversionCancelled() && !ShowCachedPDF(*whole))
@@ -282,6 +329,7 @@ bool Document::ShowCachedPDF(const CachedPDF &cached) {
 void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *imageSettings,
                       const ConversionOptions &options) {
     m_Cancelled.store(0);
+    m_OutputError = 0;
     const bool viewing = m_DisplayConversion.load();
     const std::filesystem::path chosenFolder = m_DestinationURL;
     bool succeeded = false;
@@ -341,13 +389,24 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
             XSafeOutputFile::SyncToDisk(cache);
             AlertOnImagesLeftOut(imagesLeftOut);
         } else if (!cancelled) {
-            const QString message = LocalizedString("ViewFailedMsg").arg(docTitle());
-            OnMainThread([this, message] { m_UI->ShowViewingFailure(message); });
+            const QString message = ViewingFailureMessage(docTitle(), m_OutputError, cache.parent_path());
+            OnMainThread([this, message] {
+                // A file gone while it was converted again leaves the pages shown before.
+                if (!m_Reloading || RecordOfSource(m_FilePath).IsSet())
+                    m_UI->ShowViewingFailure(message);
+            });
         } else {
             // A cancel that came after the engine finished still leaves no cache file.
             std::error_code ignored;
             std::filesystem::remove(cache, ignored);
         }
+    }
+    if (!viewing && !cancelled && m_SourceChanged.load()) {
+        const QString title = LocalizedString("SourceChangedTitle").arg(docTitle());
+        OnMainThread([this, title] {
+            m_UI->ShowAlert(title, LocalizedString("SourceChangedMsg"), LocalizedString("OkButtonString"),
+                            QString(), CustomAlert::kWarningStyle);
+        });
     }
     m_DestinationURL.clear();
     const std::vector<std::filesystem::path> output = std::exchange(m_RunOutput, {});
@@ -355,7 +414,11 @@ void Document::Export(XPStoPDFConversionSettings &settings, ImageConversion *ima
         // A cancel that came after the output was complete still leaves nothing behind.
         for (const std::filesystem::path &made : output)
             RemoveAll(made);
-        OnMainThread([this] { m_UI->CloseDocumentWindowOnCancel(); });
+        // Cancelling the conversion of a replaced file keeps the pages shown before.
+        bool keepWindow = false;
+        OnMainThread([this, &keepWindow] { keepWindow = m_Reloading && !m_DisplayDestination.empty(); });
+        if (!keepWindow)
+            OnMainThread([this] { m_UI->CloseDocumentWindowOnCancel(); });
     }
 }
 
@@ -400,14 +463,25 @@ bool Document::ConvertXPStoAll(XPStoPDFConversionSettings &settings, const Conve
 
 bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionDestination &destination,
                          bool folderOutput) {
-    auto convert = [this, &settings](const std::filesystem::path &output) {
+    // A command converts the file shown: one replaced before or while the engine reads it gives nothing.
+    const bool command = !m_DisplayConversion.load();
+    const auto isFileShown = [this, command] {
+        if (command && m_CommandSource.IsSet() && RecordOfSource(m_FilePath) != m_CommandSource) {
+            m_SourceChanged.store(true);
+            return false;
+        }
+        return true;
+    };
+    auto convert = [this, &settings, &isFileShown](const std::filesystem::path &output) {
         settings.destinationURL = output;
+        if (!isFileShown())
+            return false;
         bool converted = false;
         {
             std::lock_guard<std::recursive_mutex> lock(EngineLock());
             converted = ConvertXPSFile(&settings, nullptr);
         }
-        return converted && !isConversionCancelled();
+        return converted && !isConversionCancelled() && isFileShown();
     };
     if (!folderOutput) {
         // The engine writes a temporary file that takes the destination's place only once complete.
@@ -422,14 +496,20 @@ bool Document::RunEngine(XPStoPDFConversionSettings &settings, const ConversionD
             const XSafeOutputFile::Sync sync = m_DisplayConversion.load()
                                                    ? XSafeOutputFile::Sync::Later
                                                    : XSafeOutputFile::Sync::BeforeNaming;
-            if (convert(output.WritePath()) && output.Commit(sync)) {
-                if (newFile)
-                    m_RunOutput.push_back(output.CommittedPath());
-                return true;
+            if (convert(output.WritePath())) {
+                if (output.Commit(sync)) {
+                    if (newFile)
+                        m_RunOutput.push_back(output.CommittedPath());
+                    return true;
+                }
+                m_OutputError = output.Error();
+            } else {
+                m_OutputError = settings.outputError;
             }
         } catch (const XException &e) {
             if (e.code == kOutputIsSource)
                 return false;
+            m_OutputError = output.Error() != 0 ? output.Error() : errno;
         }
         output.Discard();
         // The cache file made for this run goes too.

@@ -69,8 +69,15 @@ public:
     // it cannot be read).
     bool StartViewingConversion(const CachedPDF &cached = {});
     // Starts a command with its options (folder included); false while another conversion runs or
-    // without a source.
+    // without a source. A command converts the file the window shows: one replaced or changed since
+    // (FileChangedSinceShown), before or while the command reads it, writes nothing and says so.
     bool StartCommand(const ConversionOptions &options);
+    // True when the file is there and is no longer the one the PDF shown was converted from.
+    bool FileChangedSinceShown() const;
+    // Converts the file again for viewing, as it is now, and shows it in place of the pages shown (the page
+    // kept where it can); a cancel keeps the pages shown before. False, with nothing changed, while a
+    // conversion runs or when the file is no longer an XPS document with pages.
+    bool Reload();
     // True from the start of a conversion until its end has been handled on the main thread.
     bool IsConverting() const;
     bool displayConversionFlag() const { return m_DisplayConversion; }
@@ -81,6 +88,9 @@ public:
 
     // Cancels a running conversion and waits for its thread, serving its calls to the main thread.
     void Shutdown();
+
+    // The record the command that runs is checked against (main thread at its start).
+    const SourceFileRecord &CommandSource() const { return m_CommandSource; }
 
 signals:
     // On the main thread, once the conversion thread has ended.
@@ -129,9 +139,18 @@ private:
     SourceFileRecord m_DisplaySource;
     // The XPS file as the running conversion for viewing found it before it started (conversion thread).
     SourceFileRecord m_ConvertedSource;
+    // The XPS file the running command converts: the one shown when it started.
+    SourceFileRecord m_CommandSource;
+    // Set by a command's thread when the file was not the one shown.
+    std::atomic<bool> m_SourceChanged{false};
+    // The running conversion for viewing replaces pages shown: a cancel keeps them.
+    bool m_Reloading = false;
     // The PDF converted earlier that the conversion for viewing checks, and the one it found whole.
     CachedPDF m_Cached;
     std::optional<CachedPDF> m_WholeCache;
+    // Why the running conversion's output could not be made or written: the system's error number; 0 when
+    // it was not the output's fault (conversion thread only).
+    int m_OutputError = 0;
     // The files and folders the running export made (conversion thread only).
     std::vector<std::filesystem::path> m_RunOutput;
     std::unique_ptr<XProgressInfo> m_ProgressInfo;

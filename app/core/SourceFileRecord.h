@@ -1,5 +1,7 @@
-// What an XPS file was when it was converted: its size and modification time. A file replaced or changed
-// since has another record, so a PDF converted from the file before is no longer taken for its pages.
+// What an XPS file was when it was converted: its size, modification time, inode and change time. A file
+// replaced or changed since has another record, also one copied over with its times kept at the same size
+// (a copy cannot carry the inode and change time over), so a PDF converted from the file before is no
+// longer taken for its pages.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 struct SourceFileRecord {
     int64_t size = -1;
     int64_t modified = 0; // nanoseconds since 1970-01-01 00:00:00 UTC
+    uint64_t inode = 0;
+    int64_t changed = 0; // status change time, nanoseconds since 1970-01-01 00:00:00 UTC
 
     bool IsSet() const { return size >= 0; }
     friend bool operator==(const SourceFileRecord &, const SourceFileRecord &) = default;

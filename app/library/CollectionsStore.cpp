@@ -18,6 +18,8 @@ const QString kPDFFileSize = QStringLiteral("PDFFileSize");
 const QString kPDFFileDigest = QStringLiteral("PDFFileDigest");
 const QString kXPSFileSize = QStringLiteral("XPSFileSize");
 const QString kXPSFileModified = QStringLiteral("XPSFileModified");
+const QString kXPSFileInode = QStringLiteral("XPSFileInode");
+const QString kXPSFileChanged = QStringLiteral("XPSFileChanged");
 
 // The fields an item sets; "URLData" is written empty (there is no sandbox to hold a bookmark for). A PDF
 // path comes with its records, or replaces the records of the PDF before.
@@ -26,7 +28,8 @@ void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData)
         entry.insert(kURLData, QByteArray());
     if (!item.pdfPath.empty()) {
         entry.insert(kPDFFile, PathStoreText(item.pdfPath));
-        for (const QString &key : {kPDFFileSize, kPDFFileDigest, kXPSFileSize, kXPSFileModified})
+        for (const QString &key : {kPDFFileSize, kPDFFileDigest, kXPSFileSize, kXPSFileModified, kXPSFileInode,
+                                   kXPSFileChanged})
             entry.remove(key);
         if (item.pdfRecord.IsSet()) {
             entry.insert(kPDFFileSize, qlonglong(item.pdfRecord.size));
@@ -35,6 +38,9 @@ void SetFields(QVariantMap &entry, const CollectionItem &item, bool withURLData)
         if (item.xpsRecord.IsSet()) {
             entry.insert(kXPSFileSize, qlonglong(item.xpsRecord.size));
             entry.insert(kXPSFileModified, qlonglong(item.xpsRecord.modified));
+            // The inode's bits as they are, in the store's signed integer.
+            entry.insert(kXPSFileInode, qlonglong(item.xpsRecord.inode));
+            entry.insert(kXPSFileChanged, qlonglong(item.xpsRecord.changed));
         }
     }
     if (item.pageCount != 0)
@@ -59,12 +65,13 @@ CacheFileRecord RecordOf(const QVariantMap &fields) {
     return {size.toLongLong(), digest.toByteArray()};
 }
 
+// Unset for an entry written before the inode and change time were kept: its file is converted once more.
 SourceFileRecord SourceRecordOf(const QVariantMap &fields) {
-    const QVariant size = fields.value(kXPSFileSize);
-    const QVariant modified = fields.value(kXPSFileModified);
-    if (size.typeId() != QMetaType::LongLong || modified.typeId() != QMetaType::LongLong)
-        return {};
-    return {size.toLongLong(), modified.toLongLong()};
+    for (const QString &key : {kXPSFileSize, kXPSFileModified, kXPSFileInode, kXPSFileChanged})
+        if (fields.value(key).typeId() != QMetaType::LongLong)
+            return {};
+    return {fields.value(kXPSFileSize).toLongLong(), fields.value(kXPSFileModified).toLongLong(),
+            uint64_t(fields.value(kXPSFileInode).toLongLong()), fields.value(kXPSFileChanged).toLongLong()};
 }
 
 std::filesystem::path PDFFileOf(const QVariantMap &fields) {

@@ -10,6 +10,7 @@
 #include "library/StoreDamageAlert.h"
 #include "platform/LocalizedString.h"
 #include "platform/PathText.h"
+#include "platform/QThreadStart.h"
 #include "platform/UserDefaults.h"
 
 #include <QComboBox>
@@ -291,7 +292,12 @@ bool ImageBrowserController::addImagesWithPaths(const std::vector<std::filesyste
             },
             Qt::QueuedConnection);
     });
-    m_AddThread->start();
+    if (!StartQThread(*m_AddThread)) {
+        // Without a thread the files are read here.
+        delete m_AddThread;
+        m_AddThread = nullptr;
+        addImagesWithPathsNow(paths, index);
+    }
     return true;
 }
 

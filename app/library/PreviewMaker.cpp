@@ -1,5 +1,7 @@
 #include "library/PreviewMaker.h"
 
+#include "WorkerThreads.h"
+
 #include <poppler-qt6.h>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ QImage RenderFirstPage(const QString &pdfPath, QSize box) {
 } // namespace
 
 PreviewMaker::PreviewMaker(QObject *parent) : QObject(parent) {
-    m_Thread = std::thread([this] { Loop(); });
+    m_NoThread = !StartWorkerThread(m_Thread, [this] { Loop(); });
 }
 
 PreviewMaker::~PreviewMaker() {
@@ -39,7 +41,8 @@ PreviewMaker::~PreviewMaker() {
         m_Queue.clear();
     }
     m_Wake.notify_all();
-    m_Thread.join();
+    if (m_Thread.joinable())
+        m_Thread.join();
 }
 
 void PreviewMaker::Request(const QString &key, const QString &pdfPath, QSize box) {
@@ -51,7 +54,21 @@ void PreviewMaker::Request(const QString &key, const QString &pdfPath, QSize box
         if (m_Queue.size() > kMaximumQueued)
             m_Queue.pop_back();
     }
+    if (m_NoThread)
+        QMetaObject::invokeMethod(this, &PreviewMaker::MakeNext, Qt::QueuedConnection);
     m_Wake.notify_all();
+}
+
+void PreviewMaker::MakeNext() {
+    Job job;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Queue.empty())
+            return;
+        job = m_Queue.front();
+        m_Queue.pop_front();
+    }
+    emit previewMade(job.key, RenderFirstPage(job.pdfPath, job.box));
 }
 
 void PreviewMaker::Clear() {

@@ -1,5 +1,6 @@
 // Makes the first-page previews of PDF files, each at the size it is shown, on a thread of its own,
-// newest request first, so a long list shows at once and its previews arrive as they are made.
+// newest request first, so a long list shows at once and its previews arrive as they are made. When the
+// system refuses the thread (a limit on the user's processes), they are made one by one between events.
 #pragma once
 
 #include <QImage>
@@ -35,10 +36,13 @@ private:
         QSize box;
     };
     void Loop();
+    // Without a thread of its own: makes the newest preview asked for, on the main thread.
+    void MakeNext();
 
     std::mutex m_Lock;
     std::condition_variable m_Wake;
     std::deque<Job> m_Queue;
     bool m_Stop = false;
     std::thread m_Thread;
+    bool m_NoThread = false;
 };

@@ -19,6 +19,17 @@ std::filesystem::path PathOfBytes(const QByteArray &bytes) {
     return bytes.toStdString();
 }
 
+// True when an XML text cannot hold the text as it is: a control character other than a tab or a line feed
+// (a carriage return too, which a reader turns into a line feed) or one of the two code points XML excludes.
+bool HasCharacterXMLRefuses(const QString &text) {
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if ((code < 0x20 && code != u'\t' && code != u'\n') || code == 0xFFFE || code == 0xFFFF)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString PathText(const std::filesystem::path &path) {
@@ -40,7 +51,7 @@ std::vector<std::filesystem::path> PathsOfTexts(const QStringList &texts) {
 QString PathStoreText(const std::filesystem::path &path) {
     const QByteArray bytes = BytesOf(path);
     const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() == bytes && !bytes.startsWith(kFileScheme))
+    if (text.toUtf8() == bytes && !bytes.startsWith(kFileScheme) && !HasCharacterXMLRefuses(text))
         return text;
     return QString::fromLatin1(kFileScheme + bytes.toPercentEncoding(kKeptInPath));
 }

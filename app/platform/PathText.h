@@ -16,7 +16,8 @@ std::filesystem::path PathOfText(const QString &text);
 std::vector<std::filesystem::path> PathsOfTexts(const QStringList &texts);
 
 // A path as a store that holds only text keeps it (a property list, the bookmark store), giving the same
-// bytes back: a name in UTF-8 as it is, any other as "file://" followed by its bytes percent-encoded. The
+// bytes back: a name in UTF-8 as it is, any other, or one with a character an XML file cannot hold as it is
+// (a control character but a tab or line feed), as "file://" followed by its bytes percent-encoded. The
 // paths kept are absolute, beginning with "/", so a name written before this form is never read as one;
 // a name that begins with "file://" itself is written in that form too.
 QString PathStoreText(const std::filesystem::path &path);

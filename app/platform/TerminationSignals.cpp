@@ -10,13 +10,31 @@
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
+// How long the main thread has to take up a stop signal before the signal's own action ends the program.
+constexpr unsigned kTakeUpSeconds = 5;
 int g_Pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_Pending = 0;
 
 void Handle(int signalNumber) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_Pipe[1], &byte, 1);
+    g_Pending = signalNumber;
+    ::alarm(kTakeUpSeconds);
     errno = saved;
+}
+
+// The main thread did not take the signal up (it waits on something that will not come): the signal ends
+// the program as it would have without a handler.
+void NotTakenUp(int) {
+    const int number = g_Pending;
+    if (number == 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(number, &action, nullptr);
+    ::raise(number);
 }
 
 void SetAction(void (*handler)(int)) {
@@ -35,6 +53,10 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
         return;
     m_Notifier = new QSocketNotifier(g_Pipe[0], QSocketNotifier::Read, this);
     connect(m_Notifier, &QSocketNotifier::activated, this, &TerminationSignals::ReadPipe);
+    struct sigaction alarmAction {};
+    alarmAction.sa_handler = &NotTakenUp;
+    sigemptyset(&alarmAction.sa_mask);
+    ::sigaction(SIGALRM, &alarmAction, nullptr);
     SetAction(&Handle);
 }
 
@@ -42,6 +64,9 @@ TerminationSignals::~TerminationSignals() {
     if (!m_Notifier)
         return;
     SetAction(SIG_DFL);
+    ::alarm(0);
+    ::signal(SIGALRM, SIG_DFL);
+    g_Pending = 0;
     delete m_Notifier;
     ::close(g_Pipe[0]);
     ::close(g_Pipe[1]);
@@ -53,6 +78,9 @@ void TerminationSignals::ReadPipe() {
     int last = 0;
     while (::read(g_Pipe[0], &byte, 1) == 1)
         last = byte;
+    // Taken up: the orderly end may take its time.
+    ::alarm(0);
+    g_Pending = 0;
     if (last != 0)
         emit received(last);
 }

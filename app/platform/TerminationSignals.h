@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT delivered on the main thread: the handler only writes the signal number into a pipe,
-// which a socket notifier reads in the event loop.
+// which a socket notifier reads in the event loop. A main thread that does not read it within a few seconds
+// (it waits for something that will not come) leaves the signal to end the program as it would by default.
 #pragma once
 
 #include <QObject>

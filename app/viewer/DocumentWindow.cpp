@@ -70,9 +70,21 @@ DocumentWindow::DocumentWindow(DocumentWindowHost *host, std::unique_ptr<Documen
     m_Stack->addWidget(m_Message);
     m_ProgressSheet = new ProgressSheet(this);
     connect(m_ProgressSheet, &ProgressSheet::cancelRequested, m_Document, &Document::cancelConversion);
+    m_Follower = new FileFollower(this);
+    connect(m_Follower, &FileFollower::fileSettled, this, &DocumentWindow::FollowFile);
     connect(m_Document, &Document::conversionFinished, this, [this] {
-        if (m_CloseWhenConversionEnds)
+        if (m_CloseWhenConversionEnds) {
             close();
+            return;
+        }
+        if (std::exchange(m_FollowPending, false))
+            FollowFile();
+        if (m_AfterReload && !m_Document->IsConverting()) {
+            const std::function<void()> then = std::exchange(m_AfterReload, nullptr);
+            // Only once the file shown is the file as it is.
+            if (m_PageView->hasDocument() && !m_Document->FileChangedSinceShown())
+                then();
+        }
     });
     BuildActions();
     m_Viewer = new DocumentViewer(this, m_Document, m_PageView, m_Stack);
@@ -159,6 +171,7 @@ bool DocumentWindow::ReadFromURL(const std::filesystem::path &path) {
 
 void DocumentWindow::ShowFileRead() {
     setWindowTitle(m_Document->docTitle());
+    m_Follower->Follow(m_Document->filePath());
     m_Viewer->setUserDefaultOrApplicationDefaultValue();
 }
 
@@ -185,6 +198,25 @@ void DocumentWindow::handleCollectionItem() {
                        .arg(m_Document->docTitle())
                        .arg(m_Document->currPageIndex)
                        .arg(m_PageView->pageCount()));
+}
+
+void DocumentWindow::FollowFile() {
+    if (m_CloseWhenConversionEnds)
+        return;
+    if (m_Document->IsConverting()) {
+        m_FollowPending = true;
+        return;
+    }
+    const bool failed = m_Stack->currentWidget() == m_Message;
+    if (m_Document->FileChangedSinceShown() || (failed && RecordOfSource(m_Document->filePath()).IsSet()))
+        m_Document->Reload();
+}
+
+bool DocumentWindow::ReloadFirst(std::function<void()> then) {
+    if (!m_Document->FileChangedSinceShown() || !m_Document->Reload())
+        return false;
+    m_AfterReload = std::move(then);
+    return true;
 }
 
 void DocumentWindow::UpdatePageControls() {
@@ -214,6 +246,8 @@ void DocumentWindow::ExtractImagesAction() {
 void DocumentWindow::OpenPanel(ConversionCommand command) {
     if (!m_Document->sourceURLDict() || m_Document->IsConverting() || m_Panel)
         return;
+    if (ReloadFirst([this, command] { OpenPanel(command); }))
+        return;
     ConversionOptions options;
     if (const auto last = m_LastOptions.find(OptionsKey(command)); last != m_LastOptions.end())
         options = last->second;
@@ -240,6 +274,9 @@ void DocumentWindow::PanelFinished(int result) {
     if (!ConfirmDestinationFolder(options.folder))
         return;
     SetUserDefault(QString::fromLatin1(kLastDestinationFolderKey), PathStoreText(options.folder));
+    // A file replaced while the panel was open is shown first, then converted as shown.
+    if (ReloadFirst([this, options] { m_Document->StartCommand(options); }))
+        return;
     m_Document->StartCommand(options);
 }
 

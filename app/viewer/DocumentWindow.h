@@ -8,10 +8,12 @@
 #include "core/DocumentUI.h"
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentWindowHost.h"
+#include "viewer/FileFollower.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +62,10 @@ public:
 
     // The window title and the page field, from the page shown.
     void handleCollectionItem();
+    // Shows the file again when it was replaced or changed since the pages shown were converted from it
+    // (or when it could not be shown), once no conversion runs; a file gone leaves the window as it is.
+    void FollowFile();
+    FileFollower *fileFollower() const { return m_Follower; }
 
     // DocumentUI
     void BeginProgressSheet() override;
@@ -97,6 +103,9 @@ private:
     // True when the folder exists or the user agrees to its creation.
     bool ConfirmDestinationFolder(const std::filesystem::path &folder);
     void UpdatePageControls();
+    // True when the file behind the window changed since it was shown: then it is shown again, and `then`
+    // runs once it is (not when that conversion is cancelled or fails).
+    bool ReloadFirst(std::function<void()> then);
 
     QPointer<DocumentWindowHost> m_Host;
     Document *m_Document;
@@ -109,6 +118,11 @@ private:
     QPointer<ConversionPanel> m_Panel;
     std::map<ConversionCommand, ConversionOptions> m_LastOptions;
     bool m_CloseWhenConversionEnds = false;
+    FileFollower *m_Follower;
+    // A change of the file seen while a conversion ran, followed once it ends.
+    bool m_FollowPending = false;
+    // What waits for the file to be shown again: the command chosen meanwhile.
+    std::function<void()> m_AfterReload;
     // The PDF read on the conversion thread for the display that follows; null when it cannot be shown.
     struct ReadPDF {
         std::filesystem::path pdf;

@@ -5,6 +5,7 @@
 #include <poppler-qt6.h>
 
 #include <memory>
+#include <utility>
 
 PageRenderer::PageRenderer(const QString &pdfPath, QObject *parent) : QObject(parent) {
     Start([pdfPath] { return Poppler::Document::load(pdfPath); });
@@ -22,12 +23,60 @@ PageRenderer::~PageRenderer() {
 }
 
 void PageRenderer::Start(std::function<std::unique_ptr<Poppler::Document>()> open) {
-    m_Thread.Start([open = std::move(open), shared = m_Shared, owner = this](WorkerThread::Link &link) {
+    m_NoThread = !m_Thread.Start([open, shared = m_Shared, owner = this](WorkerThread::Link &link) {
         Loop(open(), *shared, link, owner);
     });
+    if (m_NoThread)
+        m_Open = std::move(open);
+}
+
+void PageRenderer::RenderWaiting() {
+    m_RenderPosted = false;
+    if (m_Waiting.empty())
+        return;
+    const PageRenderRequest request = m_Waiting.front();
+    m_Waiting.erase(m_Waiting.begin());
+    if (m_Open) {
+        m_Document = std::exchange(m_Open, nullptr)();
+        if (m_Document) {
+            m_Document->setRenderHint(Poppler::Document::Antialiasing);
+            m_Document->setRenderHint(Poppler::Document::TextAntialiasing);
+        }
+    }
+    if (!m_Waiting.empty()) {
+        m_RenderPosted = true;
+        QMetaObject::invokeMethod(this, &PageRenderer::RenderWaiting, Qt::QueuedConnection);
+    }
+    QImage image;
+    if (m_Document && !Render(*m_Document, request, image, nullptr))
+        emit pageRefused(request.key, request.page);
+    else
+        emit pageRendered(request.key, request.page, image);
+}
+
+bool PageRenderer::Render(Poppler::Document &document, const PageRenderRequest &request, QImage &image,
+                          Shared *shared) {
+    std::unique_ptr<Poppler::Page> page = document.page(request.page);
+    if (!page)
+        return false;
+    const double dpi = 72.0 * request.pixelsPerPoint;
+    const QRect area = request.area.isNull() ? QRect(-1, -1, -1, -1) : request.area;
+    image = page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(), Poppler::Page::Rotate0,
+                                nullptr, nullptr, shared ? &PageRenderer::ShouldStop : nullptr,
+                                QVariant::fromValue(static_cast<void *>(shared)));
+    return true;
 }
 
 void PageRenderer::Request(const std::vector<PageRenderRequest> &requests, bool dropOthers) {
+    if (m_NoThread) {
+        // The newest set replaces those not yet rendered; a page renders whole here, so none is dropped.
+        m_Waiting = requests;
+        if (!m_RenderPosted && !m_Waiting.empty()) {
+            m_RenderPosted = true;
+            QMetaObject::invokeMethod(this, &PageRenderer::RenderWaiting, Qt::QueuedConnection);
+        }
+        return;
+    }
     Shared &shared = *m_Shared;
     shared.queue.Replace([&](std::deque<PageRenderRequest> &waiting) {
         bool askedAgain = false;
@@ -70,19 +119,7 @@ void PageRenderer::Loop(std::unique_ptr<Poppler::Document> document, Shared &sha
         shared.drop.store(kWanted);
     })) {
         QImage image;
-        bool refused = false;
-        if (document) {
-            std::unique_ptr<Poppler::Page> page = document->page(request.page);
-            refused = !page;
-            if (page) {
-                const double dpi = 72.0 * request.pixelsPerPoint;
-                const QRect area = request.area.isNull() ? QRect(-1, -1, -1, -1) : request.area;
-                image =
-                    page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(),
-                                        Poppler::Page::Rotate0, nullptr, nullptr, &PageRenderer::ShouldStop,
-                                        QVariant::fromValue(static_cast<void *>(&shared)));
-            }
-        }
+        const bool refused = document && !Render(*document, request, image, &shared);
         if (shared.stopping.load())
             return;
         // A dropped page's image may be cut short: it is not handed back.

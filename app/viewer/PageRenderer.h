@@ -1,5 +1,5 @@
-// Renders PDF pages to images on a thread of its own, newest requests only: a new set of requests
-// replaces those not yet started. Destroying it stops a page being rendered at once, without waiting for the
+// Renders PDF pages to images on a thread of its own (between events on the main thread when the system
+// refuses one), newest requests only: a new set of requests replaces those not yet started. Destroying it stops a page being rendered at once, without waiting for the
 // thread, which may still be opening the PDF: it hands nothing back from then on.
 #pragma once
 
@@ -64,10 +64,23 @@ private:
         std::optional<PageRenderRequest> rendering;
     };
     void Start(std::function<std::unique_ptr<Poppler::Document>()> open);
+    // The page's image; false when the reader refuses the page.
+    static bool Render(Poppler::Document &document, const PageRenderRequest &request, QImage &image,
+                       Shared *shared);
+    // Without a thread: renders the oldest request waiting on this thread, and asks to be called again
+    // while others wait, so events are served between pages.
+    void RenderWaiting();
     static void Loop(std::unique_ptr<Poppler::Document> document, Shared &shared, WorkerThread::Link &link,
                      PageRenderer *owner);
     static bool ShouldStop(const QVariant &shared);
 
     std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     WorkerThread m_Thread;
+    // No thread could be started: the pages are rendered on this thread between events, from the document
+    // opened at the first request.
+    bool m_NoThread = false;
+    std::function<std::unique_ptr<Poppler::Document>()> m_Open;
+    std::unique_ptr<Poppler::Document> m_Document;
+    std::vector<PageRenderRequest> m_Waiting;
+    bool m_RenderPosted = false;
 };

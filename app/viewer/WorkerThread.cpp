@@ -64,10 +64,13 @@ Reaper &TheReaper() {
 
 } // namespace
 
-void WorkerThread::Start(std::function<void(Link &)> work) {
+bool WorkerThread::Start(std::function<void(Link &)> work) {
     Stop();
     m_Link = std::make_shared<Link>();
-    m_Thread = std::thread([link = m_Link, work = std::move(work)] { work(*link); });
+    if (StartWorkerThread(m_Thread, [link = m_Link, work = std::move(work)] { work(*link); }))
+        return true;
+    m_Link.reset();
+    return false;
 }
 
 void WorkerThread::Stop() {

@@ -40,8 +40,9 @@ public:
     WorkerThread &operator=(const WorkerThread &) = delete;
 
     // Runs `work` on a new thread. It keeps what it needs itself, and reaches the owner only through the
-    // link's ToOwner.
-    void Start(std::function<void(Link &)> work);
+    // link's ToOwner. False, with nothing started, when the system refuses a thread (a limit on the user's
+    // processes): the owner then does without.
+    bool Start(std::function<void(Link &)> work);
     // Closes the link, once a step to the owner under way is done, and leaves the thread to end on its own.
     void Stop();
 

@@ -7,6 +7,7 @@
 #include "FileBytes.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
+#include "ThreadStartFailures.h"
 #include "application/Application.h"
 #include "controls/FVImageBrowserViewCell.h"
 #include "library/CollectionsModel.h"
@@ -15,8 +16,10 @@
 #include "library/DocumentIcon.h"
 #include "library/ImageBrowserController.h"
 #include "library/ImageBrowserView.h"
+#include "library/PreviewMaker.h"
 #include "platform/InfoPlist.h"
 #include "platform/PropertyList.h"
+#include "platform/PropertyListWriter.h"
 #include "platform/UserDefaults.h"
 #include "viewer/DocumentSidebar.h"
 #include "viewer/DocumentViewer.h"
@@ -33,6 +36,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
@@ -218,6 +222,32 @@ private slots:
         QCOMPARE(collections.model()->at(0).xpsPath, file);
         QCOMPARE(collections.model()->data(collections.model()->index(0), Qt::DisplayRole).toString(),
                  QStringLiteral("it's \"ünïcode\" & <more>\nline"));
+    }
+
+    // A name with a control character, which an XML file cannot hold, is kept in its encoded form: the
+    // stores stay well-formed XML (other tools read them) and the name comes back byte for byte.
+    void aNameWithAControlCharacterKeepsTheStoresWellFormed() {
+        ScratchFolder library;
+        const std::filesystem::path file = library / std::string("ctl\x01.xps");
+        std::filesystem::copy_file(m_Sample, file);
+        const Shown shown = ShowInNewStart(file);
+        QVERIFY(!shown.pdf.empty());
+        FlushPropertyListWrites();
+        for (const std::filesystem::path &store : {InfoFolder() / "Collections.plist", m_Home->DefaultsFile()}) {
+            QFile xml(Q(store));
+            QVERIFY2(xml.open(QIODevice::ReadOnly), store.c_str());
+            QXmlStreamReader reader(&xml);
+            while (!reader.atEnd())
+                reader.readNext();
+            QVERIFY2(!reader.hasError(), qPrintable(Q(store) + QStringLiteral(": ") + reader.errorString()));
+            QFile raw(Q(store));
+            QVERIFY(raw.open(QIODevice::ReadOnly));
+            QVERIFY2(raw.readAll().contains("ctl%01.xps"), store.c_str());
+        }
+        ImageBrowserController collections;
+        QCOMPARE(collections.model()->rowCount(), 1);
+        QCOMPARE(collections.model()->at(0).xpsPath, file);
+        QVERIFY(!ShowInNewStart(file).converted);
     }
 
     void damagedStoreIsMovedAsideAndReported() {
@@ -484,6 +514,8 @@ private slots:
         QTest::newRow("the XPS file's") << QStringList{"XPSFileSize", "XPSFileModified"};
         QTest::newRow("both") << QStringList{"PDFFileSize", "PDFFileDigest", "XPSFileSize",
                                              "XPSFileModified"};
+        QTest::newRow("the XPS file's inode and change time")
+            << QStringList{"XPSFileInode", "XPSFileChanged"};
     }
     void aCacheRecordedWithoutItsRecordIsConvertedOnceMore() {
         QFETCH(QStringList, missing);
@@ -495,6 +527,8 @@ private slots:
         const SourceFileRecord source = RecordOfSource(m_Sample);
         QCOMPARE(entry.value("XPSFileSize").toLongLong(), qlonglong(std::filesystem::file_size(m_Sample)));
         QCOMPARE(entry.value("XPSFileModified").toLongLong(), source.modified);
+        QCOMPARE(entry.value("XPSFileInode").toLongLong(), qlonglong(source.inode));
+        QCOMPARE(entry.value("XPSFileChanged").toLongLong(), source.changed);
         for (const QString &key : missing)
             entry.remove(key);
         store.insert(Q(m_Sample), entry);
@@ -511,7 +545,8 @@ private slots:
         } fields[] = {{"URLData", QMetaType::QByteArray},    {"PDFFile", QMetaType::QString},
                       {"PDFPageCount", QMetaType::LongLong}, {"Date", QMetaType::QDateTime},
                       {"PDFFileSize", QMetaType::LongLong},  {"PDFFileDigest", QMetaType::QByteArray},
-                      {"XPSFileSize", QMetaType::LongLong},  {"XPSFileModified", QMetaType::LongLong}};
+                      {"XPSFileSize", QMetaType::LongLong},  {"XPSFileModified", QMetaType::LongLong},
+                      {"XPSFileInode", QMetaType::LongLong}, {"XPSFileChanged", QMetaType::LongLong}};
         QCOMPARE(entry.size(), qsizetype(std::size(fields)));
         for (const auto &field : fields)
             QVERIFY2(entry.value(QString::fromLatin1(field.key)).typeId() == field.type, field.key);
@@ -537,18 +572,21 @@ private slots:
         QCOMPARE(again.pdf, first.pdf);
     }
 
-    // A file replaced since its cache was made (another document copied over it, or the same bytes written
-    // again later) is converted again and shows its own pages; its old cache goes, and its entry counts its
-    // pages.
+    // A file replaced since its cache was made (another document copied over it, the same bytes written
+    // again later, or copied over with the time kept as `cp -p` does) is converted again and shows its own
+    // pages; its old cache goes, and its entry counts its pages.
     void aReplacedFileIsConvertedAgainAndItsOldCacheGoes_data() {
         QTest::addColumn<int>("pages");
         QTest::addColumn<bool>("sameBytes");
-        QTest::newRow("a document of one page copied over it") << 1 << false;
-        QTest::newRow("the same bytes written again later") << 4 << true;
+        QTest::addColumn<bool>("timeKept");
+        QTest::newRow("a document of one page copied over it") << 1 << false << false;
+        QTest::newRow("the same bytes written again later") << 4 << true << false;
+        QTest::newRow("the same size copied over with its time kept") << 4 << true << true;
     }
     void aReplacedFileIsConvertedAgainAndItsOldCacheGoes() {
         QFETCH(int, pages);
         QFETCH(bool, sameBytes);
+        QFETCH(bool, timeKept);
         ScratchFolder library;
         const std::filesystem::path file = library / "c.xps";
         WriteSampleDocument(file, 4);
@@ -566,7 +604,7 @@ private slots:
                                        std::filesystem::copy_options::overwrite_existing);
         }
         // However coarse the file system's clock.
-        std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+        std::filesystem::last_write_time(file, timeKept ? written : written + std::chrono::seconds(2));
 
         const Shown again = ShowInNewStart(file);
         QVERIFY(again.converted);
@@ -578,6 +616,7 @@ private slots:
         QCOMPARE(entry.value("PDFPageCount").toLongLong(), pages);
         QCOMPARE(entry.value("XPSFileSize").toLongLong(), qlonglong(std::filesystem::file_size(file)));
         QCOMPARE(entry.value("XPSFileModified").toLongLong(), RecordOfSource(file).modified);
+        QCOMPARE(entry.value("XPSFileInode").toLongLong(), qlonglong(RecordOfSource(file).inode));
 
         const Shown third = ShowInNewStart(file);
         QVERIFY(!third.converted);
@@ -720,6 +759,28 @@ private slots:
         QVERIFY(!changed.isEmpty());
         model.RemoveRows({1});
         QCOMPARE(shown(), (QStringList{"Report", "Other"}));
+    }
+
+    // Without a thread to be had, files are still added and previews still made, between events.
+    void withoutThreadsFilesAreAddedAndPreviewsMade() {
+        const Shown shown = ShowInNewStart();
+        QVERIFY(!shown.pdf.empty());
+        const ThreadStartFailures refusals(0);
+        PreviewMaker maker;
+        QSignalSpy made(&maker, &PreviewMaker::previewMade);
+        maker.Request(QStringLiteral("key"), Q(shown.pdf), QSize(64, 64));
+        QVERIFY(made.count() == 1 || made.wait(30000));
+        QCOMPARE(made.first().first().toString(), QStringLiteral("key"));
+        QCOMPARE(made.first().last().value<QImage>().height(), 64);
+
+        ScratchFolder library;
+        WriteSampleDocument(library / "added.xps", 2);
+        ImageBrowserController collections;
+        QSignalSpy added(&collections, &ImageBrowserController::itemsAdded);
+        QVERIFY(collections.addImagesWithPaths({library.Path()}, 0));
+        QVERIFY(added.count() == 1 || added.wait(30000));
+        QVERIFY(Titles(collections).contains(QStringLiteral("added")));
+        QVERIFY(refusals.Refused() >= 2);
     }
 
     void previewsArriveInTheBackground() {

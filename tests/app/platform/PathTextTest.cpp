@@ -27,6 +27,13 @@ private slots:
             << QByteArray("/my docs/\xff%20.xps") << QStringLiteral("file:///my%20docs/%FF%2520.xps");
         QTest::newRow("half a character")
             << QByteArray("/docs/\xc3.xps") << QStringLiteral("file:///docs/%C3.xps");
+        QTest::newRow("a control character, which XML cannot hold")
+            << QByteArray("/docs/ctl\x01.xps") << QStringLiteral("file:///docs/ctl%01.xps");
+        QTest::newRow("a carriage return, which XML reads as a line break")
+            << QByteArray("/docs/a\rb.xps") << QStringLiteral("file:///docs/a%0Db.xps");
+        QTest::newRow("a code point XML excludes")
+            << QByteArray("/docs/a\xef\xbf\xbe.xps") << QStringLiteral("file:///docs/a%EF%BF%BE.xps");
+        QTest::newRow("a tab, as before") << QByteArray("/docs/a\tb.xps") << QStringLiteral("/docs/a\tb.xps");
         QTest::newRow("a name that looks like the escaped form")
             << QByteArray("file:///docs/na%EFve.xps")
             << QStringLiteral("file://file%3A///docs/na%25EFve.xps");

@@ -8,11 +8,14 @@
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
 #include "platform/PropertyList.h"
+#include "platform/TerminationSignals.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 
 class TerminationSignalsTest : public QObject {
@@ -48,6 +51,26 @@ private slots:
     void initTestCase() {
         m_Document = m_Folder / "Long.xps";
         WriteSampleDocument(m_Document, 3000);
+    }
+
+    // A main thread that never takes the signal up (it waits for something that will not come) is still
+    // ended by it, as without a handler.
+    void aSignalNotTakenUpStillEndsTheProgram_data() { AddSignalRows(); }
+    void aSignalNotTakenUpStillEndsTheProgram() {
+        QFETCH(int, signalNumber);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            TerminationSignals handlers;
+            ::raise(signalNumber);
+            // Stuck: the event loop never runs to read the pipe.
+            for (;;)
+                ::pause();
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), signalNumber);
     }
 
     void signalDuringViewingConversionCancelsItAndEndsTheProgram_data() { AddSignalRows(); }

@@ -7,11 +7,13 @@
 #include "IconFiles.h"
 #include "SampleDocument.h"
 #include "ScratchFolder.h"
+#include "ThreadStartFailures.h"
 #include "application/Application.h"
 #include "controls/FVImageBrowserView.h"
 #include "controls/ScreenFit.h"
 #include "library/BookmarkController.h"
 #include "library/ImageBrowserController.h"
+#include "platform/DrawingThreads.h"
 #include "viewer/ConversionPanel.h"
 #include "viewer/DocumentSidebar.h"
 #include "viewer/DocumentViewer.h"
@@ -699,6 +701,28 @@ private slots:
         QVERIFY(FileNames(m_Home->CacheFolder()).size() >= 1); // the sample's earlier conversions only
         for (const std::string &name : FileNames(m_Home->CacheFolder()))
             QCOMPARE(PDFPageCount(m_Home->CacheFolder() / name), 4);
+    }
+
+    // Without a thread for its conversion, the window says why it shows nothing, and closes as any other.
+    void withoutAThreadTheWindowSaysItCannotConvert() {
+        const std::filesystem::path file = m_Folder / "nothread.xps";
+        WriteSampleDocument(file, 1);
+        DocumentWindow *window = nullptr;
+        // Painting keeps a thread of its own, as under a limit on the user's processes.
+        QVERIFY(PrepareDrawingThreads(true));
+        {
+            const ThreadStartFailures refusals(0);
+            window = m_Application->OpenFile(file);
+            QVERIFY(window);
+            QVERIFY(WaitFor([window] { return !window->viewMessage().isEmpty(); }));
+            QVERIFY(refusals.Refused() >= 1);
+        }
+        QVERIFY2(window->viewMessage().contains(QStringLiteral("refused the viewer another thread")),
+                 qPrintable(window->viewMessage()));
+        QVERIFY(!window->document().IsConverting());
+        QPointer<DocumentWindow> closed = window;
+        window->close();
+        QVERIFY(WaitFor([&closed] { return closed.isNull(); }));
     }
 
     void closingWhileConvertingWaitsForTheThread() {

@@ -8,6 +8,7 @@
 #include "HostileFiles.h"
 #include "ScratchFolder.h"
 #include "ThreadStartFailures.h"
+#include "platform/DrawingThreads.h"
 #include "viewer/OpenedPDF.h"
 #include "viewer/OutlinePane.h"
 #include "viewer/PageLayout.h"
@@ -115,6 +116,33 @@ private slots:
         thread.Stop();
         QCOMPARE(refusals.Refused(), 1);
         QVERIFY(ended->load());
+    }
+
+    // Without any thread to be had, a page view still draws its pages, between events, rather than ending
+    // the program or waiting for a thread; painting, whose pool was given its thread beforehand as under a
+    // limit on the user's processes, asks for none.
+    void withoutThreadsThePagesAreStillDrawn() {
+        QVERIFY(PrepareDrawingThreads(true));
+        QMainWindow window;
+        PageView *view = ShownPageView(window, kSinglePage);
+        QVERIFY(view);
+        QSignalSpy drawn(view, &PageView::pageDrawn);
+        const ThreadStartFailures refusals(0);
+        QVERIFY(view->setDocument(m_PDF));
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains({0}), 20000);
+        QVERIFY(!view->pageFailed(0));
+        view->goToPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains({2}), 20000);
+        // The page's black square is there.
+        const QImage shown = view->viewport()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 40;
+        QVERIFY2(dark > 1000, qPrintable(QString::number(dark)));
+        QVERIFY(refusals.Refused() >= 1);
+        WorkerThread thread;
+        QVERIFY(!thread.Start([](WorkerThread::Link &) {}));
     }
 
     // Stopped while it waits, the thread is not waited for; once it goes on, its steps to the owner do not
