@@ -10,7 +10,9 @@
 #include "render/XPSRenderInternal.h"
 #include "stream/XSafeOutputFile.h"
 
+#include <cerrno>
 #include <memory>
+#include <new>
 
 int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL,
                                         bool throughWriter, std::string *writerFailure,
@@ -59,16 +61,24 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
         }
     } catch (const XException &e) {
         stopCode = e.code;
+    } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
 
-    // Without a complete page the result is the code that stopped the conversion, and no file is kept.
+    // Without a complete page the result is the code that stopped the conversion, and no file is kept; nor
+    // is one when memory ran short.
     int32_t result = 0;
-    if (!pdf || completePages == 0)
+    if (document.memoryExhausted)
+        result = kAllocationFailed;
+    else if (!pdf || completePages == 0)
         result = stopCode != 0 ? stopCode : kOutputFileFailed;
     device.reset();
     if (pdf) {
         if (!pdf->Close() && result == 0) {
-            result = pdf->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
+            document.memoryExhausted = pdf->WriteError() == ENOMEM;
+            result = document.memoryExhausted ? kAllocationFailed
+                     : pdf->WriterFailed()    ? kPDFOutputUnrecognised
+                                              : kOutputFileFailed;
             if (writerFailure)
                 *writerFailure = pdf->WriterFailure();
             if (result == kOutputFileFailed)

@@ -9,6 +9,7 @@
 #include "stream/XSafeOutputFile.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -54,23 +55,26 @@ constexpr int32_t kNotOpened = 1;
 int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutlineExportEntry> *outline,
                     bool throughWriter, std::string &writerFailure, XSafeOutputFile &pdfFile) {
     XPSDocument document;
-    if (!OpenXPSDocument(document, settings.sourceURL) || !document.pages)
-        return kNotOpened;
+    int32_t result = kNotOpened;
     try {
-        LoadXPSPage(*document.pages);
+        if (OpenXPSDocument(document, settings.sourceURL) && document.pages) {
+            LoadXPSPage(*document.pages);
+            SetXPSProgressInfo(document, settings.progressInfo);
+            SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
+            SetXPSResolution(document, settings.resolution);
+            document.settings = &settings;
+            result = kOutputFileFailed;
+            result = RunDriver(document, settings, outline, throughWriter, writerFailure, pdfFile);
+        }
     } catch (const XException &) {
-        return kNotOpened;
+    } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
-    SetXPSProgressInfo(document, settings.progressInfo);
-    SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
-    SetXPSResolution(document, settings.resolution);
-    document.settings = &settings;
-    int32_t result = kOutputFileFailed;
-    try {
-        result = RunDriver(document, settings, outline, throughWriter, writerFailure, pdfFile);
-    } catch (const XException &) {
-    }
-    settings.imagesLeftOut = document.imagesLeftOut;
+    // Whatever was written, a run short of memory fails; so does one whose first page lacked it.
+    settings.memoryExhausted = document.memoryExhausted || result == kAllocationFailed;
+    if (settings.memoryExhausted)
+        result = kAllocationFailed;
+    settings.imagesLeftOut = std::move(document.imagesLeftOut);
     return result;
 }
 
@@ -81,6 +85,7 @@ bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutline
         return false;
     settings->imagesLeftOut.clear();
     settings->outputError = 0;
+    settings->memoryExhausted = false;
     std::string writerFailure;
     // Open across both attempts, so that a pipe or device is opened once and gets one whole PDF.
     XSafeOutputFile pdfFile;

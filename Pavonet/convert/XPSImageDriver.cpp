@@ -54,6 +54,7 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
     } catch (const XException &) {
         // The images written so far stay.
     } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
 
     document.fontCache.reset();

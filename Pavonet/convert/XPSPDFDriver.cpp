@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 namespace {
@@ -43,7 +44,7 @@ struct PDFOutput {
 };
 
 // Makes the surface, context and device for a first page of `width` by `height`; false when one of them
-// cannot be made (nothing is kept then).
+// cannot be made (nothing is kept then), with errno saying why.
 bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocument &document, double width,
                    double height, bool throughWriter) {
     std::unique_ptr<XCairoPDFSurface> surface =
@@ -53,6 +54,7 @@ bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocu
     cairo_t *cairo = cairo_create(surface->Surface());
     if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cairo);
+        errno = ENOMEM;
         return false;
     }
     output.surface = std::move(surface);
@@ -148,7 +150,9 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
                 errno = 0;
                 outputFailed = !OpenPDFOutput(output, file, document, width, height, throughWriter);
-                if (outputFailed)
+                if (outputFailed && errno == ENOMEM)
+                    document.memoryExhausted = true;
+                else if (outputFailed)
                     NoteXPSOutputError(document, errno);
                 if (output.device) {
                     firstWritten = i;
@@ -177,18 +181,26 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
         SetXPSPDFMetadata(document, output.surface.get(), std::time(nullptr));
     } catch (const XException &e) {
         stopCode = e.code;
+    } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
 
-    // Without a complete page the result is the code that stopped the range, or the output's failure.
+    // Without a complete page the result is the code that stopped the range, or the output's failure; a
+    // run short of memory fails whatever it wrote.
     int32_t result = 0;
-    if (!output.surface || output.surface->PageCount() == 0)
+    if (document.memoryExhausted)
+        result = kAllocationFailed;
+    else if (!output.surface || output.surface->PageCount() == 0)
         result = stopCode != 0 ? stopCode : outputFailed ? kOutputFileFailed : 0;
     if (output.surface) {
         output.device.reset();
         cairo_destroy(output.cairo);
         output.cairo = nullptr;
         if (result == 0 && !output.surface->Finish()) {
-            result = output.surface->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
+            document.memoryExhausted = output.surface->MemoryExhausted();
+            result = document.memoryExhausted      ? kAllocationFailed
+                     : output.surface->WriterFailed() ? kPDFOutputUnrecognised
+                                                     : kOutputFileFailed;
             if (writerFailure)
                 *writerFailure = output.surface->WriterFailure();
         } else if (result == 0 && !file.Commit()) {

@@ -82,11 +82,12 @@ int32_t ConvertXPSToText(XPSDocument &document) {
         stopCode = e.code;
     } catch (const std::bad_alloc &) {
         stopCode = kAllocationFailed;
+        document.memoryExhausted = true;
     }
 
     document.fontCache.reset();
     fontLibrary.reset();
-    if (!written || (stopCode != 0 && rangeStarted && !pageWritten)) {
+    if (!written || (stopCode != 0 && rangeStarted && !pageWritten) || document.memoryExhausted) {
         if (!written)
             NoteXPSOutputError(document, stream.Error());
         stream.Discard();

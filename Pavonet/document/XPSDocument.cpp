@@ -9,8 +9,16 @@
 #include "stream/XStream.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
+
+// An open that stopped for want of memory fails as for any other code.
+bool MemoryExhausted(XPSDocument &document) {
+    document.memoryExhausted = true;
+    std::printf("%d", kAllocationFailed);
+    return false;
+}
 
 bool ReadPackage(XPSDocument &document) {
     try {
@@ -19,6 +27,8 @@ bool ReadPackage(XPSDocument &document) {
     } catch (const XException &e) {
         std::printf("%d", e.code);
         return false;
+    } catch (const std::bad_alloc &) {
+        return MemoryExhausted(document);
     }
     return true;
 }
@@ -47,6 +57,8 @@ bool OpenXPSDocument(XPSDocument &document, const std::filesystem::path &fileURL
     } catch (const XException &e) {
         std::printf("%d", e.code);
         return false;
+    } catch (const std::bad_alloc &) {
+        return MemoryExhausted(document);
     }
     return ReadPackage(document);
 }

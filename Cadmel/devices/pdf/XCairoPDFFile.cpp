@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 bool XCairoPDFFile::WriterKnowsCairo(int version) {
@@ -124,6 +125,8 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
         return true;
     } catch (const XException &failure) {
         LeaveWriter(failure.code);
+    } catch (const std::bad_alloc &) {
+        LeaveWriter(kAllocationFailed);
     } catch (...) {
         LeaveWriter(0);
     }
@@ -133,7 +136,7 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
 
 void XCairoPDFFile::LeaveWriter(int code) {
     m_WriteFailed = true;
-    m_WriteError = m_Writer->WriteError();
+    m_WriteError = code == kAllocationFailed ? ENOMEM : m_Writer->WriteError();
     m_WriterFailed = code == kPDFOutputUnrecognised;
     if (m_WriterFailed)
         m_WriterFailure = m_Writer->Failure();
@@ -151,6 +154,8 @@ bool XCairoPDFFile::Finish() {
             m_Result = true;
         } catch (const XException &failure) {
             LeaveWriter(failure.code);
+        } catch (const std::bad_alloc &) {
+            LeaveWriter(kAllocationFailed);
         } catch (...) {
             LeaveWriter(0);
         }

@@ -55,8 +55,8 @@ public:
     bool WriterFailed() const { return m_WriterFailed; }
     // Then: what the writer expected and where (empty when it could not say).
     const std::string &WriterFailure() const { return m_WriterFailure; }
-    // Why the file could not be written, flushed or closed: the system's error number; 0 when it could, or
-    // when the failure had no such cause.
+    // Why the file could not be written, flushed or closed: the system's error number (ENOMEM when the
+    // writer lacked memory); 0 when it could, or when the failure had no such cause.
     int WriteError() const { return m_WriteError; }
     // The file, open for reading and writing.
     std::FILE *File() const { return m_File; }

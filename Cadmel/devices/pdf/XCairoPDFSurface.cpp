@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -80,8 +81,11 @@ std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, dou
     pdf->m_Surface = pdf->m_File->CreateSurface(box.width, box.height);
     pdf->m_TagContext = cairo_create(pdf->m_Surface);
     if (cairo_surface_status(pdf->m_Surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS)
+        cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS) {
+        // Nothing is written yet: cairo lacked memory.
+        errno = ENOMEM;
         return nullptr;
+    }
     pdf->SetPageSize(width, height);
     return pdf;
 }
@@ -326,6 +330,19 @@ void XCairoPDFSurface::AddOutlineToSurface() {
 bool XCairoPDFSurface::Finish() {
     if (m_Finished)
         return m_Result;
+    try {
+        CompleteFile();
+    } catch (const std::bad_alloc &) {
+        m_Finished = true;
+        m_MemoryExhausted = true;
+        m_Result = false;
+    }
+    if (!m_File->Close())
+        m_Result = false;
+    return m_Result;
+}
+
+void XCairoPDFSurface::CompleteFile() {
     // cairo reads the outline's positions too.
     const XCNumericLocale numbers;
     if (m_PageOpen)
@@ -339,14 +356,12 @@ bool XCairoPDFSurface::Finish() {
     cairo_destroy(m_TagContext);
     m_TagContext = nullptr;
     cairo_surface_finish(m_Surface);
+    m_MemoryExhausted = cairo_surface_status(m_Surface) == CAIRO_STATUS_NO_MEMORY;
     m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
     if (m_Result && !AppendUpdate()) {
         m_WriteError = errno;
         m_Result = false;
     }
-    if (!m_File->Close())
-        m_Result = false;
-    return m_Result;
 }
 
 std::string XCairoPDFSurface::InfoDictionary() const {

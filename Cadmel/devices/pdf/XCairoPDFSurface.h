@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <cairo.h>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +77,8 @@ public:
     static constexpr size_t kMaxPageLinks = 10000;
 
     // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
-    // units, fitted; null when the file cannot be created. `throughWriter` as for XCairoPDFFile::Create.
+    // units, fitted; null when the file cannot be created (errno says why, ENOMEM for want of memory).
+    // `throughWriter` as for XCairoPDFFile::Create.
     static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height,
                                                     bool throughWriter = true);
     // Finishes the file when Finish was not called.
@@ -130,6 +132,8 @@ public:
     // Writes the outline, completes the PDF and appends the update; true when the whole file was
     // written, with or without the update (see the top of this file). Later calls return the first result.
     bool Finish();
+    // After Finish failed: true when memory could not be had for it, or for a page before.
+    bool MemoryExhausted() const { return m_MemoryExhausted || WriteError() == ENOMEM; }
     // After Finish failed: true when the PDF writer could not follow cairo's bytes, and what it expected
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }
@@ -182,6 +186,8 @@ private:
     // patterns) are compressed in the update.
     static bool CompressUnfilteredStreams(XPDFIncrementalUpdate &update);
     std::string InfoDictionary() const;
+    // Finish without closing the file; throws std::bad_alloc for want of memory.
+    void CompleteFile();
 
     std::unique_ptr<XCairoPDFFile> m_File;
     // Synced before the cairo objects go; its thread stops before the file is closed.
@@ -209,4 +215,5 @@ private:
     int m_WriteError = 0;
     bool m_Finished = false;
     bool m_Result = false;
+    bool m_MemoryExhausted = false;
 };
