@@ -183,7 +183,7 @@ int main(int argc, char **argv) {
             else if (settings.outputError != 0)
                 PrintFolderFailure("xps_convert", output, settings.outputError, "the images");
             else if (settings.memoryExhausted)
-                std::fprintf(stderr, "xps_convert: there is not enough memory to convert %s\n", input);
+                std::fprintf(stderr, "xps_convert: %s needs more memory than can be had\n", input);
             else
                 std::fprintf(stderr, "xps_convert: %s could not be converted\n", input);
             return CountedResult{"failed", 0};

@@ -30,6 +30,8 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
     int64_t completePages = 0;
     try {
         for (XPSPage *page = document.pages.get(); page; page = page->next.get()) {
+            if (IsXPSConversionCancelled(document))
+                break;
             // Nothing drawn now would reach the file.
             if (pdf && pdf->OutputFailed())
                 break;
@@ -67,14 +69,20 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
 
     // Without a complete page the result is the code that stopped the conversion, and no file is kept; nor
     // is one when memory ran short.
+    // A cancelled file is given up: nothing more of it is written and nothing committed.
+    const bool cancelled = IsXPSConversionCancelled(document);
     int32_t result = 0;
-    if (document.memoryExhausted)
+    if (cancelled)
+        result = 0;
+    else if (document.memoryExhausted)
         result = kAllocationFailed;
     else if (!pdf || completePages == 0)
         result = stopCode != 0 ? stopCode : kOutputFileFailed;
     device.reset();
+    if (pdf && cancelled)
+        pdf->Abandon();
     if (pdf) {
-        if (!pdf->Close() && result == 0) {
+        if (!pdf->Close() && result == 0 && !cancelled) {
             document.memoryExhausted = pdf->WriteError() == ENOMEM;
             result = document.memoryExhausted ? kAllocationFailed
                      : pdf->WriterFailed()    ? kPDFOutputUnrecognised
@@ -85,7 +93,7 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
                 NoteXPSOutputError(document, pdf->WriteError());
         }
         pdf.reset();
-        if (result == 0 && !file.Commit())
+        if (result == 0 && !cancelled && !file.Commit())
             result = kOutputFileFailed;
     }
     if (result == kOutputFileFailed || result == kOutputIsSource)

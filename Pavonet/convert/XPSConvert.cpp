@@ -4,6 +4,7 @@
 #include "XException.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
+#include "document/XProgressInfo.h"
 #include "extract/XImageExtractorDrawingContext.h"
 #include "pdf/XPDFCompressingWriter.h"
 #include "stream/XSafeOutputFile.h"
@@ -55,11 +56,12 @@ constexpr int32_t kNotOpened = 1;
 int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutlineExportEntry> *outline,
                     bool throughWriter, std::string &writerFailure, XSafeOutputFile &pdfFile) {
     XPSDocument document;
+    // Reading the package stops too when the conversion is cancelled.
+    SetXPSProgressInfo(document, settings.progressInfo);
     int32_t result = kNotOpened;
     try {
         if (OpenXPSDocument(document, settings.sourceURL) && document.pages) {
             LoadXPSPage(*document.pages);
-            SetXPSProgressInfo(document, settings.progressInfo);
             SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
             SetXPSResolution(document, settings.resolution);
             document.settings = &settings;
@@ -70,11 +72,14 @@ int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutline
     } catch (const std::bad_alloc &) {
         document.memoryExhausted = true;
     }
-    // Whatever was written, a run short of memory fails; so does one whose first page lacked it.
+    // A cancelled run is no failure (its drivers keep nothing once cancelled). Whatever was written, a run
+    // short of memory fails; so does one whose first page lacked it.
+    settings.imagesLeftOut = std::move(document.imagesLeftOut);
+    if (settings.progressInfo && settings.progressInfo->cancelRequested.load() != 0)
+        return 0;
     settings.memoryExhausted = document.memoryExhausted || result == kAllocationFailed;
     if (settings.memoryExhausted)
         result = kAllocationFailed;
-    settings.imagesLeftOut = std::move(document.imagesLeftOut);
     return result;
 }
 

@@ -59,6 +59,8 @@ bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocu
     }
     output.surface = std::move(surface);
     output.cairo = cairo;
+    if (document.progressInfo)
+        output.surface->SetCancelFlag(&document.progressInfo->cancelRequested);
     output.device = std::make_unique<XCairoDrawingContext>(cairo, output.surface.get());
     output.device->SetImageCompression(document.imageCompression, document.imageQuality);
     return true;
@@ -134,6 +136,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && i < last; page = page->next.get(), ++i) {
+            if (IsXPSConversionCancelled(document))
+                break;
             if (i < first - 1) {
                 PostXPSPageProgress(document, i);
                 continue;
@@ -172,6 +176,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             ReleaseXPSPageMarkup(*page);
             PostXPSPageProgress(document, i);
         }
+        if (IsXPSConversionCancelled(document))
+            XThrow(kXPSCancelled);
         if (output.device)
             AddXPSPageNumberDestinations(document, *output.device, firstWritten, last - 1);
         BuildXPSOutline(document);
@@ -185,25 +191,33 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
         document.memoryExhausted = true;
     }
 
-    // Without a complete page the result is the code that stopped the range, or the output's failure; a
-    // run short of memory fails whatever it wrote.
+    // A cancelled conversion gives its file up wherever it is, pages or completion: nothing more is written
+    // and nothing committed. A run short of memory fails whatever it wrote. Otherwise, without a complete
+    // page the result is the code that stopped the range, or the output's failure.
+    bool cancelled = IsXPSConversionCancelled(document);
     int32_t result = 0;
-    if (document.memoryExhausted)
+    if (cancelled)
+        result = 0;
+    else if (document.memoryExhausted)
         result = kAllocationFailed;
     else if (!output.surface || output.surface->PageCount() == 0)
         result = stopCode != 0 ? stopCode : outputFailed ? kOutputFileFailed : 0;
     if (output.surface) {
+        if (cancelled)
+            output.surface->Abandon();
         output.device.reset();
         cairo_destroy(output.cairo);
         output.cairo = nullptr;
-        if (result == 0 && !output.surface->Finish()) {
-            document.memoryExhausted = output.surface->MemoryExhausted();
-            result = document.memoryExhausted      ? kAllocationFailed
+        if (!cancelled && result == 0 && !output.surface->Finish()) {
+            cancelled = output.surface->Cancelled();
+            document.memoryExhausted = !cancelled && output.surface->MemoryExhausted();
+            result = cancelled                      ? 0
+                     : document.memoryExhausted      ? kAllocationFailed
                      : output.surface->WriterFailed() ? kPDFOutputUnrecognised
                                                      : kOutputFileFailed;
-            if (writerFailure)
+            if (writerFailure && result == kPDFOutputUnrecognised)
                 *writerFailure = output.surface->WriterFailure();
-        } else if (result == 0 && !file.Commit()) {
+        } else if (!cancelled && result == 0 && !file.Commit()) {
             result = kOutputFileFailed;
         }
         if (result == kOutputFileFailed)

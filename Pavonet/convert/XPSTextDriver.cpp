@@ -65,7 +65,7 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && written; page = page->next.get(), ++i) {
-            if (document.progressInfo && document.progressInfo->cancelRequested.load() != 0)
+            if (IsXPSConversionCancelled(document))
                 break;
             if (i >= first - 1) {
                 if (i >= last)

@@ -3,6 +3,7 @@
 #include "XException.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocumentInternal.h"
+#include "document/XProgressInfo.h"
 #include "outline/XOutlineNode.h"
 #include "package/XPSPackageInternal.h"
 #include "render/XPSImageCache.h"
@@ -25,7 +26,9 @@ bool ReadPackage(XPSDocument &document) {
         FindZipEndOfCentralDirectory(document.package);
         ReadXPSDocumentStructure(document);
     } catch (const XException &e) {
-        std::printf("%d", e.code);
+        // A cancelled open says nothing.
+        if (e.code != kXPSCancelled)
+            std::printf("%d", e.code);
         return false;
     } catch (const std::bad_alloc &) {
         return MemoryExhausted(document);
@@ -83,4 +86,5 @@ void SetXPSResolution(XPSDocument &document, double resolution) {
 
 void SetXPSProgressInfo(XPSDocument &document, XProgressInfo *progressInfo) {
     document.progressInfo = progressInfo;
+    document.package.cancelFlag = progressInfo ? &progressInfo->cancelRequested : nullptr;
 }

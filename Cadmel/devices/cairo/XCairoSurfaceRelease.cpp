@@ -1,5 +1,7 @@
 #include "cairo/XCairoSurfaceRelease.h"
 
+#include "pixmap/XSampleMemory.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -23,7 +25,10 @@ bool CopyCanBeMade(cairo_surface_t *surface) {
     const int height = cairo_image_surface_get_height(surface);
     if (stride <= 0 || height <= 0)
         return true;
-    void *room = std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height) + kCopyRecords);
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (XSampleAllocationFails(bytes))
+        return false;
+    void *room = std::malloc(bytes + kCopyRecords);
     if (!room)
         return false;
     std::free(room);

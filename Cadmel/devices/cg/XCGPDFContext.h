@@ -27,6 +27,8 @@ public:
     // Ends an open page and completes the file; true when it was written whole. Later calls return the
     // first result.
     bool Close();
+    // Gives the file up: cairo's further bytes are dropped and Close fails.
+    void Abandon() { m_File->Abandon(); }
     // After Close failed: true when the PDF writer could not follow cairo's bytes, and what it expected
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }

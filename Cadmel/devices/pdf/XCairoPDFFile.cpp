@@ -87,6 +87,9 @@ cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, un
 }
 
 cairo_status_t XCairoPDFFile::WriteLonger(const unsigned char *data, unsigned int length) {
+    if (m_AbandonRequested.load(std::memory_order_relaxed) ||
+        (m_Cancel && m_Cancel->load(std::memory_order_relaxed) != 0))
+        Abandon();
     if (m_WriteFailed)
         return CAIRO_STATUS_WRITE_ERROR;
     if (length <= kHeldBytes - m_HeldLength) {
@@ -144,10 +147,20 @@ void XCairoPDFFile::LeaveWriter(int code) {
     m_Writer.reset();
 }
 
+void XCairoPDFFile::Abandon() {
+    m_Abandoned = true;
+    m_WriteFailed = true;
+    m_HeldLength = 0;
+    // Stops the writer's threads.
+    m_Writer.reset();
+}
+
 bool XCairoPDFFile::Finish() {
     if (m_Finished)
         return m_Result;
     m_Finished = true;
+    if (m_Cancel && m_Cancel->load(std::memory_order_relaxed) != 0)
+        Abandon();
     if (!m_WriteFailed && HandOn({}) && m_Writer) {
         try {
             m_Writer->Finish();

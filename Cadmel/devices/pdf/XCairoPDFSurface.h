@@ -134,6 +134,14 @@ public:
     bool Finish();
     // After Finish failed: true when memory could not be had for it, or for a page before.
     bool MemoryExhausted() const { return m_MemoryExhausted || WriteError() == ENOMEM; }
+
+    // Once `flag` (which must outlive this object) is non-zero the file is given up wherever its writing
+    // is, pages or Finish: cairo's further bytes are dropped, Finish stops and fails, and Cancelled is true.
+    void SetCancelFlag(const std::atomic<int32_t> *flag);
+    // Gives the file up now, as a set cancel flag does: nothing more is written, Finish fails.
+    void Abandon();
+    // True when the file was given up.
+    bool Cancelled() const { return m_File->Abandoned(); }
     // After Finish failed: true when the PDF writer could not follow cairo's bytes, and what it expected
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }
@@ -181,10 +189,13 @@ private:
                                                            int32_t pagesObject);
     // cairo 1.16 lists an image once per use in the resources of a page, a group or a pattern; each name
     // is kept once, in every resource dictionary of the file.
-    static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
+    // False when the file was given up meanwhile.
+    bool RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
     // Where cairo's bytes passed through as it wrote them: the streams it left without a filter (tiling
     // patterns) are compressed in the update.
-    static bool CompressUnfilteredStreams(XPDFIncrementalUpdate &update);
+    bool CompressUnfilteredStreams(XPDFIncrementalUpdate &update);
+    // True when the cancel flag is set; the file is then given up.
+    bool CheckCancelled();
     std::string InfoDictionary() const;
     // Finish without closing the file; throws std::bad_alloc for want of memory.
     void CompleteFile();
@@ -216,4 +227,5 @@ private:
     bool m_Finished = false;
     bool m_Result = false;
     bool m_MemoryExhausted = false;
+    const std::atomic<int32_t> *m_Cancel = nullptr;
 };
