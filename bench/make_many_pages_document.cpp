@@ -4,13 +4,12 @@
 //
 // make_many_pages_document PAGES OUTPUT
 
+#include "HarnessArguments.h"
 #include "XPSPackageBuilder.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -24,12 +23,8 @@ int Usage() {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3)
-        return Usage();
-    const std::string_view pagesText = argv[1];
     int pages = 0;
-    const auto [end, ec] = std::from_chars(pagesText.data(), pagesText.data() + pagesText.size(), pages);
-    if (ec != std::errc() || end != pagesText.data() + pagesText.size() || pages < 1 || pages > kMaxPages)
+    if (argc != 3 || !ParseNumber(argv[1], pages) || pages < 1 || pages > kMaxPages)
         return Usage();
 
     XPSDocumentParts document;

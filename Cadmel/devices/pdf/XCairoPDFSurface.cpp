@@ -433,8 +433,9 @@ bool XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
         if (replaced)
             update.ReplaceObject(number, std::move(*replaced));
     }
+    int32_t visited = 0;
     for (int32_t number : dictionaries) {
-        if (number % kObjectsBetweenCancelChecks == 0 && CheckCancelled())
+        if (++visited % kObjectsBetweenCancelChecks == 0 && CheckCancelled())
             return false;
         std::optional<std::string> resources = update.ReadObject(number);
         std::optional<std::string> cleaned =
