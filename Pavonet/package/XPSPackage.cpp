@@ -283,11 +283,6 @@ void XPSPackage::SetStream(std::unique_ptr<XStream> newStream) {
     archiveSize = -1;
 }
 
-void ThrowIfXPSCancelled(const XPSPackage &package) {
-    if (package.cancelFlag && package.cancelFlag->load(std::memory_order_relaxed) != 0)
-        XThrow(kXPSCancelled);
-}
-
 bool OpenXPSPackageFile(XPSPackage &package, const char *path) {
     auto file = std::make_unique<XFileStream>();
     file->Open(path);

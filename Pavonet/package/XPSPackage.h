@@ -2,6 +2,7 @@
 // once when the document opens. The readers that hand out its parts are in XPSPackageInternal.h.
 #pragma once
 
+#include "XException.h"
 #include "package/XPSZipEntry.h"
 
 #include <atomic>
@@ -34,4 +35,7 @@ struct XPSPackage {
 };
 
 // Throws kXPSCancelled once the package's cancel flag is set.
-void ThrowIfXPSCancelled(const XPSPackage &package);
+inline void ThrowIfXPSCancelled(const XPSPackage &package) {
+    if (package.cancelFlag && package.cancelFlag->load(std::memory_order_relaxed) != 0)
+        XThrow(kXPSCancelled);
+}
