@@ -41,8 +41,10 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
                 if (file.WritePath().empty())
                     file.Open(destinationURL,
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
+                errno = 0;
                 pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox, throughWriter);
                 if (!pdf) {
+                    document.memoryExhausted = errno == ENOMEM;
                     stopCode = kOutputFileFailed;
                     break;
                 }
@@ -83,7 +85,7 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
         pdf->Abandon();
     if (pdf) {
         if (!pdf->Close() && result == 0 && !cancelled) {
-            document.memoryExhausted = pdf->WriteError() == ENOMEM;
+            document.memoryExhausted = pdf->MemoryExhausted();
             result = document.memoryExhausted ? kAllocationFailed
                      : pdf->WriterFailed()    ? kPDFOutputUnrecognised
                                               : kOutputFileFailed;

@@ -7,6 +7,7 @@
 #include "document/XProgressInfo.h"
 #include "extract/XImageExtractorDrawingContext.h"
 #include "pdf/XPDFCompressingWriter.h"
+#include "stream/XBuffer.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <cstdio>
@@ -77,7 +78,8 @@ int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutline
     settings.imagesLeftOut = std::move(document.imagesLeftOut);
     if (settings.progressInfo && settings.progressInfo->cancelRequested.load() != 0)
         return 0;
-    settings.memoryExhausted = document.memoryExhausted || result == kAllocationFailed;
+    settings.memoryExhausted =
+        document.memoryExhausted || result == kAllocationFailed || result == kBufferCannotGrow;
     if (settings.memoryExhausted)
         result = kAllocationFailed;
     return result;

@@ -7,6 +7,7 @@
 #include "pdf/XPDFPageBox.h"
 
 #include <cairo.h>
+#include <cerrno>
 
 #include <memory>
 
@@ -39,6 +40,8 @@ public:
     // Why the file could not be written: the system's error number; 0 when it could, or when the failure
     // had no such cause.
     int WriteError() const { return m_File->WriteError(); }
+    // After Close failed: true when cairo or the PDF writer lacked memory.
+    bool MemoryExhausted() const { return m_MemoryExhausted || WriteError() == ENOMEM; }
 
 private:
     XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
@@ -50,5 +53,6 @@ private:
     bool m_PageOpen = false;
     int32_t m_PageCount = 0;
     bool m_Closed = false;
+    bool m_MemoryExhausted = false;
     bool m_Result = false;
 };
