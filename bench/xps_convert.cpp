@@ -169,6 +169,8 @@ int main(int argc, char **argv) {
                 PrintWriteFailure("xps_convert", output, settings.outputError, file);
             else if (settings.outputError != 0)
                 PrintFolderFailure("xps_convert", output, settings.outputError, "the images");
+            else if (settings.memoryExhausted)
+                std::fprintf(stderr, "xps_convert: %s needs more memory than can be had\n", input);
             else
                 std::fprintf(stderr, "xps_convert: %s could not be converted\n", input);
             return CountedResult{"failed", 0};

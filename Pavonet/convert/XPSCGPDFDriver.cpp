@@ -10,7 +10,9 @@
 #include "render/XPSRenderInternal.h"
 #include "stream/XSafeOutputFile.h"
 
+#include <cerrno>
 #include <memory>
+#include <new>
 
 int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesystem::path &destinationURL,
                                         bool throughWriter, std::string *writerFailure,
@@ -28,6 +30,8 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
     int64_t completePages = 0;
     try {
         for (XPSPage *page = document.pages.get(); page; page = page->next.get()) {
+            if (IsXPSConversionCancelled(document))
+                break;
             // Nothing drawn now would reach the file.
             if (pdf && pdf->OutputFailed())
                 break;
@@ -37,8 +41,10 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
                 if (file.WritePath().empty())
                     file.Open(destinationURL,
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
+                errno = 0;
                 pdf = XCGPDFContext::Create(file.WritePath().c_str(), mediaBox, throughWriter);
                 if (!pdf) {
+                    document.memoryExhausted = errno == ENOMEM;
                     stopCode = kOutputFileFailed;
                     break;
                 }
@@ -59,23 +65,37 @@ int32_t ConvertXPSToPDFWithCoreGraphics(XPSDocument &document, const std::filesy
         }
     } catch (const XException &e) {
         stopCode = e.code;
+    } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
 
-    // Without a complete page the result is the code that stopped the conversion, and no file is kept.
+    // Without a complete page the result is the code that stopped the conversion, and no file is kept; nor
+    // is one when memory ran short.
+    // A cancelled file is given up: nothing more of it is written and nothing committed.
+    const bool cancelled = IsXPSConversionCancelled(document);
     int32_t result = 0;
-    if (!pdf || completePages == 0)
+    if (cancelled)
+        result = 0;
+    else if (document.memoryExhausted)
+        result = kAllocationFailed;
+    else if (!pdf || completePages == 0)
         result = stopCode != 0 ? stopCode : kOutputFileFailed;
     device.reset();
+    if (pdf && cancelled)
+        pdf->Abandon();
     if (pdf) {
-        if (!pdf->Close() && result == 0) {
-            result = pdf->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
+        if (!pdf->Close() && result == 0 && !cancelled) {
+            document.memoryExhausted = pdf->MemoryExhausted();
+            result = document.memoryExhausted ? kAllocationFailed
+                     : pdf->WriterFailed()    ? kPDFOutputUnrecognised
+                                              : kOutputFileFailed;
             if (writerFailure)
                 *writerFailure = pdf->WriterFailure();
             if (result == kOutputFileFailed)
                 NoteXPSOutputError(document, pdf->WriteError());
         }
         pdf.reset();
-        if (result == 0 && !file.Commit())
+        if (result == 0 && !cancelled && !file.Commit())
             result = kOutputFileFailed;
     }
     if (result == kOutputFileFailed || result == kOutputIsSource)

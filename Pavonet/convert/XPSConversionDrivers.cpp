@@ -27,6 +27,10 @@ void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex) {
         progress->progressCallback(progress->progressContext, pageIndex + 1);
 }
 
+bool IsXPSConversionCancelled(const XPSDocument &document) {
+    return document.progressInfo && document.progressInfo->cancelRequested.load() != 0;
+}
+
 void NoteXPSOutputError(XPSDocument &document, int error) {
     if (document.settings && document.settings->outputError == 0)
         document.settings->outputError = error;

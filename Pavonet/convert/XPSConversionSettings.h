@@ -51,4 +51,7 @@ struct XPStoPDFConversionSettings {
     // Filled by a conversion whose output could not be made or written: the system's error number that
     // says why (EEXIST when the output is the source); 0 when none is known.
     int outputError = 0;
+    // Set by a conversion that stopped because memory could not be had, or a size lay beyond what the
+    // engine allocates; it then reports failure.
+    bool memoryExhausted = false;
 };

@@ -4,11 +4,14 @@
 #include "XException.h"
 #include "document/XPSDocument.h"
 #include "document/XPSDocumentInternal.h"
+#include "document/XProgressInfo.h"
 #include "extract/XImageExtractorDrawingContext.h"
 #include "pdf/XPDFCompressingWriter.h"
+#include "stream/XBuffer.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -54,23 +57,31 @@ constexpr int32_t kNotOpened = 1;
 int32_t ConvertOnce(XPStoPDFConversionSettings &settings, std::vector<XPSOutlineExportEntry> *outline,
                     bool throughWriter, std::string &writerFailure, XSafeOutputFile &pdfFile) {
     XPSDocument document;
-    if (!OpenXPSDocument(document, settings.sourceURL) || !document.pages)
-        return kNotOpened;
-    try {
-        LoadXPSPage(*document.pages);
-    } catch (const XException &) {
-        return kNotOpened;
-    }
+    // Reading the package stops too when the conversion is cancelled.
     SetXPSProgressInfo(document, settings.progressInfo);
-    SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
-    SetXPSResolution(document, settings.resolution);
-    document.settings = &settings;
-    int32_t result = kOutputFileFailed;
+    int32_t result = kNotOpened;
     try {
-        result = RunDriver(document, settings, outline, throughWriter, writerFailure, pdfFile);
+        if (OpenXPSDocument(document, settings.sourceURL) && document.pages) {
+            LoadXPSPage(*document.pages);
+            SetXPSImageCompression(document, settings.pdfImageCompression, settings.quality);
+            SetXPSResolution(document, settings.resolution);
+            document.settings = &settings;
+            result = kOutputFileFailed;
+            result = RunDriver(document, settings, outline, throughWriter, writerFailure, pdfFile);
+        }
     } catch (const XException &) {
+    } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
-    settings.imagesLeftOut = document.imagesLeftOut;
+    // A cancelled run is no failure (its drivers keep nothing once cancelled). Whatever was written, a run
+    // short of memory fails; so does one whose first page lacked it.
+    settings.imagesLeftOut = std::move(document.imagesLeftOut);
+    if (settings.progressInfo && settings.progressInfo->cancelRequested.load() != 0)
+        return 0;
+    settings.memoryExhausted =
+        document.memoryExhausted || result == kAllocationFailed || result == kBufferCannotGrow;
+    if (settings.memoryExhausted)
+        result = kAllocationFailed;
     return result;
 }
 
@@ -81,6 +92,7 @@ bool ConvertXPSFile(XPStoPDFConversionSettings *settings, std::vector<XPSOutline
         return false;
     settings->imagesLeftOut.clear();
     settings->outputError = 0;
+    settings->memoryExhausted = false;
     std::string writerFailure;
     // Open across both attempts, so that a pipe or device is opened once and gets one whole PDF.
     XSafeOutputFile pdfFile;

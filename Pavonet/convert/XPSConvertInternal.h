@@ -38,6 +38,10 @@ void ApplyXPSPageRange(XPSDocument &document, int64_t &first, int64_t &last);
 // Reports page `pageIndex` + 1 through the document's progress record, when it has a callback.
 void PostXPSPageProgress(const XPSDocument &document, int64_t pageIndex);
 
+// True once the conversion was cancelled through the document's progress record. A driver then stops at
+// once and keeps nothing of a PDF it was writing.
+bool IsXPSConversionCancelled(const XPSDocument &document);
+
 // Gives the document's settings `error` as the cause of their output's failure (outputError), unless it
 // is 0 or a cause is given already.
 void NoteXPSOutputError(XPSDocument &document, int error);
@@ -45,7 +49,8 @@ void NoteXPSOutputError(XPSDocument &document, int error);
 // PDF driver
 
 // Writes the page range into a PDF file at `destinationURL` through XSafeOutputFile. 0 when the file is
-// complete (or, for an empty range, not made). Without a file, and with the destination as it was: the
+// complete (or, for an empty range, not made), and when the conversion was cancelled (the file is then
+// given up, before the next page or wherever its completion is). Without a file, and with the destination as it was: the
 // code that stopped the range's first page, kOutputIsSource when the destination is the settings' source,
 // or kOutputFileFailed when the file could not be created or fully written. cairo's bytes go through the
 // compressing writer when `throughWriter` is set (XCairoPDFFile.h): kPDFOutputUnrecognised, with what it

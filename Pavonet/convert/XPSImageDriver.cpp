@@ -33,7 +33,7 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page; page = page->next.get(), ++i) {
-            if (document.progressInfo && document.progressInfo->cancelRequested.load() != 0)
+            if (IsXPSConversionCancelled(document))
                 break;
             if (i >= first - 1) {
                 // A folder that took no image takes no more.
@@ -54,6 +54,7 @@ int32_t ExtractXPSImages(XPSDocument &document, int32_t kind) {
     } catch (const XException &) {
         // The images written so far stay.
     } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
 
     document.fontCache.reset();

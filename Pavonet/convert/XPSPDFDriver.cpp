@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 namespace {
@@ -43,7 +44,7 @@ struct PDFOutput {
 };
 
 // Makes the surface, context and device for a first page of `width` by `height`; false when one of them
-// cannot be made (nothing is kept then).
+// cannot be made (nothing is kept then), with errno saying why.
 bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocument &document, double width,
                    double height, bool throughWriter) {
     std::unique_ptr<XCairoPDFSurface> surface =
@@ -53,10 +54,13 @@ bool OpenPDFOutput(PDFOutput &output, const XSafeOutputFile &file, const XPSDocu
     cairo_t *cairo = cairo_create(surface->Surface());
     if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cairo);
+        errno = ENOMEM;
         return false;
     }
     output.surface = std::move(surface);
     output.cairo = cairo;
+    if (document.progressInfo)
+        output.surface->SetCancelFlag(&document.progressInfo->cancelRequested);
     output.device = std::make_unique<XCairoDrawingContext>(cairo, output.surface.get());
     output.device->SetImageCompression(document.imageCompression, document.imageQuality);
     return true;
@@ -132,6 +136,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && i < last; page = page->next.get(), ++i) {
+            if (IsXPSConversionCancelled(document))
+                break;
             if (i < first - 1) {
                 PostXPSPageProgress(document, i);
                 continue;
@@ -148,7 +154,9 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
                               document.settings ? document.settings->sourceURL : std::filesystem::path());
                 errno = 0;
                 outputFailed = !OpenPDFOutput(output, file, document, width, height, throughWriter);
-                if (outputFailed)
+                if (outputFailed && errno == ENOMEM)
+                    document.memoryExhausted = true;
+                else if (outputFailed)
                     NoteXPSOutputError(document, errno);
                 if (output.device) {
                     firstWritten = i;
@@ -168,6 +176,8 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
             ReleaseXPSPageMarkup(*page);
             PostXPSPageProgress(document, i);
         }
+        if (IsXPSConversionCancelled(document))
+            XThrow(kXPSCancelled);
         if (output.device)
             AddXPSPageNumberDestinations(document, *output.device, firstWritten, last - 1);
         BuildXPSOutline(document);
@@ -177,21 +187,37 @@ int32_t ConvertXPSToPDF(XPSDocument &document, const std::filesystem::path &dest
         SetXPSPDFMetadata(document, output.surface.get(), std::time(nullptr));
     } catch (const XException &e) {
         stopCode = e.code;
+    } catch (const std::bad_alloc &) {
+        document.memoryExhausted = true;
     }
 
-    // Without a complete page the result is the code that stopped the range, or the output's failure.
+    // A cancelled conversion gives its file up wherever it is, pages or completion: nothing more is written
+    // and nothing committed. A run short of memory fails whatever it wrote. Otherwise, without a complete
+    // page the result is the code that stopped the range, or the output's failure.
+    bool cancelled = IsXPSConversionCancelled(document);
     int32_t result = 0;
-    if (!output.surface || output.surface->PageCount() == 0)
+    if (cancelled)
+        result = 0;
+    else if (document.memoryExhausted)
+        result = kAllocationFailed;
+    else if (!output.surface || output.surface->PageCount() == 0)
         result = stopCode != 0 ? stopCode : outputFailed ? kOutputFileFailed : 0;
     if (output.surface) {
+        if (cancelled)
+            output.surface->Abandon();
         output.device.reset();
         cairo_destroy(output.cairo);
         output.cairo = nullptr;
-        if (result == 0 && !output.surface->Finish()) {
-            result = output.surface->WriterFailed() ? kPDFOutputUnrecognised : kOutputFileFailed;
-            if (writerFailure)
+        if (!cancelled && result == 0 && !output.surface->Finish()) {
+            cancelled = output.surface->Cancelled();
+            document.memoryExhausted = !cancelled && output.surface->MemoryExhausted();
+            result = cancelled                      ? 0
+                     : document.memoryExhausted      ? kAllocationFailed
+                     : output.surface->WriterFailed() ? kPDFOutputUnrecognised
+                                                     : kOutputFileFailed;
+            if (writerFailure && result == kPDFOutputUnrecognised)
                 *writerFailure = output.surface->WriterFailure();
-        } else if (result == 0 && !file.Commit()) {
+        } else if (!cancelled && result == 0 && !file.Commit()) {
             result = kOutputFileFailed;
         }
         if (result == kOutputFileFailed)

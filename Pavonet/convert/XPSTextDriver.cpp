@@ -65,7 +65,7 @@ int32_t ConvertXPSToText(XPSDocument &document) {
     try {
         int64_t i = 0;
         for (XPSPage *page = document.pages.get(); page && written; page = page->next.get(), ++i) {
-            if (document.progressInfo && document.progressInfo->cancelRequested.load() != 0)
+            if (IsXPSConversionCancelled(document))
                 break;
             if (i >= first - 1) {
                 if (i >= last)
@@ -82,11 +82,12 @@ int32_t ConvertXPSToText(XPSDocument &document) {
         stopCode = e.code;
     } catch (const std::bad_alloc &) {
         stopCode = kAllocationFailed;
+        document.memoryExhausted = true;
     }
 
     document.fontCache.reset();
     fontLibrary.reset();
-    if (!written || (stopCode != 0 && rangeStarted && !pageWritten)) {
+    if (!written || (stopCode != 0 && rangeStarted && !pageWritten) || document.memoryExhausted) {
         if (!written)
             NoteXPSOutputError(document, stream.Error());
         stream.Discard();

@@ -3,22 +3,35 @@
 #include "XException.h"
 #include "document/XPSCoreProperties.h"
 #include "document/XPSDocumentInternal.h"
+#include "document/XProgressInfo.h"
 #include "outline/XOutlineNode.h"
 #include "package/XPSPackageInternal.h"
 #include "render/XPSImageCache.h"
 #include "stream/XStream.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
+
+// An open that stopped for want of memory fails as for any other code.
+bool MemoryExhausted(XPSDocument &document) {
+    document.memoryExhausted = true;
+    std::printf("%d", kAllocationFailed);
+    return false;
+}
 
 bool ReadPackage(XPSDocument &document) {
     try {
         FindZipEndOfCentralDirectory(document.package);
         ReadXPSDocumentStructure(document);
     } catch (const XException &e) {
-        std::printf("%d", e.code);
+        // A cancelled open says nothing.
+        if (e.code != kXPSCancelled)
+            std::printf("%d", e.code);
         return false;
+    } catch (const std::bad_alloc &) {
+        return MemoryExhausted(document);
     }
     return true;
 }
@@ -47,6 +60,8 @@ bool OpenXPSDocument(XPSDocument &document, const std::filesystem::path &fileURL
     } catch (const XException &e) {
         std::printf("%d", e.code);
         return false;
+    } catch (const std::bad_alloc &) {
+        return MemoryExhausted(document);
     }
     return ReadPackage(document);
 }
@@ -71,4 +86,5 @@ void SetXPSResolution(XPSDocument &document, double resolution) {
 
 void SetXPSProgressInfo(XPSDocument &document, XProgressInfo *progressInfo) {
     document.progressInfo = progressInfo;
+    document.package.cancelFlag = progressInfo ? &progressInfo->cancelRequested : nullptr;
 }

@@ -57,6 +57,7 @@ struct XPSDocument {
     std::unique_ptr<XFontRegistryEntry> fontCache;
     std::unique_ptr<XPSImageCache> imageCache; // made at the first image painted
     std::vector<std::string> imagesLeftOut;    // image parts refused for their size, each once
+    bool memoryExhausted = false;              // a step stopped because memory could not be had
     double resolution = 96.0;                  // output units per inch
     double imageQuality = 1.0;                 // lossy quality handed to the drawing device
     int32_t imageCompression = 0;

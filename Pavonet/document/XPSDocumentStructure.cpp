@@ -13,6 +13,8 @@
 namespace {
 
 constexpr char kRootRelationshipsPart[] = "/_rels/.rels";
+// Elements visited between looks at the cancel flag.
+constexpr int64_t kElementsBetweenCancelChecks = 4096;
 
 // Publishes the part being walked in the document for as long as the walk lasts.
 class WalkScope {
@@ -110,7 +112,9 @@ void VisitElement(XPSDocument &document, const XXMLElement &element, XPSDocument
 void VisitTree(XPSDocument &document, const XXMLDocument &tree, XPSDocumentReference *reference,
                XPSLinkTarget *&tail) {
     const XXMLElement *element = tree.firstChild;
-    while (element != nullptr) {
+    for (int64_t visited = 0; element != nullptr; ++visited) {
+        if (visited % kElementsBetweenCancelChecks == 0)
+            ThrowIfXPSCancelled(document.package);
         VisitElement(document, *element, reference, tail);
         if (element->firstChild != nullptr) {
             element = element->firstChild;
@@ -154,14 +158,17 @@ void ReadXPSDocumentStructure(XPSDocument &document) {
         try {
             WalkXPSPart(document, BuildXPSRelsPartName(reference->name), reference, tail);
         } catch (const XException &e) {
-            std::printf("%d", e.code);
-            std::printf("Cannot process FixedDocument rels part");
+            if (e.code != kXPSCancelled) {
+                std::printf("%d", e.code);
+                std::printf("Cannot process FixedDocument rels part");
+            }
             throw;
         }
         try {
             WalkXPSPart(document, reference->name, reference, tail);
-        } catch (const XException &) {
-            std::printf("error processing fixed document");
+        } catch (const XException &e) {
+            if (e.code != kXPSCancelled)
+                std::printf("error processing fixed document");
             throw;
         }
     }
@@ -170,6 +177,7 @@ void ReadXPSDocumentStructure(XPSDocument &document) {
 
 void WalkXPSPart(XPSDocument &document, const std::string &partName, XPSDocumentReference *reference,
                  XPSLinkTarget *&tail) {
+    ThrowIfXPSCancelled(document.package);
     if (!XPSPartExists(document.package, partName))
         return;
     const std::string base = WalkBase(partName);

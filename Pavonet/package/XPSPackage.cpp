@@ -37,6 +37,9 @@ constexpr int64_t kMaxValue = std::numeric_limits<int32_t>::max();
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kInflateSlack = 1024;
 
+// Central-directory records read between looks at the cancel flag.
+constexpr int64_t kRecordsBetweenCancelChecks = 4096;
+
 constexpr char kPieceSuffix[] = "].piece";
 constexpr char kLastPieceSuffix[] = "].last.piece";
 
@@ -142,6 +145,8 @@ void ReadCentralDirectoryRecords(XPSPackage &package, int64_t directoryOffset, i
     stream.Seek(recordOffset, 0);
     std::vector<uint8_t> extra;
     for (int64_t i = 0; i < count; ++i) {
+        if (i % kRecordsBetweenCancelChecks == 0)
+            ThrowIfXPSCancelled(package);
         const uint32_t signature = ReadZipUInt32(stream);
         if (signature != kCentralHeaderSignature)
             ThrowFormattedError(kZipBadCentralSignature, "wrong zip central directory signature (0x%x)",

@@ -34,9 +34,26 @@ XCairoDrawingContext::~XCairoDrawingContext() {
         cairo_font_face_destroy(face);
         font->Release();
     }
+    // The context, the tiles and the masks let go of the images first, so that each image's last reference
+    // goes below (XCairoSurfaceRelease.h).
+    while (!m_Frames.empty()) {
+        if (m_Frames.back() == Frame::kState)
+            cairo_restore(m_Cairo);
+        else
+            XReleaseCairoPattern(cairo_pop_group(m_Cairo));
+        m_Frames.pop_back();
+    }
+    ReleaseContextSource();
+    m_ImageTilePattern.reset();
+    m_Tiles.clear();
+    m_Masks.clear();
     for (auto &[key, surface] : m_ImageSurfaces)
-        cairo_surface_destroy(surface);
+        XReleaseCairoSurface(surface);
     m_PageImages.clear();
+}
+
+void XCairoDrawingContext::ReleaseContextSource() {
+    cairo_set_source_rgb(m_Cairo, 0, 0, 0);
 }
 
 XCairoDrawingContext::CairoUse::CairoUse(XCairoDrawingContext &device) : m_Device(device) {

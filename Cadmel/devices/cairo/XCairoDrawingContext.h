@@ -177,6 +177,8 @@ public:
 private:
     // What a cairo_save or a cairo_push_group of this device opened.
     enum class Frame { kState, kGroup };
+    // Sets a colour as the context's source, so that it holds no image; called with no group or state open.
+    void ReleaseContextSource();
 
     // Held by each operation that calls cairo itself: the queued calls are made first, and the
     // operations it makes in turn go straight to cairo.

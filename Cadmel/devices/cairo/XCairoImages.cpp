@@ -372,11 +372,13 @@ void XCairoDrawingContext::TrimImageSurfaces(int64_t maxBytes) {
     for (const auto &[use, key] : byUse) {
         if (bytes <= maxBytes)
             break;
-        if (!cairoUse)
+        if (!cairoUse) {
             cairoUse.emplace(*this);
+            ReleaseContextSource();
+        }
         const auto found = m_ImageSurfaces.find(key);
         bytes -= bytesOf(found->second);
-        cairo_surface_destroy(found->second);
+        XReleaseCairoSurface(found->second);
         m_ImageSurfaces.erase(found);
         m_ImageSurfaceUses.erase(key);
     }
@@ -386,13 +388,14 @@ void XCairoDrawingContext::ReleasePageImages() {
     if (!m_UseCounts)
         return;
     const CairoUse use(*this);
+    ReleaseContextSource();
     for (const std::string &key : m_PageImages) {
         const auto found = m_ImageSurfaces.find(key);
         if (found == m_ImageSurfaces.end())
             continue;
         const auto count = m_UseCounts->find(key);
         if (count == m_UseCounts->end() || count->second <= 1) {
-            cairo_surface_destroy(found->second);
+            XReleaseCairoSurface(found->second);
             m_ImageSurfaces.erase(found);
             m_ImageSurfaceUses.erase(key);
             if (count != m_UseCounts->end())

@@ -1,12 +1,15 @@
-// Owners of cairo objects: each drops its one reference when it goes out of scope.
+// Owners of cairo objects: each drops its one reference when it goes out of scope (surfaces and patterns
+// through XCairoSurfaceRelease.h).
 #pragma once
+
+#include "cairo/XCairoSurfaceRelease.h"
 
 #include <cairo.h>
 
 #include <memory>
 
 struct XCairoPatternDeleter {
-    void operator()(cairo_pattern_t *pattern) const { cairo_pattern_destroy(pattern); }
+    void operator()(cairo_pattern_t *pattern) const { XReleaseCairoPattern(pattern); }
 };
 using XCairoPatternPtr = std::unique_ptr<cairo_pattern_t, XCairoPatternDeleter>;
 
@@ -16,7 +19,7 @@ struct XCairoPathDeleter {
 using XCairoPathPtr = std::unique_ptr<cairo_path_t, XCairoPathDeleter>;
 
 struct XCairoSurfaceDeleter {
-    void operator()(cairo_surface_t *surface) const { cairo_surface_destroy(surface); }
+    void operator()(cairo_surface_t *surface) const { XReleaseCairoSurface(surface); }
 };
 using XCairoSurfacePtr = std::unique_ptr<cairo_surface_t, XCairoSurfaceDeleter>;
 

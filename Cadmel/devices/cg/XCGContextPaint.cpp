@@ -123,6 +123,9 @@ bool XCGContext::DrawImage(const XRect &rect, const XCGImage &image) {
     cairo_pattern_set_filter(source.get(), image.interpolate ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_NONE);
     FillWithSource(source.get(), false, false);
+    // The context lets go of the image before this function does, which then drops its last reference
+    // (XCairoSurfaceRelease.h).
+    cairo_set_source_rgb(m_Cairo, 0, 0, 0);
     return true;
 }
 

@@ -2,9 +2,9 @@
 
 #include "pdf/XPDFPageBox.h"
 
-#include <utility>
-
 #include <cairo-pdf.h>
+#include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -33,6 +33,8 @@ std::unique_ptr<XCGPDFContext> XCGPDFContext::Create(const char *path, const XRe
         cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cairo);
         cairo_surface_destroy(surface);
+        // Nothing is written yet: cairo lacked memory.
+        errno = ENOMEM;
         return nullptr;
     }
     return std::unique_ptr<XCGPDFContext>(new XCGPDFContext(std::move(file), surface, cairo, box));
@@ -78,6 +80,8 @@ bool XCGPDFContext::Close() {
     EndPage();
     cairo_surface_finish(m_Surface);
     m_Closed = true;
+    m_MemoryExhausted = cairo_status(m_Cairo) == CAIRO_STATUS_NO_MEMORY ||
+                        cairo_surface_status(m_Surface) == CAIRO_STATUS_NO_MEMORY;
     m_Result = cairo_status(m_Cairo) == CAIRO_STATUS_SUCCESS &&
                cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
     if (!m_File->Close())

@@ -7,6 +7,7 @@
 #include "pdf/XPDFPageBox.h"
 
 #include <cairo.h>
+#include <cerrno>
 
 #include <memory>
 
@@ -27,6 +28,8 @@ public:
     // Ends an open page and completes the file; true when it was written whole. Later calls return the
     // first result.
     bool Close();
+    // Gives the file up: cairo's further bytes are dropped and Close fails.
+    void Abandon() { m_File->Abandon(); }
     // After Close failed: true when the PDF writer could not follow cairo's bytes, and what it expected
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }
@@ -37,6 +40,8 @@ public:
     // Why the file could not be written: the system's error number; 0 when it could, or when the failure
     // had no such cause.
     int WriteError() const { return m_File->WriteError(); }
+    // After Close failed: true when cairo or the PDF writer lacked memory.
+    bool MemoryExhausted() const { return m_MemoryExhausted || WriteError() == ENOMEM; }
 
 private:
     XCGPDFContext(std::unique_ptr<XCairoPDFFile> file, cairo_surface_t *surface, cairo_t *cairo,
@@ -48,5 +53,6 @@ private:
     bool m_PageOpen = false;
     int32_t m_PageCount = 0;
     bool m_Closed = false;
+    bool m_MemoryExhausted = false;
     bool m_Result = false;
 };

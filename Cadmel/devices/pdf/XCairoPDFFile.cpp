@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 bool XCairoPDFFile::WriterKnowsCairo(int version) {
@@ -86,6 +87,9 @@ cairo_status_t XCairoPDFFile::Write(void *closure, const unsigned char *data, un
 }
 
 cairo_status_t XCairoPDFFile::WriteLonger(const unsigned char *data, unsigned int length) {
+    if (m_AbandonRequested.load(std::memory_order_relaxed) ||
+        (m_Cancel && m_Cancel->load(std::memory_order_relaxed) != 0))
+        Abandon();
     if (m_WriteFailed)
         return CAIRO_STATUS_WRITE_ERROR;
     if (length <= kHeldBytes - m_HeldLength) {
@@ -124,6 +128,8 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
         return true;
     } catch (const XException &failure) {
         LeaveWriter(failure.code);
+    } catch (const std::bad_alloc &) {
+        LeaveWriter(kAllocationFailed);
     } catch (...) {
         LeaveWriter(0);
     }
@@ -133,10 +139,18 @@ bool XCairoPDFFile::HandOn(std::string_view bytes) {
 
 void XCairoPDFFile::LeaveWriter(int code) {
     m_WriteFailed = true;
-    m_WriteError = m_Writer->WriteError();
+    m_WriteError = code == kAllocationFailed ? ENOMEM : m_Writer->WriteError();
     m_WriterFailed = code == kPDFOutputUnrecognised;
     if (m_WriterFailed)
         m_WriterFailure = m_Writer->Failure();
+    // Stops the writer's threads.
+    m_Writer.reset();
+}
+
+void XCairoPDFFile::Abandon() {
+    m_Abandoned = true;
+    m_WriteFailed = true;
+    m_HeldLength = 0;
     // Stops the writer's threads.
     m_Writer.reset();
 }
@@ -145,12 +159,16 @@ bool XCairoPDFFile::Finish() {
     if (m_Finished)
         return m_Result;
     m_Finished = true;
+    if (m_Cancel && m_Cancel->load(std::memory_order_relaxed) != 0)
+        Abandon();
     if (!m_WriteFailed && HandOn({}) && m_Writer) {
         try {
             m_Writer->Finish();
             m_Result = true;
         } catch (const XException &failure) {
             LeaveWriter(failure.code);
+        } catch (const std::bad_alloc &) {
+            LeaveWriter(kAllocationFailed);
         } catch (...) {
             LeaveWriter(0);
         }

@@ -16,6 +16,7 @@
 #include "XException.h"
 #include "pdf/XPDFCompressingWriter.h"
 
+#include <atomic>
 #include <cairo.h>
 #include <cstdio>
 #include <memory>
@@ -55,13 +56,23 @@ public:
     bool WriterFailed() const { return m_WriterFailed; }
     // Then: what the writer expected and where (empty when it could not say).
     const std::string &WriterFailure() const { return m_WriterFailure; }
-    // Why the file could not be written, flushed or closed: the system's error number; 0 when it could, or
-    // when the failure had no such cause.
+    // Why the file could not be written, flushed or closed: the system's error number (ENOMEM when the
+    // writer lacked memory); 0 when it could, or when the failure had no such cause.
     int WriteError() const { return m_WriteError; }
     // The file, open for reading and writing.
     std::FILE *File() const { return m_File; }
     // Closes the file; false when that fails.
     bool Close();
+    // Once `flag` (which must outlive this object) is non-zero, the file is given up as Abandon does, at
+    // cairo's next write.
+    void SetCancelFlag(const std::atomic<int32_t> *flag) { m_Cancel = flag; }
+    // Takes no more of cairo's bytes (cairo gets a write error) and stops the writer; Finish then fails.
+    // Called where cairo writes, or while it does not.
+    void Abandon();
+    // Has the file given up at cairo's next write; safe while cairo writes on another thread.
+    void RequestAbandon() { m_AbandonRequested.store(true); }
+    // True once the file was given up.
+    bool Abandoned() const { return m_Abandoned.load(); }
 
 private:
     // cairo writes a few bytes at a time: they are held until this many have come, then handed on at once.
@@ -87,4 +98,7 @@ private:
     int m_WriteError = 0;
     bool m_Finished = false;
     bool m_Result = false;
+    const std::atomic<int32_t> *m_Cancel = nullptr;
+    std::atomic<bool> m_AbandonRequested{false};
+    std::atomic<bool> m_Abandoned{false};
 };

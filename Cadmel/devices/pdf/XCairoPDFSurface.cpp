@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <utility>
 
 namespace {
 
 constexpr const char *kEngineName = "Cadmel PDF Engine v1.0";
+// Objects the update goes through between looks at the cancel flag.
+constexpr int32_t kObjectsBetweenCancelChecks = 1024;
 // Entries per leaf of the name tree, and the split of larger ranges.
 constexpr size_t kNameTreeLeaf = 10;
 
@@ -80,8 +83,11 @@ std::unique_ptr<XCairoPDFSurface> XCairoPDFSurface::Create(const char *path, dou
     pdf->m_Surface = pdf->m_File->CreateSurface(box.width, box.height);
     pdf->m_TagContext = cairo_create(pdf->m_Surface);
     if (cairo_surface_status(pdf->m_Surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS)
+        cairo_status(pdf->m_TagContext) != CAIRO_STATUS_SUCCESS) {
+        // Nothing is written yet: cairo lacked memory.
+        errno = ENOMEM;
         return nullptr;
+    }
     pdf->SetPageSize(width, height);
     return pdf;
 }
@@ -326,6 +332,37 @@ void XCairoPDFSurface::AddOutlineToSurface() {
 bool XCairoPDFSurface::Finish() {
     if (m_Finished)
         return m_Result;
+    try {
+        CompleteFile();
+    } catch (const std::bad_alloc &) {
+        m_Finished = true;
+        m_MemoryExhausted = true;
+        m_Result = false;
+    }
+    if (!m_File->Close())
+        m_Result = false;
+    return m_Result;
+}
+
+void XCairoPDFSurface::SetCancelFlag(const std::atomic<int32_t> *flag) {
+    m_Cancel = flag;
+    m_File->SetCancelFlag(flag);
+}
+
+void XCairoPDFSurface::Abandon() {
+    // cairo may be writing on the queue's thread: the file gives up there, and here once it is done.
+    m_File->RequestAbandon();
+    m_Commands->Sync();
+    m_File->Abandon();
+}
+
+bool XCairoPDFSurface::CheckCancelled() {
+    if (m_Cancel && m_Cancel->load(std::memory_order_relaxed) != 0)
+        m_File->Abandon();
+    return m_File->Abandoned();
+}
+
+void XCairoPDFSurface::CompleteFile() {
     // cairo reads the outline's positions too.
     const XCNumericLocale numbers;
     if (m_PageOpen)
@@ -339,14 +376,12 @@ bool XCairoPDFSurface::Finish() {
     cairo_destroy(m_TagContext);
     m_TagContext = nullptr;
     cairo_surface_finish(m_Surface);
-    m_Result = cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
+    m_MemoryExhausted = cairo_surface_status(m_Surface) == CAIRO_STATUS_NO_MEMORY;
+    m_Result = !CheckCancelled() && cairo_surface_status(m_Surface) == CAIRO_STATUS_SUCCESS && m_File->Finish();
     if (m_Result && !AppendUpdate()) {
         m_WriteError = errno;
         m_Result = false;
     }
-    if (!m_File->Close())
-        m_Result = false;
-    return m_Result;
 }
 
 std::string XCairoPDFSurface::InfoDictionary() const {
@@ -374,12 +409,14 @@ std::optional<std::vector<int32_t>> XCairoPDFSurface::PageObjects(XPDFIncrementa
     return kids ? PDFReferenceArray(*kids) : std::nullopt;
 }
 
-void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update) {
+bool XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update) {
     // cairo writes the resources of pages, groups, masks and patterns as objects of their own, which
     // several of them may share: each is rewritten once. A dictionary within a page is cleaned in place;
     // those cairo writes within a stream's dictionary name a single image.
     std::set<int32_t> dictionaries;
     for (int32_t number = 1; number < update.TableSize(); ++number) {
+        if (number % kObjectsBetweenCancelChecks == 0 && CheckCancelled())
+            return false;
         bool stream = false;
         std::optional<std::string> object = update.ReadObjectDictionary(number, stream);
         std::optional<std::string_view> value =
@@ -396,18 +433,24 @@ void XCairoPDFSurface::RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update
         if (replaced)
             update.ReplaceObject(number, std::move(*replaced));
     }
+    int32_t visited = 0;
     for (int32_t number : dictionaries) {
+        if (++visited % kObjectsBetweenCancelChecks == 0 && CheckCancelled())
+            return false;
         std::optional<std::string> resources = update.ReadObject(number);
         std::optional<std::string> cleaned =
             resources ? ResourcesWithoutRepeatedNames(*resources) : std::nullopt;
         if (cleaned)
             update.ReplaceObject(number, std::move(*cleaned));
     }
+    return true;
 }
 
 bool XCairoPDFSurface::CompressUnfilteredStreams(XPDFIncrementalUpdate &update) {
     std::optional<XDeflater> deflater;
     for (int32_t number = 1; number < update.TableSize(); ++number) {
+        if (number % kObjectsBetweenCancelChecks == 0 && CheckCancelled())
+            return false;
         bool stream = false;
         const std::optional<std::string> object = update.ReadObjectDictionary(number, stream);
         if (!object || !stream || PDFDictionaryValue(*object, "/Filter"))
@@ -491,6 +534,8 @@ bool XCairoPDFSurface::AddOutlineNames(XPDFIncrementalUpdate &update, std::strin
 bool XCairoPDFSurface::AppendUpdate() {
     XPDFIncrementalUpdate update;
     const char *unread = PrepareUpdate(update);
+    if (CheckCancelled())
+        return false;
     if (!unread)
         return update.Write();
     // cairo's file is whole without the update.
@@ -506,7 +551,8 @@ const char *XCairoPDFSurface::PrepareUpdate(XPDFIncrementalUpdate &update) {
     std::optional<std::string> catalog = update.ReadObject(update.RootObject());
     if (!catalog)
         return "the catalog";
-    RemoveRepeatedResourceNames(update);
+    if (!RemoveRepeatedResourceNames(update))
+        return "the resources";
     if (!m_File->ThroughWriter() && !CompressUnfilteredStreams(update))
         return "a stream to compress";
 

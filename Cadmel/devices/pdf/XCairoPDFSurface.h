@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <cairo.h>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +77,8 @@ public:
     static constexpr size_t kMaxPageLinks = 10000;
 
     // Creates (or empties) the file at `path` and a PDF surface whose first page is `width` by `height`
-    // units, fitted; null when the file cannot be created. `throughWriter` as for XCairoPDFFile::Create.
+    // units, fitted; null when the file cannot be created (errno says why, ENOMEM for want of memory).
+    // `throughWriter` as for XCairoPDFFile::Create.
     static std::unique_ptr<XCairoPDFSurface> Create(const char *path, double width, double height,
                                                     bool throughWriter = true);
     // Finishes the file when Finish was not called.
@@ -130,6 +132,16 @@ public:
     // Writes the outline, completes the PDF and appends the update; true when the whole file was
     // written, with or without the update (see the top of this file). Later calls return the first result.
     bool Finish();
+    // After Finish failed: true when memory could not be had for it, or for a page before.
+    bool MemoryExhausted() const { return m_MemoryExhausted || WriteError() == ENOMEM; }
+
+    // Once `flag` (which must outlive this object) is non-zero the file is given up wherever its writing
+    // is, pages or Finish: cairo's further bytes are dropped, Finish stops and fails, and Cancelled is true.
+    void SetCancelFlag(const std::atomic<int32_t> *flag);
+    // Gives the file up now, as a set cancel flag does: nothing more is written, Finish fails.
+    void Abandon();
+    // True when the file was given up.
+    bool Cancelled() const { return m_File->Abandoned(); }
     // After Finish failed: true when the PDF writer could not follow cairo's bytes, and what it expected
     // where (XCairoPDFFile.h).
     bool WriterFailed() const { return m_File->WriterFailed(); }
@@ -177,11 +189,16 @@ private:
                                                            int32_t pagesObject);
     // cairo 1.16 lists an image once per use in the resources of a page, a group or a pattern; each name
     // is kept once, in every resource dictionary of the file.
-    static void RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
+    // False when the file was given up meanwhile.
+    bool RemoveRepeatedResourceNames(XPDFIncrementalUpdate &update);
     // Where cairo's bytes passed through as it wrote them: the streams it left without a filter (tiling
     // patterns) are compressed in the update.
-    static bool CompressUnfilteredStreams(XPDFIncrementalUpdate &update);
+    bool CompressUnfilteredStreams(XPDFIncrementalUpdate &update);
+    // True when the cancel flag is set; the file is then given up.
+    bool CheckCancelled();
     std::string InfoDictionary() const;
+    // Finish without closing the file; throws std::bad_alloc for want of memory.
+    void CompleteFile();
 
     std::unique_ptr<XCairoPDFFile> m_File;
     // Synced before the cairo objects go; its thread stops before the file is closed.
@@ -209,4 +226,6 @@ private:
     int m_WriteError = 0;
     bool m_Finished = false;
     bool m_Result = false;
+    bool m_MemoryExhausted = false;
+    const std::atomic<int32_t> *m_Cancel = nullptr;
 };

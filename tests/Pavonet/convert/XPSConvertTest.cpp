@@ -411,25 +411,60 @@ TEST(ConvertXPSFile, ProgressRecordWithoutCallbackConverts) {
     EXPECT_EQ(PageCount(folder.File("out.pdf")), 2);
 }
 
-TEST(ConvertXPSFile, CancelledConversionStillWritesEveryPageOfTheRange) {
+// A cancel stops the conversion before the next page, whatever it writes, and is no failure; a PDF is given
+// up, so the destination stays as it was.
+TEST(ConvertXPSFile, ACancelStopsTheConversionBeforeTheNextPage) {
+    struct Case {
+        const char *label;
+        int32_t type;
+        const char *output;
+        int64_t cancelAfter;
+    };
+    const Case cases[] = {
+        {"PDF", kXPSConvertToPDF, "out.pdf", 2},
+        {"PDF, cancelled at the last page", kXPSConvertToPDF, "out.pdf", 20},
+        {"text", kXPSConvertToUTF8Text, "out.txt", 2},
+        {"images", kXPSExtractPNGImages, "images", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder folder;
+        WritePackage(folder.File("in.xps"), Pages(20));
+        const std::string output = folder.File(c.output);
+        if (c.type == kXPSExtractPNGImages)
+            std::filesystem::create_directory(output);
+        else
+            WriteFileBytes(output, std::string_view("earlier"));
+        ProgressLog log;
+        log.cancelAfter = c.cancelAfter;
+        XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), output);
+        settings.conversionType = c.type;
+        settings.progressInfo = &log.info;
+        EXPECT_TRUE(ConvertQuietly(settings));
+        std::vector<int64_t> reported;
+        for (int64_t page = 1; page <= c.cancelAfter; ++page)
+            reported.push_back(page);
+        EXPECT_EQ(log.numbers, reported);
+        if (c.type == kXPSConvertToPDF) {
+            EXPECT_EQ(ReadFileBytes(output), "earlier");
+        }
+    }
+}
+
+// Cancelled before it starts, a conversion stops while it reads the package: it prints nothing, reports no
+// page and writes nothing, and is no failure.
+TEST(ConvertXPSFile, ACancelBeforeTheStartReportsNoPageAndWritesNothing) {
     ScratchFolder folder;
-    WritePackage(folder.File("in.xps"), Pages(5));
+    WritePackage(folder.File("in.xps"), Pages(3));
     ProgressLog log;
-    log.cancelAfter = 2;
+    log.info.cancelRequested.store(1);
     XPStoPDFConversionSettings settings = Settings(folder.File("in.xps"), folder.File("out.pdf"));
     settings.progressInfo = &log.info;
-    ASSERT_TRUE(ConvertXPSFile(&settings, nullptr));
-    EXPECT_EQ(log.numbers, (std::vector<int64_t>{1, 2, 3, 4, 5}));
-    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-    EXPECT_EQ(PageCount(folder.File("out.pdf")), 5);
-    // The mark covers (10,10)-(60,40) in page units: (13,13)-(80,53) in pixels at 96 dpi. Pages after the
-    // cancel are blank.
-    for (int page = 1; page <= 5; ++page) {
-        const Raster raster = Raster::Render(folder.File("out.pdf"), page);
-        ASSERT_EQ(raster.Width(), 1088) << page;
-        const int black = raster.Count(16, 16, 77, 51, kBlack);
-        EXPECT_EQ(black, page <= 2 ? 61 * 35 : 0) << page;
-    }
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ConvertXPSFile(&settings, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.numbers.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
 }
 
 TEST(ConvertXPSFile, PagesWhoseOnlyContentIsALinkKeepIt) {
@@ -453,7 +488,9 @@ TEST(ConvertXPSFile, PagesWhoseOnlyContentIsALinkKeepIt) {
         EXPECT_EQ(CountPaintedPixels(folder.File("out.pdf"), page), 0) << page;
 }
 
-TEST(ConvertXPSFile, PagesLeftEmptyByACancelKeepTheirRecordedLinks) {
+// Pages drawn for viewing keep the links they recorded through a PDF conversion that was cancelled, which
+// writes no file.
+TEST(ConvertXPSFile, ACancelledConversionLeavesThePagesRecordedLinks) {
     ScratchFolder folder;
     std::vector<PageSpec> pages = Pages(3);
     for (size_t i = 0; i < pages.size(); ++i)
@@ -463,7 +500,6 @@ TEST(ConvertXPSFile, PagesLeftEmptyByACancelKeepTheirRecordedLinks) {
     WritePackage(folder.File("in.xps"), pages);
     XPSDocument document;
     ASSERT_TRUE(OpenXPSDocument(document, folder.File("in.xps")));
-    // Pages drawn for viewing keep their links.
     XRecordingDrawingContext viewer;
     for (int32_t index = 0; index < 3; ++index) {
         XPSPage &page = GetXPSPage(document, index);
@@ -480,18 +516,14 @@ TEST(ConvertXPSFile, PagesLeftEmptyByACancelKeepTheirRecordedLinks) {
     document.settings = &settings;
     ASSERT_EQ(ConvertXPSToPDF(document, folder.File("out.pdf")), 0);
 
-    EXPECT_TRUE(QpdfCheckIsClean(folder.File("out.pdf")));
-    QpdfView view(folder.File("out.pdf"));
-    for (size_t page = 0; page < 3; ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_EQ(PageLinkTargets(view, page),
-                  (std::vector<std::string>{"u:http://example.com/" + std::to_string(page)}));
-        EXPECT_EQ(view.Resolve(view.Page(page).at("/Annots").at(0)).at("/Rect"),
-                  json::array({10, 916, 60, 956}));
+    EXPECT_EQ(log.numbers, std::vector<int64_t>{1});
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.pdf")));
+    for (int32_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        const XPSPage &page = GetXPSPage(document, index);
+        ASSERT_TRUE(page.links);
+        EXPECT_EQ(page.links->next, nullptr);
     }
-    EXPECT_GT(CountPaintedPixels(folder.File("out.pdf"), 1), 0);
-    EXPECT_EQ(CountPaintedPixels(folder.File("out.pdf"), 2), 0);
-    EXPECT_EQ(CountPaintedPixels(folder.File("out.pdf"), 3), 0);
 }
 
 TEST(ConvertXPSFile, InformationComesFromTheCoreProperties) {

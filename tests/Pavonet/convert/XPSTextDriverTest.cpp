@@ -193,15 +193,25 @@ TEST_F(TextDriver, EveryPageUpToTheLastOfTheRangeIsReported) {
                                                         "Two\r\n");
 }
 
-TEST_F(TextDriver, CancelledRunKeepsOnlyTheByteOrderMark) {
+// A cancel ends the text after the page it came in; one before the start stops the reading of the package,
+// and no file is made.
+TEST_F(TextDriver, CancelledRunKeepsOnlyThePagesBeforeTheCancel) {
     const fs::path source = WritePackage({Line("One", 40), Line("Two", 40)});
     const fs::path destination = m_Folder / "cancelled.txt";
     XProgressInfo progress;
-    progress.cancelRequested = 1;
-    XPStoPDFConversionSettings settings = Settings(source, destination, kTypeUTF16);
+    progress.progressContext = &progress;
+    progress.progressCallback = [](void *context, int64_t) {
+        static_cast<XProgressInfo *>(context)->cancelRequested.store(1);
+    };
+    XPStoPDFConversionSettings settings = Settings(source, destination, kTypeUTF8);
     settings.progressInfo = &progress;
     ASSERT_TRUE(Convert(settings));
-    EXPECT_EQ(ReadFileBytes(destination), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(destination), "\xEF\xBB\xBF"
+                                          "One\r\n");
+
+    fs::remove(destination);
+    ASSERT_TRUE(Convert(settings));
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(TextDriver, BrokenPageEndsTheTextAfterTheLastCompletePage) {

@@ -1,5 +1,8 @@
+#include "CapturedCall.h"
 #include "DocumentFixtures.h"
 #include "ZipDamage.h"
+#include "document/XPSDocumentInternal.h"
+#include "document/XProgressInfo.h"
 #include "package/XPSPackageInternal.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +225,39 @@ TEST(XPSDocumentErrors, MalformedMarkupFailsWithMinus111AfterNamingThePart) {
         EXPECT_FALSE(opened->opened);
         EXPECT_EQ(opened->output, c.output);
     }
+}
+
+// A cancelled conversion stops reading its package, while the directory is read and while the parts that
+// list the pages are walked: nothing is printed and no page is listed.
+TEST(XPSDocumentErrors, ACancelStopsTheReadingOfThePackage) {
+    const std::vector<uint8_t> bytes = Package(SoundParts()).Build().bytes;
+    for (const bool directoryRead : {false, true}) {
+        SCOPED_TRACE(directoryRead ? "walk" : "directory");
+        XPSDocument document;
+        XProgressInfo progress;
+        SetXPSProgressInfo(document, &progress);
+        document.package.SetStream(
+            std::make_unique<XMemoryStream>(bytes.data(), static_cast<int64_t>(bytes.size())));
+        if (directoryRead)
+            FindZipEndOfCentralDirectory(document.package);
+        progress.cancelRequested.store(1);
+        const auto [code, printed] = CodeAndOutput([&] {
+            if (!directoryRead)
+                FindZipEndOfCentralDirectory(document.package);
+            ReadXPSDocumentStructure(document);
+        });
+        EXPECT_EQ(code, kXPSCancelled);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(document.pageCount, 0);
+        EXPECT_EQ(document.package.entries.empty(), !directoryRead);
+    }
+    // Opening says nothing of a cancel either.
+    XPSDocument document;
+    XProgressInfo progress;
+    progress.cancelRequested.store(1);
+    SetXPSProgressInfo(document, &progress);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(OpenXPSDocumentFromStream(
+        document, std::make_unique<XMemoryStream>(bytes.data(), static_cast<int64_t>(bytes.size()))));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

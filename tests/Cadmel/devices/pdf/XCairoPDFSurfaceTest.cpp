@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <clocale>
@@ -909,5 +910,30 @@ TEST(XCairoPDFFile, TheWriterFollowsOnlyTheCairoReleasesItWasMadeFor) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
         EXPECT_EQ(XCairoPDFFile::WriterKnowsCairo(c.version), c.known);
+    }
+}
+
+// A set cancel flag gives the file up wherever its writing is: before more pages, or before it is completed.
+// Nothing more is written (the file has no end), Finish fails and says it was cancelled.
+TEST(XCairoPDFSurface, ASetCancelFlagGivesTheFileUp) {
+    for (const bool throughWriter : {true, false}) {
+        for (const int cancelAfter : {2, 5}) {
+            SCOPED_TRACE(std::to_string(cancelAfter) + (throughWriter ? " pages, through the writer" : " pages"));
+            ScratchFolder folder;
+            const std::string path = folder.File("cancelled.pdf");
+            std::atomic<int32_t> cancel{0};
+            PDFWriter writer(path, 100, 100, throughWriter);
+            writer.pdf->SetCancelFlag(&cancel);
+            for (int page = 1; page <= 5; ++page) {
+                writer.Page(100, 100);
+                if (page == cancelAfter)
+                    cancel.store(1);
+            }
+            writer.pdf->AddNamedDestination("here", 0, 1, 2);
+            EXPECT_FALSE(writer.Finish());
+            EXPECT_TRUE(writer.pdf->Cancelled());
+            EXPECT_FALSE(writer.pdf->MemoryExhausted());
+            EXPECT_EQ(ReadFileBytes(path).find("%%EOF"), std::string::npos);
+        }
     }
 }
