@@ -85,9 +85,9 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     connect(m_PageView, &PageView::pageSizesChanged, this, [this] {
         m_Sidebar->thumbnailModel()->setPageSizes(m_PageView->pageSizes(), m_PageView->pageSizesRead());
     });
-    // A link followed is a place to go back to.
-    connect(m_PageView, &PageView::pageLinkFollowed, this, [this](int from) {
-        RememberForBack(from);
+    // A link followed goes to its place as an outline entry does, leaving a page to go back to.
+    connect(m_PageView, &PageView::pageLinkClicked, this, [this](const PagePlace &place) {
+        Jump(place);
         validateAll();
     });
 

@@ -1,5 +1,7 @@
 #include "viewer/PageLinks.h"
 
+#include "viewer/DestinationPlace.h"
+
 #include <poppler-qt6.h>
 
 #include <memory>
@@ -11,17 +13,17 @@ PageLinks::PageLinks(const Poppler::Page &page, Poppler::Document &document) {
         if (link->linkType() == Poppler::Link::Goto) {
             const Poppler::LinkDestination destination =
                 static_cast<Poppler::LinkGoto &>(*link).destination();
-            int target = destination.pageNumber();
-            if (target < 1 && !destination.destinationName().isEmpty())
+            PagePlace place = PlaceOfDestination(destination);
+            if (place.page < 0 && !destination.destinationName().isEmpty())
                 if (std::unique_ptr<Poppler::LinkDestination> named =
                         document.linkDestination(destination.destinationName()))
-                    target = named->pageNumber();
-            if (target >= 1 && target <= pages)
-                m_Links.push_back({area, target - 1, {}});
+                    place = PlaceOfDestination(*named);
+            if (place.page >= 0 && place.page < pages)
+                m_Links.push_back({area, place, {}});
         } else if (link->linkType() == Poppler::Link::Browse) {
             const QUrl url(static_cast<Poppler::LinkBrowse &>(*link).url());
             if (url.isValid())
-                m_Links.push_back({area, -1, url});
+                m_Links.push_back({area, PagePlace{}, url});
         }
     }
 }

@@ -127,8 +127,9 @@ signals:
     void pageRenderFailed(int page);
     void scaleChanged(double scale);
     void textSelectionChanged();
-    // After a click on a link took the view from page `from` to another page of the document.
-    void pageLinkFollowed(int from);
+    // A click on a link to a place of the document: whoever shows the view goes there (goToPlace), keeping
+    // the page left for going back.
+    void pageLinkClicked(const PagePlace &place);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -138,8 +139,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Ctrl with the wheel zooms about the pointer.
     void wheelEvent(QWheelEvent *event) override;
-    // A click on a link goes to its page or opens its address; on a page whose links have not come in yet,
-    // once they do.
+    // A click on a link hands on its place (pageLinkClicked) or opens its address; on a page whose links
+    // have not come in yet, once they do.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     // A drag from a press selects the words from the press to the pointer; without a button the pointer

@@ -50,12 +50,9 @@ bool PageView::LinksAwaited(int page) const {
 }
 
 void PageView::FollowLink(const PageLinks::Link &link) {
-    if (link.page >= 0) {
-        const int from = m_CurrentPage;
-        goToPage(link.page);
-        if (m_CurrentPage != from)
-            emit pageLinkFollowed(from);
-    } else
+    if (link.place.page >= 0)
+        emit pageLinkClicked(link.place);
+    else
         FollowLinkAddress(this, link.url);
 }
 

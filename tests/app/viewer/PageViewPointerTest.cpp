@@ -86,6 +86,8 @@ private slots:
     void init() {
         m_Window = std::make_unique<QMainWindow>();
         m_View = new PageView(m_Window.get());
+        // As the document's window does, the view goes where its links lead.
+        connect(m_View, &PageView::pageLinkClicked, m_View, &PageView::goToPlace);
         m_Window->setCentralWidget(m_View);
         m_Window->resize(300, 600);
         m_Window->show();
