@@ -95,6 +95,8 @@ int main(int argc, char **argv) {
     if (!HarnessArguments(argc, argv).Read(option, input, output))
         return Usage();
     conversion.sourceURL = input;
+    StopSignalObserver observer;
+    conversion.progressCallback = observer.Callback();
     CatchStopSignals();
 
     XSafeOutputFile file;
