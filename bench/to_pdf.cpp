@@ -83,11 +83,13 @@ std::string TextFailureText(TextDocumentFailure failure) {
     case TextDocumentFailure::Unreadable:
         return "cannot be read as a text document";
     case TextDocumentFailure::TooLarge:
-        return "is larger than " + std::to_string(kTextDocumentByteBudget >> 20) + " MB, the most a text may have";
+        return "is larger than " + std::to_string(kTextDocumentByteBudget >> 20) +
+               " MB, the most a text may have";
     case TextDocumentFailure::TooLong:
         return "holds a paragraph taller than the text layout can place (2^31 / 64 units of 1/1200 inch)";
     case TextDocumentFailure::TimedOut:
-        return "took longer than " + std::to_string(kDocumentLoadTimeout.count() / 1000) + " s to lay out and print";
+        return "took longer than " + std::to_string(kDocumentLoadTimeout.count() / 1000) +
+               " s to lay out and print";
     case TextDocumentFailure::NotPrinted:
         return "gave no page";
     }

@@ -303,6 +303,8 @@ bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64
         canvas = ARGBImage();
         if (alphaMask)
             ApplyAlphaMask(output, mask);
+        if (cancelled())
+            return false;
         output.resolutionX = context.resolutionX;
         output.resolutionY = context.resolutionY;
         return EmitConvertedImage(context, output);

@@ -22,10 +22,12 @@ namespace {
 // Device units per inch of the PDF writer; the text is laid out at this resolution.
 constexpr int kPrintResolution = 1200;
 // Qt keeps layout positions in 26.6 fixed point, so a text laid out taller than 2^31 / 64 device units
-// (about 3,100 Letter pages at this resolution) wraps around. Long texts are laid out in parts of at most
-// this height, cut where a paragraph starts a page.
+// (about 3,100 Letter pages at this resolution) wraps around. Texts that come near it are laid out and
+// printed in parts, cut where a paragraph starts a page.
 constexpr qreal kLayoutHeightLimit = qreal(1u << 31) / 64;
+// A text that reaches kCutHeight is cut at a page top before kPartHeight; a shorter one is printed whole.
 constexpr qreal kPartHeight = kLayoutHeightLimit / 2;
+constexpr qreal kCutHeight = kLayoutHeightLimit * 3 / 4;
 // A paragraph at least this long keeps its shaped glyphs from layout to drawing: without them it is shaped
 // again for every page it is drawn on.
 constexpr int kLongParagraph = 4096;
@@ -95,12 +97,13 @@ bool LinesInOrder(QTextBlock first, const QTextBlock &end) {
     return true;
 }
 
-// Lays the document out from its start, a step at a time, up to the first paragraph (after the first) whose
-// bottom lies below kPartHeight, and cuts there or a little before. With `lastIsCut` the last paragraph is
-// taken as that paragraph when none lies below.
+// Lays the document out from its start, a step at a time. When it reaches kCutHeight it is cut at the
+// first paragraph (after the first) whose bottom lies below kPartHeight, or a little before; otherwise, with
+// `lastIsCut`, at its last paragraph or a little before.
 PartLayout LayOutPart(QTextDocument &document, bool lastIsCut, const std::function<bool()> &stopped) {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     PartLayout result;
+    QTextBlock candidate;
     qreal bottom = 0;
     int stepStart = 0;
     int stepBlocks = 0;
@@ -120,15 +123,16 @@ PartLayout LayOutPart(QTextDocument &document, bool lastIsCut, const std::functi
             result.outcome = PrintOutcome::TooLong;
             return result;
         }
-        if (area.bottom() > kPartHeight) {
-            for (QTextBlock candidate = document.findBlock(stepStart);; candidate = candidate.next()) {
-                if (candidate.blockNumber() > 0 && layout->blockBoundingRect(candidate).bottom() > kPartHeight) {
-                    result.cut = CutAtPageTop(document, candidate);
-                    return result;
-                }
-                if (candidate == block)
-                    break;
-            }
+        for (QTextBlock below = document.findBlock(stepStart);
+             !candidate.isValid() && area.bottom() > kPartHeight; below = below.next()) {
+            if (below.blockNumber() > 0 && layout->blockBoundingRect(below).bottom() > kPartHeight)
+                candidate = below;
+            if (below == block)
+                break;
+        }
+        if (candidate.isValid() && area.bottom() > kCutHeight) {
+            result.cut = CutAtPageTop(document, candidate);
+            return result;
         }
         bottom = area.bottom();
         stepStart = next.isValid() ? next.position() : stepStart;
@@ -240,7 +244,8 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
         int firstBlock = 0;
         int characters = kPartCharacters;
         for (;;) {
-            const bool lastIsCut = current != &document && firstBlock + current->blockCount() < document.blockCount();
+            const bool lastIsCut =
+                current != &document && firstBlock + current->blockCount() < document.blockCount();
             const PartLayout laid = LayOutPart(*current, lastIsCut, stopped);
             if (laid.outcome != PrintOutcome::Printed) {
                 outcome = laid.outcome;

@@ -54,7 +54,7 @@ pid_t StartUnderProcessLimit(const std::vector<std::string> &arguments, const fs
                              ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
                              ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0))
         ::_exit(126);
-    const struct rlimit one {1, 1};
+    const struct rlimit one { 1, 1 };
     if (::setrlimit(RLIMIT_NPROC, &one) != 0)
         ::_exit(126);
     ::execv(argv[0], argv.data());
@@ -84,17 +84,20 @@ void PrepareFolder(const ScratchFolder &folder, int lines) {
         text += "Line " + std::to_string(line) + " of a text converted without threads\n";
     WriteFileBytes(folder / "t1.txt", text);
     fs::permissions(folder.Path(), fs::perms::all);
-    fs::permissions(folder / "t1.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder / "t1.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST(ToPDFProcessLimit, ConvertsTextOnTheMainThreadWhenNoThreadMayStart) {
     ScratchFolder folder;
     PrepareFolder(folder, 200);
-    const pid_t child = StartUnderProcessLimit({"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")},
-                                               folder / "stdout.txt", folder / "stderr.txt");
+    const pid_t child =
+        StartUnderProcessLimit({"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")},
+                               folder / "stdout.txt", folder / "stderr.txt");
     ASSERT_GT(child, 0);
     EXPECT_EQ(WaitOrKill(child), 0) << ReadFileBytes(folder / "stderr.txt");
-    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=ok ")) << ReadFileBytes(folder / "stdout.txt");
+    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=ok "))
+        << ReadFileBytes(folder / "stdout.txt");
     // The limit was in force: Qt said its thread could not start.
     EXPECT_NE(ReadFileBytes(folder / "stderr.txt").find("Thread creation error"), std::string::npos);
     const std::string text = RunCommand("pdftotext '" + folder.File("out.pdf") + "' -");
@@ -106,13 +109,17 @@ TEST(ToPDFProcessLimit, RefusesWebPagesWithTheirCause) {
     ScratchFolder folder;
     PrepareFolder(folder, 1);
     WriteFileBytes(folder / "page.html", "<p>A page</p>");
-    fs::permissions(folder / "page.html", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const pid_t child = StartUnderProcessLimit({"--html", "--single", folder.File("out.pdf"), folder.File("page.html")},
-                                               folder / "stdout.txt", folder / "stderr.txt");
+    fs::permissions(folder / "page.html",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const pid_t child =
+        StartUnderProcessLimit({"--html", "--single", folder.File("out.pdf"), folder.File("page.html")},
+                               folder / "stdout.txt", folder / "stderr.txt");
     ASSERT_GT(child, 0);
     EXPECT_EQ(WaitOrKill(child), 1) << ReadFileBytes(folder / "stderr.txt");
-    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=failed ")) << ReadFileBytes(folder / "stdout.txt");
-    EXPECT_NE(ReadFileBytes(folder / "stderr.txt").find("web pages need a thread of their own"), std::string::npos)
+    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=failed "))
+        << ReadFileBytes(folder / "stdout.txt");
+    EXPECT_NE(ReadFileBytes(folder / "stderr.txt").find("web pages need a thread of their own"),
+              std::string::npos)
         << ReadFileBytes(folder / "stderr.txt");
     EXPECT_FALSE(fs::exists(folder / "out.pdf"));
 }
@@ -121,8 +128,9 @@ TEST(ToPDFProcessLimit, StopSignalEndsTheRun) {
     // Long enough that the run is laying out or printing when the signal comes.
     ScratchFolder folder;
     PrepareFolder(folder, 150000);
-    const pid_t child = StartUnderProcessLimit({"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")},
-                                               folder / "stdout.txt", folder / "stderr.txt");
+    const pid_t child =
+        StartUnderProcessLimit({"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")},
+                               folder / "stdout.txt", folder / "stderr.txt");
     ASSERT_GT(child, 0);
     // The refused thread start is said just before the conversion begins on the main thread.
     const auto deadline = std::chrono::steady_clock::now() + kHangTimeout;
