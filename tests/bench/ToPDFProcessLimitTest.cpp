@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,18 +89,37 @@ void PrepareFolder(const ScratchFolder &folder, int lines) {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+// What a limited run gave: its status as WaitOrKill gives it, its standard output and error.
+struct LimitedRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+// Runs to_pdf in the folder under the limit; `whileRunning`, when given, is called with its process id.
+LimitedRun RunUnderProcessLimit(const ScratchFolder &folder, const std::vector<std::string> &arguments,
+                                const std::function<void(pid_t)> &whileRunning = {}) {
+    LimitedRun run;
+    const pid_t child = StartUnderProcessLimit(arguments, folder / "stdout.txt", folder / "stderr.txt");
+    if (child <= 0)
+        return run;
+    if (whileRunning)
+        whileRunning(child);
+    run.status = WaitOrKill(child);
+    run.output = ReadFileBytes(folder / "stdout.txt");
+    run.errors = ReadFileBytes(folder / "stderr.txt");
+    return run;
+}
+
 TEST(ToPDFProcessLimit, ConvertsTextOnTheMainThreadWhenNoThreadMayStart) {
     ScratchFolder folder;
     PrepareFolder(folder, 200);
-    const pid_t child =
-        StartUnderProcessLimit({"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")},
-                               folder / "stdout.txt", folder / "stderr.txt");
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(WaitOrKill(child), 0) << ReadFileBytes(folder / "stderr.txt");
-    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=ok "))
-        << ReadFileBytes(folder / "stdout.txt");
+    const LimitedRun run =
+        RunUnderProcessLimit(folder, {"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.output.starts_with("result=ok ")) << run.output;
     // The limit was in force: Qt said its thread could not start.
-    EXPECT_NE(ReadFileBytes(folder / "stderr.txt").find("Thread creation error"), std::string::npos);
+    EXPECT_NE(run.errors.find("Thread creation error"), std::string::npos) << run.errors;
     const std::string text = RunCommand("pdftotext '" + folder.File("out.pdf") + "' -");
     EXPECT_NE(text.find("Line 0 of a text"), std::string::npos);
     EXPECT_NE(text.find("Line 199 of a text"), std::string::npos);
@@ -111,16 +131,11 @@ TEST(ToPDFProcessLimit, RefusesWebPagesWithTheirCause) {
     WriteFileBytes(folder / "page.html", "<p>A page</p>");
     fs::permissions(folder / "page.html",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const pid_t child =
-        StartUnderProcessLimit({"--html", "--single", folder.File("out.pdf"), folder.File("page.html")},
-                               folder / "stdout.txt", folder / "stderr.txt");
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(WaitOrKill(child), 1) << ReadFileBytes(folder / "stderr.txt");
-    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=failed "))
-        << ReadFileBytes(folder / "stdout.txt");
-    EXPECT_NE(ReadFileBytes(folder / "stderr.txt").find("web pages need a thread of their own"),
-              std::string::npos)
-        << ReadFileBytes(folder / "stderr.txt");
+    const LimitedRun run = RunUnderProcessLimit(
+        folder, {"--html", "--single", folder.File("out.pdf"), folder.File("page.html")});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(run.output.starts_with("result=failed ")) << run.output;
+    EXPECT_NE(run.errors.find("web pages need a thread of their own"), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(folder / "out.pdf"));
 }
 
@@ -128,20 +143,18 @@ TEST(ToPDFProcessLimit, StopSignalEndsTheRun) {
     // Long enough that the run is laying out or printing when the signal comes.
     ScratchFolder folder;
     PrepareFolder(folder, 150000);
-    const pid_t child =
-        StartUnderProcessLimit({"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")},
-                               folder / "stdout.txt", folder / "stderr.txt");
-    ASSERT_GT(child, 0);
-    // The refused thread start is said just before the conversion begins on the main thread.
-    const auto deadline = std::chrono::steady_clock::now() + kHangTimeout;
-    while (ReadFileBytes(folder / "stderr.txt").find("Thread creation error") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(child, SIGTERM);
-    EXPECT_EQ(WaitOrKill(child), 1) << ReadFileBytes(folder / "stderr.txt");
-    EXPECT_TRUE(ReadFileBytes(folder / "stdout.txt").starts_with("result=cancelled "))
-        << ReadFileBytes(folder / "stdout.txt");
+    const LimitedRun run = RunUnderProcessLimit(
+        folder, {"--text", "--single", folder.File("out.pdf"), folder.File("t1.txt")}, [&](pid_t child) {
+            // The refused thread start is said just before the conversion begins on the main thread.
+            const auto deadline = std::chrono::steady_clock::now() + kHangTimeout;
+            while (ReadFileBytes(folder / "stderr.txt").find("Thread creation error") == std::string::npos &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(child, SIGTERM);
+        });
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(run.output.starts_with("result=cancelled ")) << run.output;
     EXPECT_FALSE(fs::exists(folder / "out.pdf"));
 }
 
