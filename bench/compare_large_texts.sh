@@ -1,9 +1,9 @@
 #!/bin/bash
 # The large-text benchmark: plain texts made here, each converted by to_pdf --text into one PDF, printing
 # each run's result line (wall time, peak memory), the pages of the PDF and whether its last line is the
-# text's last line. The texts: prose of 8 and 11 MB (lines of twelve words), 200,000 short lines (2.3 MB,
-# past the 3,100 Letter pages that Qt's text layout holds at once), and 11 MB of prose in a single
-# paragraph.
+# text's last line. The texts: prose of 8 and 11 MB (lines of twelve words), 200,000 and 1,500,000 short
+# lines (2.3 and 12 MB, past the 3,100 Letter pages that Qt's text layout holds at once; the second takes
+# about as long as the kit allows one document, 60 s), and 11 MB of prose in a single paragraph.
 #
 # bench/compare_large_texts.sh BUILD_DIR [WORK_FOLDER]
 set -euo pipefail
@@ -28,13 +28,14 @@ def prose(size, rng):
 for name, size in (("prose-8mb", 8 << 20), ("prose-11mb", 11 << 20)):
     with open(f"{folder}/{name}.txt", "w") as out:
         out.write("\n".join(prose(size, random.Random(1))) + "\n")
-with open(f"{folder}/short-lines-200000.txt", "w") as out:
-    out.write("".join(f"line {i}\n" for i in range(1, 200000)) + "The last line.\n")
+for count in (200000, 1500000):
+    with open(f"{folder}/short-lines-{count}.txt", "w") as out:
+        out.write("".join(f"line {i}\n" for i in range(1, count)) + "The last line.\n")
 with open(f"{folder}/one-paragraph-11mb.txt", "w") as out:
     out.write(" ".join(prose(11 << 20, random.Random(2))) + "\n")
 PY
 
-for text in prose-8mb prose-11mb short-lines-200000 one-paragraph-11mb; do
+for text in prose-8mb prose-11mb short-lines-200000 short-lines-1500000 one-paragraph-11mb; do
     echo "== $text ($(stat -c %s "$work/$text.txt") bytes)"
     rm -f "$work/$text.pdf"
     "$build/bench/to_pdf" --text --single "$work/$text.pdf" "$work/$text.txt" 2>"$work/$text.err" || true

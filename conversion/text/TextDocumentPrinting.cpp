@@ -38,8 +38,7 @@ constexpr int kLayoutStepBlocks = 1024;
 // How many paragraphs back from a part's end a paragraph starting a page is looked for. Without one (a text
 // of paragraphs longer than this many pages) the next part starts on a new page.
 constexpr int kCutSearchBlocks = 4096;
-// A part taken out of a long text holds at first this many characters; later parts hold twice what the one
-// before printed, up to the same number.
+// A part taken out of a long text holds twice the characters the one before printed, up to this many.
 constexpr int kPartCharacters = 1 << 22;
 
 // The document is laid out for the writer while it lives.
@@ -242,7 +241,6 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
         QTextDocument *current = &document;
         std::unique_ptr<QTextDocument> part;
         int firstBlock = 0;
-        int characters = kPartCharacters;
         for (;;) {
             const bool lastIsCut =
                 current != &document && firstBlock + current->blockCount() < document.blockCount();
@@ -263,11 +261,10 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
             }
             if (!laid.cut.isValid())
                 break;
-            const int printedCharacters = laid.cut.position();
+            const int characters =
+                std::clamp(2 * laid.cut.position(), kLayoutStepCharacters, kPartCharacters);
             firstBlock += laid.cut.blockNumber();
             const QTextBlock first = document.findBlockByNumber(firstBlock);
-            if (current != &document)
-                characters = std::clamp(2 * printedCharacters, kLayoutStepCharacters, kPartCharacters);
             part.reset();
             part = PartOf(document, first, PartEnd(document, first, characters), &writer);
             current = part.get();
