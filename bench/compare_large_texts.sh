@@ -2,7 +2,7 @@
 # The large-text benchmark: plain texts made here, each converted by to_pdf --text into one PDF, printing
 # each run's result line (wall time, peak memory), the pages of the PDF and whether its last line is the
 # text's last line. The texts: prose of 8 and 11 MB (lines of twelve words), 200,000 and 1,500,000 short
-# lines (2.3 and 12 MB, past the 3,100 Letter pages that Qt's text layout holds at once; the second takes
+# lines (2.3 and 18 MB, past the 3,100 Letter pages that Qt's text layout holds at once; the second takes
 # about as long as the kit allows one document, 60 s), and 11 MB of prose in a single paragraph.
 #
 # bench/compare_large_texts.sh BUILD_DIR [WORK_FOLDER]
