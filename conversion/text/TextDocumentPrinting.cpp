@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -28,9 +30,10 @@ constexpr qreal kLayoutHeightLimit = qreal(1u << 31) / 64;
 // A text that reaches kCutHeight is cut at a page top before kPartHeight; a shorter one is printed whole.
 constexpr qreal kPartHeight = kLayoutHeightLimit / 2;
 constexpr qreal kCutHeight = kLayoutHeightLimit * 3 / 4;
-// A paragraph at least this long keeps its shaped glyphs from layout to drawing: without them it is shaped
-// again for every page it is drawn on.
-constexpr int kLongParagraph = 4096;
+// A paragraph at least this long keeps the glyphs shaped for its first page until its last page is drawn:
+// without them it is shaped again for every page, which for a paragraph of many pages takes time growing
+// with the square of its length.
+constexpr int kLongParagraph = 1 << 16;
 // The layout goes on in steps of at most this many characters or paragraphs, asking whether to stop
 // between them.
 constexpr int kLayoutStepCharacters = 1 << 16;
@@ -142,12 +145,39 @@ PartLayout LayOutPart(QTextDocument &document, bool lastIsCut, const std::functi
     return result;
 }
 
-// Paragraphs this long keep their glyphs from layout to drawing.
-void KeepLongParagraphsShaped(QTextDocument &document) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (block.length() >= kLongParagraph)
-            block.layout()->setCacheEnabled(true);
-}
+// The long paragraphs of a document, which keep their glyphs until they were drawn on their last page.
+class ShapedParagraphs {
+public:
+    // Marks the document's long paragraphs, once laid out: each keeps the glyphs its first drawing shapes.
+    void Mark(QTextDocument &document) {
+        m_Paragraphs.clear();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (block.length() >= kLongParagraph) {
+                block.layout()->setCacheEnabled(true);
+                m_Paragraphs.push_back(block);
+            }
+    }
+
+    // Lets the paragraphs that end at or above `y` give up their glyphs; every one when `y` is infinite.
+    void ReleaseAbove(qreal y) {
+        while (!m_Paragraphs.empty()) {
+            QTextLayout *layout = m_Paragraphs.front().layout();
+            const int lines = layout->lineCount();
+            const QTextLine last = lines > 0 ? layout->lineAt(lines - 1) : QTextLine();
+            const qreal bottom = lines > 0 ? layout->position().y() + last.y() + last.height() : y;
+            if (bottom > y || (lines == 0 && !std::isinf(y)))
+                break;
+            layout->setCacheEnabled(false);
+            // Setting its text again resets the layout: its glyphs and lines go.
+            if (lines > 0)
+                layout->setText(layout->text());
+            m_Paragraphs.pop_front();
+        }
+    }
+
+private:
+    std::deque<QTextBlock> m_Paragraphs;
+};
 
 // The pages of laid-out documents drawn one after the other onto the writer's pages.
 class PagePrinter {
@@ -157,7 +187,8 @@ public:
 
     // Draws the document's pages down to `end` (its whole height when negative), the first of them on a new
     // page. False when stopped.
-    bool Print(QTextDocument &document, qreal end, const std::function<bool()> &stopped) {
+    bool Print(QTextDocument &document, qreal end, ShapedParagraphs &shaped,
+               const std::function<bool()> &stopped) {
         const qreal height = m_Area.height();
         const int pages = end < 0 ? document.pageCount() : static_cast<int>(std::ceil(end / height));
         for (int page = 0; page < pages; ++page) {
@@ -174,6 +205,7 @@ public:
             // A line moved to the next page starts exactly at this page's lower edge: leave it out.
             document.drawContents(&m_Painter, view.adjusted(0, 0, 0, -1));
             m_Painter.restore();
+            shaped.ReleaseAbove(bottom);
         }
         return true;
     }
@@ -202,7 +234,6 @@ std::unique_ptr<QTextDocument> PartOf(QTextDocument &source, const QTextBlock &f
     cursor.setBlockFormat(first.blockFormat());
     cursor.setBlockCharFormat(first.charFormat());
     cursor.insertFragment(QTextDocumentFragment(range));
-    KeepLongParagraphsShaped(*part);
     part->documentLayout()->setPaintDevice(device);
     part->setPageSize(source.pageSize());
     return part;
@@ -229,7 +260,6 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
         if (!writer.setPageLayout(layout))
             return PrintOutcome::Failed;
         const QSizeF area = QSizeF(layout.paintRectPixels(kPrintResolution).size());
-        KeepLongParagraphsShaped(document);
         const LayoutDevice device(document, &writer);
         document.setDocumentMargin(0);
         document.setPageSize(area);
@@ -255,7 +285,9 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
                 break;
             }
             const qreal end = laid.cut.isValid() ? FirstLineTop(*current, laid.cut) : -1;
-            if (!printer.Print(*current, end, stopped)) {
+            ShapedParagraphs shaped;
+            shaped.Mark(*current);
+            if (!printer.Print(*current, end, shaped, stopped)) {
                 outcome = PrintOutcome::Stopped;
                 break;
             }
@@ -265,6 +297,7 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
                 std::clamp(2 * laid.cut.position(), kLayoutStepCharacters, kPartCharacters);
             firstBlock += laid.cut.blockNumber();
             const QTextBlock first = document.findBlockByNumber(firstBlock);
+            shaped.ReleaseAbove(std::numeric_limits<qreal>::infinity());
             part.reset();
             part = PartOf(document, first, PartEnd(document, first, characters), &writer);
             current = part.get();
