@@ -99,6 +99,8 @@ int main(int argc, char **argv) {
     if (!HarnessArguments(argc, argv).Read(option, input, output))
         return usage.Wrong();
     conversion.sourceURL = input;
+    StopSignalObserver observer;
+    conversion.progressCallback = observer.Callback();
     CatchStopSignals();
     CatchFileSizeLimit();
     const std::string written = KeepStandardOutputForFile(output);

@@ -18,6 +18,7 @@
 #include "ProgramUsage.h"
 #include "StandardOutputFile.h"
 #include "StopSignalObserver.h"
+#include "TextDocumentLoading.h"
 #include "TextToPDF.h"
 #include "XException.h"
 #include "kit/ImageFormatOfURL.h"
@@ -32,6 +33,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,8 @@ struct ToPDFRun {
     ProgressCallbackInfo progress;
     std::filesystem::path output;
     std::vector<std::filesystem::path> inputs;
+    // Why text documents gave no PDF, as the converter told (on its thread, read once it ended).
+    std::vector<std::string> *textFailures = nullptr;
 };
 
 // The paper, margins and orientation of the records that name them like the text converter's options.
@@ -75,6 +79,25 @@ template <typename Options> void SetPaper(Options &options, const ToPDFRun &run)
     options.orientation = run.landscape ? 1 : 0;
 }
 
+// Why a text document gave no PDF, in words.
+std::string TextFailureText(TextDocumentFailure failure) {
+    switch (failure) {
+    case TextDocumentFailure::Unreadable:
+        return "cannot be read as a text document";
+    case TextDocumentFailure::TooLarge:
+        return "is larger than " + std::to_string(kTextDocumentByteBudget >> 20) +
+               " MB, the most a text may have";
+    case TextDocumentFailure::TooLong:
+        return "holds a paragraph taller than the text layout can place (2^31 / 64 units of 1/1200 inch)";
+    case TextDocumentFailure::TimedOut:
+        return "took longer than " + std::to_string(kDocumentLoadTimeout.count() / 1000) +
+               " s to lay out and print";
+    case TextDocumentFailure::NotPrinted:
+        return "gave no page";
+    }
+    return "could not be converted";
+}
+
 bool ConvertText(const ToPDFRun &run) {
     TextToPDFConversionOptions options;
     for (const std::filesystem::path &input : run.inputs)
@@ -82,6 +105,12 @@ bool ConvertText(const ToPDFRun &run) {
     options.destinationURL = run.output;
     options.saveAsSinglePDF = run.single;
     options.progressCallback = run.progress;
+    options.failureHandler = [&run](const std::filesystem::path &document, TextDocumentFailure failure) {
+        // An input the system cannot open is named with the system's cause.
+        if (run.textFailures &&
+            (failure != TextDocumentFailure::Unreadable || UnreadableInputCause(document).empty()))
+            run.textFailures->push_back(document.string() + " " + TextFailureText(failure));
+    };
     SetPaper(options, run);
     return ConvertTextDocumentsToPDF(&options);
 }
@@ -157,6 +186,16 @@ constexpr Mode kModes[] = {
     {"--html", ConvertWebPages},
 };
 
+// True when the run loads web pages: they load on the main thread while the converter waits on another.
+bool LoadsWebPages(const ToPDFRun &run, const Mode &mode) {
+    if (mode.convert == ConvertWebPages)
+        return true;
+    return mode.convert == ConvertMixed &&
+           std::any_of(run.inputs.begin(), run.inputs.end(), [](const std::filesystem::path &input) {
+               return MixedFileTypeOf(input) == kMixedFileWebPage;
+           });
+}
+
 // Where the converters write: a temporary file for the one file, else a hidden folder inside the output
 // folder. False, saying why, when it cannot be made.
 // `output` is OUT as given, for the messages.
@@ -185,6 +224,11 @@ bool OpenOutput(ToPDFRun &run, const std::string &output, XSafeOutputFile &file,
 void PrintCause(const ToPDFRun &run, const std::filesystem::path &output,
                 const std::filesystem::path &folder) {
     bool named = false;
+    if (run.textFailures)
+        for (const std::string &failure : *run.textFailures) {
+            PrintFailure("to_pdf", failure);
+            named = true;
+        }
     for (const std::filesystem::path &input : run.inputs) {
         const std::string cause = UnreadableInputCause(input);
         if (!cause.empty())
@@ -251,6 +295,8 @@ int main(int argc, char **argv) {
     QGuiApplication application(argc, argv);
     StopSignalObserver observer;
     run.progress = observer.Callback();
+    std::vector<std::string> textFailures;
+    run.textFailures = &textFailures;
     CatchStopSignals();
     CatchFileSizeLimit();
     const std::filesystem::path output = run.output;
@@ -262,15 +308,24 @@ int main(int argc, char **argv) {
         if (!OpenOutput(run, output.string(), file, staging))
             return "failed";
         // Web pages load on the main thread while the converter waits on a thread of its own, one that Qt
-        // started: the text layout starts timers, which a thread started otherwise cannot have.
+        // started: the text layout starts timers, which a thread started otherwise cannot have. When the
+        // system refuses that thread (a limit on the user's processes) the converter runs on the main
+        // thread, where web pages cannot be loaded and everything else converts.
         bool converted = false;
         const std::unique_ptr<QThread> worker(QThread::create([&] {
             converted = mode->convert(run);
             QMetaObject::invokeMethod(&application, &QGuiApplication::quit, Qt::QueuedConnection);
         }));
         worker->start();
-        application.exec();
-        worker->wait();
+        if (worker->isRunning() || worker->isFinished()) {
+            application.exec();
+            worker->wait();
+        } else if (LoadsWebPages(run, *mode)) {
+            PrintFailure("to_pdf", "web pages need a thread of their own, which the system refused");
+            return "failed";
+        } else {
+            converted = mode->convert(run);
+        }
         const char *result = ResultOfRun(converted);
         if (std::string_view(result) == "cancelled")
             return result;

@@ -222,6 +222,9 @@ bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image
 
 bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64_t canvasWidth,
                  int64_t canvasHeight, bool sharpen, const DrawRect &drawRect) {
+    // Asked between the long steps, and every few rows of the sharpening.
+    ProgressTarget *observer = context.observer;
+    const auto cancelled = [observer] { return observer && observer->IsConversionCancelled(); };
     try {
         int64_t width = canvasWidth;
         int64_t height = canvasHeight;
@@ -253,8 +256,12 @@ bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64
         const bool imageHasAlpha = image.hasAlpha;
         ARGBImage pixels = ARGBImageFromFileImage(image);
         image.samples = std::vector<uint8_t>();
+        if (cancelled())
+            return false;
         pixels =
             ScaleImage(std::move(pixels), static_cast<int32_t>(drawWidth), static_cast<int32_t>(drawHeight));
+        if (cancelled())
+            return false;
         ARGBImage canvas;
         canvas.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height));
         Surface target = SurfaceOver(canvas);
@@ -281,18 +288,22 @@ bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64
         const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         cairo_surface_flush(target.get());
-        if (!drawn)
+        if (!drawn || cancelled())
             return false;
 
         ApplyOutputResolution(context, width, height);
-        if (sharpen)
-            SharpenLuminance(canvas, kDefaultSharpness);
+        if (sharpen && !SharpenLuminance(canvas, kDefaultSharpness, cancelled))
+            return false;
+        if (cancelled())
+            return false;
         const bool keepAlpha = imageHasAlpha && !FormatDropsAlpha(context.imageFormat);
         DecodedFileImage output = FileImageFromARGBImage(canvas, model, keepAlpha);
         target.reset();
         canvas = ARGBImage();
         if (alphaMask)
             ApplyAlphaMask(output, mask);
+        if (cancelled())
+            return false;
         output.resolutionX = context.resolutionX;
         output.resolutionY = context.resolutionY;
         return EmitConvertedImage(context, output);

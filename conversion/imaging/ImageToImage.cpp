@@ -417,6 +417,8 @@ bool ConvertImageFile(ImageConversion *conversion) {
     bool result = false;
     // Without an encoded-data handler, which this entry never sets, only the first image is converted.
     PrepareConversion(context, *conversion);
+    // Only for cancellation: this entry reports no progress.
+    SetProgressObserver(context, {conversion->progressCallback.object, nullptr});
     if (LoadSourceImage(context, conversion->sourceURL)) {
         SetColorMode(context, conversion->options.colorMode);
         // This road draws every image upright; each original goes as soon as its upright copy exists.
@@ -430,7 +432,9 @@ bool ConvertImageFile(ImageConversion *conversion) {
         context.rotationAngle = conversion->rotationAngle;
         context.flipFlags = conversion->flipFlags;
         context.returnImage = conversion->returnImage;
-        result = ConvertImageWithResize(context, conversion->resizeOptions);
+        // A cancel during the load stops here.
+        result = !(context.observer && context.observer->IsConversionCancelled()) &&
+                 ConvertImageWithResize(context, conversion->resizeOptions);
         if (result && conversion->returnImage)
             conversion->resultImage = context.resultImage;
     }

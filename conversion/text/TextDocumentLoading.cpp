@@ -147,6 +147,11 @@ bool LoadHTML(QTextDocument &document, const fs::path &url) {
 
 } // namespace
 
+bool IsLargerThanTextBudget(const fs::path &url) {
+    std::error_code error;
+    return fs::is_regular_file(url, error) && fs::file_size(url, error) > kTextDocumentByteBudget && !error;
+}
+
 TextDocumentKind TextDocumentKindOfURL(const fs::path &url) {
     std::string extension = url.extension().string();
     if (!extension.empty())

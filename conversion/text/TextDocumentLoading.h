@@ -23,6 +23,9 @@ protected:
     QVariant loadResource(int type, const QUrl &name) override;
 };
 
+// True for a regular file larger than kTextDocumentByteBudget.
+bool IsLargerThanTextBudget(const std::filesystem::path &url);
+
 enum class TextDocumentKind { Plain, HTML, Markdown, Office };
 
 // The kind of a document from its name extension (any case); names Qt does not know as rich text and that

@@ -93,6 +93,7 @@ void InitTextToPDFContext(TextToPDFContext &context, const TextToPDFConversionOp
     context.progressSelector = options.progressCallback.selector;
     context.saveAsSinglePDF = options.saveAsSinglePDF != 0;
     context.loadTimeout = options.loadTimeout;
+    context.failureHandler = options.failureHandler;
 }
 
 void InitTextToPDFContext(TextToPDFContext &context, double paperWidth, double paperHeight, double leftMargin,
@@ -120,25 +121,42 @@ bool ConvertTextDocumentToPDF(TextToPDFContext &context, const fs::path &documen
         return false;
     const auto deadline = std::chrono::steady_clock::now() + context.loadTimeout;
     const auto timedOut = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
+    ProgressTarget *observer = context.observer;
+    const auto cancelled = [observer] { return observer && observer->IsConversionCancelled(); };
+    const auto stopped = [cancelled, timedOut] { return cancelled() || timedOut(); };
+    const auto fail = [&](TextDocumentFailure failure) {
+        if (context.failureHandler && !cancelled())
+            context.failureHandler(document, timedOut() ? TextDocumentFailure::TimedOut : failure);
+        return false;
+    };
     OfficeConversion office;
     office.timeout = context.loadTimeout;
-    ProgressTarget *observer = context.observer;
-    office.isCancelled = [observer, timedOut] {
-        return (observer && observer->IsConversionCancelled()) || timedOut();
-    };
+    office.isCancelled = stopped;
     LocalTextDocument text;
-    if (!LoadTextDocument(text, document, office) || timedOut())
-        return false;
+    if (!LoadTextDocument(text, document, office))
+        return fail(IsLargerThanTextBudget(document) ? TextDocumentFailure::TooLarge
+                                                     : TextDocumentFailure::Unreadable);
+    if (stopped())
+        return fail(TextDocumentFailure::TimedOut);
     if (TextDocumentKindOfURL(document) == TextDocumentKind::Plain || context.applyTextAttributesToRichText) {
         QTextCursor cursor(&text);
         cursor.select(QTextCursor::Document);
         cursor.mergeCharFormat(context.textAttributes);
     }
-    if (!PrintTextDocument(text, PaperOf(context), *print.Path(), timedOut))
-        return false;
-    if (context.saveAsSinglePDF)
-        return ReplaceFileAtURL(*print.Path(), target);
-    return WriteNonBlankPages(context, *print.Path(), target);
+    switch (PrintTextDocument(text, PaperOf(context), *print.Path(), stopped)) {
+    case PrintOutcome::Printed:
+        break;
+    case PrintOutcome::TooLong:
+        return fail(TextDocumentFailure::TooLong);
+    case PrintOutcome::Stopped:
+        return fail(TextDocumentFailure::TimedOut);
+    case PrintOutcome::Failed:
+        return fail(TextDocumentFailure::NotPrinted);
+    }
+    if (context.saveAsSinglePDF ? ReplaceFileAtURL(*print.Path(), target)
+                                : WriteNonBlankPages(context, *print.Path(), target))
+        return true;
+    return fail(TextDocumentFailure::NotPrinted);
 }
 
 bool ConvertTextDocumentsToSeparatePDFs(TextToPDFContext &context) {

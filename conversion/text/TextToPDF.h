@@ -17,10 +17,29 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 // How long one text document or web page may take to load and print before it fails.
 inline constexpr std::chrono::milliseconds kDocumentLoadTimeout = std::chrono::seconds(60);
+
+// Why one text document gave no PDF.
+enum class TextDocumentFailure {
+    // It (or its office conversion) cannot be read.
+    Unreadable,
+    // It is larger than kTextDocumentByteBudget.
+    TooLarge,
+    // One of its paragraphs is too tall to lay out, or a text in tables too tall to cut into parts.
+    TooLong,
+    // Its load and print took longer than the load timeout.
+    TimedOut,
+    // No page was printed, or the PDF could not be written.
+    NotPrinted,
+};
+
+// Told of each document that gave no PDF, with the cause; not of one whose conversion was cancelled.
+using TextDocumentFailureHandler =
+    std::function<void(const std::filesystem::path &document, TextDocumentFailure failure)>;
 
 // One input of a text-to-PDF list.
 struct TextToPDFSource {
@@ -51,6 +70,8 @@ struct TextToPDFConversionOptions {
     QTextCharFormat textAttributes;
     // Per document, with its office conversion.
     std::chrono::milliseconds loadTimeout = kDocumentLoadTimeout;
+    // Optional.
+    TextDocumentFailureHandler failureHandler;
 };
 
 struct TextToPDFContext {
@@ -70,6 +91,7 @@ struct TextToPDFContext {
     uint8_t applyTextAttributesToRichText = 0;
     uint8_t saveAsSinglePDF = 0;
     std::chrono::milliseconds loadTimeout = kDocumentLoadTimeout;
+    TextDocumentFailureHandler failureHandler;
 };
 
 // The context of a run from the options.
@@ -92,7 +114,7 @@ bool ConvertTextDocumentsToSinglePDF(TextToPDFContext &context);
 // One document into `target`, which is replaced only by a complete file. In separate mode empty pages are
 // left out and the file is written with the PDF attributes; in single mode every page stays. False when the
 // document (or its office conversion) cannot be read, when no page remains, or the write fails, and when
-// the load and print take longer than loadTimeout (checked before each page) or an office conversion is
-// cancelled.
+// the load and print take longer than loadTimeout or are cancelled (both asked between steps of the layout
+// and before each page); the context's failure handler is told why, unless cancelled.
 bool ConvertTextDocumentToPDF(TextToPDFContext &context, const std::filesystem::path &document,
                               const std::filesystem::path &target);

@@ -37,3 +37,24 @@ TEST(SharpenLuminance, EdgesGetSteeperAndFlatAreasStay) {
     for (const uint32_t p : faint.pixels)
         EXPECT_LE(p & 0xFF, 0x80u);
 }
+
+TEST(SharpenLuminance, StopsWhenAskedAndOtherwiseGivesTheSameResult) {
+    // Tall enough for the rows to be done in several runs between the looks at `stopped`.
+    ARGBImage tall;
+    tall.Allocate(16, 300);
+    for (size_t i = 0; i < tall.pixels.size(); ++i) {
+        const uint32_t v = (i % 16) < 8 ? 100 : 200;
+        tall.pixels[i] = 0xFF000000u | v << 16 | v << 8 | v;
+    }
+    ARGBImage plain = tall;
+    EXPECT_TRUE(SharpenLuminance(plain, kDefaultSharpness));
+    int looks = 0;
+    ARGBImage watched = tall;
+    EXPECT_TRUE(SharpenLuminance(watched, kDefaultSharpness, [&] { return ++looks < 0; }));
+    EXPECT_GT(looks, 3);
+    EXPECT_EQ(watched.pixels, plain.pixels);
+    looks = 0;
+    ARGBImage stopped = tall;
+    EXPECT_FALSE(SharpenLuminance(stopped, kDefaultSharpness, [&] { return ++looks >= 2; }));
+    EXPECT_EQ(looks, 2);
+}

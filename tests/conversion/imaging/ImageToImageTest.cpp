@@ -119,6 +119,42 @@ TEST(ConvertImageFile, SizesForEveryUnitAndFitMode) {
     }
 }
 
+TEST(ConvertImageFile, ACancelStopsTheConversionBeforeAnythingIsWritten) {
+    const ScratchFolder folder;
+    const fs::path source = MakeImage(folder / "in.png", "-size 300x200 gradient:red-blue");
+    // Cancels at the observer's `cancelAt`-th look.
+    struct CancelAt : ProgressTarget {
+        int looks = 0;
+        int cancelAt = 0;
+        bool IsConversionCancelled() override { return ++looks >= cancelAt; }
+    };
+    CancelAt never;
+    never.cancelAt = 1 << 30;
+    ImageConversion conversion = Conversion(source, folder / "all.png", kImageFormatPNG);
+    conversion.resizeOptions.resizeEnabled = conversion.resizeOptions.resizeBySize = 1;
+    conversion.resizeOptions.unit = 2;
+    conversion.resizeOptions.fitMode = 2;
+    conversion.resizeOptions.width = 600;
+    conversion.resizeOptions.height = 400;
+    conversion.resizeOptions.allowEnlarging = 1;
+    conversion.resizeOptions.sharpen = 1;
+    conversion.progressCallback = {&never, nullptr};
+    ASSERT_TRUE(ConvertImageFile(&conversion));
+    EXPECT_EQ(Identify(folder / "all.png", "%w %h"), "600 400");
+    // Asked after the load, between the drawing steps and during the sharpening.
+    ASSERT_GE(never.looks, 5);
+    for (int cancelAt = 1; cancelAt <= never.looks; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        CancelAt target;
+        target.cancelAt = cancelAt;
+        conversion.destinationURL = folder / "cancelled.png";
+        conversion.progressCallback = {&target, nullptr};
+        EXPECT_FALSE(ConvertImageFile(&conversion));
+        EXPECT_EQ(target.looks, cancelAt);
+        EXPECT_FALSE(fs::exists(folder / "cancelled.png"));
+    }
+}
+
 TEST(ConvertImageFile, CropShowsTheCentreAndCoverCropsBothSidesEqually) {
     const ScratchFolder folder;
     // Left third red, middle third green, right third blue.

@@ -280,11 +280,13 @@ TEST(TextToPDF, CancellingStopsTheListAndAHungLibreOffice) {
         EXPECT_EQ(ReadFileBytes(folder / "all.pdf"), "kept");
     }
     {
-        StatusRecorder log(1);
+        // Cancelled as the second entry starts: the first was written, the second stops at once.
+        StatusRecorder log(2);
         TextToPDFConversionOptions options =
             LetterOptions({folder / "a.txt", folder / "b.txt"}, folder / "out", false);
         options.progressCallback = {&log, &StatusRecorder::Record};
         EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+        EXPECT_EQ(log.statuses, (std::vector<int64_t>{3, 3}));
         EXPECT_EQ(FileNames(folder / "out"), (std::vector<std::string>{"a.pdf"}));
     }
     {
@@ -374,4 +376,93 @@ TEST(TextToPDF, ADocumentPastItsLoadTimeoutFails) {
     options.loadTimeout = std::chrono::minutes(10);
     EXPECT_TRUE(ConvertTextDocumentsToPDF(&options));
     EXPECT_GT(PageCount(folder / "all.pdf"), 40);
+}
+
+TEST(TextToPDF, TheCancelIsAskedWhileOneDocumentIsLaidOutAndPrinted) {
+    ScratchFolder folder;
+    WriteFileBytes(folder / "long.txt", NumberedLines(3000));
+    // Counts the looks; cancels at the `cancelAt`-th.
+    struct CancelAt : ProgressTarget {
+        int looks = 0;
+        int cancelAt = 1 << 30;
+        bool IsConversionCancelled() override { return ++looks >= cancelAt; }
+    };
+    CancelAt watching;
+    TextToPDFConversionOptions options = LetterOptions({folder / "long.txt"}, folder / "all.pdf", true);
+    options.progressCallback = {&watching, nullptr};
+    int failures = 0;
+    options.failureHandler = [&](const fs::path &, TextDocumentFailure) { ++failures; };
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+    // At least once before each page.
+    const int pages = PageCount(folder / "all.pdf");
+    EXPECT_GT(pages, 40);
+    EXPECT_GT(watching.looks, pages);
+    fs::remove(folder / "all.pdf");
+    CancelAt cancelling;
+    cancelling.cancelAt = watching.looks / 2;
+    options.progressCallback = {&cancelling, nullptr};
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_FALSE(fs::exists(folder / "all.pdf"));
+    // A cancel is no failure of the document.
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(TextToPDF, TextTallerThanTheLayoutCanPlaceIsPrintedInPartsWithoutASeam) {
+    // The layout holds 2^31 / 64 units of 1/1200 inch (about 28,000 inches); lines 100 points high on pages
+    // 200 inches high pass that in 160 pages.
+    ScratchFolder folder;
+    constexpr int kLines = 20000;
+    WriteFileBytes(folder / "tall.txt", NumberedLines(kLines));
+    TextToPDFConversionOptions options = LetterOptions({folder / "tall.txt"}, folder / "tall.pdf", true);
+    options.customPageWidth = 1224;
+    options.customPageHeight = 14400;
+    QFont font("DejaVu Sans");
+    font.setPointSizeF(100);
+    options.textAttributes.setFont(font);
+    ASSERT_TRUE(ConvertTextDocumentsToPDF(&options));
+    const std::string text = PDFText(folder / "tall.pdf");
+    // Every line once, in order, and every page but the last as full as the first.
+    std::vector<size_t> linesPerPage{0};
+    int expected = 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\n\f", start);
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty()) {
+            ASSERT_EQ(line, "Line " + std::to_string(expected)) << "page " << linesPerPage.size();
+            ++expected;
+            ++linesPerPage.back();
+        }
+        if (end == std::string::npos)
+            break;
+        if (text[end] == '\f')
+            linesPerPage.push_back(0);
+        start = end + 1;
+    }
+    EXPECT_EQ(expected, kLines + 1);
+    ASSERT_GT(linesPerPage.size(), 160u);
+    for (size_t page = 1; page + 2 < linesPerPage.size(); ++page)
+        ASSERT_EQ(linesPerPage[page], linesPerPage[0]) << "page " << page + 1;
+    EXPECT_EQ(PageCount(folder / "tall.pdf") + 1, static_cast<int>(linesPerPage.size()));
+}
+
+TEST(TextToPDF, AParagraphTooTallToLayOutFailsWithItsCause) {
+    ScratchFolder folder;
+    std::string paragraph;
+    for (int word = 0; word < 12000; ++word)
+        paragraph += "ab ";
+    WriteFileBytes(folder / "tall.txt", paragraph);
+    TextToPDFConversionOptions options = LetterOptions({folder / "tall.txt"}, folder / "tall.pdf", true);
+    // A word a line, each line 200 points high: past the layout's range in one paragraph.
+    QFont font("DejaVu Sans");
+    font.setPointSizeF(200);
+    options.textAttributes.setFont(font);
+    std::vector<TextDocumentFailure> failures;
+    options.failureHandler = [&](const fs::path &document, TextDocumentFailure failure) {
+        EXPECT_EQ(document, folder / "tall.txt");
+        failures.push_back(failure);
+    };
+    EXPECT_FALSE(ConvertTextDocumentsToPDF(&options));
+    EXPECT_EQ(failures, (std::vector<TextDocumentFailure>{TextDocumentFailure::TooLong}));
+    EXPECT_FALSE(fs::exists(folder / "tall.pdf"));
 }
