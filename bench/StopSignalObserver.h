@@ -4,6 +4,13 @@
 
 #include "FVProgramEntry.h"
 #include "kit/ImageConversion.h"
+#include "stream/OutputCopy.h"
+
+// Stop signals cancel the run, and end the wait for room of an output being copied into a pipe, whichever
+// thread the signal reaches.
+inline void CatchHarnessStopSignals() {
+    CatchStopSignals(EndOutputWaits);
+}
 
 class StopSignalObserver : public ProgressTarget {
 public:

@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
     conversion.sourceURL = input;
     StopSignalObserver observer;
     conversion.progressCallback = observer.Callback();
-    CatchStopSignals();
+    CatchHarnessStopSignals();
     CatchFileSizeLimit();
     const std::string written = KeepStandardOutputForFile(output);
 

@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
     conversion.sourceURL = input;
     StopSignalObserver observer;
     conversion.progressCallback = observer.Callback();
-    CatchStopSignals();
+    CatchHarnessStopSignals();
     CatchFileSizeLimit();
 
     StagingFolder staging;

@@ -95,7 +95,7 @@ int main(int argc, char **argv) {
     options.fileExtension = ExtensionOf(options.outputFormat);
     StopSignalObserver observer;
     options.progressCallback = observer.Callback();
-    CatchStopSignals();
+    CatchHarnessStopSignals();
     CatchFileSizeLimit();
 
     StagingFolder staging;

@@ -297,7 +297,7 @@ int main(int argc, char **argv) {
     run.progress = observer.Callback();
     std::vector<std::string> textFailures;
     run.textFailures = &textFailures;
-    CatchStopSignals();
+    CatchHarnessStopSignals();
     CatchFileSizeLimit();
     const std::filesystem::path output = run.output;
     if (run.single)

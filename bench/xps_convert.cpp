@@ -41,6 +41,7 @@
 #include "kit/KitPDFDocument.h"
 #include "pdf/XCairoCommandQueue.h"
 #include "pdf/XCairoPDFFile.h"
+#include "stream/OutputCopy.h"
 #include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
 
@@ -60,6 +61,7 @@ std::atomic<int64_t> g_LastReported{0};
 
 void OnStop() {
     g_Progress.cancelRequested.store(1);
+    EndOutputWaits();
 }
 
 void OnPage(void *, int64_t pageNumber) {

@@ -1,6 +1,7 @@
 #include "stream/OutputCopy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,28 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kCopyBytes = size_t(1) << 16;
+// How long a wait for room lasts before it looks whether it was ended.
+constexpr int kWaitSliceMs = 50;
+
+std::atomic<bool> g_OutputWaitsEnded{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Waits until `fd` has room: false, with errno, when the wait failed or was ended (EINTR).
+bool WaitForRoom(int fd) {
+    for (;;) {
+        if (g_OutputWaitsEnded.load()) {
+            errno = EINTR;
+            return false;
+        }
+        pollfd room{fd, POLLOUT, 0};
+        // Also ends with EINTR when a signal arrives at this thread, whatever SA_RESTART says.
+        const int ready = ::poll(&room, 1, kWaitSliceMs);
+        if (ready < 0)
+            return false;
+        if (ready > 0)
+            return true;
+    }
+}
 
 // Copies `length` bytes of `from` at `fromOffset` into `to` at `toOffset`, neither offset moved.
 bool CopyRange(int from, off_t fromOffset, int to, off_t toOffset, off_t length) {
@@ -103,9 +126,7 @@ bool CopyOut(int from, int to) {
             if (put > 0) {
                 done += size_t(put);
             } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd room{to, POLLOUT, 0};
-                // Ends with EINTR when a signal arrives, whatever SA_RESTART says.
-                complete = ::poll(&room, 1, -1) >= 0;
+                complete = WaitForRoom(to);
             } else {
                 complete = false;
             }
@@ -120,6 +141,10 @@ bool CopyOut(int from, int to) {
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return complete;
+}
+
+void EndOutputWaits() {
+    g_OutputWaitsEnded.store(true);
 }
 
 bool CopyIntoOpenFile(int from, int to) {

@@ -8,10 +8,14 @@
 // receives, else in memory. -1, with errno, when neither can be made.
 int PrivateTemporaryFile(std::filesystem::path &folder);
 
-// Writes every byte of `from` to `to`, which may not block: waits for room until a signal arrives (a stop
-// asked), and a reader that went away is a failure, never a SIGPIPE. False, with errno, when not every
-// byte went.
+// Writes every byte of `from` to `to`, which may not block: waits for room until a signal arrives at the
+// copying thread or EndOutputWaits is called (a stop asked), and a reader that went away is a failure, never
+// a SIGPIPE. False, with errno, when not every byte went (EINTR when the wait was ended).
 bool CopyOut(int from, int to);
+
+// Ends every wait of CopyOut for room, now and later in the process: for a stop signal's handler (it is
+// async-signal-safe), which may run on any thread, not only on the one copying.
+void EndOutputWaits();
 
 // Writes every byte of `from` into the regular file open as `to`, as it was opened: at its offset, or at its
 // end when it was opened to append; without appending, what the file held after the bytes written is cut
