@@ -69,6 +69,7 @@ void OutlinePane::setDocument(const QString &pdfPath) {
     m_Following = -1;
     m_SelectionWaits = false;
     m_NotRead->hide();
+    m_NotReadPath.clear();
     if (pdfPath.isEmpty())
         return;
     // The reader's calls come back to this thread, and are dropped once another document replaced it.
@@ -91,8 +92,15 @@ void OutlinePane::setDocument(const QString &pdfPath) {
     m_Reader = std::make_unique<OutlineReader>(pdfPath, std::move(sink));
     if (!m_Reader->Started()) {
         m_Reader.reset();
+        m_NotReadPath = pdfPath;
         m_NotRead->show();
     }
+}
+
+void OutlinePane::showEvent(QShowEvent *event) {
+    QTreeWidget::showEvent(event);
+    if (!m_NotReadPath.isEmpty())
+        setDocument(QString(m_NotReadPath)); // a copy: setDocument clears the member
 }
 
 void OutlinePane::EntriesRead(std::vector<OutlineReader::Entry> entries) {

@@ -1,7 +1,7 @@
 // The outline tab: the PDF's outline as a tree; a click goes to the place of the entry's destination (its
 // page and point), and the entry of the page shown is selected without moving the view. The outline is read
 // on a thread of its own: the entries come first, their places as they are found. When the system refuses
-// that thread, the tab says the outline could not be read.
+// that thread, the tab says the outline could not be read, and asks for the thread again when shown again.
 #pragma once
 
 #include "viewer/OutlineReader.h"
@@ -39,6 +39,9 @@ signals:
     // Every entry is listed with its page.
     void outlineComplete();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void EntriesRead(std::vector<OutlineReader::Entry> entries);
     void PagesFound(const OutlineReader::Pages &pages);
@@ -49,6 +52,8 @@ private:
 
     std::unique_ptr<OutlineReader> m_Reader;
     QLabel *m_NotRead;
+    // The PDF whose outline could not be read for want of a thread; empty when none.
+    QString m_NotReadPath;
     // Tells the reader of the document shown from those replaced.
     quint64 m_Serial = 0;
     bool m_EntriesRead = false;

@@ -216,29 +216,35 @@ private slots:
         QCOMPARE(pane.foundText(), QStringLiteral("Found on %1 pages").arg(kPages));
     }
 
-    // Without a thread, the outline tab says its entries could not be read; a later document read with a
-    // thread shows them.
+    // Without a thread, the outline tab says its entries could not be read; shown again once the system
+    // grants a thread, it shows them.
     void withoutAThreadTheOutlineSaysItCouldNotBeRead() {
-        OutlinePane pane;
-        pane.show();
+        QWidget tab;
+        auto *pane = new OutlinePane(&tab);
+        tab.show();
         {
             const ThreadStartFailures refusals(0);
-            pane.setDocument(m_PDF);
+            pane->setDocument(m_PDF);
             QVERIFY(refusals.Refused() >= 1);
+            // Shown again while the system still refuses, it says so still.
+            pane->hide();
+            pane->show();
+            QVERIFY(refusals.Refused() >= 2);
         }
-        QVERIFY(pane.notReadMessage()->isVisible());
-        QCOMPARE(pane.notReadMessage()->text(),
+        QVERIFY(pane->notReadMessage()->isVisible());
+        QCOMPARE(pane->notReadMessage()->text(),
                  QStringLiteral("The outline could not be read: the system refused the viewer another thread (too "
-                                "many processes are running for your account). Close some programs or windows "
-                                "and open the document again."));
-        QCOMPARE(pane.topLevelItemCount(), 0);
-        QVERIFY(pane.isComplete());
+                                "many processes are running for your account). Close some programs or windows, "
+                                "then show this tab again."));
+        QCOMPARE(pane->topLevelItemCount(), 0);
+        QVERIFY(pane->isComplete());
 
-        pane.setDocument(m_PDF);
-        QVERIFY(!pane.notReadMessage()->isVisible());
-        QVERIFY(WaitFor([&pane] { return pane.isComplete(); }));
-        QCOMPARE(pane.topLevelItemCount(), 1);
-        QCOMPARE(pane.topLevelItem(0)->text(0), QStringLiteral("Only entry"));
+        pane->hide();
+        pane->show();
+        QVERIFY(!pane->notReadMessage()->isVisible());
+        QVERIFY(WaitFor([pane] { return pane->isComplete(); }));
+        QCOMPARE(pane->topLevelItemCount(), 1);
+        QCOMPARE(pane->topLevelItem(0)->text(0), QStringLiteral("Only entry"));
     }
 
     // Stopped while it waits, the thread is not waited for; once it goes on, its steps to the owner do not
