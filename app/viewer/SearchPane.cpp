@@ -257,6 +257,7 @@ void SearchPane::OnNotStarted(quint64 search) {
     recalculateFoundNumberTextField();
     m_NotFound->setText(LocalizedString("SearchNoThreadMsg").arg(m_Field->text()));
     m_NotFound->show();
+    emit searchNotStarted();
 }
 
 void SearchPane::recalculateFoundNumberTextField() {

@@ -54,6 +54,10 @@ public:
     // occurrence of the text, in any case, in bold; as HTML.
     static QString SnippetHTML(const QString &snippet, const QString &text);
 
+signals:
+    // A search or a match looked for could not start; the pane says so.
+    void searchNotStarted();
+
 private:
     void OnBeginFind(quint64 search);
     void OnFindPage(quint64 search, const PageMatches &matches);
