@@ -206,6 +206,8 @@ DocumentViewer::DocumentViewer(QMainWindow *window, Document *document, PageView
     connect(m_PageView, &PageView::textSelectionChanged, this, &DocumentViewer::validateAll);
     connect(m_Sidebar->searchPane()->searchField(), &QLineEdit::textChanged, this,
             &DocumentViewer::validateAll);
+    // Find Next with the sidebar hidden is told there too.
+    connect(m_Sidebar->searchPane(), &SearchPane::searchNotStarted, this, &DocumentViewer::ShowSearchTab);
     validateAll();
 }
 

@@ -1,6 +1,10 @@
 #include "viewer/OutlinePane.h"
 
+#include "platform/LocalizedString.h"
+
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -17,6 +21,14 @@ OutlinePane::OutlinePane(QWidget *parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setFrameShape(QFrame::NoFrame);
+    m_NotRead = new QLabel(LocalizedString("OutlineNoThreadMsg"), viewport());
+    m_NotRead->setObjectName(QStringLiteral("outlineNotReadMessage"));
+    m_NotRead->setAlignment(Qt::AlignCenter);
+    m_NotRead->setWordWrap(true);
+    m_NotRead->hide();
+    auto *message = new QVBoxLayout(viewport());
+    message->addWidget(m_NotRead);
+    message->addStretch();
     connect(this, &QTreeWidget::itemSelectionChanged, this, &OutlinePane::SelectionChanged);
     connect(this, &QTreeWidget::itemExpanded, this, [this] { updateOutlineSelection(m_CurrentPage); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { updateOutlineSelection(m_CurrentPage); });
@@ -56,6 +68,8 @@ void OutlinePane::setDocument(const QString &pdfPath) {
     m_EntriesRead = false;
     m_Following = -1;
     m_SelectionWaits = false;
+    m_NotRead->hide();
+    m_NotReadPath.clear();
     if (pdfPath.isEmpty())
         return;
     // The reader's calls come back to this thread, and are dropped once another document replaced it.
@@ -76,6 +90,17 @@ void OutlinePane::setDocument(const QString &pdfPath) {
         onThisThread([this, pages = std::move(pages)] { PagesFound(pages); });
     };
     m_Reader = std::make_unique<OutlineReader>(pdfPath, std::move(sink));
+    if (!m_Reader->Started()) {
+        m_Reader.reset();
+        m_NotReadPath = pdfPath;
+        m_NotRead->show();
+    }
+}
+
+void OutlinePane::showEvent(QShowEvent *event) {
+    QTreeWidget::showEvent(event);
+    if (!m_NotReadPath.isEmpty())
+        setDocument(QString(m_NotReadPath)); // a copy: setDocument clears the member
 }
 
 void OutlinePane::EntriesRead(std::vector<OutlineReader::Entry> entries) {

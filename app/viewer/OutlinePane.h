@@ -1,11 +1,14 @@
 // The outline tab: the PDF's outline as a tree; a click goes to the place of the entry's destination (its
 // page and point), and the entry of the page shown is selected without moving the view. The outline is read
-// on a thread of its own: the entries come first, their places as they are found.
+// on a thread of its own: the entries come first, their places as they are found. When the system refuses
+// that thread, the tab says the outline could not be read, and asks for the thread again when shown again.
 #pragma once
 
 #include "viewer/OutlineReader.h"
 
 #include <QTreeWidget>
+
+class QLabel;
 
 #include <memory>
 #include <vector>
@@ -28,11 +31,16 @@ public:
     PagePlace PlaceOfItem(const QTreeWidgetItem *item) const;
     // True once every entry is listed with its page.
     bool isComplete() const { return m_Reader == nullptr || (m_EntriesRead && m_Unknown == 0); }
+    // Shown in place of the entries when the outline could not be read.
+    QLabel *notReadMessage() const { return m_NotRead; }
 
 signals:
     void goToPlace(const PagePlace &place);
     // Every entry is listed with its page.
     void outlineComplete();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void EntriesRead(std::vector<OutlineReader::Entry> entries);
@@ -43,6 +51,9 @@ private:
     bool PageKnown(const QTreeWidgetItem *item) const;
 
     std::unique_ptr<OutlineReader> m_Reader;
+    QLabel *m_NotRead;
+    // The PDF whose outline could not be read for want of a thread; empty when none.
+    QString m_NotReadPath;
     // Tells the reader of the document shown from those replaced.
     quint64 m_Serial = 0;
     bool m_EntriesRead = false;

@@ -39,9 +39,10 @@ PagePlace PlaceOf(const Poppler::OutlineItem &item) {
 } // namespace
 
 OutlineReader::OutlineReader(const QString &pdfPath, Sink sink) {
-    m_Thread.Start([pdfPath, sink = std::move(sink), preferred = m_Preferred](WorkerThread::Link &link) {
-        Read(pdfPath, sink, *preferred, link);
-    });
+    m_Started =
+        m_Thread.Start([pdfPath, sink = std::move(sink), preferred = m_Preferred](WorkerThread::Link &link) {
+            Read(pdfPath, sink, *preferred, link);
+        });
 }
 
 OutlineReader::~OutlineReader() {

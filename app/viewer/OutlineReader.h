@@ -32,6 +32,7 @@ public:
     // Entries deeper than this are left out.
     static constexpr int kMaximumDepth = 64;
 
+    // Nothing is read, and the sink never called, when the system refuses the thread: see Started.
     OutlineReader(const QString &pdfPath, Sink sink);
     // Stops without waiting for the thread, which may still be opening the PDF or listing its outline: the
     // sink is called no more once this returns.
@@ -41,6 +42,8 @@ public:
 
     // The place of the entry is found next, and handed over at once.
     void Prefer(int entry);
+    // False when the system refused the thread: the outline is not read.
+    bool Started() const { return m_Started; }
 
 private:
     // The entries asked for, the latest last; shared with the reading thread.
@@ -55,4 +58,5 @@ private:
 
     std::shared_ptr<Preferred> m_Preferred = std::make_shared<Preferred>();
     WorkerThread m_Thread;
+    bool m_Started = false;
 };

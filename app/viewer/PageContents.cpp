@@ -16,9 +16,11 @@ constexpr int kCacheCost = 200000;
 
 PageContents::PageContents(const QString &pdfPath, QObject *parent) : QObject(parent) {
     m_Cache.setMaxCost(kCacheCost);
-    m_Thread.Start([pdfPath, shared = m_Shared, owner = this](WorkerThread::Link &link) {
+    m_NoThread = !m_Thread.Start([pdfPath, shared = m_Shared, owner = this](WorkerThread::Link &link) {
         Loop(pdfPath, *shared, link, owner);
     });
+    if (m_NoThread)
+        m_Path = pdfPath;
 }
 
 PageContents::~PageContents() {
@@ -45,6 +47,38 @@ void PageContents::Read(const std::vector<int> &pages) {
                 std::find(waiting.begin(), waiting.end(), page) == waiting.end())
                 waiting.push_back(page);
     });
+    if (m_NoThread && !m_ReadPosted) {
+        m_ReadPosted = true;
+        QMetaObject::invokeMethod(this, &PageContents::ReadWaiting, Qt::QueuedConnection);
+    }
+}
+
+void PageContents::ReadWaiting() {
+    m_ReadPosted = false;
+    int index = -1;
+    if (!m_Shared->queue.TryTake(index, [](int) {}))
+        return;
+    if (!std::exchange(m_Opened, true))
+        m_Document = Poppler::Document::load(m_Path);
+    std::unique_ptr<Poppler::Page> page;
+    if (m_Document && index < m_Document->numPages())
+        page = m_Document->page(index);
+    std::shared_ptr<const PageLinks> links = LinksOf(m_Document.get(), page.get());
+    std::shared_ptr<const PageWords> words = WordsOf(page.get(), *m_Shared);
+    m_ReadPosted = true;
+    QMetaObject::invokeMethod(this, &PageContents::ReadWaiting, Qt::QueuedConnection);
+    Keep(index, std::move(links), std::move(words));
+    emit pageRead(index);
+}
+
+std::shared_ptr<const PageLinks> PageContents::LinksOf(Poppler::Document *document, const Poppler::Page *page) {
+    return page ? std::make_shared<const PageLinks>(*page, *document) : std::make_shared<const PageLinks>();
+}
+
+std::shared_ptr<const PageWords> PageContents::WordsOf(const Poppler::Page *page, Shared &shared) {
+    return page ? std::make_shared<const PageWords>(*page, &PageContents::ShouldStop,
+                                                    QVariant::fromValue(static_cast<void *>(&shared)))
+                : std::make_shared<const PageWords>();
 }
 
 void PageContents::Keep(int page, std::shared_ptr<const PageLinks> links,
@@ -75,8 +109,7 @@ void PageContents::Loop(const QString &pdfPath, Shared &shared, WorkerThread::Li
         std::unique_ptr<Poppler::Page> page;
         if (document && index >= 0 && index < document->numPages())
             page = document->page(index);
-        auto links =
-            page ? std::make_shared<const PageLinks>(*page, *document) : std::make_shared<const PageLinks>();
+        std::shared_ptr<const PageLinks> links = LinksOf(document.get(), page.get());
         link.ToOwner([&] {
             QMetaObject::invokeMethod(
                 owner,
@@ -86,10 +119,7 @@ void PageContents::Loop(const QString &pdfPath, Shared &shared, WorkerThread::Li
                 },
                 Qt::QueuedConnection);
         });
-        auto words =
-            page ? std::make_shared<const PageWords>(*page, &PageContents::ShouldStop,
-                                                     QVariant::fromValue(static_cast<void *>(&shared)))
-                 : std::make_shared<const PageWords>();
+        std::shared_ptr<const PageWords> words = WordsOf(page.get(), shared);
         if (shared.stopping.load())
             return;
         shared.queue.Locked([&shared, index] {

@@ -1,5 +1,6 @@
 // The words and links of a PDF's pages for the page view: each page's are read once, on a thread of its own
 // over its own copy of the document, and kept in a bounded cache that the main thread reads without waiting.
+// When the system refuses the thread, the pages asked for are read on the main thread, one between events.
 #pragma once
 
 #include "viewer/PageLinks.h"
@@ -13,8 +14,14 @@
 
 #include <atomic>
 #include <memory>
+#include <memory>
 #include <set>
 #include <vector>
+
+namespace Poppler {
+class Document;
+class Page;
+} // namespace Poppler
 
 class PageContents : public QObject {
     Q_OBJECT
@@ -52,6 +59,11 @@ private:
         std::set<int> delivering;
     };
     static void Loop(const QString &pdfPath, Shared &shared, WorkerThread::Link &link, PageContents *owner);
+    // The page's links, then its words; none for a page that cannot be read.
+    static std::shared_ptr<const PageLinks> LinksOf(Poppler::Document *document, const Poppler::Page *page);
+    static std::shared_ptr<const PageWords> WordsOf(const Poppler::Page *page, Shared &shared);
+    // Without a thread: reads the next page asked for on this thread, and asks to be called again.
+    void ReadWaiting();
     static bool ShouldStop(const QVariant &shared);
     // Main thread.
     void Keep(int page, std::shared_ptr<const PageLinks> links, std::shared_ptr<const PageWords> words);
@@ -60,4 +72,10 @@ private:
     QCache<int, Contents> m_Cache;
     std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     WorkerThread m_Thread;
+    // No thread could be started: the PDF is opened here at the first page asked for.
+    bool m_NoThread = false;
+    QString m_Path;
+    std::unique_ptr<Poppler::Document> m_Document;
+    bool m_Opened = false;
+    bool m_ReadPosted = false;
 };

@@ -1,15 +1,17 @@
 #include "viewer/PageSizeReader.h"
 
+#include <QTimer>
+
 #include <poppler-qt6.h>
 
-#include <chrono>
-#include <memory>
 #include <utility>
 
 namespace {
 
 // The sizes read are handed over after this long, so the layout follows without relaying out per page.
 constexpr auto kRunTime = std::chrono::milliseconds(100);
+// Without a thread, the main thread reads sizes for this long between events.
+constexpr auto kSliceTime = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -19,9 +21,43 @@ QSizeF PageSizeReader::SizeOf(Poppler::Document &document, int page) {
 }
 
 PageSizeReader::PageSizeReader(const QString &pdfPath, int firstPage, QObject *parent) : QObject(parent) {
-    m_Thread.Start([pdfPath, firstPage, owner = this](WorkerThread::Link &link) {
-        Read(pdfPath, firstPage, link, owner);
-    });
+    if (m_Thread.Start([pdfPath, firstPage, owner = this](WorkerThread::Link &link) {
+            Read(pdfPath, firstPage, link, owner);
+        }))
+        return;
+    m_Path = pdfPath;
+    m_Next = firstPage;
+    QTimer::singleShot(0, this, &PageSizeReader::ReadSlice);
+}
+
+void PageSizeReader::ReadSlice() {
+    if (!m_Document) {
+        // Opening is a slice of its own.
+        m_Document = Poppler::Document::load(m_Path);
+        if (!m_Document || m_Document->isLocked()) {
+            m_Document.reset();
+            emit sizesRead(m_Next, {});
+            return;
+        }
+        m_RunBegan = std::chrono::steady_clock::now();
+        QTimer::singleShot(0, this, &PageSizeReader::ReadSlice);
+        return;
+    }
+    const int count = m_Document->numPages();
+    const auto sliceBegan = std::chrono::steady_clock::now();
+    while (m_Next < count && std::chrono::steady_clock::now() - sliceBegan < kSliceTime)
+        m_Run.push_back(SizeOf(*m_Document, m_Next++));
+    const bool done = m_Next >= count;
+    if (done)
+        m_Document.reset();
+    else
+        QTimer::singleShot(0, this, &PageSizeReader::ReadSlice);
+    // Handed over last: the receiver may let the reader go.
+    if (!m_Run.empty() && (done || std::chrono::steady_clock::now() - m_RunBegan >= kRunTime)) {
+        const int first = m_Next - int(m_Run.size());
+        m_RunBegan = std::chrono::steady_clock::now();
+        emit sizesRead(first, std::exchange(m_Run, {}));
+    }
 }
 
 PageSizeReader::~PageSizeReader() {

@@ -1,5 +1,6 @@
 // Reads the sizes of a PDF's pages on a thread of its own, over its own copy of the document, from a given
-// page to the last, and hands them to the main thread in runs, in page order, as they are read.
+// page to the last, and hands them to the main thread in runs, in page order, as they are read. When the
+// system refuses the thread, the sizes are read on the main thread, a short slice between events.
 #pragma once
 
 #include "viewer/WorkerThread.h"
@@ -8,6 +9,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <vector>
 
 namespace Poppler {
@@ -35,6 +38,15 @@ signals:
 
 private:
     static void Read(const QString &pdfPath, int firstPage, WorkerThread::Link &link, PageSizeReader *owner);
+    // Without a thread: opens the PDF, or reads the sizes of a slice of its pages, and asks to be called
+    // again until the last page is read.
+    void ReadSlice();
 
     WorkerThread m_Thread;
+    // Without a thread: the PDF read, the next page, and the run not handed over yet.
+    QString m_Path;
+    std::unique_ptr<Poppler::Document> m_Document;
+    int m_Next = 0;
+    std::vector<QSizeF> m_Run;
+    std::chrono::steady_clock::time_point m_RunBegan;
 };

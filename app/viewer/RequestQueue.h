@@ -41,6 +41,16 @@ public:
         begin(request);
         return true;
     }
+    // Without a thread: takes the next request, when one waits, and hands it to `begin` under the lock.
+    template <typename Begin> bool TryTake(Request &request, Begin begin) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Stop || m_Waiting.empty())
+            return false;
+        request = m_Waiting.front();
+        m_Waiting.pop_front();
+        begin(request);
+        return true;
+    }
     // Runs `step` under the queue's lock, which also guards what the owner keeps of the request in hand.
     template <typename Step> decltype(auto) Locked(Step step) {
         std::lock_guard<std::mutex> lock(m_Lock);

@@ -130,6 +130,7 @@ SearchPane::SearchPane(PageView *pageView, QWidget *parent) : QWidget(parent), m
     connect(&m_Search, &TextSearch::didFindPage, this, &SearchPane::OnFindPage);
     connect(&m_Search, &TextSearch::didEndFind, this, &SearchPane::OnEndFind);
     connect(&m_Search, &TextSearch::didFindMatch, this, &SearchPane::OnFindMatch);
+    connect(&m_Search, &TextSearch::didNotStart, this, &SearchPane::OnNotStarted);
 }
 
 QString SearchPane::foundText() const {
@@ -241,6 +242,22 @@ void SearchPane::OnEndFind(quint64) {
     recalculateFoundNumberTextField();
     m_NotFound->setText(LocalizedString("SearchNoMatchMsg").arg(m_Field->text()));
     m_NotFound->setVisible(pages == 0);
+}
+
+void SearchPane::OnNotStarted(quint64 search) {
+    // A match looked for from the selection leaves the selection as it is.
+    if (search == m_Stepping)
+        DropSteps();
+    else
+        m_PageView->setCurrentSelection(std::nullopt);
+    ClearResults();
+    m_PageView->setHighlightedSelections({});
+    m_Found->setText(LocalizedString("SearchNotStartedTitle"));
+    m_NextPrevious->hide();
+    recalculateFoundNumberTextField();
+    m_NotFound->setText(LocalizedString("SearchNoThreadMsg").arg(m_Field->text()));
+    m_NotFound->show();
+    emit searchNotStarted();
 }
 
 void SearchPane::recalculateFoundNumberTextField() {

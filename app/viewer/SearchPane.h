@@ -44,7 +44,7 @@ public:
     // With the next/previous control shown, the count text runs from x 92 to 5 points left of it.
     void recalculateFoundNumberTextField();
     QLabel *foundTextField() const { return m_Found; }
-    // Shown in place of the results when a search found nothing.
+    // Shown in place of the results when a search found nothing or could not start.
     QLabel *notFoundMessage() const { return m_NotFound; }
     QWidget *nextPreviousControl() const { return m_NextPrevious; }
 
@@ -54,10 +54,16 @@ public:
     // occurrence of the text, in any case, in bold; as HTML.
     static QString SnippetHTML(const QString &snippet, const QString &text);
 
+signals:
+    // A search or a match looked for could not start; the pane says so.
+    void searchNotStarted();
+
 private:
     void OnBeginFind(quint64 search);
     void OnFindPage(quint64 search, const PageMatches &matches);
     void OnEndFind(quint64 search);
+    // The search or the match looked for could not start: said in place of the results.
+    void OnNotStarted(quint64 search);
     void SelectionChanged();
     void StepOrFind(int direction);
     void Step(int direction);

@@ -35,8 +35,14 @@ TextSearch::TextSearch(QObject *parent) : QObject(parent) {
     connect(this, &TextSearch::didEndFind, this, ended);
     connect(this, &TextSearch::didFindMatch, this,
             [ended](quint64 search, const std::optional<TextMatch> &) { ended(search); });
-    m_Thread.Start(
-        [shared = m_Shared, owner = this](WorkerThread::Link &link) { Loop(*shared, link, owner); });
+    StartThread();
+}
+
+bool TextSearch::StartThread() {
+    if (!m_ThreadRuns)
+        m_ThreadRuns = m_Thread.Start(
+            [shared = m_Shared, owner = this](WorkerThread::Link &link) { Loop(*shared, link, owner); });
+    return m_ThreadRuns;
 }
 
 TextSearch::~TextSearch() {
@@ -82,12 +88,26 @@ quint64 TextSearch::findFrom(const QString &text, bool ignoreCase, std::optional
 quint64 TextSearch::Begin(Job job) {
     job.pdfPath = m_PDFPath;
     job.text = job.text.normalized(QString::NormalizationForm_KD);
+    const bool runs = StartThread();
     quint64 search = 0;
     {
         std::lock_guard<std::mutex> lock(m_Shared->lock);
         job.document = m_Shared->document;
         job.search = search = ++m_Shared->search;
-        m_Shared->job = std::move(job);
+        if (runs)
+            m_Shared->job = std::move(job);
+    }
+    if (!runs) {
+        // Said once the caller has the search's number, as a search's end is.
+        m_Finding = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, search] {
+                if (search == m_Shared->search.load())
+                    emit didNotStart(search);
+            },
+            Qt::QueuedConnection);
+        return search;
     }
     m_Finding = true;
     m_Shared->wake.notify_all();

@@ -1,7 +1,8 @@
 // Searches the text of a PDF on a thread of its own, over its own copy of the document: page by page, each
 // page with matches reported with its matches and the snippet of its first; or for the one match after (or
 // before) a place. A new search, or destroying the object, cancels the running one. Destroying it does not
-// wait for the thread, which may still be opening the PDF: nothing is reported from then on.
+// wait for the thread, which may still be opening the PDF: nothing is reported from then on. When the system
+// refuses the thread, each search asks for it again and is said not to have started.
 #pragma once
 
 #include "viewer/WorkerThread.h"
@@ -62,6 +63,8 @@ signals:
     void didEndFind(quint64 search);
     // The match a findFrom found; none when there is no match.
     void didFindMatch(quint64 search, const std::optional<TextMatch> &match);
+    // The search could not start, the system refusing the thread it runs on; only while it is the latest.
+    void didNotStart(quint64 search);
 
 private:
     struct Job {
@@ -95,8 +98,12 @@ private:
     // Hands the job to the thread with the document and a new search number, which it returns.
     quint64 Begin(Job job);
 
+    // Starts the thread unless it runs; false when the system refuses it.
+    bool StartThread();
+
     QString m_PDFPath;
     bool m_Finding = false; // main thread
+    bool m_ThreadRuns = false;
     std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     WorkerThread m_Thread;
 };

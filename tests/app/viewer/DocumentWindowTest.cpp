@@ -19,12 +19,14 @@
 #include "viewer/DocumentViewer.h"
 #include "viewer/PageView.h"
 #include "viewer/ProgressSheet.h"
+#include "viewer/SearchPane.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -723,6 +725,31 @@ private slots:
         QPointer<DocumentWindow> closed = window;
         window->close();
         QVERIFY(WaitFor([&closed] { return closed.isNull(); }));
+    }
+
+    // Find Next that cannot start for want of a thread, with the sidebar hidden, shows the search tab saying
+    // so.
+    void withoutAThreadFindNextSaysSoInTheSearchTab() {
+        const std::filesystem::path file = m_Folder / "nothread-find.xps";
+        WriteSampleDocument(file, 1);
+        QVERIFY(PrepareDrawingThreads(true));
+        const ThreadStartFailures refusals(0);
+        QPointer<DocumentWindow> window = m_Application->OpenFile(file);
+        QVERIFY(window);
+        QVERIFY(WaitFor([&window] { return !window->viewMessage().isEmpty(); }));
+        DocumentViewer *viewer = window->viewer();
+        SearchPane *pane = viewer->sidebar()->searchPane();
+        pane->searchField()->setText(QStringLiteral("light"));
+        viewer->ShowContentView();
+        QVERIFY(!pane->isVisible());
+        viewer->performFindPanelAction(2);
+        QVERIFY(WaitFor([pane] { return pane->isVisible() && pane->notFoundMessage()->isVisible(); }));
+        QCOMPARE(viewer->sidebar()->selectedTabIdentifier(), 3);
+        QVERIFY2(pane->notFoundMessage()->text().startsWith(
+                     QStringLiteral("The search for “light” could not start: the system refused the viewer")),
+                 qPrintable(pane->notFoundMessage()->text()));
+        window->close();
+        QVERIFY(WaitFor([&window] { return window.isNull(); }));
     }
 
     void closingWhileConvertingWaitsForTheThread() {

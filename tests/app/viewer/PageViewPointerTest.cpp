@@ -2,9 +2,11 @@
 // and the pointer takes its shape once they come in, without moving again; a page read once is not read
 // again as the pointer comes back to it; a click on a link that has not come in yet follows it once it
 // does, unless another press came between; a drag or Select All made before the words come in selects them
-// once they do, unless a click came between.
+// once they do, unless a click came between. Without a thread, they are read between events.
 #include "HostileFiles.h"
 #include "ScratchFolder.h"
+#include "ThreadStartFailures.h"
+#include "platform/DrawingThreads.h"
 #include "viewer/PageView.h"
 
 #include <QApplication>
@@ -157,6 +159,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_View->selectedText(), QStringLiteral("Heavy words here"), 60000);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_View->selectedTextAreas().size(), size_t(1));
+    }
+
+    // The system refusing the reading thread, the page's words are read between events, and its link too.
+    void withoutAThreadTheWordsAndLinksAreReadBetweenEvents() {
+        QVERIFY(PrepareDrawingThreads(true));
+        const ThreadStartFailures refusals(0);
+        QVERIFY(m_View->setDocument(m_Path));
+        const QPoint from = ViewPoint(0, {15, 27}), to = ViewPoint(0, {150, 27});
+        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->selectedText(), QStringLiteral("Heavy words here"), 60000);
+        Move(0, kOnLink);
+        QTRY_COMPARE_WITH_TIMEOUT(Shape(), Qt::PointingHandCursor, 60000);
+        Mouse(QEvent::MouseButtonPress, ViewPoint(0, kOnLink), Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, ViewPoint(0, kOnLink), Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->currentPage(), 1, 60000);
+        QVERIFY(refusals.Refused() >= 1);
     }
 
     void selectAllBeforeTheWordsComeInSelectsThemOnceTheyDo() {

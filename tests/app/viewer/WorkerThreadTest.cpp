@@ -17,13 +17,16 @@
 #include "viewer/TextSearch.h"
 #include "viewer/ThumbnailModel.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <memory>
@@ -41,10 +44,12 @@ constexpr std::chrono::seconds kStuckFor(15);
 // page a square, the word "Needle" and an outline entry.
 constexpr int kPages = PageView::kPageSizesReadAtOnce + 20;
 
-std::string PagesPDF() {
+// The pages past those read at once are 200 x 200 too, or `laterBox`.
+std::string PagesPDF(const std::string &laterBox = "0 0 200 200") {
     std::vector<std::string> objects = PageTreePDFObjects(kPages, 3);
     for (int page = 0; page < kPages; ++page) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+        const std::string box = page < PageView::kPageSizesReadAtOnce ? "0 0 200 200" : laterBox;
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents " +
                           std::to_string(4 + 2 * page) + " 0 R /Resources << /Font << /F1 " +
                           std::to_string(3 + 2 * kPages) + " 0 R >> >> >>");
         objects.push_back(
@@ -80,6 +85,8 @@ class WorkerThreadTest : public QObject {
 private:
     ScratchFolder m_Folder;
     QString m_PDF;
+    // Its later pages 300 x 100.
+    QString m_WidePDF;
     int m_Stuck = 0;
 
     std::unique_ptr<StuckFile> Stuck() {
@@ -101,6 +108,8 @@ private slots:
     void initTestCase() {
         m_PDF = QString::fromStdString(m_Folder.File("pages.pdf"));
         std::ofstream(m_PDF.toStdString(), std::ios::binary) << PagesPDF();
+        m_WidePDF = QString::fromStdString(m_Folder.File("wide.pdf"));
+        std::ofstream(m_WidePDF.toStdString(), std::ios::binary) << PagesPDF("0 0 300 100");
     }
 
     // The first test, while the reaper has no thread yet: the system refuses it one, so the thread stopped
@@ -143,6 +152,99 @@ private slots:
         QVERIFY(refusals.Refused() >= 1);
         WorkerThread thread;
         QVERIFY(!thread.Start([](WorkerThread::Link &) {}));
+    }
+
+    // Without a thread, the sizes of the pages past those read at once are read between events, and the
+    // pages take them.
+    void withoutAThreadTheLaterPageSizesAreReadBetweenEvents() {
+        QVERIFY(PrepareDrawingThreads(true));
+        QMainWindow window;
+        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        QVERIFY(view);
+        const ThreadStartFailures refusals(0);
+        QVERIFY(view->setDocument(m_WidePDF));
+        QCOMPARE(view->pageSizesRead(), PageView::kPageSizesReadAtOnce);
+        QTRY_COMPARE_WITH_TIMEOUT(view->pageSizesRead(), kPages, 20000);
+        QCOMPARE(view->pageSizes().front(), QSizeF(200, 200));
+        QCOMPARE(view->pageSizes()[PageView::kPageSizesReadAtOnce], QSizeF(300, 100));
+        QCOMPARE(view->pageSizes().back(), QSizeF(300, 100));
+        const QRect last = view->pageRect(kPages - 1);
+        // Drawn three times as wide as high, give or take the rounding of its pixels.
+        QVERIFY2(std::abs(double(last.width()) / last.height() - 3.0) < 0.1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(last.width()).arg(last.height())));
+        QVERIFY(refusals.Refused() >= 1);
+    }
+
+    // Without a thread, a search and Find Next say in the search tab that they could not start, leaving the
+    // selection; once the system grants a thread, the next search runs.
+    void withoutAThreadTheSearchSaysItCouldNotStart() {
+        QVERIFY(PrepareDrawingThreads(true));
+        QMainWindow window;
+        PageView *view = ShownPageView(window, kSinglePageContinuous);
+        QVERIFY(view && view->setDocument(m_PDF));
+        const QString said = QStringLiteral(
+            "The search for “Needle” could not start: the system refused the viewer another thread (too many "
+            "processes are running for your account). Close some programs or windows and search again.");
+        auto refusals = std::make_unique<ThreadStartFailures>(0);
+        SearchPane pane(view);
+        pane.show();
+        pane.setDocument(m_PDF);
+        pane.searchField()->setText(QStringLiteral("Needle"));
+        pane.doSearch();
+        QTRY_VERIFY(pane.notFoundMessage()->isVisible());
+        QCOMPARE(pane.notFoundMessage()->text(), said);
+        QCOMPARE(pane.foundText(), QStringLiteral("Not searched"));
+        QVERIFY(!pane.isFinding());
+        QCOMPARE(pane.resultsTable()->rowCount(), 0);
+
+        pane.cancelFind();
+        pane.notFoundMessage()->hide();
+        const PageView::PageArea selected{1, QRectF(20, 30, 40, 10)};
+        view->setCurrentSelection(selected);
+        pane.findNext();
+        QTRY_VERIFY(pane.notFoundMessage()->isVisible());
+        QCOMPARE(pane.notFoundMessage()->text(), said);
+        QVERIFY(!pane.isFinding());
+        QVERIFY(view->currentSelection() && view->currentSelection()->rect == selected.rect);
+        QVERIFY(refusals->Refused() >= 2);
+
+        refusals.reset();
+        pane.doSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(pane.resultsTable()->rowCount(), kPages, 30000);
+        QTRY_VERIFY(!pane.isFinding());
+        QVERIFY(!pane.notFoundMessage()->isVisible());
+        QCOMPARE(pane.foundText(), QStringLiteral("Found on %1 pages").arg(kPages));
+    }
+
+    // Without a thread, the outline tab says its entries could not be read; shown again once the system
+    // grants a thread, it shows them.
+    void withoutAThreadTheOutlineSaysItCouldNotBeRead() {
+        QWidget tab;
+        auto *pane = new OutlinePane(&tab);
+        tab.show();
+        {
+            const ThreadStartFailures refusals(0);
+            pane->setDocument(m_PDF);
+            QVERIFY(refusals.Refused() >= 1);
+            // Shown again while the system still refuses, it says so still.
+            pane->hide();
+            pane->show();
+            QVERIFY(refusals.Refused() >= 2);
+        }
+        QVERIFY(pane->notReadMessage()->isVisible());
+        QCOMPARE(pane->notReadMessage()->text(),
+                 QStringLiteral("The outline could not be read: the system refused the viewer another thread (too "
+                                "many processes are running for your account). Close some programs or windows, "
+                                "then show this tab again."));
+        QCOMPARE(pane->topLevelItemCount(), 0);
+        QVERIFY(pane->isComplete());
+
+        pane->hide();
+        pane->show();
+        QVERIFY(!pane->notReadMessage()->isVisible());
+        QVERIFY(WaitFor([pane] { return pane->isComplete(); }));
+        QCOMPARE(pane->topLevelItemCount(), 1);
+        QCOMPARE(pane->topLevelItem(0)->text(0), QStringLiteral("Only entry"));
     }
 
     // Stopped while it waits, the thread is not waited for; once it goes on, its steps to the owner do not
