@@ -44,6 +44,8 @@ bool PrepareDrawingThreads(bool limited) {
         return false;
     if (!limited)
         return true;
+    // Qt reads this once, when its painting first reaches for the GUI's pool.
+    qputenv("QT_NO_GUI_THREADPOOL", "1");
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
     pool->setMaxThreadCount(1);

@@ -101,6 +101,9 @@ private:
 
 private slots:
     void initTestCase() {
+        // Some tests refuse every thread part-way, as a limit on the user's processes would: Qt's painting
+        // gets its threads before anything is painted, as the viewer's start does under such a limit.
+        QVERIFY(PrepareDrawingThreads(true));
         MakeSample("Folivo Sample.xps");
         StartApplication();
     }

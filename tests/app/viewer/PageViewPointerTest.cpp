@@ -81,6 +81,9 @@ private:
 
 private slots:
     void initTestCase() {
+        // One test refuses every thread part-way, as a limit on the user's processes would: Qt's painting
+        // gets its threads before anything is painted, as the viewer's start does under such a limit.
+        QVERIFY(PrepareDrawingThreads(true));
         m_Path = QString::fromStdString(m_Folder.File("heavy.pdf"));
         std::ofstream(m_Path.toStdString(), std::ios::binary) << HeavyTextPDF();
     }

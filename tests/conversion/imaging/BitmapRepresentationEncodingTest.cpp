@@ -1,6 +1,7 @@
 #include "imaging/BitmapRepresentationEncoding.h"
 
 #include "FileBytes.h"
+#include "ImageMagickReport.h"
 #include "ImageToImageFixtures.h"
 #include "ScratchFolder.h"
 #include "kit/ImageFormats.h"
@@ -64,8 +65,8 @@ TEST(EncodeFirstBitmapRepresentation, TheSourcesResolutionTakesTheBitmapRoad) {
         EXPECT_EQ(context.resolutionX, c.fromSource ? 144 : 0);
         EXPECT_EQ(context.resolutionY, c.fromSource ? 72 : 0);
         WriteFileBytes(folder / c.name, std::span<const uint8_t>(data));
-        EXPECT_EQ(Identify(folder / c.name,
-                           "%m %[fx:round(resolution.x)]x%[fx:round(resolution.y)] %C %[channels]"),
+        EXPECT_EQ(Identify(folder / c.name, "%m %[fx:round(resolution.x)]x%[fx:round(resolution.y)] %C ") +
+                      MagickChannels((folder / c.name).string()),
                   c.identified);
         EXPECT_EQ(Identify(folder / c.name, "%wx%h"), "4x2");
     }
