@@ -22,6 +22,7 @@
 #include "TextToPDF.h"
 #include "XException.h"
 #include "kit/ImageFormatOfURL.h"
+#include "kit/MemoryShortage.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
@@ -234,6 +235,10 @@ void PrintCause(const ToPDFRun &run, const std::filesystem::path &output,
         if (!cause.empty())
             PrintFailure("to_pdf", cause);
         named = named || !cause.empty();
+    }
+    if (!named && MemoryShortages() > 0) {
+        PrintFailure("to_pdf", "the inputs need more memory than can be had");
+        named = true;
     }
     const int writeError = named ? 0 : UnreportedWriteError(folder);
     if (writeError != 0)
