@@ -83,6 +83,11 @@ int main(int argc, char **argv) {
             return CountedResult{result, 0};
         if (!extracted)
             PrintCause(input, output, conversion.options.password);
+        // An image refused its memory is left out of a run that goes on.
+        if (extracted && MemoryShortages() > 0) {
+            std::printf("warning: images of %s that need more memory than can be had are left out\n", input);
+            result = "incomplete";
+        }
         return CountedResult{result, static_cast<int64_t>(staging.MoveInto(true).size())};
     });
 }
