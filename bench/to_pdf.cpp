@@ -225,6 +225,11 @@ bool OpenOutput(ToPDFRun &run, const std::string &output, XSafeOutputFile &file,
 void PrintCause(const ToPDFRun &run, const std::filesystem::path &output,
                 const std::filesystem::path &folder) {
     bool named = false;
+    // A refused allocation is the cause, whatever else it made go wrong.
+    if (MemoryShortages() > 0) {
+        PrintFailure("to_pdf", "the inputs need more memory than can be had");
+        return;
+    }
     if (run.textFailures)
         for (const std::string &failure : *run.textFailures) {
             PrintFailure("to_pdf", failure);
@@ -235,10 +240,6 @@ void PrintCause(const ToPDFRun &run, const std::filesystem::path &output,
         if (!cause.empty())
             PrintFailure("to_pdf", cause);
         named = named || !cause.empty();
-    }
-    if (!named && MemoryShortages() > 0) {
-        PrintFailure("to_pdf", "the inputs need more memory than can be had");
-        named = true;
     }
     const int writeError = named ? 0 : UnreportedWriteError(folder);
     if (writeError != 0)
