@@ -19,6 +19,7 @@
 #include "imaging/ImageToImage.h"
 #include "kit/KitColor.h"
 #include "kit/KitFont.h"
+#include "kit/MemoryShortage.h"
 #include "stream/XSafeOutputFile.h"
 
 #include <cstdio>
@@ -119,7 +120,9 @@ int main(int argc, char **argv) {
         if (std::string_view(result) == "cancelled")
             return result;
         if (!converted) {
-            const std::string cause = UnreadableInputCause(input);
+            std::string cause = UnreadableInputCause(input);
+            if (cause.empty() && MemoryShortages() > 0)
+                cause = std::string(input) + " needs more memory than can be had";
             const int writeError = cause.empty() ? UnreportedWriteError(file.Folder()) : 0;
             if (writeError != 0)
                 PrintWriteFailure("convert_image", output, writeError, file);

@@ -12,6 +12,7 @@
 #include "PageRangeOptions.h"
 #include "ProgramUsage.h"
 #include "StopSignalObserver.h"
+#include "kit/MemoryShortage.h"
 #include "pdftoimages/PDFImageExtraction.h"
 #include "stream/StagingFolder.h"
 
@@ -26,6 +27,8 @@ namespace {
 // Why the extraction failed, on standard error.
 void PrintCause(const char *input, const char *output, const std::optional<std::string> &password) {
     std::string cause = UnreadableInputCause(input);
+    if (cause.empty() && MemoryShortages() > 0)
+        cause = std::string(input) + " needs more memory than can be had";
     if (cause.empty())
         cause = PDFInputCause(input, password ? &*password : nullptr, true);
     if (cause.empty())
@@ -80,6 +83,11 @@ int main(int argc, char **argv) {
             return CountedResult{result, 0};
         if (!extracted)
             PrintCause(input, output, conversion.options.password);
+        // An image refused its memory is left out of a run that goes on.
+        if (extracted && MemoryShortages() > 0) {
+            std::printf("warning: images of %s that need more memory than can be had are left out\n", input);
+            result = "incomplete";
+        }
         return CountedResult{result, static_cast<int64_t>(staging.MoveInto(true).size())};
     });
 }

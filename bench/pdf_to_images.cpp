@@ -16,6 +16,7 @@
 #include "ProgramUsage.h"
 #include "StopSignalObserver.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 #include "pdftoimages/PDFToImages.h"
 #include "stream/StagingFolder.h"
 
@@ -51,6 +52,8 @@ int64_t PagesIn(const std::vector<std::filesystem::path> &files, bool multiPage)
 // Why the conversion failed, on standard error.
 void PrintCause(const char *input, const char *output) {
     std::string cause = UnreadableInputCause(input);
+    if (cause.empty() && MemoryShortages() > 0)
+        cause = std::string(input) + " needs more memory than can be had";
     if (cause.empty())
         cause = PDFInputCause(input, nullptr, true);
     if (cause.empty())

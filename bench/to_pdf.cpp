@@ -22,6 +22,7 @@
 #include "TextToPDF.h"
 #include "XException.h"
 #include "kit/ImageFormatOfURL.h"
+#include "kit/MemoryShortage.h"
 #include "pdfwrite/ImagesToPDF.h"
 #include "stream/StagingFolder.h"
 #include "stream/XSafeOutputFile.h"
@@ -224,6 +225,11 @@ bool OpenOutput(ToPDFRun &run, const std::string &output, XSafeOutputFile &file,
 void PrintCause(const ToPDFRun &run, const std::filesystem::path &output,
                 const std::filesystem::path &folder) {
     bool named = false;
+    // A refused allocation is the cause, whatever else it made go wrong.
+    if (MemoryShortages() > 0) {
+        PrintFailure("to_pdf", "the inputs need more memory than can be had");
+        return;
+    }
     if (run.textFailures)
         for (const std::string &failure : *run.textFailures) {
             PrintFailure("to_pdf", failure);

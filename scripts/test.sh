@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds once under ASan + UBSan at -O1 and runs every test there. The checks a
-# sanitizer's allocator hides (glibc's malloc thresholds, the address-space limits of the JPEG XR decoder
-# and of xps_convert) also run against a plain build of just the programs involved. With FUZZ=1 in the
-# environment it then runs every fuzz target for five minutes (scripts/fuzz.sh).
+# sanitizer's allocator hides (glibc's malloc thresholds, the address-space limits of the JPEG XR decoder,
+# xps_convert and the kit's harnesses) also run against a plain build of just the programs involved. With
+# FUZZ=1 in the environment it then runs every fuzz target for five minutes (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +15,7 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIVO_REQUIRE_APP=ON "${launcher[@]}"
-cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder xps_convert
+cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder xps_convert convert_image pdf_images to_pdf
 ctest --test-dir build --output-on-failure -R '^ProgramEntry\.'
 
 # Line tables are all the sanitizers' reports need, and cheaper to build than full debug information.
@@ -24,6 +24,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG
 cmake --build build-asan -j "$jobs"
 FOLIVO_UNINSTRUMENTED_JPEGXR_DECODER="$PWD/build/Cadmel/folivo-jpegxr-decoder" \
     FOLIVO_UNINSTRUMENTED_XPS_CONVERT="$PWD/build/bench/xps_convert" \
+    FOLIVO_UNINSTRUMENTED_CONVERT_IMAGE="$PWD/build/bench/convert_image" \
+    FOLIVO_UNINSTRUMENTED_PDF_IMAGES="$PWD/build/bench/pdf_images" \
+    FOLIVO_UNINSTRUMENTED_TO_PDF="$PWD/build/bench/to_pdf" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
 
 if [ "${FUZZ:-0}" = 1 ]; then

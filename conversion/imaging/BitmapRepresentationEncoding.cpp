@@ -4,6 +4,7 @@
 #include "imaging/ImageEmission.h"
 #include "imaging/ImageRedraw.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 
 #include <new>
 #include <string_view>
@@ -89,6 +90,7 @@ bool EncodeFirstBitmapRepresentation(ImageConversionContext &context, std::vecto
     } catch (const XException &) {
         return false;
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return false;
     }
 }

@@ -7,6 +7,7 @@
 #include "imaging/SourceImageLoading.h"
 #include "kit/ImageConversionContext.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 
 #include <new>
 
@@ -97,6 +98,7 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
             return made;
         }
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return false;
     }
     const std::filesystem::path &path = url.empty() ? context.outputURL : url;
@@ -119,6 +121,7 @@ bool EmitImageThroughTIFF(ImageConversionContext &context, const ImageRaster &ra
         if (!made || !CreateImageFromData(tiff, decoded))
             return false;
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return false;
     }
     return EmitImage(context, decoded->image.Raster(), url);

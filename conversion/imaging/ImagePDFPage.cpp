@@ -1,6 +1,7 @@
 #include "imaging/ImagePDFPage.h"
 
 #include "XException.h"
+#include "cairo/XCairoSurfaceRelease.h"
 #include "imaging/ARGBImage.h"
 #include "imaging/SourceImageLoading.h"
 #include "imaging/UprightImage.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,27 @@ void AttachJPEGData(cairo_surface_t *surface, const std::vector<uint8_t> &jpeg) 
     if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, copy, jpeg.size(), std::free, copy) !=
         CAIRO_STATUS_SUCCESS)
         std::free(copy);
+}
+
+cairo_user_data_key_t g_PixelsKey;
+
+// An image surface that owns `pixels`: the PDF surface copies an image's pixels when the image goes, and
+// a surface kept for want of memory for that copy (XReleaseCairoSurface) must keep them. Null when cairo
+// cannot make it.
+cairo_surface_t *SurfaceOwning(ARGBImage &&pixels, cairo_format_t format) {
+    auto *owned = new ARGBImage(std::move(pixels));
+    cairo_surface_t *surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(owned->pixels.data()), format,
+                                            owned->width, owned->height, owned->Stride());
+    if (cairo_surface_set_user_data(surface, &g_PixelsKey, owned, [](void *data) {
+            delete static_cast<ARGBImage *>(data);
+        }) != CAIRO_STATUS_SUCCESS) {
+        // Not drawn yet, so no copy is made.
+        cairo_surface_destroy(surface);
+        delete owned;
+        return nullptr;
+    }
+    return surface;
 }
 
 } // namespace
@@ -47,20 +70,22 @@ bool DrawImagePDFPage(cairo_t *cr, const DecodedFileImage &image, const std::vec
     } catch (const XException &) {
         return false;
     }
+    const double width = pixels.width;
+    const double height = pixels.height;
     cairo_surface_t *surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(pixels.pixels.data()),
-                                            upright.hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                            pixels.width, pixels.height, pixels.Stride());
+        SurfaceOwning(std::move(pixels), upright.hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24);
+    if (!surface)
+        return false;
     if (jpeg && IsJPEG(*jpeg) && uprightAsStored && image.model != ImageColorModel::CMYK)
         AttachJPEGData(surface, *jpeg);
     cairo_pdf_surface_set_size(cairo_get_target(cr), size.width, size.height);
     cairo_save(cr);
-    cairo_scale(cr, size.width / pixels.width, size.height / pixels.height);
+    cairo_scale(cr, size.width / width, size.height / height);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_show_page(cr);
-    cairo_surface_destroy(surface);
+    XReleaseCairoSurface(surface);
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 

@@ -14,6 +14,7 @@
 #include "imaging/SourceImageLoading.h"
 #include "imaging/SourceMetadata.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 #include "kit/WriteDataFile.h"
 #include "pixmap/XPixelBudgetCheck.h"
 #include "webp/WebPConversion.h"
@@ -216,6 +217,7 @@ bool EmitConvertedImage(ImageConversionContext &context, DecodedFileImage &image
     } catch (const XException &) {
         return false;
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return false;
     }
 }
@@ -310,6 +312,7 @@ bool RedrawImage(ImageConversionContext &context, DecodedFileImage &image, int64
     } catch (const XException &) {
         return false;
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "imaging/UprightImage.h"
 #include "kit/ImageFormats.h"
 #include "kit/KitImage.h"
+#include "kit/MemoryShortage.h"
 #include "kit/WriteDataFile.h"
 #include "pdfread/PDFPageSize.h"
 #include "pdfread/PageBandRows.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -403,7 +405,12 @@ bool ChangeImageFormat(ImageConversion *conversion) {
     const double resolution = static_cast<double>(conversion->options.resolution);
     SetOutputResolution(context, resolution, resolution);
     SetResolutionFromSource(context, resolution == 0);
-    const bool result = ConvertSourceImagesAsIs(context, conversion->sourceURL);
+    bool result = false;
+    try {
+        result = ConvertSourceImagesAsIs(context, conversion->sourceURL);
+    } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
+    }
     DestroyImageConversionContext(context);
     return result;
 }
@@ -419,24 +426,29 @@ bool ConvertImageFile(ImageConversion *conversion) {
     PrepareConversion(context, *conversion);
     // Only for cancellation: this entry reports no progress.
     SetProgressObserver(context, {conversion->progressCallback.object, nullptr});
-    if (LoadSourceImage(context, conversion->sourceURL)) {
-        SetColorMode(context, conversion->options.colorMode);
-        // This road draws every image upright; each original goes as soon as its upright copy exists.
-        for (auto &rep : context.representations)
-            rep->image = UprightImage(std::move(rep->image));
-        context.currentRepresentation = context.representations.front();
-        if (conversion->addTextWatermark)
-            SetStampOptions(context, conversion->watermarkOptions, true);
-        if (conversion->addImageWatermark)
-            SetStampOptions(context, conversion->watermarkOptions, false);
-        context.rotationAngle = conversion->rotationAngle;
-        context.flipFlags = conversion->flipFlags;
-        context.returnImage = conversion->returnImage;
-        // A cancel during the load stops here.
-        result = !(context.observer && context.observer->IsConversionCancelled()) &&
-                 ConvertImageWithResize(context, conversion->resizeOptions);
-        if (result && conversion->returnImage)
-            conversion->resultImage = context.resultImage;
+    try {
+        if (LoadSourceImage(context, conversion->sourceURL)) {
+            SetColorMode(context, conversion->options.colorMode);
+            // This road draws every image upright; each original goes as soon as its upright copy exists.
+            for (auto &rep : context.representations)
+                rep->image = UprightImage(std::move(rep->image));
+            context.currentRepresentation = context.representations.front();
+            if (conversion->addTextWatermark)
+                SetStampOptions(context, conversion->watermarkOptions, true);
+            if (conversion->addImageWatermark)
+                SetStampOptions(context, conversion->watermarkOptions, false);
+            context.rotationAngle = conversion->rotationAngle;
+            context.flipFlags = conversion->flipFlags;
+            context.returnImage = conversion->returnImage;
+            // A cancel during the load stops here.
+            result = !(context.observer && context.observer->IsConversionCancelled()) &&
+                     ConvertImageWithResize(context, conversion->resizeOptions);
+            if (result && conversion->returnImage)
+                conversion->resultImage = context.resultImage;
+        }
+    } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
+        result = false;
     }
     DestroyImageConversionContext(context);
     return result;

@@ -5,6 +5,7 @@
 #include "image/DecodeXPSImage.h"
 #include "imageio/ImageDecoder.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 #include "webp/WebPConversion.h"
 
 #include <poppler-document.h>
@@ -75,6 +76,7 @@ bool HandEachImage(ImageConversionContext &context, const fs::path &url, size_t 
         } catch (const XException &) {
             threw = true;
         } catch (const std::bad_alloc &) {
+            NoteMemoryShortage();
             threw = true;
         }
         context.currentRepresentation.reset();

@@ -3,6 +3,7 @@
 #include "imageio/OpenJPEGHandles.h"
 #include "imageio/WholeRasterBudget.h"
 #include "imageio/readers/OpenJPEGMemoryInput.h"
+#include "kit/MemoryShortage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,6 +86,7 @@ int DecodeJPEG2000FromData(const std::vector<uint8_t> &data, std::vector<uint8_t
             iccProfile->assign(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
         *pixels = std::move(buffer);
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return -1;
     }
     return 0;

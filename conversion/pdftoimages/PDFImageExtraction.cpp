@@ -5,6 +5,7 @@
 #include "imageio/ImageEncoder.h"
 #include "imaging/ImageEmission.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 #include "pdfread/PDFContentScanner.h"
 #include "pdfread/PDFImageBuilder.h"
 #include "pdfread/PDFStreamData.h"
@@ -159,6 +160,7 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
     } catch (const XException &) {
         return;
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         return;
     } catch (const std::exception &) {
         return;
@@ -182,6 +184,7 @@ void SaveExtractedImage(PDFImageExtractionContext &context, QPDFObjectHandle dic
                 rgba = std::vector<uint8_t>();
             });
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         written = false;
     }
     if (written)

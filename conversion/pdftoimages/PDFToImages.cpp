@@ -9,6 +9,7 @@
 #include "imaging/UnitConversion.h"
 #include "kit/ImageFormats.h"
 #include "kit/KitPDFDocument.h"
+#include "kit/MemoryShortage.h"
 #include "pdfread/PDFPageSize.h"
 #include "pdfread/PageBandRows.h"
 #include "pdftoimages/MultiPageTIFF.h"
@@ -206,6 +207,7 @@ void RasterizePDFPage(PageLoop &loop, const poppler::document &document, const P
     try {
         written = RenderPage(loop, document, job);
     } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
         written = false;
     }
     if (!written)

@@ -5,6 +5,7 @@
 #include "imaging/ImageToImage.h"
 #include "imaging/SourceImageLoading.h"
 #include "kit/ImageFormats.h"
+#include "kit/MemoryShortage.h"
 #include "kit/NewPDFFile.h"
 #include "pdfwrite/PDFAssembly.h"
 #include "stream/XSourceFileGuard.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -95,9 +97,13 @@ bool ConvertImagesToPDF(const ImagesToPDFConversionOptions *options) {
     InitImagesToPDFContext(context);
     SetImagesToPDFOptions(context, *options);
     SetImagesToPDFProgress(context, options->progressCallback);
-    const bool result = options->saveAsSinglePDF
-                            ? ConvertImagesToSinglePDF(context, options->destinationURL)
-                            : ConvertImagesToSeparatePDFs(context, options->destinationURL);
+    bool result = false;
+    try {
+        result = options->saveAsSinglePDF ? ConvertImagesToSinglePDF(context, options->destinationURL)
+                                          : ConvertImagesToSeparatePDFs(context, options->destinationURL);
+    } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
+    }
     DestroyImagesToPDFContext(context);
     return result;
 }

@@ -5,6 +5,7 @@
 #include "TextToPDF.h"
 #include "kit/DocumentTypes.h"
 #include "kit/ImageFormatOfURL.h"
+#include "kit/MemoryShortage.h"
 #include "kit/NewPDFFile.h"
 #include "kit/WriteDataFile.h"
 #include "pdfread/BlankPDFPage.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -172,8 +174,13 @@ bool ConvertMixedFilesToPDF(const MixedFilesToPDFConversionOptions *options) {
     for (const MixedFileSource &source : options->sourceURLs)
         sources.push_back(source.filePath);
     const XSourceFileGuard guard(sources);
-    return options->saveAsSinglePDF ? ConvertMixedFilesToSinglePDF(*options)
-                                    : ConvertMixedFilesToSeparatePDFs(*options);
+    try {
+        return options->saveAsSinglePDF ? ConvertMixedFilesToSinglePDF(*options)
+                                        : ConvertMixedFilesToSeparatePDFs(*options);
+    } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
+        return false;
+    }
 }
 
 bool ConvertMixedFilesToSeparatePDFs(const MixedFilesToPDFConversionOptions &options) {

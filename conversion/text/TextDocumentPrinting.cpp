@@ -1,5 +1,7 @@
 #include "TextDocumentPrinting.h"
 
+#include "kit/MemoryShortage.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,6 +17,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -255,7 +258,9 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
     PrintOutcome outcome = PrintOutcome::Printed;
     bool written = false;
     {
-        QPdfWriter writer(QString::fromStdString(path.string()));
+        // On the heap, to be left undestroyed when memory runs out (below).
+        auto ownedWriter = std::make_unique<QPdfWriter>(QString::fromStdString(path.string()));
+        QPdfWriter &writer = *ownedWriter;
         writer.setResolution(kPrintResolution);
         if (!writer.setPageLayout(layout))
             return PrintOutcome::Failed;
@@ -263,47 +268,57 @@ PrintOutcome PrintTextDocument(QTextDocument &document, const TextPaper &paper, 
         const LayoutDevice device(document, &writer);
         document.setDocumentMargin(0);
         document.setPageSize(area);
-        QPainter painter;
+        auto ownedPainter = std::make_unique<QPainter>();
+        QPainter &painter = *ownedPainter;
         if (!painter.begin(&writer))
             return PrintOutcome::Failed;
-        PagePrinter printer(writer, painter, area);
-        // The document itself, then, when it is too tall to lay out at once, parts of it.
-        QTextDocument *current = &document;
-        std::unique_ptr<QTextDocument> part;
-        int firstBlock = 0;
-        for (;;) {
-            const bool lastIsCut =
-                current != &document && firstBlock + current->blockCount() < document.blockCount();
-            const PartLayout laid = LayOutPart(*current, lastIsCut, stopped);
-            if (laid.outcome != PrintOutcome::Printed) {
-                outcome = laid.outcome;
-                break;
+        try {
+            PagePrinter printer(writer, painter, area);
+            // The document itself, then, when it is too tall to lay out at once, parts of it.
+            QTextDocument *current = &document;
+            std::unique_ptr<QTextDocument> part;
+            int firstBlock = 0;
+            for (;;) {
+                const bool lastIsCut =
+                    current != &document && firstBlock + current->blockCount() < document.blockCount();
+                const PartLayout laid = LayOutPart(*current, lastIsCut, stopped);
+                if (laid.outcome != PrintOutcome::Printed) {
+                    outcome = laid.outcome;
+                    break;
+                }
+                // A text in frames (tables) cannot be cut into parts.
+                if (laid.cut.isValid() && !document.rootFrame()->childFrames().isEmpty()) {
+                    outcome = PrintOutcome::TooLong;
+                    break;
+                }
+                const qreal end = laid.cut.isValid() ? FirstLineTop(*current, laid.cut) : -1;
+                ShapedParagraphs shaped;
+                shaped.Mark(*current);
+                if (!printer.Print(*current, end, shaped, stopped)) {
+                    outcome = PrintOutcome::Stopped;
+                    break;
+                }
+                if (!laid.cut.isValid())
+                    break;
+                const int characters =
+                    std::clamp(2 * laid.cut.position(), kLayoutStepCharacters, kPartCharacters);
+                firstBlock += laid.cut.blockNumber();
+                const QTextBlock first = document.findBlockByNumber(firstBlock);
+                shaped.ReleaseAbove(std::numeric_limits<qreal>::infinity());
+                part.reset();
+                part = PartOf(document, first, PartEnd(document, first, characters), &writer);
+                current = part.get();
             }
-            // A text in frames (tables) cannot be cut into parts.
-            if (laid.cut.isValid() && !document.rootFrame()->childFrames().isEmpty()) {
-                outcome = PrintOutcome::TooLong;
-                break;
-            }
-            const qreal end = laid.cut.isValid() ? FirstLineTop(*current, laid.cut) : -1;
-            ShapedParagraphs shaped;
-            shaped.Mark(*current);
-            if (!printer.Print(*current, end, shaped, stopped)) {
-                outcome = PrintOutcome::Stopped;
-                break;
-            }
-            if (!laid.cut.isValid())
-                break;
-            const int characters =
-                std::clamp(2 * laid.cut.position(), kLayoutStepCharacters, kPartCharacters);
-            firstBlock += laid.cut.blockNumber();
-            const QTextBlock first = document.findBlockByNumber(firstBlock);
-            shaped.ReleaseAbove(std::numeric_limits<qreal>::infinity());
             part.reset();
-            part = PartOf(document, first, PartEnd(document, first, characters), &writer);
-            current = part.get();
+            written = painter.end();
+        } catch (const std::bad_alloc &) {
+            // Qt finishes the PDF of a painter still active in its destructor, where a refused allocation
+            // ends the process: the painter and its writer are left undestroyed instead.
+            NoteMemoryShortage();
+            (void)ownedPainter.release();
+            (void)ownedWriter.release();
+            return PrintOutcome::Failed;
         }
-        part.reset();
-        written = painter.end();
     }
     if (outcome != PrintOutcome::Printed)
         return outcome;

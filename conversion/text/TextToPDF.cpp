@@ -3,6 +3,7 @@
 #include "TextDocumentLoading.h"
 #include "TextDocumentPrinting.h"
 #include "kit/KitPDFDocument.h"
+#include "kit/MemoryShortage.h"
 #include "kit/NewPDFFile.h"
 #include "pdfread/BlankPDFPage.h"
 #include "pdfwrite/ImagesToPDF.h"
@@ -19,6 +20,7 @@
 #include <poppler-page.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -210,6 +212,11 @@ bool ConvertTextDocumentsToPDF(const TextToPDFConversionOptions *options) {
     const XSourceFileGuard guard(sources);
     TextToPDFContext context;
     InitTextToPDFContext(context, *options);
-    return context.saveAsSinglePDF ? ConvertTextDocumentsToSinglePDF(context)
-                                   : ConvertTextDocumentsToSeparatePDFs(context);
+    try {
+        return context.saveAsSinglePDF ? ConvertTextDocumentsToSinglePDF(context)
+                                       : ConvertTextDocumentsToSeparatePDFs(context);
+    } catch (const std::bad_alloc &) {
+        NoteMemoryShortage();
+        return false;
+    }
 }

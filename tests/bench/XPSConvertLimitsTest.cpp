@@ -1,16 +1,14 @@
 // xps_convert under an address-space limit: a run that cannot have the memory it needs ends with its cause,
 // or leaves an image out with a warning, and never with a signal.
-#include "FileBytes.h"
+#include "AddressSpaceLimit.h"
 #include "HostileFiles.h"
 #include "PDFTools.h"
 #include "ScanFixtures.h"
-#include "ScratchFolder.h"
-#include "ShellCommand.h"
 #include "XPSPackageBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,15 +34,10 @@ void WriteImageUsedManyTimes(const std::string &path) {
 } // namespace
 
 TEST(XPSConvertLimits, AnAddressSpaceLimitEndsTheRunWithItsCauseNeverWithASignal) {
-    // A sanitizer's shadow memory is larger than any address-space limit, so an instrumented program ignores
-    // the limit; it is then checked on an uninstrumented build of the program when one is given.
-    std::string program = FOLIVO_XPS_CONVERT;
-#ifdef __SANITIZE_ADDRESS__
-    const char *uninstrumented = std::getenv("FOLIVO_UNINSTRUMENTED_XPS_CONVERT");
-    if (!uninstrumented)
+    const std::string program =
+        UninstrumentedProgram(FOLIVO_XPS_CONVERT, "FOLIVO_UNINSTRUMENTED_XPS_CONVERT");
+    if (program.empty())
         GTEST_SKIP() << "FOLIVO_UNINSTRUMENTED_XPS_CONVERT names no uninstrumented xps_convert";
-    program = uninstrumented;
-#endif
     ScratchFolder folder;
     ScanFixture::WritePackage(folder.File("scan.xps"), "/Resources/scan.png", ScanFixture::GrayPNG());
     WriteImageUsedManyTimes(folder.File("uses.xps"));
@@ -56,12 +49,10 @@ TEST(XPSConvertLimits, AnAddressSpaceLimitEndsTheRunWithItsCauseNeverWithASignal
         for (const int limit : megabytes) {
             SCOPED_TRACE(std::string(document) + " at " + std::to_string(limit) + " MiB");
             const std::string out = folder.File("out.pdf");
-            const ToolResult run = RunCommandWithStatus(
-                "prlimit --as=" + std::to_string(int64_t{limit} << 20) + " '" + program + "' '" +
-                folder.File(document) + "' '" + out + "' > '" + folder.File("stdout.txt") + "' 2> '" +
-                folder.File("stderr.txt") + "'");
-            const std::string printed = ReadFileBytes(folder / "stdout.txt");
-            const std::string errors = ReadFileBytes(folder / "stderr.txt");
+            const LimitedRun run = RunUnderAddressSpaceLimit(
+                "'" + program + "' '" + folder.File(document) + "' '" + out + "'", limit, folder);
+            const std::string &printed = run.printed;
+            const std::string &errors = run.errors;
             // 0: ok; 1: incomplete or failed. A signal shows as 128 and more.
             ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << printed << errors;
             if (printed.find("result=ok") != std::string::npos) {
