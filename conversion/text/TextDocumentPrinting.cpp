@@ -102,9 +102,19 @@ bool LinesInOrder(QTextBlock first, const QTextBlock &end) {
     return true;
 }
 
+// The first paragraph from `first` up to `end` the layout left without lines (an invalid block when there is
+// none): some Qt releases stop laying out at a height of their own, below kLayoutHeightLimit.
+QTextBlock FirstUnplaced(QTextBlock first, const QTextBlock &end) {
+    for (QTextBlock block = first; block.isValid() && block != end; block = block.next())
+        if (block.isVisible() && block.layout()->lineCount() == 0)
+            return block;
+    return QTextBlock();
+}
+
 // Lays the document out from its start, a step at a time. When it reaches kCutHeight it is cut at the
-// first paragraph (after the first) whose bottom lies below kPartHeight, or a little before; otherwise, with
-// `lastIsCut`, at its last paragraph or a little before.
+// first paragraph (after the first) whose bottom lies below kPartHeight, or a little before; when the layout
+// stopped short of that, at its last laid-out paragraph or a little before; otherwise, with `lastIsCut`, at
+// its last paragraph or a little before.
 PartLayout LayOutPart(QTextDocument &document, bool lastIsCut, const std::function<bool()> &stopped) {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     PartLayout result;
@@ -122,6 +132,15 @@ PartLayout LayOutPart(QTextDocument &document, bool lastIsCut, const std::functi
             return result;
         }
         const QRectF area = layout->blockBoundingRect(block);
+        const QTextBlock unplaced = FirstUnplaced(document.findBlock(stepStart), next);
+        if (unplaced.isValid()) {
+            const QTextBlock placed = unplaced.previous();
+            if (!placed.isValid() || placed.blockNumber() == 0)
+                result.outcome = PrintOutcome::TooLong;
+            else
+                result.cut = CutAtPageTop(document, placed);
+            return result;
+        }
         if (!(area.bottom() >= bottom) || area.bottom() >= kLayoutHeightLimit ||
             !LinesInOrder(document.findBlock(stepStart), next)) {
             // Wrapped around within one step: a single paragraph too tall to lay out.

@@ -409,7 +409,7 @@ TEST(TextToPDF, TheCancelIsAskedWhileOneDocumentIsLaidOutAndPrinted) {
 
 TEST(TextToPDF, TextTallerThanTheLayoutCanPlaceIsPrintedInPartsWithoutASeam) {
     // The layout holds 2^31 / 64 units of 1/1200 inch (about 28,000 inches); lines 100 points high on pages
-    // 200 inches high pass that in 160 pages.
+    // 200 inches high pass that in 160 pages. Newer Qt releases stop laying out sooner (near 2^23 units).
     ScratchFolder folder;
     constexpr int kLines = 20000;
     WriteFileBytes(folder / "tall.txt", NumberedLines(kLines));
