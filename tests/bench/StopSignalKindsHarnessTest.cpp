@@ -154,15 +154,18 @@ TEST_F(StopSignalKindsHarness, TheNextRunRemovesTheHiddenFolderThatAKilledRunLef
     struct Kill {
         const char *name;
         std::function<void(pid_t)> stop;
+        // The run surely leaves its folder: the second SIGINT may also come once the cancel has removed it.
+        bool leavesFolder;
     };
     const Kill kills[] = {
-        {"SIGKILL", [](pid_t child) { ::kill(child, SIGKILL); }},
+        {"SIGKILL", [](pid_t child) { ::kill(child, SIGKILL); }, true},
         {"two SIGINTs 50 ms apart",
          [](pid_t child) {
              ::kill(child, SIGINT);
              std::this_thread::sleep_for(std::chrono::milliseconds(50));
              ::kill(child, SIGINT);
-         }},
+         },
+         false},
     };
     for (const Kill &kill : kills) {
         for (const Run &run : FolderRuns()) {
@@ -176,8 +179,8 @@ TEST_F(StopSignalKindsHarness, TheNextRunRemovesTheHiddenFolderThatAKilledRunLef
             kill.stop(child);
             const int status = WaitForProgram(child);
             EXPECT_TRUE(started);
-            // The second SIGINT may come after the run has ended by itself; the others leave a folder.
-            if (status > 128) {
+            if (kill.leavesFolder) {
+                EXPECT_GT(status, 128);
                 EXPECT_FALSE(HiddenNames(out).empty());
             }
             // The next run into the same folder removes it: a run of one page.
