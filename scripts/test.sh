@@ -15,7 +15,7 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIVO_REQUIRE_APP=ON "${launcher[@]}"
-cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder xps_convert convert_image pdf_images to_pdf
+cmake --build build -j "$jobs" --target test_common folivo-jpegxr-decoder xps_convert convert_image pdf_images pdf_to_images to_pdf
 ctest --test-dir build --output-on-failure -R '^ProgramEntry\.'
 
 # Line tables are all the sanitizers' reports need, and cheaper to build than full debug information.
@@ -26,6 +26,7 @@ FOLIVO_UNINSTRUMENTED_JPEGXR_DECODER="$PWD/build/Cadmel/folivo-jpegxr-decoder" \
     FOLIVO_UNINSTRUMENTED_XPS_CONVERT="$PWD/build/bench/xps_convert" \
     FOLIVO_UNINSTRUMENTED_CONVERT_IMAGE="$PWD/build/bench/convert_image" \
     FOLIVO_UNINSTRUMENTED_PDF_IMAGES="$PWD/build/bench/pdf_images" \
+    FOLIVO_UNINSTRUMENTED_PDF_TO_IMAGES="$PWD/build/bench/pdf_to_images" \
     FOLIVO_UNINSTRUMENTED_TO_PDF="$PWD/build/bench/to_pdf" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
 

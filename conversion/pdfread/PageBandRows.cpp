@@ -1,11 +1,13 @@
 #include "pdfread/PageBandRows.h"
 
 #include "color/XICCProfileRegistry.h"
+#include "kit/MemoryShortage.h"
 
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -53,7 +55,14 @@ bool PageBandRows::RenderBand(int32_t top) {
         return false;
     const int32_t rows = std::min(m_BandRows, m_Height - top);
     m_Band = poppler::image();
+    // Poppler carries on past an allocation it was refused, leaving out what it could not draw; the
+    // failed allocation leaves its mark in this thread's errno.
+    errno = 0;
     m_Band = m_Renderer->render_page(&m_Page, m_DPI, m_DPI, 0, top, m_Width, rows);
+    if (errno == ENOMEM) {
+        NoteMemoryShortage();
+        return false;
+    }
     if (!m_Band.is_valid() || m_Band.format() != poppler::image::format_rgb24 || m_Band.width() < m_Width ||
         m_Band.height() < rows)
         return false;

@@ -9,6 +9,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,7 +22,7 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
 // How the output of a finished run is read back.
-enum class Output { PNG, JPEG, PDF, ImageFolder };
+enum class Output { PNG, JPEG, PDF, ImageFolder, PageFolder };
 
 struct LimitCase {
     const char *name;
@@ -45,6 +47,28 @@ struct LimitCase {
     return ::testing::AssertionFailure() << path << " is no whole PNG";
 }
 
+// The rendered page of the black picture: black all over, so a band left out shows as white.
+::testing::AssertionResult BlackPagePNG(const std::string &path) {
+    cairo_surface_t *surface = cairo_image_surface_create_from_png(path.c_str());
+    int64_t light = -1;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(surface) > 0 &&
+        cairo_image_surface_get_height(surface) > 0) {
+        cairo_surface_flush(surface);
+        light = 0;
+        const unsigned char *data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
+                light += (row[x] & 0xFFu) > 0x80u;
+        }
+    }
+    cairo_surface_destroy(surface);
+    if (light == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path << (light < 0 ? " is no PNG" : " has light pixels: ") << light;
+}
+
 ::testing::AssertionResult WholeOutput(const std::string &path, Output kind) {
     switch (kind) {
     case Output::PDF:
@@ -54,6 +78,8 @@ struct LimitCase {
     case Output::ImageFolder:
         // The PDF's one image, under the name pdf_images gives it.
         return WholePNG(path + "/in_Page1_1.png");
+    case Output::PageFolder:
+        return BlackPagePNG(path + "/in.png");
     case Output::JPEG:
         break;
     }
@@ -103,6 +129,14 @@ std::vector<LimitCase> Cases() {
          "images",
          Output::ImageFolder,
          {44, 48, 52, 56, 64, 88}},
+        {"pdf_to_images",
+         FOLIVO_PDF_TO_IMAGES,
+         "FOLIVO_UNINSTRUMENTED_PDF_TO_IMAGES",
+         "--format 7",
+         "in.pdf",
+         "pages",
+         Output::PageFolder,
+         {104, 140, 200, 240, 280, 320, 400}},
     };
 #ifdef FOLIVO_TO_PDF
     // The program's libraries alone take about 300 MiB of address space.
@@ -138,7 +172,7 @@ TEST(KitLimits, AnAddressSpaceLimitEndsTheRunWithItsCauseNeverWithASignal) {
             SCOPED_TRACE(std::to_string(limit) + " MiB");
             const std::string in = "'" + folder.File(limitCase.input) + "'";
             const std::string out = folder.File(limitCase.output);
-            if (limitCase.kind == Output::ImageFolder)
+            if (limitCase.kind == Output::ImageFolder || limitCase.kind == Output::PageFolder)
                 std::filesystem::create_directory(out);
             const std::string files = limitCase.outputFirst ? "'" + out + "' " + in : in + " '" + out + "'";
             const LimitedRun run = RunUnderAddressSpaceLimit(
@@ -157,7 +191,7 @@ TEST(KitLimits, AnAddressSpaceLimitEndsTheRunWithItsCauseNeverWithASignal) {
             } else {
                 EXPECT_NE(run.printed.find("result=failed"), std::string::npos) << run.printed << run.errors;
                 // Nothing is left at the destination.
-                if (limitCase.kind == Output::ImageFolder)
+                if (limitCase.kind == Output::ImageFolder || limitCase.kind == Output::PageFolder)
                     EXPECT_TRUE(std::filesystem::is_empty(out)) << out;
                 else
                     EXPECT_FALSE(std::filesystem::exists(out)) << out;
