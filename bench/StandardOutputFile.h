@@ -22,14 +22,16 @@ inline std::string KeepStandardOutputForFile(const char *path) {
         named.st_ino != open.st_ino)
         return path;
     const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    // Without a descriptor of its own the file goes where standard output goes, and the messages with it.
+    if (kept < 0)
+        return path;
     std::fflush(stdout);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // A name in a folder still leads to the file; /dev/stdout now leads to standard error.
     struct stat now {};
-    if (kept < 0 || (::stat(path, &now) == 0 && now.st_dev == named.st_dev && now.st_ino == named.st_ino)) {
-        if (kept >= 0)
-            ::close(kept);
+    if (::stat(path, &now) == 0 && now.st_dev == named.st_dev && now.st_ino == named.st_ino) {
+        ::close(kept);
         return path;
     }
     return "/dev/fd/" + std::to_string(kept);

@@ -88,6 +88,11 @@ int main(int argc, char **argv) {
             std::printf("warning: images of %s that need more memory than can be had are left out\n", input);
             result = "incomplete";
         }
-        return CountedResult{result, static_cast<int64_t>(staging.MoveInto(true).size())};
+        const size_t moved = staging.MoveInto(true).size();
+        if (staging.LeftFilesBehind()) {
+            PrintFolderFailure("pdf_images", output, errno);
+            result = "failed";
+        }
+        return CountedResult{result, static_cast<int64_t>(moved)};
     });
 }

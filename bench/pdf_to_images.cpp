@@ -112,7 +112,12 @@ int main(int argc, char **argv) {
         if (std::string_view(result) == "failed")
             PrintCause(input, output);
         // The whole pages written stay, also when cancelled.
-        return CountedResult{result, PagesIn(staging.MoveInto(false),
-                                             conversion.options.imageFormat == kImageFormatMultiPageTIFF)};
+        const int64_t pages =
+            PagesIn(staging.MoveInto(false), conversion.options.imageFormat == kImageFormatMultiPageTIFF);
+        if (staging.LeftFilesBehind()) {
+            PrintFolderFailure("pdf_to_images", output, errno);
+            result = "failed";
+        }
+        return CountedResult{result, pages};
     });
 }

@@ -120,7 +120,7 @@ int main(int argc, char **argv) {
             return result;
         if (!converted)
             PrintCause(options, unreadable);
-        else if (!options.onePerPage && staging.MoveInto(false).empty()) {
+        else if (!options.onePerPage && (staging.MoveInto(false).empty() || staging.LeftFilesBehind())) {
             PrintFolderFailure("pdf_to_text", output, errno);
             return "failed";
         }

@@ -338,9 +338,13 @@ int main(int argc, char **argv) {
         if (!converted)
             PrintCause(run, output, run.single ? file.Folder() : output);
         // The files of a folder stay also when the last input failed, as the kit leaves them.
-        if (!run.single)
+        if (!run.single) {
             staging.MoveInto(false);
-        else if (converted && !file.Commit()) {
+            if (staging.LeftFilesBehind()) {
+                PrintFolderFailure("to_pdf", output, errno);
+                return "failed";
+            }
+        } else if (converted && !file.Commit()) {
             // A stop signal ends the wait for a pipe's reader: the run was cancelled.
             if (StopSignalReceived())
                 return "cancelled";

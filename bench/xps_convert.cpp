@@ -196,8 +196,13 @@ int main(int argc, char **argv) {
             PrintWriteFailure("xps_convert", output, file.Error(), file);
             return CountedResult{"failed", 0};
         }
-        if (extracts)
+        if (extracts) {
             staging.MoveInto(false);
+            if (staging.LeftFilesBehind()) {
+                PrintFolderFailure("xps_convert", output, errno);
+                return CountedResult{"failed", 0};
+            }
+        }
         return CountedResult{settings.imagesLeftOut.empty() ? "ok" : "incomplete",
                              std::max<int64_t>(pages, 0)};
     });

@@ -97,6 +97,7 @@ std::vector<fs::path> StagingFolder::MoveInto(bool replacing) {
     std::error_code error;
     for (fs::directory_iterator it(m_Path, error), end; !error && it != end; it.increment(error))
         files.push_back(it->path());
+    int leftError = error ? error.value() : 0;
     std::sort(files.begin(), files.end());
     std::vector<fs::path> moved;
     for (const fs::path &file : files) {
@@ -110,14 +111,21 @@ std::vector<fs::path> StagingFolder::MoveInto(bool replacing) {
             if (KeepAccessOfUsersFile(AT_FDCWD, destination.c_str(), written.Get()) != false &&
                 ::rename(file.c_str(), destination.c_str()) == 0)
                 moved.push_back(destination);
+            else
+                leftError = errno;
         } else if (fs::path destination = MoveToNewFileURL(file, m_Folder, base, extension);
                    !destination.empty()) {
             moved.push_back(std::move(destination));
+        } else {
+            leftError = errno;
         }
     }
+    m_LeftBehind = leftError != 0 || moved.size() < files.size();
     const Descriptor folder(::open(m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid())
         ::fsync(folder.Get());
+    if (m_LeftBehind)
+        errno = leftError != 0 ? leftError : EIO;
     return moved;
 }
 

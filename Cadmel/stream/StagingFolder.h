@@ -29,6 +29,9 @@ public:
     // the new one, as XSafeOutputFile's do), or under the first free name of its numbered series,
     // replacing nothing (MoveToNewFileURL); then syncs the output folder. The paths the files now have.
     std::vector<std::filesystem::path> MoveInto(bool replacing);
+    // True when the last MoveInto left a file behind (its move failed, or the folder could not be read),
+    // with errno then telling why: the run did not write all it made.
+    bool LeftFilesBehind() const { return m_LeftBehind; }
 
     // Removes the folder with what is left in it.
     void Remove();
@@ -42,4 +45,5 @@ private:
     std::filesystem::path m_Path;
     // The folder open and locked while it is held.
     int m_Lock = -1;
+    bool m_LeftBehind = false;
 };

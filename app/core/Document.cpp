@@ -47,14 +47,16 @@ void RemoveAll(const std::filesystem::path &path) {
 // Has `convert` write a folder of files into a hidden folder inside the destination folder; the files move
 // into it, under new names, only when it succeeded, and `runOutput` then holds the per-file folder made for
 // the run, else the files moved. A failed or cancelled run leaves the destination as it was: only the hidden
-// folder goes, and the per-file folder made for the run when nothing else is in it.
+// folder goes, and the per-file folder made for the run when nothing else is in it. A file that cannot be
+// moved in fails the run.
 bool ConvertIntoFolder(const ConversionDestination &destination,
                        const std::function<bool(const std::filesystem::path &)> &convert,
                        std::vector<std::filesystem::path> &runOutput) {
     StagingFolder staging;
-    const bool converted = staging.Make(destination.url, "folivo") && convert(staging.Path());
+    bool converted = staging.Make(destination.url, "folivo") && convert(staging.Path());
     if (converted) {
         std::vector<std::filesystem::path> moved = staging.MoveInto(false);
+        converted = !staging.LeftFilesBehind();
         runOutput =
             destination.createdFolder.empty() ? std::move(moved) : std::vector{destination.createdFolder};
     }

@@ -110,8 +110,8 @@ bool EmitImage(ImageConversionContext &context, const ImageRaster &raster, const
 bool EmitImageThroughTIFF(ImageConversionContext &context, const ImageRaster &raster,
                           const std::filesystem::path &url, const std::function<void()> &encoded) {
     std::shared_ptr<KitImageRep> decoded;
+    const int32_t format = context.imageFormat;
     try {
-        const int32_t format = context.imageFormat;
         context.imageFormat = kImageFormatTIFF;
         std::vector<uint8_t> tiff;
         const bool made = EncodeImageToData(context, raster, tiff);
@@ -121,6 +121,8 @@ bool EmitImageThroughTIFF(ImageConversionContext &context, const ImageRaster &ra
         if (!made || !CreateImageFromData(tiff, decoded))
             return false;
     } catch (const std::bad_alloc &) {
+        // The later images of the run keep their own format.
+        context.imageFormat = format;
         NoteMemoryShortage();
         return false;
     }

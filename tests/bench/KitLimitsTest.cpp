@@ -66,7 +66,8 @@ struct LimitCase {
     cairo_surface_destroy(surface);
     if (light == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << path << (light < 0 ? " is no PNG" : " has light pixels: ") << light;
+    return ::testing::AssertionFailure()
+           << path << (light < 0 ? " is no PNG" : " has light pixels: ") << light;
 }
 
 ::testing::AssertionResult WholeOutput(const std::string &path, Output kind) {
@@ -177,6 +178,10 @@ TEST(KitLimits, AnAddressSpaceLimitEndsTheRunWithItsCauseNeverWithASignal) {
             const std::string files = limitCase.outputFirst ? "'" + out + "' " + in : in + " '" + out + "'";
             const LimitedRun run = RunUnderAddressSpaceLimit(
                 "'" + program + "' " + limitCase.arguments + " " + files, limit, folder);
+            // Below what its libraries take (they differ between releases) the program never starts.
+            if (run.exitCode == 127 &&
+                run.errors.find("error while loading shared libraries") != std::string::npos)
+                continue;
             // 0: ok; 1: incomplete or failed. A signal shows as 128 and more.
             ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n"
                                                                 << run.printed << run.errors;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,40 @@ TEST(StagingFolder, FilesMoveInUnderTheirNamesAndTheFolderGoesWithWhatIsLeft) {
         EXPECT_TRUE(StagingNames(folder.Path(), "harness").empty());
         EXPECT_EQ(ReadFileBytes(folder / "keep.txt"), "kept");
     }
+}
+
+// A file whose move fails is told, so that the run does not claim what it did not write: as another user (the
+// test runs as root, whom permissions do not stop), in an output folder that has become read-only.
+TEST(StagingFolder, AFileThatCannotMoveInIsTold) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ScratchFolder folder;
+    ASSERT_EQ(::chown(folder.Path().c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(10);
+        StagingFolder staging;
+        if (!staging.Make(folder.Path(), "harness"))
+            ::_exit(11);
+        WriteFileBytes(staging.Path() / "page.png", "new");
+        if (::chmod(folder.Path().c_str(), 0555) != 0)
+            ::_exit(12);
+        const bool moved = !staging.MoveInto(false).empty();
+        const int error = errno;
+        const bool told = staging.LeftFilesBehind();
+        ::chmod(folder.Path().c_str(), 0755);
+        // Once the folder takes it, nothing is left behind.
+        const bool later = !staging.MoveInto(false).empty() && !staging.LeftFilesBehind();
+        staging.Remove();
+        ::_exit(!moved && told && error == EACCES && later ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"page.png"});
 }
 
 TEST(StagingFolder, ALaterRunRemovesOnlyTheFoldersOfRunsThatAreGone) {
